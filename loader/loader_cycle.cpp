@@ -1,0 +1,69 @@
+#include "loader/loader_cycle.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "loader/settings_block.h"
+#include "platform/process.h"
+#include "platform/program_paths.h"
+#include "platform/shared_block.h"
+
+namespace vellum::loader {
+
+namespace {
+
+void print(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+// The command runs, and brante restarts, in the active panel's directory.
+void enter_active_panel_directory(const uint8_t* block) {
+    const int panel = block[kActivePanel] == 1 ? 1 : 0;
+    const std::string dir(get_string(block, kPanelDirectory[panel], kPanelDirectorySize));
+    if (!dir.empty() && chdir(dir.c_str()) != 0) {
+        // The directory may have gone; the command then runs where we are.
+    }
+}
+
+}  // namespace
+
+int run_loader(std::vector<std::string> user_args) {
+    print("\rLaunching VELLUM ");
+    print("V4.00b3");
+    print("...\r\n\r\n\r\n");
+
+    std::string error;
+    platform::SharedBlock block = platform::SharedBlock::create(kBlockSize, error);
+    if (!block.valid()) {
+        print("Memory low. Exiting!");
+        return 0;
+    }
+    create_block(std::span<uint8_t, kBlockSize>(block.data(), kBlockSize),
+                 platform::executable_name());
+
+    const std::string brante = platform::executable_directory() + "/brante";
+    const std::string descriptor = std::to_string(block.descriptor());
+    for (;;) {
+        std::vector<std::string> args = {brante, "/B", descriptor, "0"};
+        args.insert(args.end(), user_args.begin(), user_args.end());
+        const platform::ProcessResult result = platform::run_program(brante, args);
+        if (!result.started || result.signalled || result.exit_code != 0) {
+            print("\r\nCan't load MAIN program!\n");
+            return 0;
+        }
+        uint8_t* b = block.data();
+        if (b[kStatus] != kStatusRunCommand)
+            return 0;
+        enter_active_panel_directory(b);
+        const std::string command(get_string(b, kCommandLine, kCommandLineSize));
+        platform::run_shell_command(command);
+        b[kStatus] = kStatusRestarted;
+        user_args.clear();
+    }
+}
+
+}  // namespace vellum::loader

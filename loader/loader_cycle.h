@@ -1,0 +1,13 @@
+// The loader's loop: start brante, run the command it leaves, start it again.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vellum::loader {
+
+// Runs the whole loader and answers its exit code (always 0). `user_args` are
+// the loader's own first two arguments, forwarded on the first start only.
+int run_loader(std::vector<std::string> user_args);
+
+}  // namespace vellum::loader

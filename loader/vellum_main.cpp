@@ -1,0 +1,16 @@
+// vellum: the loader. Owns the settings block, starts brante, and runs the
+// command that brante leaves in the block before starting it again.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "loader/loader_cycle.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> user_args;
+    for (int i = 1; i < argc && i <= 2; ++i)
+        user_args.emplace_back(argv[i]);
+    return vellum::loader::run_loader(user_args);
+}
