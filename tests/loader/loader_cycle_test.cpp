@@ -1,0 +1,109 @@
+// The loader's loop driven against a stand-in brante that follows a plan.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class LoaderCycle : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vellum-loader-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        ASSERT_EQ(std::system(("cp '" VELLUM_BIN_DIR "/vellum' '" + dir_ + "/vellum'").c_str()), 0);
+        ASSERT_EQ(
+            std::system(("cp '" VELLUM_TEST_BIN_DIR "/fake_brante' '" + dir_ + "/brante'").c_str()),
+            0);
+        mkdir((dir_ + "/panel").c_str(), 0755);
+        std::ofstream shell(dir_ + "/shell.sh");
+        shell << "#!/bin/sh\necho \"shell [$1] [$2] in $(pwd)\" >> '" << dir_
+              << "/log'\nexec /bin/sh -c \"$2\"\n";
+        shell.close();
+        chmod((dir_ + "/shell.sh").c_str(), 0755);
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    // Runs the loader with `args`, the stand-in following `plan`; answers its exit code.
+    int run(const std::string& plan, const std::string& args) {
+        std::ofstream(dir_ + "/plan") << plan;
+        const std::string line = "cd '" + dir_ + "' && FAKE_BRANTE_PLAN='" + dir_ +
+                                 "/plan' FAKE_BRANTE_LOG='" + dir_ +
+                                 "/log' FAKE_BRANTE_PANEL_DIR='" + dir_ + "/panel' COMSPEC='" +
+                                 dir_ + "/shell.sh' ./vellum " + args + " > out 2>&1";
+        const int status = std::system(line.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string log() { return read_file(dir_ + "/log"); }
+    std::string output() { return read_file(dir_ + "/out"); }
+
+    std::string dir_;
+};
+
+const std::string kBanner = "\rLaunching VELLUM V4.00b3...\r\n\r\n\r\n";
+
+TEST_F(LoaderCycle, ArgumentsOnFirstStartOnlyAndStatusSequence) {
+    ASSERT_EQ(run("run echo one\nrun\nend\n", "image.d64 /q third"), 0);
+    const std::string expected =
+        "args [/B] [3] [0] [image.d64] [/q]\n"
+        "status 0 signature ok cwd " +
+        dir_ +
+        "\n"
+        "shell [-c] [echo one] in " +
+        dir_ +
+        "/panel\n"
+        "args [/B] [3] [0]\n"
+        "status 3 signature ok cwd " +
+        dir_ +
+        "/panel\n"
+        "shell [-c] [] in " +
+        dir_ +
+        "/panel\n"
+        "args [/B] [3] [0]\n"
+        "status 3 signature ok cwd " +
+        dir_ + "/panel\n";
+    // The descriptor number is the loader's; compare everything else.
+    std::string got = log();
+    const std::string fd_marker = "[/B] [";
+    for (size_t at = got.find(fd_marker); at != std::string::npos;
+         at = got.find(fd_marker, at + 1)) {
+        const size_t close = got.find(']', at + fd_marker.size());
+        got.replace(at + fd_marker.size(), close - at - fd_marker.size(), "3");
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(output(), kBanner + "one\n");
+}
+
+TEST_F(LoaderCycle, NormalEndRunsNothing) {
+    ASSERT_EQ(run("end\n", ""), 0);
+    const std::string got = log();
+    EXPECT_EQ(got.find("shell"), std::string::npos);
+    EXPECT_EQ(output(), kBanner);
+}
+
+TEST_F(LoaderCycle, FailuresReportMainProgram) {
+    const std::string failure = "\r\nCan't load MAIN program!\n";
+    EXPECT_EQ(run("exit 254\n", ""), 0);
+    EXPECT_EQ(output(), kBanner + failure);
+    EXPECT_EQ(run("kill\n", ""), 0);
+    EXPECT_EQ(output(), kBanner + failure);
+    // A failure after a command is reported the same way.
+    EXPECT_EQ(run("run true\nexit 1\n", ""), 0);
+    EXPECT_EQ(output(), kBanner + failure);
+    std::remove((dir_ + "/brante").c_str());
+    EXPECT_EQ(run("end\n", ""), 0);
+    EXPECT_EQ(output(), kBanner + failure);
+}
+
+}  // namespace
