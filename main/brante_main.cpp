@@ -2,12 +2,13 @@
 // frame, a command line that leaves for the loader on Enter, and F10 to end.
 #include <unistd.h>
 
-#include <strings.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "loader/settings_block.h"
+#include "main/command_line.h"
 #include "main/settings_link.h"
 #include "platform/console.h"
 #include "platform/key_codes.h"
@@ -76,26 +77,18 @@ void draw_command_line(platform::CellScreen& s, const std::string& line) {
     put_text(s, 2, bar, "Quit", kBarLabelAttr);
 }
 
-bool is_option(const char* arg, const char* name) {
-    return (arg[0] == '/' || arg[0] == '-') && strcasecmp(arg + 1, name) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    const main::CommandLine options =
+        main::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
     main::SettingsLink link;
-    bool log = false;
-    for (int i = 1; i < argc; ++i) {
-        if (is_option(argv[i], "B")) {
-            if (i + 2 >= argc || !main::attach_loader_block(argv[i + 1], argv[i + 2], link)) {
-                std::fputs(main::kLoaderVersionError, stdout);
-                return 0;
-            }
-            i += 2;
-        } else if (is_option(argv[i], "LOG") || is_option(argv[i], "L")) {
-            log = true;
-        }
+    if (options.has_block &&
+        !main::attach_loader_block(options.block_descriptor, options.block_offset, link)) {
+        std::fputs(main::kLoaderVersionError, stdout);
+        return 0;
     }
+    const bool log = options.log;
     if (!link.block.valid() && !main::create_own_block(link))
         return 255;
     uint8_t* block = link.block.data();

@@ -1,0 +1,93 @@
+// The real terminal path: vellum in a tmux pane, read back with capture-pane.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string run_output(const std::string& command) {
+    std::string text;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        text.append(buffer, n);
+    pclose(pipe);
+    return text;
+}
+
+class TerminalSession : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::system("command -v tmux > /dev/null 2>&1") != 0)
+            GTEST_SKIP() << "tmux missing";
+        char pattern[] = "/tmp/vellum-tmux-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        mkdir((dir_ + "/home").c_str(), 0700);
+        tmux_ = "tmux -f /dev/null -S '" + dir_ + "/socket' ";
+    }
+    void TearDown() override {
+        if (dir_.empty())
+            return;
+        std::system((tmux_ + "kill-server > /dev/null 2>&1").c_str());
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+
+    std::string capture(bool with_attributes = false) {
+        return run_output(tmux_ + "capture-pane -p " + (with_attributes ? "-e " : "") +
+                          "-t vellum");
+    }
+    // Polls the pane until `text` shows; the limit only keeps a broken run from hanging.
+    bool wait_for(const std::string& text) {
+        for (int i = 0; i < 200; ++i) {
+            if (capture().find(text) != std::string::npos)
+                return true;
+            usleep(50 * 1000);
+        }
+        return false;
+    }
+    bool wait_for_exit() {
+        for (int i = 0; i < 200; ++i) {
+            if (std::system((tmux_ + "has-session -t vellum > /dev/null 2>&1").c_str()) != 0)
+                return true;
+            usleep(50 * 1000);
+        }
+        return false;
+    }
+
+    std::string dir_;
+    std::string tmux_;
+};
+
+TEST_F(TerminalSession, FrameInColourThenCommandThenF10) {
+    const std::string start =
+        tmux_ + "new-session -d -s vellum -x 80 -y 25 \"cd '" + dir_ + "' && TERM=screen VELLUM='" +
+        dir_ + "/home' '" VELLUM_BIN_DIR "/vellum'; echo loader-ended > '" + dir_ + "/ended'\"";
+    ASSERT_EQ(std::system(start.c_str()), 0);
+    ASSERT_TRUE(wait_for("\u2557")) << capture();
+    const std::string screen = capture();
+    EXPECT_NE(screen.find("\u2554"), std::string::npos);
+    EXPECT_NE(screen.find(" VELLUM "), std::string::npos);
+    EXPECT_NE(screen.find("\u255d"), std::string::npos);
+    // The frame is drawn in the program's colours: bright cyan on blue.
+    const std::string coloured = capture(true);
+    EXPECT_NE(coloured.find("44m"), std::string::npos) << coloured;
+
+    std::system((tmux_ + "send-keys -t vellum -l 'echo marker-$((6*7))'").c_str());
+    ASSERT_TRUE(wait_for("echo marker-$((6*7))"));
+    std::system((tmux_ + "send-keys -t vellum Enter").c_str());
+    ASSERT_TRUE(wait_for("\u2557"));  // back after the command
+    std::system((tmux_ + "send-keys -t vellum F10").c_str());
+    ASSERT_TRUE(wait_for_exit()) << capture();
+    struct stat st;
+    EXPECT_EQ(stat((dir_ + "/ended").c_str(), &st), 0);
+}
+
+}  // namespace
