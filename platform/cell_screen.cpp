@@ -10,7 +10,8 @@ void CellScreen::resize(int cols, int rows, Cell fill) {
     std::vector<Cell> cells(static_cast<std::size_t>(cols) * rows, fill);
     for (int r = 0; r < std::min(rows, rows_); ++r) {
         for (int c = 0; c < std::min(cols, cols_); ++c) {
-            cells[static_cast<std::size_t>(r) * cols + c] = cells_[static_cast<std::size_t>(r) * cols_ + c];
+            cells[static_cast<std::size_t>(r) * cols + c] =
+                cells_[static_cast<std::size_t>(r) * cols_ + c];
         }
     }
     cells_ = std::move(cells);

@@ -1,0 +1,32 @@
+// Code page 437 <-> Unicode. The screen holds CP437 bytes; the terminal,
+// host names and scripts speak UTF-8.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vellum::platform {
+
+// Unicode code point shown for a CP437 byte; 0x01-0x1F and 0x7F are their
+// graphic glyphs, 0x00 a blank.
+char32_t cp437_to_unicode(uint8_t ch);
+
+// CP437 byte for a code point; '?' when there is none. Control characters
+// (below 0x20) map to themselves.
+uint8_t unicode_to_cp437(char32_t cp);
+
+void append_utf8(char32_t cp, std::string& out);
+void append_cp437_as_utf8(uint8_t ch, std::string& out);
+std::string cp437_to_utf8(std::string_view cp437);
+// Invalid UTF-8 bytes and unmappable characters become '?'.
+std::string utf8_to_cp437(std::string_view utf8);
+
+// Decodes one UTF-8 sequence at the start of `bytes`: returns its length and
+// sets `cp`; 0 when the sequence is incomplete; -1 when it is invalid (one
+// byte should then be skipped).
+int decode_utf8(std::string_view bytes, char32_t& cp);
+
+}  // namespace vellum::platform
