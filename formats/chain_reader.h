@@ -1,0 +1,45 @@
+#pragma once
+// Reads a file's data by following its block chain, with the loop guard.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "formats/disk_image.h"
+
+namespace vellum::formats {
+
+enum class ChainStatus {
+    kOk,
+    kBadStart,   // the first block lies outside the geometry (track 0 included)
+    kBadLink,    // a link outside the geometry
+    kLoop,       // a link back to a block already read
+    kTruncated,  // a block past the end of the file
+};
+
+class ChainReader {
+  public:
+    ChainReader(ImageIo& io, const DiskImage& image, BlockPos start);
+    // The next block's data (254 bytes, fewer for the last); empty when the chain
+    // has ended or stopped at damage.
+    std::span<const std::uint8_t> next_block();
+    bool done() const { return done_; }
+    ChainStatus status() const { return status_; }
+    int blocks_read() const { return blocks_read_; }
+
+  private:
+    ImageIo& io_;
+    const DiskImage& image_;
+    BlockGuard guard_;
+    SectorBuffer buffer_;
+    int track_;
+    int sector_;
+    int blocks_read_ = 0;
+    bool done_ = false;
+    ChainStatus status_ = ChainStatus::kOk;
+};
+
+// The whole file; returns the chain's status (the bytes read before any damage stay).
+ChainStatus read_file_chain(ImageIo& io, const DiskImage& image, BlockPos start,
+                            std::vector<std::uint8_t>& out);
+
+}  // namespace vellum::formats

@@ -1,0 +1,198 @@
+#include "formats/container_type.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace vellum::formats {
+
+namespace {
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+bool starts_with(std::span<const std::uint8_t> head, std::string_view prefix) {
+    if (head.size() < prefix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (head[i] != static_cast<std::uint8_t>(prefix[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+std::string_view container_name(std::uint8_t code) {
+    if (code < kContainerNames.size()) {
+        return kContainerNames[code];
+    }
+    switch (code) {
+        case kContainerCrt:
+            return "CRT";
+        case kContainerG64:
+            return "G64";
+        case kContainerF64:
+            return "F64";
+        case kContainerD80:
+            return "D80";
+        case kContainerD82:
+            return "D82";
+        default:
+            return "";
+    }
+}
+
+bool is_disk_image_type(std::uint8_t code) {
+    return code == kContainerD64 || code == kContainerZipDisk || code == kContainerD71 ||
+           code == kContainerD81 || code == kContainerD80 || code == kContainerD82;
+}
+
+std::uint16_t detect_container_bytes(std::string_view file_name, std::span<const std::uint8_t> head,
+                                     std::uint64_t size, std::uint16_t& last_image_error) {
+    last_image_error = 0;
+    const std::size_t slash = file_name.find_last_of('/');
+    const std::string_view base =
+        slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
+    const std::size_t dot = base.find_last_of('.');
+    // A leading dot is not an extension.
+    const std::string ext =
+        (dot == std::string_view::npos || dot == 0) ? std::string() : upper(base.substr(dot + 1));
+
+    auto fail = [&](std::uint8_t code) -> std::uint16_t {
+        last_image_error = code;
+        return code;
+    };
+    auto require = [&](std::uint8_t code, bool ok) -> std::uint16_t {
+        return ok ? code : fail(code);
+    };
+
+    if (ext == "T64") {
+        return require(kContainerT64, starts_with(head, "C64"));
+    }
+    if (ext == "LNX") {
+        return kContainerLnx;
+    }
+    if (ext == "ARK") {
+        return kContainerArk;
+    }
+    if (ext == "SRK") {
+        return kContainerSrk;
+    }
+    if (ext == "LBR") {
+        return require(kContainerLbr, starts_with(head, "DWB "));
+    }
+    if (ext == "D64") {
+        if (size < 174848) {
+            return fail(kContainerD64);
+        }
+        std::uint16_t result = kContainerD64;
+        if (size != 174848 && size != 175531 && size != 196608 && size != 197376) {
+            result |= kDetectNonStandardSize;
+        }
+        if ((size >= 175531 && size <= 196607) || size >= 197376) {
+            result |= kDetectErrorBytes;
+        }
+        if (size >= 196608) {
+            result |= kDetectFortyTracks;
+        }
+        return result;
+    }
+    if (ext == "D71") {
+        if (size < 349696) {
+            return fail(kContainerD71);
+        }
+        std::uint16_t result = kContainerD71;
+        if (size != 349696 && size != 351062) {
+            result |= kDetectNonStandardSize;
+        }
+        if (size >= 351062) {
+            result |= kDetectErrorBytes;
+        }
+        return result;
+    }
+    if (ext == "D81") {
+        if (size < 819200) {
+            return fail(kContainerD81);
+        }
+        std::uint16_t result = kContainerD81;
+        if (size != 819200 && size != 822400) {
+            result |= kDetectNonStandardSize;
+        }
+        if (size >= 822400) {
+            result |= kDetectErrorBytes;
+        }
+        return result;
+    }
+    if (ext == "X64") {
+        const bool ok = head.size() >= 7 && head[0] == 0x43 && head[1] == 0x15 && head[2] == 0x41 &&
+                        head[3] == 0x64 && head[6] <= 3;
+        return require(kContainerX64, ok);
+    }
+    if (ext == "ARC" || ext == "SDA") {
+        return require(kContainerArc, !head.empty() && (head[0] == 1 || head[0] == 2));
+    }
+    if (ext == "SPY") {
+        return kContainerSpy;
+    }
+    if (ext == "CPK") {
+        return kContainerCpk;
+    }
+    if (base.size() >= 2 && base[1] == '!') {
+        const char first = base[0];
+        const bool third_bang = base.size() >= 3 && base[2] == '!';
+        if (!third_bang && first >= '1' && first <= '5') {
+            return kContainerZipDisk;
+        }
+        if (third_bang && first >= '1' && first <= '6') {
+            const bool ok = head.size() >= 3 && head[0] == 0xFF && head[1] == 0x03 &&
+                            (head[2] == 0x24 || head[2] == 0x29);
+            return require(kContainerSixZip, ok);
+        }
+        if (!third_bang && first >= 'A' && first <= 'X') {
+            return kContainerZipFile;
+        }
+    }
+    if (ext == "LHA" || ext == "LZH" || ext == "LZS" || ext == "SFX") {
+        return kContainerLha;
+    }
+    if (ext == "WRA") {
+        const bool ok = head.size() >= 4 && head[0] == 0xFF && head[1] == 0x42 && head[2] == 0x4C &&
+                        head[3] == 0xFF;
+        return require(kContainerWra, ok);
+    }
+    if (ext.size() == 3 && (ext[0] == 'P' || ext[0] == 'S' || ext[0] == 'U' || ext[0] == 'R') &&
+        is_digit(ext[1]) && is_digit(ext[2])) {
+        return require(kContainerPc64, starts_with(head, "C64File"));
+    }
+    if (ext == "CRT") {
+        return require(kContainerCrt, starts_with(head, "C64 CARTRIDGE"));
+    }
+    if (ext == "G64") {
+        return require(kContainerG64,
+                       starts_with(head, "GCR-1541") && head.size() > 8 && head[8] == 0);
+    }
+    if (ext == "F64") {
+        return require(kContainerF64, size == 2051);
+    }
+    if (ext == "D80") {
+        return require(kContainerD80, size == 533248);
+    }
+    if (ext == "D82") {
+        return require(kContainerD82, size == 1066496);
+    }
+    return kContainerNone;
+}
+
+}  // namespace vellum::formats

@@ -1,0 +1,451 @@
+#include "formats/disk_allocation.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "formats/bam.h"
+#include "formats/container_type.h"
+#include "formats/directory_walk.h"
+#include "formats/disk_directory.h"
+#include "formats/disk_messages.h"
+
+namespace vellum::formats {
+
+namespace {
+
+bool is_d64_kind(std::uint8_t type) {
+    return type == kContainerD64 || type == kContainerZipDisk;
+}
+
+std::array<std::uint8_t, 16> padded_name(std::string_view name) {
+    std::array<std::uint8_t, 16> out;
+    out.fill(0xA0);
+    for (std::size_t i = 0; i < name.size() && i < out.size(); ++i) {
+        out[i] = static_cast<std::uint8_t>(name[i]);
+    }
+    return out;
+}
+
+void set_next(SectorBuffer& buffer, int track, int sector) {
+    buffer.next_track = static_cast<std::uint8_t>(track);
+    buffer.next_sector = static_cast<std::uint8_t>(sector);
+}
+
+// Blocks a damaged chain must never free or wipe: the header/BAM sectors and
+// every sector of the directory chain.
+class ProtectedBlocks {
+  public:
+    explicit ProtectedBlocks(const DiskImage& image)
+        : image_(image), marks_(static_cast<std::size_t>(total_blocks(image)), false) {
+        const int dir = image.directory_track;
+        add(dir, 0);
+        if (image.type == kContainerD81) {
+            add(dir, 1);
+            add(dir, 2);
+        }
+        if (image.type == kContainerD71) {
+            add(53, 0);
+        }
+    }
+    void add(int track, int sector) {
+        if (is_valid_block(image_, track, sector)) {
+            marks_[static_cast<std::size_t>(block_index(image_, track, sector))] = true;
+        }
+    }
+    bool contains(int track, int sector) const {
+        return is_valid_block(image_, track, sector) &&
+               marks_[static_cast<std::size_t>(block_index(image_, track, sector))];
+    }
+
+  private:
+    const DiskImage& image_;
+    std::vector<bool> marks_;
+};
+
+}  // namespace
+
+int find_directory_slot(DiskSession& session) {
+    DiskImage& image = session.image;
+    BlockGuard guard(image);
+    BlockPos last;
+    int found = -1;
+    const WalkEnd end =
+        walk_directory_chain(session, guard, directory_start(image), last, [&](int t, int s) {
+            if (is_block_free(image, t, s)) {
+                allocate_block(image, session.options, t, s);
+            }
+            for (int slot = 0; slot < 8; ++slot) {
+                if (session.buffer.data[static_cast<std::size_t>(slot * 32 + 2)] == 0) {
+                    found = slot * 32;
+                    return false;
+                }
+            }
+            return true;
+        });
+    if (end == WalkEnd::kStopped) {
+        set_next(session.buffer, last.track, last.sector);
+        return found;
+    }
+    if (end == WalkEnd::kDamaged) {
+        session.prompter.message("", kDamagedDirectoryText);
+        set_next(session.buffer, 0, 0);
+        return 0;
+    }
+    const int dir = image.directory_track;
+    const int spt = image.sectors_per_track[dir];
+    int candidate = last.sector + (image.type == kContainerD81 ? 1 : 3);
+    if (candidate >= spt) {
+        candidate -= spt;
+    }
+    int chosen = -1;
+    for (int step = 0; step < spt; ++step) {
+        int c = candidate + step;
+        if (c >= spt) {
+            c -= spt;
+        }
+        if (is_block_free(image, dir, c)) {
+            chosen = c;
+            break;
+        }
+    }
+    if (chosen < 0) {
+        set_next(session.buffer, 0, 0);
+        return 0;
+    }
+    // Link the last directory sector to the new one, then lay the new one out.
+    SectorBuffer previous;
+    if (read_sector(session.io, image, previous, last.track, last.sector) != 0) {
+        set_next(session.buffer, 0, 0);
+        return 0;
+    }
+    previous.data[0] = static_cast<std::uint8_t>(dir);
+    previous.data[1] = static_cast<std::uint8_t>(chosen);
+    std::array<std::uint8_t, kSectorSize> fresh{};
+    fresh[1] = 0xFF;
+    if (write_sector(session.io, image, dir, chosen, fresh) != 0 ||
+        write_sector(session.io, image, last.track, last.sector, previous.data) != 0) {
+        set_next(session.buffer, 0, 0);
+        return 0;
+    }
+    allocate_block(image, session.options, dir, chosen);
+    write_bam_track(session.io, image, dir);
+    session.buffer.data = fresh;
+    set_next(session.buffer, dir, chosen);
+    return 0;
+}
+
+int find_entry(DiskSession& session, std::string_view name) {
+    const auto wanted = padded_name(name);
+    BlockGuard guard(session.image);
+    BlockPos last;
+    int found = kNoEntry;
+    const WalkEnd end =
+        walk_directory_chain(session, guard, directory_start(session.image), last, [&](int, int) {
+            for (int slot = 0; slot < 8; ++slot) {
+                const auto* e = session.buffer.data.data() + slot * 32;
+                if (e[2] != 0 && std::equal(wanted.begin(), wanted.end(), e + 5)) {
+                    found = slot * 32;
+                    return false;
+                }
+            }
+            return true;
+        });
+    if (end == WalkEnd::kStopped) {
+        set_next(session.buffer, last.track, last.sector);
+    }
+    return found;
+}
+
+int name_exists(DiskSession& session, std::string_view name) {
+    const SectorBuffer saved = session.buffer;
+    const int found = find_entry(session, name);
+    session.buffer = saved;
+    return found != kNoEntry ? 1 : 0;
+}
+
+BlockPos next_free_block(const DiskImage& image, ConstOptionTable options, BlockPos previous) {
+    const int dir = image.directory_track;
+    const int low = std::max(1, static_cast<int>(image.partition_first_track));
+    const int high =
+        std::min(static_cast<int>(image.tracks), static_cast<int>(image.partition_last_track));
+    const bool d71 = image.type == kContainerD71;
+    auto skipped = [&](int t) { return t == dir || (d71 && t == 53); };
+    auto lowest_free = [&](int t, int from) {
+        for (int s = from; s < image.sectors_per_track[t]; ++s) {
+            if (is_block_free(image, t, s)) {
+                return s;
+            }
+        }
+        return -1;
+    };
+    auto at = [](int t, int s) {
+        return BlockPos{static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(s)};
+    };
+
+    if (previous.track == 0) {
+        int down = -1;
+        int down_sector = -1;
+        for (int t = std::min(dir - 1, high); t >= low; --t) {
+            if (skipped(t)) {
+                continue;
+            }
+            const int s = lowest_free(t, 0);
+            if (s >= 0) {
+                down = t;
+                down_sector = s;
+                break;
+            }
+        }
+        for (int t = std::max(dir + 1, low); t <= high; ++t) {
+            if (down >= 0 && t - dir >= dir - down) {
+                break;
+            }
+            if (skipped(t)) {
+                continue;
+            }
+            const int s = lowest_free(t, 0);
+            if (s >= 0) {
+                return at(t, s);
+            }
+        }
+        if (down >= 0) {
+            return at(down, down_sector);
+        }
+    } else {
+        int interleave = 1;
+        if (is_d64_kind(image.type)) {
+            interleave = options[kOptInterleaveD64];
+        } else if (d71) {
+            interleave = options[kOptInterleaveD71];
+        }
+        const int candidate = previous.sector + interleave;
+        bool upward = previous.track > dir;
+        int t = previous.track;
+        int turns = 0;
+        while (true) {
+            if (t >= low && t <= high && !skipped(t)) {
+                const int spt = image.sectors_per_track[t];
+                for (int step = 0; step < spt; ++step) {
+                    int c = candidate + step;
+                    while (c >= spt) {
+                        c -= spt + 1;
+                    }
+                    if (c < 0) {
+                        c = 0;
+                    }
+                    if (is_block_free(image, t, c)) {
+                        return at(t, c);
+                    }
+                }
+            }
+            t += upward ? 1 : -1;
+            if (t < low || t > high) {
+                if (++turns > 1) {
+                    break;
+                }
+                upward = t < low;
+                t = upward ? low : high;
+            }
+        }
+    }
+    if (options[kOptPutFilesOnDirTrack] != 0) {
+        const int s = dir >= low && dir <= high ? lowest_free(dir, 0) : -1;
+        if (s >= 0) {
+            return at(dir, s);
+        }
+        if (d71) {
+            const int s53 = lowest_free(53, 1);
+            if (s53 >= 0) {
+                return at(53, s53);
+            }
+        }
+    }
+    return BlockPos{};
+}
+
+int write_directory_entry(DiskSession& session, const PendingEntry& entry) {
+    DiskImage& image = session.image;
+    if (entry.slot_offset % 32 != 0 ||
+        !is_valid_block(image, entry.slot_track, entry.slot_sector)) {
+        return 1;
+    }
+    SectorBuffer sector;
+    if (read_sector(session.io, image, sector, entry.slot_track, entry.slot_sector) != 0) {
+        return 1;
+    }
+    std::uint8_t* e = sector.data.data() + entry.slot_offset;
+    e[2] = entry.type_byte;
+    e[3] = entry.start_track;
+    e[4] = entry.start_sector;
+    const auto name = padded_name(entry.name);
+    std::copy(name.begin(), name.end(), e + 5);
+    e[0x15] = entry.side_track;
+    e[0x16] = entry.side_sector;
+    e[0x17] = entry.record_length;
+    std::fill(e + 0x18, e + 0x1E, 0);
+    e[0x1E] = static_cast<std::uint8_t>(entry.size_blocks & 0xFF);
+    e[0x1F] = static_cast<std::uint8_t>((entry.size_blocks >> 8) & 0xFF);
+    if (write_sector(session.io, image, entry.slot_track, entry.slot_sector, sector.data) != 0) {
+        return 1;
+    }
+    return write_bam(session.io, image, session.options);
+}
+
+int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, bool entry_only) {
+    DiskImage& image = session.image;
+    if (!session.io.writable()) {
+        session.prompter.message(" Warning ", kCantDeleteWriteProtectedText);
+        return 0;
+    }
+    read_bam(session.io, image, session.options);
+
+    // Walk the whole directory: the match, and every directory sector to protect.
+    ProtectedBlocks protect(image);
+    BlockGuard dir_guard(image);
+    BlockPos last;
+    BlockPos match_sector;
+    int match_offset = -1;
+    int used = 0;
+    const WalkEnd walk_end =
+        walk_directory_chain(session, dir_guard, directory_start(image), last, [&](int t, int s) {
+            protect.add(t, s);
+            for (int slot = 0; slot < 8 && match_offset < 0; ++slot) {
+                const DirectoryEntryBytes e(session.buffer.data.data() + slot * 32, 32);
+                if (e[2] == 0) {
+                    continue;
+                }
+                ++used;
+                if (used >= ordinal && entry_name(e) == name) {
+                    match_offset = slot * 32;
+                    match_sector =
+                        BlockPos{static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(s)};
+                }
+            }
+            return true;
+        });
+    if (walk_end == WalkEnd::kDamaged) {
+        session.prompter.message("", kDamagedDirectoryText);
+    }
+    if (match_offset < 0) {
+        return 0;
+    }
+    SectorBuffer dir_sector;
+    read_sector(session.io, image, dir_sector, match_sector.track, match_sector.sector);
+    std::array<std::uint8_t, 32> entry{};
+    std::copy_n(dir_sector.data.begin() + match_offset, 32, entry.begin());
+
+    const int type = entry[2] & 7;
+    const int size = entry[0x1E] | (entry[0x1F] << 8);
+    const int dir = image.directory_track;
+    const bool keep_blocks = entry_only || (entry[3] == dir && entry[4] <= 1);
+    bool errors = false;
+    int counted = 0;
+    std::vector<BlockPos> freed;
+    BlockGuard chain_guard(image);
+    // Frees one block of the file unless it belongs to the directory or the BAM.
+    auto release = [&](int t, int s) {
+        if (protect.contains(t, s)) {
+            errors = true;
+            return false;
+        }
+        ++counted;
+        if (free_block(image, session.options, t, s) != 0) {
+            freed.push_back(BlockPos{static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(s)});
+        }
+        return true;
+    };
+
+    if (!keep_blocks) {
+        if (image.type == kContainerD81 && type == 5) {
+            int t = entry[3];
+            int s = entry[4];
+            int remaining = size;
+            if (!is_valid_block(image, t, s)) {
+                errors = true;
+                remaining = 0;
+            }
+            while (remaining > 0 && t <= image.tracks) {
+                if (s >= image.sectors_per_track[t]) {
+                    ++t;
+                    s = 0;
+                    continue;
+                }
+                if (!release(t, s)) {
+                    break;
+                }
+                --remaining;
+                ++s;
+            }
+        } else if (type == 4) {
+            int side_t = entry[0x15];
+            int side_s = entry[0x16];
+            SectorBuffer side;
+            while (side_t != 0) {
+                if (!chain_guard.visit(side_t, side_s) ||
+                    read_sector(session.io, image, side, side_t, side_s) != 0 ||
+                    !release(side_t, side_s)) {
+                    errors = true;
+                    break;
+                }
+                for (int off = 0x10; off < kSectorSize; off += 2) {
+                    const int dt = side.data[static_cast<std::size_t>(off)];
+                    const int ds = side.data[static_cast<std::size_t>(off + 1)];
+                    if (dt == 0) {
+                        break;
+                    }
+                    if (!chain_guard.visit(dt, ds) || !release(dt, ds)) {
+                        errors = true;
+                        break;
+                    }
+                }
+                side_t = side.next_track;
+                side_s = side.next_sector;
+            }
+        } else {
+            int t = entry[3];
+            int s = entry[4];
+            if (t == 0) {
+                errors = true;
+            }
+            SectorBuffer block;
+            while (t != 0) {
+                if (!chain_guard.visit(t, s) || read_sector(session.io, image, block, t, s) != 0 ||
+                    !release(t, s)) {
+                    errors = true;
+                    break;
+                }
+                if (block.next_track == 0 && block.next_sector < 2) {
+                    errors = true;
+                }
+                t = block.next_track;
+                s = block.next_sector;
+            }
+        }
+        if (counted != size) {
+            errors = true;
+        }
+    }
+
+    const bool wipe = session.options[kOptWipeDeletedFiles] != 0;
+    if (wipe) {
+        const std::array<std::uint8_t, kSectorSize> zero{};
+        for (const BlockPos& b : freed) {
+            write_sector(session.io, image, b.track, b.sector, zero);
+        }
+        std::fill(dir_sector.data.begin() + match_offset + 2,
+                  dir_sector.data.begin() + match_offset + 32, 0);
+    } else {
+        dir_sector.data[static_cast<std::size_t>(match_offset + 2)] = 0;
+    }
+    // The BAM and the directory go last, so a failed block write leaves the entry.
+    write_bam(session.io, image, session.options);
+    write_sector(session.io, image, match_sector.track, match_sector.sector, dir_sector.data);
+    session.buffer = dir_sector;
+    if (type == 4 && errors && !keep_blocks) {
+        session.prompter.message("", kRelDeleteErrorText);
+    }
+    return errors ? 1 : 2;
+}
+
+}  // namespace vellum::formats

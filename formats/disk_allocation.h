@@ -1,0 +1,49 @@
+#pragma once
+// Changing a disk image: directory slots, entries, choosing file blocks, deleting.
+#include <cstdint>
+#include <string_view>
+
+#include "formats/disk_session.h"
+
+namespace vellum::formats {
+
+inline constexpr int kNoEntry = 0xFFFF;
+
+// The directory entry a writer fills before write_directory_entry.
+struct PendingEntry {
+    std::uint8_t type_byte = 0;
+    std::uint8_t start_track = 0;
+    std::uint8_t start_sector = 0;
+    std::string name;  // PETSCII, up to 16 bytes
+    std::uint8_t side_track = 0;
+    std::uint8_t side_sector = 0;
+    std::uint8_t record_length = 0;
+    std::uint32_t size_blocks = 0;
+    std::uint8_t slot_track = 0;
+    std::uint8_t slot_sector = 0;
+    std::uint8_t slot_offset = 0;
+};
+
+// Offset (0x00..0xE0) of a free slot; its sector is left in next track/sector.
+// Grows the directory when every slot is used; both 0 when it cannot grow or the
+// directory chain is damaged.
+int find_directory_slot(DiskSession& session);
+
+// Offset of the first used entry whose 16 name bytes (0xA0-padded) equal `name`,
+// or kNoEntry; its sector is left in next track/sector.
+int find_entry(DiskSession& session, std::string_view name);
+// 1 or 0; the sector buffer and next track/sector are kept.
+int name_exists(DiskSession& session, std::string_view name);
+
+// The block the next part of a file goes to; (0, 0) as `previous` asks for the
+// first block. Returns (0, 0) when the disk is full. Does not allocate.
+BlockPos next_free_block(const DiskImage& image, ConstOptionTable options, BlockPos previous);
+
+// Writes the pending entry into its slot and commits the BAM. 0 done, 1 failed.
+int write_directory_entry(DiskSession& session, const PendingEntry& entry);
+
+// Deletes the first entry named `name` from the ordinal-th used entry on
+// (1-based). 0 nothing deleted, 1 deleted with chain errors, 2 deleted cleanly.
+int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, bool entry_only);
+
+}  // namespace vellum::formats

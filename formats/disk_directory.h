@@ -1,0 +1,53 @@
+#pragma once
+// Reading a disk image's directory into panel rows.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/disk_session.h"
+#include "formats/panel_entry.h"
+
+namespace vellum::formats {
+
+inline constexpr int kDirectoryEntrySize = 32;
+
+inline constexpr std::array<std::string_view, 8> kFileTypeNames = {"DEL", "SEQ", "PRG", "USR",
+                                                                   "REL", "!!!", "!!!", "!!!"};
+
+using DirectoryEntryBytes = std::span<const std::uint8_t, kDirectoryEntrySize>;
+
+// Rows a listing may hold, the ".." row included.
+int directory_row_limit(std::uint8_t type);
+
+// GEOS flag byte of a directory entry (0x80 VLIR, 0x40 valid info block; 1, 2, 4 as not GEOS).
+std::uint8_t classify_geos_entry(DirectoryEntryBytes entry, const DiskImage& image);
+
+// A D81 type-5 entry that is a usable sub-directory: first block at sector 0,
+// a whole number of tracks, at least three of them.
+bool is_d81_subdirectory_entry(DirectoryEntryBytes entry, const DiskImage& image);
+
+// The disk label from the directory track's sector 0.
+std::string disk_label_from_header(std::span<const std::uint8_t, kSectorSize> header,
+                                   const DiskImage& image);
+
+// The name of an entry without its 0xA0 padding.
+std::string entry_name(DirectoryEntryBytes entry);
+
+// Fills the error map from the error bytes, or with 1 when the image has none.
+void read_error_map(ImageIo& io, DiskImage& image);
+
+// What went wrong while listing, beside the rows.
+struct DirectoryReport {
+    bool damaged = false;
+    bool too_many = false;
+};
+
+// Lists the directory (and the GEOS border directory) into rows, row 0 being "..".
+// Returns the row count. Never writes to the image.
+int read_disk_directory(DiskSession& session, std::vector<PanelEntry>& rows,
+                        DirectoryReport* report = nullptr);
+
+}  // namespace vellum::formats

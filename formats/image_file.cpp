@@ -1,0 +1,97 @@
+#include "formats/image_file.h"
+
+#include <array>
+#include <cerrno>
+#include <string>
+
+#include "formats/container_type.h"
+#include "formats/disk_allocation.h"
+#include "formats/disk_messages.h"
+
+namespace vellum::formats {
+
+std::size_t FileImage::read_at(std::uint64_t offset, std::span<std::uint8_t> out) {
+    const std::uint64_t length = size();
+    if (offset >= length || out.empty()) {
+        return 0;
+    }
+    const std::uint64_t wanted = std::min<std::uint64_t>(out.size(), length - offset);
+    if (table_.seek_file(handle_, 0, static_cast<std::int64_t>(offset)) != 0) {
+        return 0;
+    }
+    return table_.read_block(handle_, static_cast<std::uint32_t>(wanted), out.data());
+}
+
+std::size_t FileImage::write_at(std::uint64_t offset, std::span<const std::uint8_t> in) {
+    const std::uint64_t length = size();
+    if (!writable_ || offset > length || in.size() > length - offset) {
+        return 0;
+    }
+    if (table_.seek_file(handle_, 0, static_cast<std::int64_t>(offset)) != 0) {
+        return 0;
+    }
+    return table_.write_block(handle_, static_cast<std::uint32_t>(in.size()), in.data());
+}
+
+std::uint16_t detect_container(files::FileTable& table, const char* name,
+                               std::uint16_t& last_image_error) {
+    last_image_error = 0;
+    OpenFile file(table, name, "RB");
+    if (!file.ok()) {
+        last_image_error = kImageErrorCannotOpen;
+        return kContainerNone;
+    }
+    std::array<std::uint8_t, 26> head{};
+    const std::uint32_t got = table.read_block(file.handle(), head.size(), head.data());
+    const std::uint64_t size = table.file_length(file.handle());
+    return detect_container_bytes(name, std::span<const std::uint8_t>(head.data(), got), size,
+                                  last_image_error);
+}
+
+int read_disk_directory(files::FileTable& table, const char* name, DiskImage& image,
+                        SectorBuffer& buffer, OptionTable options, Prompter& prompter,
+                        std::vector<PanelEntry>& rows, std::uint16_t& last_image_error) {
+    rows.clear();
+    OpenFile file(table, name, "RB");
+    if (!file.ok()) {
+        last_image_error = 1;
+        return 0;
+    }
+    last_image_error = 0;
+    FileImage io(table, file.handle(), false);
+    DiskSession session{io, image, buffer, options, prompter};
+    return read_disk_directory(session, rows);
+}
+
+int delete_disk_file(files::FileTable& table, const char* image_name, DiskImage& image,
+                     SectorBuffer& buffer, OptionTable options, Prompter& prompter,
+                     std::string_view name, int ordinal, bool entry_only) {
+    std::uint16_t attributes = 0;
+    const bool have_attributes = files::get_file_attributes(image_name, attributes) == 0;
+    const bool read_only = have_attributes && (attributes & files::kAttrReadOnly) != 0;
+    if (read_only) {
+        files::set_file_attributes(image_name,
+                                   static_cast<std::uint16_t>(attributes & ~files::kAttrReadOnly));
+    }
+    int result = 0;
+    {
+        OpenFile file(table, image_name, "R+B");
+        if (!file.ok()) {
+            if (table.last_error() == EROFS) {
+                prompter.message(" Warning ", kCantDeleteWriteProtectedText);
+            } else {
+                prompter.message("", {kCantDeleteThisFileText, std::string(name)});
+            }
+        } else {
+            FileImage io(table, file.handle(), true);
+            DiskSession session{io, image, buffer, options, prompter};
+            result = delete_disk_file(session, name, ordinal, entry_only);
+        }
+    }
+    if (read_only) {
+        files::set_file_attributes(image_name, attributes);
+    }
+    return result;
+}
+
+}  // namespace vellum::formats

@@ -1,0 +1,66 @@
+#pragma once
+// Disk operations on image files named on the host, through the buffered file layer.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "files/buffered_file.h"
+#include "formats/disk_directory.h"
+#include "formats/image_io.h"
+
+namespace vellum::formats {
+
+// ImageIo over an open handle of the buffered file layer.
+class FileImage final : public ImageIo {
+  public:
+    FileImage(files::FileTable& table, int handle, bool writable)
+        : table_(table), handle_(handle), writable_(writable) {}
+    std::uint64_t size() const override { return table_.file_length(handle_); }
+    bool writable() const override { return writable_; }
+    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override;
+    std::size_t write_at(std::uint64_t offset, std::span<const std::uint8_t> in) override;
+
+  private:
+    files::FileTable& table_;
+    int handle_;
+    bool writable_;
+};
+
+// Opens a file through the table and closes it when it goes out of scope.
+class OpenFile {
+  public:
+    OpenFile(files::FileTable& table, const char* name, const char* mode)
+        : table_(table), handle_(table.open_file(name, mode)) {}
+    ~OpenFile() {
+        if (handle_ >= 0) {
+            table_.close_file(handle_);
+        }
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int handle() const { return handle_; }
+    bool ok() const { return handle_ >= 0; }
+
+  private:
+    files::FileTable& table_;
+    int handle_;
+};
+
+// Recognises a container file. A file that cannot be opened gives 0 with
+// last_image_error 0xFF, so it is never taken for a disk image.
+std::uint16_t detect_container(files::FileTable& table, const char* name,
+                               std::uint16_t& last_image_error);
+
+// Opens the image read-only and lists it. 0 rows with last_image_error 1 when it
+// cannot be opened.
+int read_disk_directory(files::FileTable& table, const char* name, DiskImage& image,
+                        SectorBuffer& buffer, OptionTable options, Prompter& prompter,
+                        std::vector<PanelEntry>& rows, std::uint16_t& last_image_error);
+
+// Opens the image for writing (its read-only attribute cleared for the time) and
+// deletes one file, as delete_disk_file does.
+int delete_disk_file(files::FileTable& table, const char* image_name, DiskImage& image,
+                     SectorBuffer& buffer, OptionTable options, Prompter& prompter,
+                     std::string_view name, int ordinal, bool entry_only);
+
+}  // namespace vellum::formats
