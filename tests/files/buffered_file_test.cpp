@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -209,6 +211,48 @@ TEST_F(BufferedFileTest, WritesAcrossSmallBufferAndLengthCountsPendingBytes) {
     }
     EXPECT_EQ(back, std::string("HELLOAB\0****", 12));
     EXPECT_EQ(table_.close_file(h), 0);
+}
+
+// Writes past a file-size limit fail on the host: the buffered writes report it
+// at flush and close, the block write through its count.
+TEST_F(BufferedFileTest, FailedHostWritesAreReported) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction old_action {};
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &old_action), 0);
+    rlimit old_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit limit = old_limit;
+    limit.rlim_cur = 6;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+    int h = table_.open_file_sized(path("full").c_str(), "W", 4, 0, 0);
+    int b = table_.open_file(path("block").c_str(), "W");
+    uint8_t data[10] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    int byte_results = 0;
+    int flush_result = -1;
+    int close_result = -1;
+    uint32_t block_count = 0;
+    if (h >= 0 && b >= 0) {
+        for (uint8_t d : data) {
+            byte_results |= table_.write_byte(h, d);
+        }
+        flush_result = table_.flush_file(h);
+        close_result = table_.close_file(h);
+        block_count = table_.write_block(b, 10, data);
+        table_.close_file(b);
+    }
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    sigaction(SIGXFSZ, &old_action, nullptr);
+
+    ASSERT_GE(h, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_EQ(byte_results, 0);
+    EXPECT_EQ(flush_result, 1);
+    EXPECT_EQ(close_result, 1);
+    EXPECT_EQ(block_count, 6u);
+    EXPECT_EQ(get("block"), "012345");
+    EXPECT_NE(table_.last_error(), 0);
 }
 
 TEST_F(BufferedFileTest, BlocksAndSeeks) {
