@@ -1,0 +1,542 @@
+#include "platform/terminal_console.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+
+#include "platform/cp437.h"
+#include "platform/key_codes.h"
+#include "platform/terminfo.h"
+
+#ifdef __linux__
+#include <linux/tiocl.h>
+#endif
+
+namespace vellum::platform {
+
+namespace {
+
+// A lone ESC counts as the Esc key after this long without a follow-up byte.
+constexpr int kEscapeTimeoutMs = 50;
+// How long to wait for the terminal's answers.
+constexpr int kQueryTimeoutMs = 500;
+
+// The terminal is the one piece of process-wide state: the resize pipe and
+// what restores the terminal when a signal ends the process.
+int g_winch_pipe[2] = {-1, -1};
+termios g_saved_termios{};
+volatile sig_atomic_t g_terminal_taken = 0;
+char g_leave_sequence[256] = {};
+std::size_t g_leave_length = 0;
+
+void on_winch(int) {
+    const int saved = errno;
+    if (g_winch_pipe[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] ssize_t n = ::write(g_winch_pipe[1], &byte, 1);
+    }
+    errno = saved;
+}
+
+void on_terminate(int sig) {
+    if (g_terminal_taken) {
+        [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, g_leave_sequence, g_leave_length);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_termios);
+    }
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+int64_t monotonic_ms() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+constexpr std::array<int, 8> kAnsiOfDos = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string cursor_to(int col, int row) {
+    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+}
+
+}  // namespace
+
+std::string attribute_sgr(uint8_t attr, int colors) {
+    const int fg = attr & 7;
+    const int bg = (attr >> 4) & 7;
+    const bool bright = (attr & 0x08) != 0;
+    const bool blink = (attr & 0x80) != 0;
+    std::string out = "\x1b[0";
+    if (colors >= 8) {
+        if (bright && colors >= 16) {
+            out += ";9" + std::to_string(kAnsiOfDos[fg]);
+        } else {
+            out += bright ? ";1;3" : ";3";
+            out += std::to_string(kAnsiOfDos[fg]);
+        }
+        out += ";4" + std::to_string(kAnsiOfDos[bg]);
+    } else {
+        // Monochrome: light background is reverse video, bright is bold,
+        // blue on black the underline of the monochrome adapter.
+        if (bg == 7 && fg != 7) {
+            out += ";7";
+        }
+        if (bright) {
+            out += ";1";
+        }
+        if (fg == 1 && bg == 0) {
+            out += ";4";
+        }
+        if (fg == 0 && bg == 0) {
+            out += ";8";
+        }
+    }
+    if (blink) {
+        out += ";5";
+    }
+    out += "m";
+    return out;
+}
+
+std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+        error = "standard input and output must be a terminal";
+        return nullptr;
+    }
+    std::unique_ptr<TerminalConsole> console(new TerminalConsole());
+    if (::tcgetattr(console->in_fd_, &console->saved_) != 0) {
+        error = std::string("cannot read the terminal modes: ") + std::strerror(errno);
+        return nullptr;
+    }
+    if (terminfo_setup(console->out_fd_) == 0) {
+        console->colors_ = terminfo_number("colors");
+        console->decoder_ = InputDecoder(terminfo_keys());
+    }
+    const char* term = std::getenv("TERM");
+    console->linux_console_ = term != nullptr && std::strcmp(term, "linux") == 0;
+    if (term == nullptr || std::strcmp(term, "dumb") == 0) {
+        console->colors_ = 0;
+    }
+    if (g_winch_pipe[0] < 0 && ::pipe2(g_winch_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error = std::string("cannot create a pipe: ") + std::strerror(errno);
+        return nullptr;
+    }
+    g_saved_termios = console->saved_;
+    struct sigaction action {};
+    action.sa_handler = on_winch;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &action, nullptr);
+    action.sa_handler = on_terminate;
+    action.sa_flags = 0;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+    // Raw mode already keeps Ctrl-C a key; this is the backstop.
+    ::signal(SIGINT, SIG_IGN);
+
+    int cols = kDefaultCols;
+    int rows = kDefaultRows;
+    console->read_size(cols, rows);
+    console->screen_.resize(cols, rows);
+    console->enter();
+    console->negotiate_keyboard();
+    return console;
+}
+
+TerminalConsole::~TerminalConsole() {
+    if (active_) {
+        leave();
+    }
+}
+
+bool TerminalConsole::read_size(int& cols, int& rows) const {
+    winsize size{};
+    if (::ioctl(out_fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+        return false;
+    }
+    cols = size.ws_col;
+    rows = size.ws_row;
+    return true;
+}
+
+void TerminalConsole::write_out(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(out_fd_, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                continue;
+            }
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void TerminalConsole::enter() {
+    termios raw = saved_;
+    raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~OPOST;
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(in_fd_, TCSAFLUSH, &raw);
+
+    std::string keypad_on = terminfo_string("smkx");
+    if (keypad_on.empty()) {
+        keypad_on = "\x1b[?1h\x1b=";
+    }
+    std::string keypad_off = terminfo_string("rmkx");
+    if (keypad_off.empty()) {
+        keypad_off = "\x1b[?1l\x1b>";
+    }
+    std::string out = "\x1b[?1049h\x1b[?7l" + keypad_on + "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
+    if (kitty_) {
+        out += "\x1b[>1u";
+    } else if (!linux_console_) {
+        out += "\x1b[>4;1m";
+    }
+    out += "\x1b[0m\x1b[2J";
+    write_out(out);
+
+    std::string leave_text = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
+    leave_text += kitty_ ? "\x1b[<u" : (linux_console_ ? "" : "\x1b[>4;0m");
+    leave_text += keypad_off + "\x1b[0m\x1b[?7h";
+    leave_text += linux_console_ ? "\x1b[?0c" : "\x1b[0 q";
+    leave_text += "\x1b[?25h\x1b[?1049l";
+    g_leave_length = std::min(leave_text.size(), sizeof g_leave_sequence);
+    std::memcpy(g_leave_sequence, leave_text.data(), g_leave_length);
+    g_terminal_taken = 1;
+
+    shown_.clear();
+    shown_cursor_visible_ = -1;
+    shown_cursor_shape_ = -1;
+    active_ = true;
+}
+
+void TerminalConsole::leave() {
+    g_terminal_taken = 0;
+    write_out(std::string_view(g_leave_sequence, g_leave_length));
+    ::tcsetattr(in_fd_, TCSAFLUSH, &saved_);
+    active_ = false;
+}
+
+void TerminalConsole::negotiate_keyboard() {
+    // Ask for the kitty keyboard flags, then the device attributes that every
+    // terminal answers; a kitty answer before it means the protocol is there.
+    write_out("\x1b[?u\x1b[c");
+    const int64_t start = monotonic_ms();
+    std::deque<InputEvent> early;
+    while (!decoder_.attributes_answered()) {
+        const int64_t left = kQueryTimeoutMs - (monotonic_ms() - start);
+        if (left <= 0) {
+            break;
+        }
+        if (fill_input(static_cast<int>(left)) < 0) {
+            break;
+        }
+        InputEvent event;
+        while (decoder_.next(event, false)) {
+            early.push_back(event);
+        }
+    }
+    pending_.insert(pending_.end(), early.begin(), early.end());
+    if (decoder_.kitty_answered()) {
+        kitty_ = true;
+        // Disambiguate: Esc, Ctrl- and Alt- keys, Tab/Enter/Backspace with
+        // modifiers all come as CSI u.
+        write_out("\x1b[>4;0m\x1b[>1u");
+        const std::string leave_text = std::string(g_leave_sequence, g_leave_length);
+        const std::size_t at = leave_text.find("\x1b[>4;0m");
+        if (at != std::string::npos) {
+            std::string fixed = leave_text;
+            fixed.replace(at, 7, "\x1b[<u");
+            g_leave_length = std::min(fixed.size(), sizeof g_leave_sequence);
+            std::memcpy(g_leave_sequence, fixed.data(), g_leave_length);
+        }
+    }
+}
+
+// Reads what the terminal has sent, waiting up to timeout_ms. Returns 1 when
+// bytes came, 0 on time-out, 2 on a resize signal, -1 when the terminal is gone.
+int TerminalConsole::fill_input(int timeout_ms) {
+    pollfd fds[2] = {{in_fd_, POLLIN, 0}, {g_winch_pipe[0], POLLIN, 0}};
+    const int ready = ::poll(fds, 2, timeout_ms);
+    if (ready < 0) {
+        return errno == EINTR ? 0 : -1;
+    }
+    if (ready == 0) {
+        return 0;
+    }
+    int status = 0;
+    if (fds[1].revents & POLLIN) {
+        char drain[64];
+        while (::read(g_winch_pipe[0], drain, sizeof drain) > 0) {
+        }
+        status = 2;
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buffer[4096];
+        const ssize_t n = ::read(in_fd_, buffer, sizeof buffer);
+        if (n > 0) {
+            decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+            return status == 2 ? 2 : 1;
+        }
+        if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            return -1;
+        }
+    }
+    return status;
+}
+
+void TerminalConsole::present() {
+    if (!active_) {
+        return;
+    }
+    const int cols = screen_.cols();
+    const int rows = screen_.rows();
+    std::string out;
+    bool full = false;
+    if (shown_.empty() || shown_cols_ != cols || shown_rows_ != rows) {
+        shown_.assign(static_cast<std::size_t>(cols) * rows, Cell{});
+        shown_cols_ = cols;
+        shown_rows_ = rows;
+        full = true;
+        out += "\x1b[0m\x1b[2J";
+    }
+    int at_col = -1;
+    int at_row = -1;
+    int attr = -1;
+    for (int row = 0; row < rows; ++row) {
+        const Cell* line = screen_.row_data(row);
+        for (int col = 0; col < cols; ++col) {
+            Cell& shown = shown_[static_cast<std::size_t>(row) * cols + col];
+            if (!full && shown == line[col]) {
+                continue;
+            }
+            if (at_row != row || at_col != col) {
+                out += cursor_to(col, row);
+            }
+            if (attr != line[col].attr) {
+                attr = line[col].attr;
+                out += attribute_sgr(line[col].attr, colors_);
+            }
+            append_cp437_as_utf8(line[col].ch, out);
+            shown = line[col];
+            at_row = row;
+            at_col = col + 1 < cols ? col + 1 : -1;  // no wrap at the right edge
+        }
+    }
+    const int visible = screen_.cursor_visible() ? 1 : 0;
+    const int shape = static_cast<int>(screen_.cursor_shape());
+    if (visible && shape != shown_cursor_shape_) {
+        if (linux_console_) {
+            out += screen_.cursor_shape() == CursorShape::Underline   ? "\x1b[?2c"
+                   : screen_.cursor_shape() == CursorShape::HalfBlock ? "\x1b[?4c"
+                                                                      : "\x1b[?6c";
+        } else {
+            // Blinking underline, or a blinking block for both block shapes.
+            out += screen_.cursor_shape() == CursorShape::Underline ? "\x1b[3 q" : "\x1b[1 q";
+        }
+        shown_cursor_shape_ = shape;
+    }
+    if (visible) {
+        out += cursor_to(screen_.cursor_col(), screen_.cursor_row());
+    }
+    if (visible != shown_cursor_visible_) {
+        out += visible ? "\x1b[?25h" : "\x1b[?25l";
+        shown_cursor_visible_ = visible;
+    }
+    if (!out.empty()) {
+        write_out(out);
+    }
+}
+
+InputEvent TerminalConsole::wait_input(int timeout_ms) {
+    const int64_t start = monotonic_ms();
+    for (;;) {
+        if (!pending_.empty()) {
+            const InputEvent event = pending_.front();
+            pending_.pop_front();
+            return event;
+        }
+        const int64_t now = monotonic_ms();
+        const bool flush = decoder_.has_partial() && escape_since_ms_ >= 0 &&
+                           now - escape_since_ms_ >= kEscapeTimeoutMs;
+        InputEvent event;
+        if (decoder_.next(event, flush)) {
+            escape_since_ms_ = decoder_.has_partial() ? now : -1;
+            if (linux_console_ && event.kind == InputKind::Key && event.modifiers == 0) {
+                // The console sends the same byte with and without Ctrl;
+                // its shift state tells them apart.
+                const uint8_t state = shift_state();
+                if (state & kShiftCtrl) {
+                    if (event.code == kKeyEnter) {
+                        event.code = kKeyCtrlEnter;
+                    } else if (event.code == kKeyBackspace) {
+                        event.code = kKeyCtrlBackspace;
+                    } else if (event.code == kKeyTab) {
+                        event.code = kKeyCtrlTab;
+                    }
+                }
+            }
+            return event;
+        }
+        if (decoder_.has_partial()) {
+            if (escape_since_ms_ < 0) {
+                escape_since_ms_ = now;
+            }
+        } else {
+            escape_since_ms_ = -1;
+        }
+        int wait = -1;
+        if (timeout_ms >= 0) {
+            const int64_t left = timeout_ms - (now - start);
+            if (left <= 0) {
+                return {};
+            }
+            wait = static_cast<int>(left);
+        }
+        if (escape_since_ms_ >= 0) {
+            const int escape_left =
+                static_cast<int>(std::max<int64_t>(0, kEscapeTimeoutMs - (now - escape_since_ms_)));
+            wait = wait < 0 ? escape_left : std::min(wait, escape_left);
+        }
+        const int status = fill_input(wait);
+        if (status < 0) {
+            // The terminal has gone away: end like a finished script.
+            InputEvent end;
+            end.kind = InputKind::ScriptEnd;
+            return end;
+        }
+        if (status == 2) {
+            int cols = screen_.cols();
+            int rows = screen_.rows();
+            if (read_size(cols, rows) && (cols != screen_.cols() || rows != screen_.rows())) {
+                screen_.resize(cols, rows);
+                shown_.clear();
+                InputEvent resized;
+                resized.kind = InputKind::Resize;
+                resized.col = cols;
+                resized.row = rows;
+                return resized;
+            }
+        }
+    }
+}
+
+uint8_t TerminalConsole::shift_state() {
+#ifdef TIOCL_GETSHIFTSTATE
+    if (linux_console_) {
+        char arg = TIOCL_GETSHIFTSTATE;
+        if (::ioctl(in_fd_, TIOCLINUX, &arg) == 0) {
+            // Kernel bits: 0 Shift, 1 AltGr, 2 Ctrl, 3 Alt.
+            uint8_t state = 0;
+            if (arg & 0x01) {
+                state |= kShiftLeft;
+            }
+            if (arg & 0x04) {
+                state |= kShiftCtrl;
+            }
+            if (arg & 0x0A) {
+                state |= kShiftAlt;
+            }
+            return state;
+        }
+    }
+#endif
+    return 0;
+}
+
+int64_t TerminalConsole::milliseconds() {
+    return monotonic_ms();
+}
+
+uint32_t TerminalConsole::ticks() {
+    return static_cast<uint32_t>(static_cast<double>(monotonic_ms()) * kTicksPerSecond / 1000.0);
+}
+
+std::tm TerminalConsole::local_time() {
+    const time_t now = ::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&now, &tm);
+    return tm;
+}
+
+void TerminalConsole::sleep_ms(int ms) {
+    if (ms <= 0) {
+        return;
+    }
+    timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+int TerminalConsole::request_rows(int rows) {
+    int cols = screen_.cols();
+    int now_rows = screen_.rows();
+    read_size(cols, now_rows);
+    if (now_rows == rows) {
+        if (rows != screen_.rows()) {
+            screen_.resize(cols, rows);
+        }
+        return 1;
+    }
+    write_out("\x1b[8;" + std::to_string(rows) + ";" + std::to_string(cols) + "t");
+    const int64_t start = monotonic_ms();
+    for (;;) {
+        int new_cols = cols;
+        int new_rows = now_rows;
+        if (read_size(new_cols, new_rows) && new_rows == rows) {
+            screen_.resize(new_cols, new_rows);
+            shown_.clear();
+            return 1;
+        }
+        const int64_t left = kQueryTimeoutMs - (monotonic_ms() - start);
+        if (left <= 0) {
+            return 0;
+        }
+        // Only the resize pipe: key bytes stay in the terminal for later.
+        pollfd fd{g_winch_pipe[0], POLLIN, 0};
+        if (::poll(&fd, 1, static_cast<int>(std::min<int64_t>(left, 50))) > 0) {
+            char drain[64];
+            while (::read(g_winch_pipe[0], drain, sizeof drain) > 0) {
+            }
+        }
+    }
+}
+
+void TerminalConsole::beep() {
+    write_out("\a");
+}
+
+void TerminalConsole::suspend() {
+    if (active_) {
+        leave();
+    }
+}
+
+void TerminalConsole::resume() {
+    if (active_) {
+        return;
+    }
+    int cols = screen_.cols();
+    int rows = screen_.rows();
+    if (read_size(cols, rows) && (cols != screen_.cols() || rows != screen_.rows())) {
+        screen_.resize(cols, rows);
+    }
+    enter();
+    present();
+}
+
+}  // namespace vellum::platform
