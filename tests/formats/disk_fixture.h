@@ -1,5 +1,6 @@
 #pragma once
 // In-memory disk images built byte by byte for the format tests.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -79,18 +80,18 @@ class DiskBuilder {
         bytes_.assign(static_cast<std::size_t>(total_blocks(image_)) * kSectorSize, 0);
         init_empty_bam(image_, options_);
         const int dir = image_.directory_track;
-        auto& h = sector(dir, 0);
+        auto h = sector(dir, 0);
         if (type == kContainerD81) {
             h[0] = 40;
             h[1] = 3;
             h[2] = 0x44;
             put_name(dir, 0, 4, "D81 DISK", "81");
-            auto& b1 = sector(dir, 1);
+            auto b1 = sector(dir, 1);
             b1[0] = 40;
             b1[1] = 2;
             b1[2] = 0x44;
             b1[3] = 0xBB;
-            auto& b2 = sector(dir, 2);
+            auto b2 = sector(dir, 2);
             b2[0] = 0;
             b2[1] = 0xFF;
             b2[2] = 0x44;
@@ -108,7 +109,7 @@ class DiskBuilder {
             const int label = (forty && dos_kind == kPrologicDos) ? 0xA4 : 0x90;
             put_name(dir, 0, label, "TEST DISK", "AB");
         }
-        auto& d = sector(dir, image_.first_directory_sector);
+        auto d = sector(dir, image_.first_directory_sector);
         d[0] = 0;
         d[1] = 0xFF;
         commit_bam();
@@ -190,14 +191,22 @@ class DiskBuilder {
     }
 
     BlockPos take_block() {
+        const bool no_bam = image_.type == kContainerD80 || image_.type == kContainerD82;
         for (int t = 1; t <= image_.tracks; ++t) {
             if (t == image_.directory_track || (image_.type == kContainerD71 && t == 53)) {
                 continue;
             }
             for (int s = 0; s < image_.sectors_per_track[t]; ++s) {
-                if (is_block_free(image_, t, s)) {
+                const BlockPos pos{static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(s)};
+                if (no_bam) {
+                    // No BAM to consult: remember what was handed out.
+                    if (std::find(raw_used_.begin(), raw_used_.end(), pos) == raw_used_.end()) {
+                        raw_used_.push_back(pos);
+                        return pos;
+                    }
+                } else if (is_block_free(image_, t, s)) {
                     allocate_block(image_, options_, t, s);
-                    return BlockPos{static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(s)};
+                    return pos;
                 }
             }
         }
@@ -226,11 +235,18 @@ class DiskBuilder {
                 }
             }
             if (sec[0] == 0) {
-                const int next = s + 1;
-                sec[0] = static_cast<std::uint8_t>(t);
+                int next_t = t;
+                int next = s + 1;
+                if (next >= image_.sectors_per_track[t]) {
+                    next_t = t + 1;
+                    next = 0;
+                }
+                sec[0] = static_cast<std::uint8_t>(next_t);
                 sec[1] = static_cast<std::uint8_t>(next);
-                allocate_block(image_, options_, t, next);
-                std::uint8_t* fresh = sector_ptr(t, next);
+                allocate_block(image_, options_, next_t, next);
+                raw_used_.push_back(
+                    BlockPos{static_cast<std::uint8_t>(next_t), static_cast<std::uint8_t>(next)});
+                std::uint8_t* fresh = sector_ptr(next_t, next);
                 std::fill(fresh, fresh + kSectorSize, 0);
                 fresh[1] = 0xFF;
             }
@@ -240,6 +256,7 @@ class DiskBuilder {
     }
 
     DiskImage image_;
+    std::vector<BlockPos> raw_used_;
     std::vector<std::uint8_t> bytes_;
     std::array<std::uint8_t, kOptionTableSize> options_;
 };
