@@ -1,0 +1,36 @@
+// Adding and drawing dialog controls: the control template, computed widths,
+// label positions, selection, focus and tab stops, button rows with "^" hot
+// letters, group numbers and dependent controls.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "ui/control.h"
+
+namespace vellum::ui {
+
+struct Ui;
+
+// Template to its reset values: type 1, height 1, alignment 3, rest 0/empty.
+void reset_template(Ui& ui);
+// Copies the template into the window's next record; answers its number, or
+// -1 when the window is not open or already holds 256 controls.
+int add_control(Ui& ui, int handle);
+void set_label(Ui& ui, int handle, int number, std::string_view text);
+void draw_control(Ui& ui, int handle, int number);
+void draw_all_controls(Ui& ui, int handle);
+// 1 to 255; past that the exit hook runs with 253 and 0 is answered.
+int new_group_number(Ui& ui);
+// A row of push buttons on the last text row; `default_button` counts from 0.
+// Answers the number of the first button, or -1.
+int button_row(Ui& ui, int handle, std::initializer_list<std::string_view> labels,
+               int default_button);
+void refresh_dependent_controls(Ui& ui, int handle);
+void release_controls(Ui& ui, int handle);
+
+// The text an input field shows for its variable.
+std::string input_field_text(const Control& control);
+
+}  // namespace vellum::ui

@@ -1,0 +1,30 @@
+// The window printer with its inline markup: 0xF7 followed by a letter
+// toggles emphasis (B), underline (U), alternate colour (I) and blink (F),
+// aligns the line segment (L, C, R) or clears the row (E).
+#pragma once
+
+#include <string_view>
+
+namespace vellum::ui {
+
+struct Ui;
+
+inline constexpr char kMarkup = '\xF7';
+
+// Prints at the window's text cursor and keeps the markup state in the window.
+void print_text(Ui& ui, int handle, std::string_view text);
+
+// Width in the low byte (longest line + 6, even, at most 80) and height in the
+// high byte (lines + 2) of a box that fits the text.
+int measure_text(std::string_view text);
+inline int measured_width(int measure) {
+    return measure & 0xFF;
+}
+inline int measured_height(int measure) {
+    return (measure >> 8) & 0xFF;
+}
+
+// The text without its markup pairs.
+std::string_view::size_type visible_length(std::string_view text);
+
+}  // namespace vellum::ui

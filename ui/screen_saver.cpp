@@ -1,0 +1,59 @@
+#include "ui/screen_saver.h"
+
+#include <vector>
+
+#include "ui/mouse.h"
+#include "ui/screen_services.h"
+#include "ui/ui.h"
+
+namespace vellum::ui {
+
+void plain_screen_saver(Ui& ui) {
+    auto& s = screen(ui);
+    const int cols = s.cols();
+    const int rows = s.rows();
+    std::vector<platform::Cell> saved;
+    saved.reserve(static_cast<size_t>(cols) * static_cast<size_t>(rows));
+    for (int row = 0; row < rows; ++row) {
+        const platform::Cell* line = s.row_data(row);
+        saved.insert(saved.end(), line, line + cols);
+    }
+    const bool cursor_shown = s.cursor_shown();
+    s.set_cursor_shown(false);
+    s.clear(platform::Cell{' ', 0x00});
+    ui.console.present();
+    ui.events.in_saver = true;
+    for (;;) {
+        const platform::InputEvent ev = ui.console.wait_input(1000);
+        if (ev.kind == platform::InputKind::Key) {
+            break;  // the key only ends the saver
+        }
+        if (ev.kind == platform::InputKind::ScriptEnd) {
+            ui.pending_input.push_back(ev);
+            break;
+        }
+        if (ev.kind == platform::InputKind::Resize) {
+            sync_screen_size(ui);
+            ui.pending_input.push_back(ev);
+            break;
+        }
+        if (ev.kind == platform::InputKind::Mouse) {
+            const bool moved = ev.col != ui.mouse.col || ev.row != ui.mouse.row;
+            mouse_update(ui, ev);
+            if (ui.settings.mouse_ends_saver != 0 &&
+                (moved || ev.action != platform::MouseAction::Move)) {
+                break;
+            }
+        }
+    }
+    ui.events.in_saver = false;
+    if (s.cols() == cols && s.rows() == rows) {
+        for (int row = 0; row < rows; ++row) {
+            std::copy_n(saved.begin() + static_cast<ptrdiff_t>(row) * cols, cols, s.row_data(row));
+        }
+    }
+    s.set_cursor_shown(cursor_shown);
+    ui.console.present();
+}
+
+}  // namespace vellum::ui
