@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "disk_fixture.h"
+#include "formats/chain_reader.h"
+#include "formats/disk_allocation.h"
+#include "formats/disk_directory.h"
+#include "formats/disk_messages.h"
+
+namespace vellum::formats {
+namespace {
+
+using test::DiskBuilder;
+using test::pattern_bytes;
+using test::Session;
+
+// Allocates blocks as a writer does until the disk is full; returns them in order.
+std::vector<BlockPos> fill_disk(DiskImage& image, ConstOptionTable options) {
+    std::vector<BlockPos> order;
+    BlockPos pos = next_free_block(image, options, BlockPos{});
+    while (pos.track != 0) {
+        EXPECT_EQ(allocate_block(image, options, pos.track, pos.sector), 1);
+        order.push_back(pos);
+        pos = next_free_block(image, options, pos);
+    }
+    return order;
+}
+
+TEST(NextFreeBlock, InterleaveTenOnAnEmptyD64) {
+    DiskImage image = test::make_geometry(kContainerD64);
+    const auto options = test::default_options();
+    init_empty_bam(image, options);
+    const auto order = fill_disk(image, options);
+    ASSERT_EQ(order.size(), 664u);
+    const std::vector<BlockPos> first = {{17, 0}, {17, 10}, {17, 20}, {17, 8}, {17, 18}};
+    EXPECT_EQ(std::vector<BlockPos>(order.begin(), order.begin() + 5), first);
+    std::set<int> track17;
+    for (int i = 0; i < 21; ++i) {
+        EXPECT_EQ(order[static_cast<std::size_t>(i)].track, 17);
+        track17.insert(order[static_cast<std::size_t>(i)].sector);
+    }
+    EXPECT_EQ(track17.size(), 21u);
+    EXPECT_EQ(order[21].track, 16);
+    // Tracks 17 down to 1 fill first (357 blocks), then the search turns upward at 19.
+    EXPECT_EQ(order[356].track, 1);
+    EXPECT_EQ(order[357].track, 19);
+    EXPECT_EQ(order.back().track, 35);
+    for (const BlockPos& p : order) {
+        EXPECT_NE(p.track, 18);
+    }
+    EXPECT_EQ(image.blocks_free, 0);
+}
+
+TEST(NextFreeBlock, FirstBlockTakesTheNearerTrackAndTheLowerOnATie) {
+    DiskImage image = test::make_geometry(kContainerD64);
+    const auto options = test::default_options();
+    init_empty_bam(image, options);
+    EXPECT_EQ(next_free_block(image, options, {}), (BlockPos{17, 0}));
+    for (int s = 0; s < 21; ++s) {
+        allocate_block(image, options, 17, s);
+    }
+    EXPECT_EQ(next_free_block(image, options, {}), (BlockPos{19, 0}));
+    allocate_block(image, options, 19, 0);
+    EXPECT_EQ(next_free_block(image, options, {}), (BlockPos{19, 1}));
+}
+
+TEST(NextFreeBlock, DirectoryTrackOnlyWithTheSettingWhenAllElseIsFull) {
+    for (const bool on : {false, true}) {
+        DiskImage image = test::make_geometry(kContainerD64);
+        auto options = test::default_options();
+        options[kOptPutFilesOnDirTrack] = on ? 1 : 0;
+        init_empty_bam(image, options);
+        const auto order = fill_disk(image, options);
+        EXPECT_EQ(order.size(), on ? 681u : 664u);
+        if (on) {
+            EXPECT_EQ(order[664], (BlockPos{18, 2}));
+        }
+    }
+}
+
+TEST(NextFreeBlock, D71NeverUsesTrack53UnlessAllowedAndThenFromSector1) {
+    DiskImage image = test::make_geometry(kContainerD71);
+    auto options = test::default_options();
+    init_empty_bam(image, options);
+    free_block(image, options, 53, 0);  // even a free sector 0 is not taken
+    free_block(image, options, 53, 1);
+    auto order = fill_disk(image, options);
+    EXPECT_EQ(order.size(), 1328u);
+    for (const BlockPos& p : order) {
+        ASSERT_NE(p.track, 53);
+    }
+    options[kOptPutFilesOnDirTrack] = 1;
+    order = fill_disk(image, options);
+    ASSERT_EQ(order.size(), 17u + 1u);
+    EXPECT_EQ(order.back(), (BlockPos{53, 1}));
+}
+
+TEST(NextFreeBlock, D81UsesInterleaveOne) {
+    DiskImage image = test::make_geometry(kContainerD81);
+    const auto options = test::default_options();
+    init_empty_bam(image, options);
+    BlockPos p = next_free_block(image, options, {});
+    EXPECT_EQ(p, (BlockPos{39, 0}));
+    allocate_block(image, options, p.track, p.sector);
+    EXPECT_EQ(next_free_block(image, options, p), (BlockPos{39, 1}));
+}
+
+TEST(DirectorySlot, FirstFreeSlotThenGrowthByThree) {
+    DiskBuilder b(kContainerD64);
+    Session s(b);
+    auto session = s.get();
+    read_bam(*s.io, s.image, s.options);
+    EXPECT_EQ(find_directory_slot(session), 0);
+    EXPECT_EQ(s.buffer.next_track, 18);
+    EXPECT_EQ(s.buffer.next_sector, 1);
+    for (int i = 0; i < 8; ++i) {
+        b.add_entry("F" + std::to_string(i), 0x82, BlockPos{1, 0}, 1);
+    }
+    Session grown(b);
+    auto gs = grown.get();
+    read_bam(*grown.io, grown.image, grown.options);
+    EXPECT_EQ(find_directory_slot(gs), 0);
+    EXPECT_EQ(grown.buffer.next_track, 18);
+    EXPECT_EQ(grown.buffer.next_sector, 4);
+    const auto& bytes = grown.io->bytes();
+    const auto at = [&](int t, int sct, int off) {
+        return bytes[sector_position(grown.image, t, sct) + static_cast<std::size_t>(off)];
+    };
+    EXPECT_EQ(at(18, 1, 0), 18);
+    EXPECT_EQ(at(18, 1, 1), 4);
+    EXPECT_EQ(at(18, 4, 0), 0);
+    EXPECT_EQ(at(18, 4, 1), 0xFF);
+    // The directory track's BAM entry on disk shows sector 4 in use.
+    EXPECT_EQ(at(18, 0, 4 + 17 * 4), 19 - 3);
+    EXPECT_EQ(at(18, 0, 4 + 17 * 4 + 1) & 0x10, 0);
+}
+
+TEST(DirectorySlot, The145thFileHasNoSlot) {
+    DiskBuilder b(kContainerD64);
+    for (int i = 0; i < 144; ++i) {
+        b.add_entry("F" + std::to_string(i), 0x82, BlockPos{1, 0}, 1);
+    }
+    Session s(b);
+    auto session = s.get();
+    read_bam(*s.io, s.image, s.options);
+    EXPECT_EQ(find_directory_slot(session), 0);
+    EXPECT_EQ(s.buffer.next_track, 0);
+    EXPECT_EQ(s.buffer.next_sector, 0);
+}
+
+TEST(DirectorySlot, D81GrowsByOne) {
+    DiskBuilder b(kContainerD81);
+    for (int i = 0; i < 8; ++i) {
+        b.add_entry("F" + std::to_string(i), 0x82, BlockPos{1, 0}, 1);
+    }
+    Session s(b);
+    auto session = s.get();
+    read_bam(*s.io, s.image, s.options);
+    EXPECT_EQ(find_directory_slot(session), 0);
+    EXPECT_EQ(s.buffer.next_track, 40);
+    EXPECT_EQ(s.buffer.next_sector, 4);
+}
+
+TEST(WriteEntry, WritesTheSlotFieldByFieldAndCommitsTheBam) {
+    DiskBuilder b(kContainerD64);
+    Session s(b);
+    auto session = s.get();
+    read_bam(*s.io, s.image, s.options);
+    const int offset = find_directory_slot(session);
+    allocate_block(s.image, s.options, 5, 5);
+    PendingEntry e;
+    e.type_byte = 0x84;
+    e.start_track = 5;
+    e.start_sector = 5;
+    e.name = "NEW";
+    e.side_track = 6;
+    e.side_sector = 1;
+    e.record_length = 40;
+    e.size_blocks = 0x10203;
+    e.slot_track = s.buffer.next_track;
+    e.slot_sector = s.buffer.next_sector;
+    e.slot_offset = static_cast<std::uint8_t>(offset);
+    ASSERT_EQ(write_directory_entry(session, e), 0);
+    const std::size_t at = sector_position(s.image, 18, 1) + static_cast<std::size_t>(offset);
+    const std::vector<std::uint8_t> expected = {
+        0x84, 5,    5,    'N',  'E', 'W', 0xA0, 0xA0, 0xA0, 0xA0, 0xA0, 0xA0, 0xA0, 0xA0, 0xA0,
+        0xA0, 0xA0, 0xA0, 0xA0, 6,   1,   40,   0,    0,    0,    0,    0,    0,    0x03, 0x02};
+    const auto& bytes = s.io->bytes();
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                                        bytes.begin() + static_cast<std::ptrdiff_t>(at + 32)),
+              expected);
+    EXPECT_EQ(bytes[sector_position(s.image, 18, 0) + 4 + 4 * 4], 20);
+    EXPECT_EQ(find_entry(session, "NEW"), offset);
+    EXPECT_EQ(find_entry(session, "NEWER"), kNoEntry);
+    s.buffer.data[7] = 0x77;
+    s.buffer.next_track = 3;
+    EXPECT_EQ(name_exists(session, "NEW"), 1);
+    EXPECT_EQ(name_exists(session, "OLD"), 0);
+    EXPECT_EQ(s.buffer.data[7], 0x77);
+    EXPECT_EQ(s.buffer.next_track, 3);
+}
+
+class Wipe : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Wipe, DeleteFreesTheChainAndClearsTheEntry) {
+    const bool wipe = GetParam();
+    DiskBuilder b(kContainerD64);
+    b.add_file("KEEP", 0x82, pattern_bytes(300, 5));
+    const auto data = pattern_bytes(700, 6);
+    const BlockPos start = b.add_file("GONE", 0x82, data);
+    b.options()[kOptWipeDeletedFiles] = wipe ? 1 : 0;
+    Session s(b);
+    auto session = s.get();
+    std::vector<PanelEntry> rows;
+    read_disk_directory(session, rows);
+    const int free_before = s.image.blocks_free;
+    ASSERT_EQ(delete_disk_file(session, "GONE", 1, false), 2);
+    const auto& bytes = s.io->bytes();
+    const std::size_t slot = sector_position(s.image, 18, 1) + 32;
+    if (wipe) {
+        for (int i = 2; i < 32; ++i) {
+            EXPECT_EQ(bytes[slot + static_cast<std::size_t>(i)], 0) << i;
+        }
+        for (std::size_t i = 0; i < 256; ++i) {
+            EXPECT_EQ(bytes[sector_position(s.image, start.track, start.sector) + i], 0);
+        }
+    } else {
+        EXPECT_EQ(bytes[slot + 2], 0);
+        EXPECT_EQ(bytes[slot + 5], 'G');
+        EXPECT_EQ(bytes[slot + 3], start.track);
+        EXPECT_NE(bytes[sector_position(s.image, start.track, start.sector) + 2], 0);
+    }
+    ASSERT_EQ(read_disk_directory(session, rows), 2);
+    EXPECT_EQ(rows[1].name_view(), "KEEP");
+    EXPECT_EQ(s.image.blocks_free, free_before + 3);
+    EXPECT_EQ(check_bam_counts(s.image, false, s.options), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnOff, Wipe, ::testing::Bool());
+
+TEST(Delete, OrdinalPicksTheLaterOfTwoEqualNames) {
+    DiskBuilder b(kContainerD64);
+    b.add_file("SAME", 0x82, pattern_bytes(10, 1));
+    const BlockPos second = b.add_file("SAME", 0x81, pattern_bytes(10, 2));
+    Session s(b);
+    auto session = s.get();
+    EXPECT_EQ(delete_disk_file(session, "SAME", 2, false), 2);
+    std::vector<PanelEntry> rows;
+    ASSERT_EQ(read_disk_directory(session, rows), 2);
+    EXPECT_EQ(rows[1].type_view(), "PRG");
+    EXPECT_EQ(is_block_free(s.image, second.track, second.sector), 1);
+    EXPECT_EQ(delete_disk_file(session, "SAME", 3, false), 0);
+    EXPECT_EQ(delete_disk_file(session, "NONE", 1, false), 0);
+}
+
+TEST(Delete, EntryOnlyKeepsTheBlocks) {
+    DiskBuilder b(kContainerD64);
+    const BlockPos start = b.add_file("A", 0x82, pattern_bytes(10, 1));
+    Session s(b);
+    auto session = s.get();
+    EXPECT_EQ(delete_disk_file(session, "A", 1, true), 2);
+    EXPECT_EQ(is_block_free(s.image, start.track, start.sector), 0);
+}
+
+TEST(Delete, WriteProtectedImageIsLeftAlone) {
+    DiskBuilder b(kContainerD64);
+    b.add_file("A", 0x82, pattern_bytes(10, 1));
+    Session s(b, false);
+    auto session = s.get();
+    EXPECT_EQ(delete_disk_file(session, "A", 1, false), 0);
+    ASSERT_EQ(s.prompter.messages.size(), 1u);
+    EXPECT_EQ(s.prompter.messages[0].title, " Warning ");
+    EXPECT_EQ(s.prompter.messages[0].lines, kCantDeleteWriteProtectedText);
+    EXPECT_EQ(s.io->bytes(), b.bytes());
+}
+
+TEST(Delete, RelFileFreesSideSectorsAndTheirDataBlocks) {
+    DiskBuilder b(kContainerD64);
+    const auto data = b.write_chain(pattern_bytes(254 * 3, 4));
+    const auto side = b.take_block();
+    auto ss = b.sector(side.track, side.sector);
+    ss[0] = 0;
+    ss[1] = 0x15;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        ss[0x10 + 2 * i] = data[i].track;
+        ss[0x11 + 2 * i] = data[i].sector;
+    }
+    std::uint8_t* e = b.add_entry("REL", 0x84, data[0], 4);
+    e[0x15] = side.track;
+    e[0x16] = side.sector;
+    e[0x17] = 100;
+    b.commit_bam();
+    Session s(b);
+    auto session = s.get();
+    EXPECT_EQ(delete_disk_file(session, "REL", 1, false), 2);
+    EXPECT_EQ(is_block_free(s.image, side.track, side.sector), 1);
+    for (const BlockPos& p : data) {
+        EXPECT_EQ(is_block_free(s.image, p.track, p.sector), 1);
+    }
+    EXPECT_TRUE(s.prompter.messages.empty());
+    EXPECT_EQ(s.image.blocks_free, 664);
+}
+
+TEST(Delete, D81SubdirectoryFreesItsTracksInOrder) {
+    DiskBuilder b(kContainerD81);
+    for (int t = 41; t <= 43; ++t) {
+        for (int sct = 0; sct < 40; ++sct) {
+            allocate_block(b.image(), b.options(), t, sct);
+        }
+    }
+    b.add_entry("PART", 0x85, BlockPos{41, 0}, 120);
+    Session s(b);
+    auto session = s.get();
+    EXPECT_EQ(delete_disk_file(session, "PART", 1, false), 2);
+    EXPECT_EQ(s.image.blocks_free, 3160);
+}
+
+TEST(ChainReader, YieldsBlocksAndTheLastBlockLength) {
+    DiskBuilder b(kContainerD64);
+    for (const std::size_t n : {1u, 253u, 254u, 255u, 508u, 1000u}) {
+        const auto data = pattern_bytes(n, static_cast<std::uint32_t>(n));
+        const BlockPos start = b.add_file("F" + std::to_string(n), 0x82, data);
+        MemoryImage io(b.bytes(), false);
+        ChainReader reader(io, b.image(), start);
+        std::vector<std::uint8_t> back;
+        int blocks = 0;
+        while (!reader.done()) {
+            const auto block = reader.next_block();
+            back.insert(back.end(), block.begin(), block.end());
+            ++blocks;
+        }
+        EXPECT_EQ(reader.status(), ChainStatus::kOk);
+        EXPECT_EQ(back, data) << n;
+        EXPECT_EQ(reader.blocks_read(), static_cast<int>((n + 253) / 254));
+    }
+}
+
+}  // namespace
+}  // namespace vellum::formats
