@@ -1,0 +1,59 @@
+#include "platform/cp437.h"
+
+#include <gtest/gtest.h>
+
+namespace vellum::platform {
+namespace {
+
+TEST(Cp437, GraphicGlyphsAndSpotChecks) {
+    const std::pair<uint8_t, char32_t> cases[] = {
+        {0x00, U' '},      {0x01, U'\u263A'}, {0x02, U'\u263B'}, {0x0F, U'\u263C'},
+        {0x10, U'\u25BA'}, {0x1A, U'\u2192'}, {0x1F, U'\u25BC'}, {0x20, U' '},
+        {0x41, U'A'},      {0x7E, U'~'},      {0x7F, U'\u2302'}, {0x80, U'\u00C7'},
+        {0x9E, U'\u20A7'}, {0xB0, U'\u2591'}, {0xB3, U'\u2502'}, {0xC4, U'\u2500'},
+        {0xC9, U'\u2554'}, {0xCD, U'\u2550'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'},
+        {0xE3, U'\u03C0'}, {0xF6, U'\u00F7'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
+    };
+    for (const auto& [ch, cp] : cases) {
+        EXPECT_EQ(cp437_to_unicode(ch), cp) << int(ch);
+    }
+    EXPECT_EQ(cp437_to_utf8("\xC9\xCD\xBB"), "\u2554\u2550\u2557");
+    EXPECT_EQ(cp437_to_utf8(std::string("\x00\x01", 2)), " \u263A");
+}
+
+TEST(Cp437, EveryByteExceptNulRoundTrips) {
+    for (int ch = 1; ch < 256; ++ch) {
+        std::string utf8;
+        append_cp437_as_utf8(static_cast<uint8_t>(ch), utf8);
+        // Glyphs of the control range come back as the control bytes.
+        EXPECT_EQ(utf8_to_cp437(utf8), std::string(1, static_cast<char>(ch))) << ch;
+    }
+}
+
+TEST(Cp437, UnmappableAndInvalidBecomeQuestionMarks) {
+    EXPECT_EQ(utf8_to_cp437("a\u4E2Db"), "a?b");
+    EXPECT_EQ(utf8_to_cp437("a\xFF"
+                            "b"),
+              "a?b");
+    EXPECT_EQ(utf8_to_cp437("a\xC3"), "a?");     // cut off
+    EXPECT_EQ(utf8_to_cp437("\xC0\x80"), "??");  // overlong
+    EXPECT_EQ(utf8_to_cp437("\u00FCber"),
+              "\x81"
+              "ber");
+    EXPECT_EQ(unicode_to_cp437(U'\u03B2'), 0xE1);
+}
+
+TEST(Cp437, DecodeUtf8ReportsLengthIncompleteAndInvalid) {
+    char32_t cp = 0;
+    EXPECT_EQ(decode_utf8("\xE2\x94\x80", cp), 3);
+    EXPECT_EQ(cp, U'\u2500');
+    EXPECT_EQ(decode_utf8("\xE2\x94", cp), 0);
+    EXPECT_EQ(decode_utf8("\xE2"
+                          "a",
+                          cp),
+              -1);
+    EXPECT_EQ(decode_utf8("\xED\xA0\x80", cp), -1);  // surrogate
+}
+
+}  // namespace
+}  // namespace vellum::platform
