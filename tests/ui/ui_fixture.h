@@ -14,6 +14,7 @@
 
 #include "loader/settings_block.h"
 #include "platform/console.h"
+#include "ui/mouse.h"
 #include "ui/trace_log.h"
 #include "ui/ui.h"
 
@@ -43,6 +44,7 @@ class FakeConsole : public platform::Console {
             }
             platform::InputEvent ev = queue.front().event;
             queue.pop_front();
+            idle_waits = 0;
             return ev;
         }
         if (timeout_ms < 0 || ++idle_waits > 10000) {
@@ -71,7 +73,7 @@ class FakeConsole : public platform::Console {
         return t;
     }
     void sleep_ms(int n) override { ms += n; }
-    bool is_headless() const override { return true; }
+    bool is_headless() const override { return headless; }
     bool monochrome() const override { return mono; }
     int request_rows(int rows) override {
         if (!rows_follow) {
@@ -120,6 +122,7 @@ class FakeConsole : public platform::Console {
     int month = 1;
     int day = 1;
     bool mono = false;
+    bool headless = true;
     bool rows_follow = true;
     int beeps = 0;
     int waits = 0;
@@ -139,6 +142,7 @@ struct UiHarness {
         ui.hooks.screen_saver = [this](Ui&) { ++savers; };
         settings.clock_shown = 0;
         initialise_window_system(ui);
+        initialise_mouse(ui);
     }
 
     FakeConsole console;
