@@ -7,6 +7,7 @@
 #include <string>
 
 #include "loader/settings_block.h"
+#include "platform/headless_console.h"
 #include "platform/process.h"
 #include "platform/program_paths.h"
 #include "platform/shared_block.h"
@@ -32,6 +33,14 @@ void enter_active_panel_directory(const uint8_t* block) {
 }  // namespace
 
 int run_loader(std::vector<std::string> user_args) {
+    // A script session is checked whole before anything is shown, and shared
+    // with every run of the main program through one file offset.
+    std::string script_error;
+    if (platform::prepare_script_for_children(script_error) != 0) {
+        std::fprintf(stderr, "vellum: %s\n", script_error.c_str());
+        return 1;
+    }
+
     print("\rLaunching VELLUM ");
     print("V4.00b3");
     print("...\r\n\r\n\r\n");
