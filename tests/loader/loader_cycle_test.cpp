@@ -1,6 +1,8 @@
 // The loader's loop driven against a stand-in brante that follows a plan.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include "tests/support/temp_dir.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -9,19 +11,14 @@
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using vellum::testing::read_file;
+using vellum::testing::TempDir;
 
 class LoaderCycle : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vellum-loader-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(temp_.valid());
+        dir_ = temp_.path();
         ASSERT_EQ(std::system(("cp '" VELLUM_BIN_DIR "/vellum' '" + dir_ + "/vellum'").c_str()), 0);
         ASSERT_EQ(
             std::system(("cp '" VELLUM_TEST_BIN_DIR "/fake_brante' '" + dir_ + "/brante'").c_str()),
@@ -33,7 +30,6 @@ class LoaderCycle : public ::testing::Test {
         shell.close();
         chmod((dir_ + "/shell.sh").c_str(), 0755);
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
     // Runs the loader with `args`, the stand-in following `plan`; answers its exit code.
     int run(const std::string& plan, const std::string& args) {
@@ -48,6 +44,7 @@ class LoaderCycle : public ::testing::Test {
     std::string log() { return read_file(dir_ + "/log"); }
     std::string output() { return read_file(dir_ + "/out"); }
 
+    TempDir temp_;
     std::string dir_;
 };
 

@@ -1,7 +1,9 @@
 // The real programs driven headless through the loader by a script.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include "tests/support/temp_dir.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -11,22 +13,16 @@
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using vellum::testing::read_file;
+using vellum::testing::TempDir;
 
 class ScriptSession : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vellum-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(temp_.valid());
+        dir_ = temp_.path();
         mkdir((dir_ + "/home").c_str(), 0700);
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
     // Runs vellum with `script`; answers the exit status, stdout in out_, stderr in err_.
     int run(const std::string& script, const std::string& args = "",
@@ -43,6 +39,7 @@ class ScriptSession : public ::testing::Test {
     }
     std::string snapshots() { return read_file(dir_ + "/snap"); }
 
+    TempDir temp_;
     std::string dir_;
     std::string out_;
     std::string err_;

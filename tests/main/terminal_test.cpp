@@ -1,13 +1,18 @@
 // The real terminal path: vellum in a tmux pane, read back with capture-pane.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include "tests/support/temp_dir.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
+
+using vellum::testing::read_file;
+using vellum::testing::TempDir;
 
 std::string run_output(const std::string& command) {
     std::string text;
@@ -27,9 +32,8 @@ class TerminalSession : public ::testing::Test {
     void SetUp() override {
         if (std::system("command -v tmux > /dev/null 2>&1") != 0)
             GTEST_SKIP() << "tmux missing";
-        char pattern[] = "/tmp/vellum-tmux-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(temp_.valid());
+        dir_ = temp_.path();
         mkdir((dir_ + "/home").c_str(), 0700);
         tmux_ = "tmux -f /dev/null -S '" + dir_ + "/socket' ";
     }
@@ -37,7 +41,6 @@ class TerminalSession : public ::testing::Test {
         if (dir_.empty())
             return;
         std::system((tmux_ + "kill-server > /dev/null 2>&1").c_str());
-        std::system(("rm -rf '" + dir_ + "'").c_str());
     }
 
     std::string capture(bool with_attributes = false) {
@@ -62,6 +65,7 @@ class TerminalSession : public ::testing::Test {
         return false;
     }
 
+    TempDir temp_;
     std::string dir_;
     std::string tmux_;
 };
