@@ -96,6 +96,13 @@ struct MouseState {
     uint8_t modifiers = 0;
 };
 
+// The help viewer's topic (0 to 255, 0 = Main Index) and page; every command
+// sets it on entry and F1 opens help on it.
+struct HelpContext {
+    int topic = 0;
+    int page = 0;
+};
+
 struct ClockState {
     int last_drawn = -1;  // hours x 100 + minutes, -1 forces a redraw
 };
@@ -137,6 +144,7 @@ struct Ui {
     MouseState mouse;
     ClockState clock;
     EventState events;
+    HelpContext help;
     uint32_t pause_value = 0;
     uint64_t free_memory = 0;
     std::deque<platform::InputEvent> pending_input;  // read ahead by key_available
