@@ -1,0 +1,234 @@
+#include "panels/containers.h"
+
+#include <dirent.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/container_type.h"
+#include "formats/d81_subdirectory.h"
+#include "formats/disk_messages.h"
+#include "formats/image_file.h"
+#include "panels/cursor.h"
+#include "panels/messages.h"
+#include "panels/panel_read.h"
+#include "panels/tags.h"
+#include "platform/cp437.h"
+
+namespace vellum::panels {
+namespace {
+
+Panel& panel_of(PanelEnv& env, int side) {
+    return env.set.panels[static_cast<std::size_t>(side)];
+}
+
+// The kinds whose listing is read here; the other containers are recognised
+// but not opened yet.
+bool opens_as_disk_image(std::uint8_t code) {
+    using namespace formats;
+    return code == kContainerD64 || code == kContainerX64 || code == kContainerD71 ||
+           code == kContainerD81 || code == kContainerD80 || code == kContainerD82;
+}
+
+std::string not_valid_text(std::uint16_t code) {
+    std::string text(1, formats::kMarkup);
+    text += "CThis is not a valid .";
+    text += formats::container_name(static_cast<std::uint8_t>(code));
+    text += " file!";
+    return text;
+}
+
+bool directory_readable(const std::string& path) {
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+        return false;
+    }
+    ::closedir(dir);
+    return true;
+}
+
+std::string cant_enter_text() {
+    std::string text(1, formats::kMarkup);
+    return text + "CCan't enter directory...";
+}
+
+// Puts the cursor on the partition entry that starts at `track`.
+void cursor_on_partition(Panel& panel, int track) {
+    for (int n = 2; n <= entry_count(panel); ++n) {
+        const PanelEntry& e = entry_at(panel, n);
+        if (is_directory_entry(e) && e.track == track) {
+            go_to_entry(panel, n);
+            return;
+        }
+    }
+    reset_view(panel);
+}
+
+}  // namespace
+
+void close_container(Panel& panel) {
+    panel.container_type = formats::kContainerNone;
+    panel.container_file.clear();
+    panel.image = formats::DiskImage{};
+    panel.label.clear();
+    panel.free_count = 0;
+}
+
+int read_container(PanelEnv& env, int side) {
+    Panel& panel = panel_of(env, side);
+    if (!formats::is_disk_image_type(panel.container_type)) {
+        return 1;
+    }
+    const std::string path = join_path(panel.directory, panel.container_file);
+    std::vector<PanelEntry> rows;
+    std::uint16_t error = 0;
+    formats::read_disk_directory(env.files, path.c_str(), panel.image, env.buffer, env.options,
+                                 env.prompter, rows, error);
+    if (error != 0 || rows.empty()) {
+        return 1;
+    }
+    clear_entries(panel);
+    if (static_cast<int>(rows.size()) > kMaxEntries) {
+        rows.resize(kMaxEntries);
+    }
+    for (const PanelEntry& row : rows) {
+        append_entry(panel, row);
+    }
+    panel.free_count = panel.image.blocks_free;
+    panel.label = panel.image.disk_label;
+    return 0;
+}
+
+OpenResult open_container_file(PanelEnv& env, int side, const std::string& name) {
+    Panel& panel = panel_of(env, side);
+    const std::string path = join_path(panel.directory, name);
+    std::uint16_t error = 0;
+    const std::uint16_t detection = formats::detect_container(env.files, path.c_str(), error);
+    env.last_image_error = error;
+    if (error == formats::kImageErrorCannotOpen) {
+        env.prompter.message("", formats::kUnableToOpenImageText);
+        return OpenResult::kDone;
+    }
+    const auto code = static_cast<std::uint8_t>(detection & formats::kDetectTypeMask);
+    if (code == formats::kContainerNone) {
+        return OpenResult::kNotContainer;
+    }
+    if (error != 0) {
+        env.prompter.message("", {not_valid_text(error)});
+        return OpenResult::kDone;
+    }
+    if (!opens_as_disk_image(code)) {
+        return OpenResult::kNothing;
+    }
+    if ((detection & formats::kDetectNonStandardSize) != 0) {
+        env.prompter.message("", formats::kNonStandardImageText);
+    }
+    formats::DiskImage image;
+    formats::prime_image_descriptor(image, detection);
+    formats::set_image_geometry(image, image.type);
+    panel.image = image;
+    panel.container_type = image.type;
+    panel.container_file = name;
+    set_layout(env, side);
+    if (read_container(env, side) != 0) {
+        env.prompter.message("", cannot_open_image_text(platform::utf8_to_cp437(name)));
+        close_container(panel);
+        read_panel(env, side);
+        find_entry_by_name(panel, name);
+        return OpenResult::kDone;
+    }
+    clear_selections(panel);
+    reset_view(panel);
+    return OpenResult::kDone;
+}
+
+int enter_directory(PanelEnv& env, int side, const std::string& name) {
+    Panel& panel = panel_of(env, side);
+    const std::string path = join_path(panel.directory, name);
+    if (!directory_readable(path)) {
+        env.prompter.message("", {cant_enter_text(), platform::utf8_to_cp437(name)});
+        return 1;
+    }
+    panel.directory = path;
+    read_panel(env, side);
+    reset_view(panel);
+    return 0;
+}
+
+int go_up_one_level(PanelEnv& env, int side) {
+    Panel& panel = panel_of(env, side);
+    if (!is_host_panel(panel)) {
+        if (panel.image.partition_depth > 0) {
+            const int left_track = panel.image.directory_track;
+            formats::leave_subdirectory(panel.image);
+            read_panel(env, side);
+            cursor_on_partition(panel, left_track);
+            return 0;
+        }
+        const std::string file = panel.container_file;
+        close_container(panel);
+        read_panel(env, side);
+        find_entry_by_name(panel, file);
+        return 0;
+    }
+    if (panel.directory == "/") {
+        return 1;
+    }
+    const std::string left = panel.directory.substr(panel.directory.rfind('/') + 1);
+    panel.directory = parent_directory(panel.directory);
+    read_panel(env, side);
+    find_entry_by_name(panel, left);
+    return 0;
+}
+
+int go_to_root(PanelEnv& env, int side) {
+    Panel& panel = panel_of(env, side);
+    int changed = 1;
+    if (!is_host_panel(panel)) {
+        const std::string file = panel.container_file;
+        close_container(panel);
+        read_panel(env, side);
+        find_entry_by_name(panel, file);
+        changed = 0;
+    }
+    // Each step goes one directory up; the path is finite, so this ends.
+    while (go_up_one_level(env, side) == 0) {
+        changed = 0;
+    }
+    return changed;
+}
+
+OpenResult open_entry(PanelEnv& env, int side) {
+    Panel& panel = panel_of(env, side);
+    const int n = cursor_entry(panel);
+    if (n == 0) {
+        return OpenResult::kNothing;
+    }
+    const PanelEntry entry = entry_at(panel, n);
+    if (is_parent_entry(entry)) {
+        go_up_one_level(env, side);
+        return OpenResult::kDone;
+    }
+    if (!is_host_panel(panel)) {
+        if (is_directory_entry(entry) && panel.image.type == formats::kContainerD81) {
+            if (formats::enter_subdirectory(panel.image, entry.track,
+                                            static_cast<int>(entry.size)) == 0) {
+                read_panel(env, side);
+                reset_view(panel);
+            }
+            return OpenResult::kDone;
+        }
+        return OpenResult::kNothing;
+    }
+    const std::string name = full_entry_name(panel, n);
+    if (is_directory_entry(entry)) {
+        enter_directory(env, side, name);
+        return OpenResult::kDone;
+    }
+    if ((entry.attributes & kAttrSystem) != 0) {
+        return OpenResult::kNothing;  // not a regular file: never opened
+    }
+    return open_container_file(env, side, name);
+}
+
+}  // namespace vellum::panels

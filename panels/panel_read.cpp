@@ -1,0 +1,124 @@
+#include "panels/panel_read.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "panels/containers.h"
+#include "panels/cursor.h"
+#include "panels/host_directory.h"
+#include "panels/messages.h"
+#include "panels/panel_options.h"
+#include "panels/panel_sort.h"
+#include "panels/tags.h"
+#include "platform/cp437.h"
+
+namespace vellum::panels {
+namespace {
+
+char letter_of(const DriveList& drives, int index) {
+    return index < 0 ? 'C' : drives.drives[static_cast<std::size_t>(index)].letter;
+}
+
+// Makes sure the panel's drive is there and its directory exists. A missing
+// or unreadable drive is reported and the change-drive dialog asked for
+// another; a directory that vanished gives way to its nearest parent.
+void settle_directory(PanelEnv& env, int side) {
+    Panel& panel = env.set.panels[static_cast<std::size_t>(side)];
+    // Bounded: every drive may be offered once before falling back to "/".
+    for (int attempt = 0; attempt <= kMaxDrives; ++attempt) {
+        const int index = drive_index_for_path(env.drives, panel.directory);
+        std::string message;
+        if (index < 0) {
+            message = drive_missing_text(panel.drive.empty() ? 'C' : panel.drive[0]);
+        } else if (check_directory(
+                       env.drives.drives[static_cast<std::size_t>(index)].mount_point) != 0) {
+            message = drive_unreadable_text(letter_of(env.drives, index));
+        } else {
+            panel.directory = existing_ancestor(panel.directory);
+            panel.drive = drive_name_for_path(env.drives, panel.directory);
+            return;
+        }
+        env.prompter.message("", {message});
+        const char chosen = env.choose_drive ? env.choose_drive(env, side) : 0;
+        const int chosen_index = drive_index_by_letter(env.drives, chosen);
+        if (chosen_index < 0) {
+            break;
+        }
+        panel.directory = env.drives.drives[static_cast<std::size_t>(chosen_index)].mount_point;
+    }
+    panel.directory = existing_ancestor("/");
+    panel.drive = drive_name_for_path(env.drives, panel.directory);
+}
+
+int read_host_panel(PanelEnv& env, int side) {
+    Panel& panel = env.set.panels[static_cast<std::size_t>(side)];
+    settle_directory(env, side);
+    set_layout(env, side);
+    const HostReadResult result = read_host_directory(panel, side, env.options);
+    int status = 0;
+    if (result.status != 0) {
+        env.prompter.message("", {critical_error_text(result.error, panel.drive[0])});
+        status = 1;
+    } else if (result.too_many) {
+        env.prompter.message("", too_many_files_text());
+    }
+    const auto s = static_cast<std::size_t>(side);
+    sort_panel(panel, env.options[kOptSortOrder + s], env.options[kOptReverseSort + s] != 0);
+    return status;
+}
+
+}  // namespace
+
+void set_layout(PanelEnv& env, int side) {
+    trace(env.trace, "Setting panel image type", "Listfunc");
+    Panel& panel = env.set.panels[static_cast<std::size_t>(side)];
+    panel.layout = layout_index(panel.container_type, side, env.options);
+}
+
+int read_panel(PanelEnv& env, int side) {
+    Panel& panel = env.set.panels[static_cast<std::size_t>(side)];
+    int status = 0;
+    if (!is_host_panel(panel)) {
+        set_layout(env, side);
+        if (read_container(env, side) != 0) {
+            const std::string file = panel.container_file;
+            env.prompter.message("", cannot_open_image_text(platform::utf8_to_cp437(file)));
+            close_container(panel);
+            status = read_host_panel(env, side);
+            find_entry_by_name(panel, file);
+            return 1;
+        }
+    } else {
+        status = read_host_panel(env, side);
+    }
+    clear_selections(panel);
+    clamp_view(panel);
+    return status;
+}
+
+void resort_panel(PanelEnv& env, int side) {
+    Panel& panel = env.set.panels[static_cast<std::size_t>(side)];
+    const int n = cursor_entry(panel);
+    const std::string name = n > 0 ? full_entry_name(panel, n) : std::string();
+    const auto s = static_cast<std::size_t>(side);
+    sort_panel(panel, env.options[kOptSortOrder + s], env.options[kOptReverseSort + s] != 0);
+    if (!name.empty()) {
+        find_entry_by_name(panel, name);
+    }
+}
+
+void get_current_directory(PanelEnv& env, int side) {
+    trace(env.trace, "Getting present working directory", "Misc");
+    Panel& panel = env.set.panels[static_cast<std::size_t>(side)];
+    std::string cwd(4096, '\0');
+    if (::getcwd(cwd.data(), cwd.size()) != nullptr) {
+        cwd.resize(cwd.find('\0'));
+        panel.directory = cwd;
+    } else {
+        panel.directory = "/";
+    }
+    panel.drive = drive_name_for_path(env.drives, panel.directory);
+}
+
+}  // namespace vellum::panels

@@ -1,0 +1,19 @@
+#pragma once
+// Sorting a host panel: directories first, hidden and system files last, each
+// group ordered by the keys of the panel's sort order.
+#include "panels/panel.h"
+
+namespace vellum::panels {
+
+enum SortOrder : int {
+    kSortName = 0,       // name, extension
+    kSortExtension = 1,  // extension, name
+    kSortDate = 2,       // date, time, name, extension
+    kSortSize = 3,       // size, name, extension
+    kSortUnsorted = 4,   // directory order
+};
+
+// sort panel: nothing for containers, fewer than two entries or order 4.
+void sort_panel(Panel& panel, int order, bool reverse);
+
+}  // namespace vellum::panels

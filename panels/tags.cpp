@@ -1,0 +1,144 @@
+#include "panels/tags.h"
+
+#include "formats/container_type.h"
+#include "panels/cursor.h"
+#include "panels/panel_options.h"
+#include "panels/wildcard.h"
+
+namespace vellum::panels {
+namespace {
+
+bool side_option(formats::ConstOptionTable options, std::size_t index, int side) {
+    return options[index + static_cast<std::size_t>(side)] != 0;
+}
+
+}  // namespace
+
+bool is_separator_entry(const Panel& panel, int number, bool d81_upper) {
+    if (is_host_panel(panel)) {
+        return false;
+    }
+    const PanelEntry& e = entry_at(panel, number);
+    if (panel_class(panel.container_type) != kClassDisk) {
+        return e.size == 0;
+    }
+    const formats::DiskImage& image = panel.image;
+    if (e.track == 0 || e.track > image.tracks) {
+        return true;
+    }
+    if (e.sector >= image.sectors_per_track[e.track]) {
+        return true;
+    }
+    if (e.track == image.directory_track) {
+        if (e.sector <= 1) {
+            return true;
+        }
+        if (d81_upper && image.type == formats::kContainerD81 && e.sector <= 3) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int set_tag(Panel& panel, int number, std::uint8_t tag) {
+    if (number < 1 || number > entry_count(panel)) {
+        return 0;
+    }
+    PanelEntry& e = entry_at(panel, number);
+    if (is_parent_entry(e) || e.tag == tag) {
+        return 0;
+    }
+    e.tag = tag;
+    panel.summary_valid = false;
+    return 1;
+}
+
+int toggle_tag(Panel& panel, formats::ConstOptionTable options) {
+    const int n = cursor_entry(panel);
+    if (n == 0) {
+        return 0;
+    }
+    const int changed = set_tag(panel, n, entry_at(panel, n).tag == kTagged ? kUntagged : kTagged);
+    if (options[kOptCursorDownOnInsert] != 0) {
+        move_cursor(panel, kMoveDown);
+    }
+    return changed;
+}
+
+void select_by_patterns(Panel& panel, int side, formats::ConstOptionTable options,
+                        std::string_view patterns, bool select) {
+    const bool host = is_host_panel(panel);
+    const MatchMode mode = host ? MatchMode::kHost : MatchMode::kContainer;
+    const bool dirs = side_option(options, kOptIncludeDirsInTag, side);
+    const bool hidden = side_option(options, kOptIncludeHiddenInTag, side);
+    const bool seps = side_option(options, kOptIncludeSepsInTag, side);
+    for (int n = 1; n <= entry_count(panel); ++n) {
+        const PanelEntry& e = entry_at(panel, n);
+        if (is_parent_entry(e)) {
+            continue;
+        }
+        if (select) {
+            if (is_directory_entry(e) && !dirs) {
+                continue;
+            }
+            if (host && (e.attributes & (kAttrHidden | kAttrSystem)) != 0 && !hidden) {
+                continue;
+            }
+            if (!host && !seps && is_separator_entry(panel, n, true)) {
+                continue;
+            }
+        }
+        if (match_any_pattern(shown_entry_name(panel, n), patterns, mode)) {
+            set_tag(panel, n, select ? kTagged : kUntagged);
+        }
+    }
+}
+
+void invert_selection(Panel& panel, int side, formats::ConstOptionTable options) {
+    const bool seps = side_option(options, kOptIncludeSepsInTag, side);
+    for (int n = 1; n <= entry_count(panel); ++n) {
+        const PanelEntry& e = entry_at(panel, n);
+        if (is_parent_entry(e)) {
+            continue;
+        }
+        std::uint8_t tag = e.tag == kTagged ? kUntagged : kTagged;
+        if (!seps && is_separator_entry(panel, n, false)) {
+            tag = kUntagged;
+        }
+        set_tag(panel, n, tag);
+    }
+}
+
+void clear_selections(Panel& panel) {
+    for (PanelEntry& e : panel.entries) {
+        e.tag = kUntagged;
+    }
+    panel.summary_valid = false;
+}
+
+std::uint32_t size_in_blocks(const Panel& panel, const PanelEntry& entry) {
+    if (sizes_in_blocks(panel.container_type)) {
+        return entry.size;
+    }
+    const std::uint32_t blocks = entry.size / 254 + (entry.size % 254 != 0 ? 1 : 0);
+    return blocks > 99999 ? 99999 : blocks;
+}
+
+void update_tag_summary(Panel& panel) {
+    if (panel.summary_valid) {
+        return;
+    }
+    panel.tagged_count = 0;
+    panel.tagged_total = 0;
+    const bool host = is_host_panel(panel);
+    for (const PanelEntry& e : panel.entries) {
+        if (e.tag != kTagged) {
+            continue;
+        }
+        ++panel.tagged_count;
+        panel.tagged_total += host ? e.size : size_in_blocks(panel, e);
+    }
+    panel.summary_valid = true;
+}
+
+}  // namespace vellum::panels

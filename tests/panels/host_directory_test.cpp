@@ -1,0 +1,330 @@
+#include "panels/host_directory.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+
+#include "panel_fixture.h"
+#include "panels/panel_options.h"
+#include "panels/panel_read.h"
+
+namespace vellum::panels {
+namespace {
+
+using test::EnvFixture;
+using test::ScratchDir;
+
+std::set<std::string> names_of(const Panel& p) {
+    return std::set<std::string>(p.host_names.begin(), p.host_names.end());
+}
+
+TEST(ClassifyFile, Classes) {
+    EXPECT_EQ(classify_file("run.exe"), FileClass::kExecutable);
+    EXPECT_EQ(classify_file("RUN.Bat"), FileClass::kExecutable);
+    EXPECT_EQ(classify_file("game.d64"), FileClass::kImage);
+    EXPECT_EQ(classify_file("game.P00"), FileClass::kImage);
+    EXPECT_EQ(classify_file("game.r17"), FileClass::kImage);
+    EXPECT_EQ(classify_file("game.p0x"), FileClass::kOther);
+    EXPECT_EQ(classify_file("1!zipped"), FileClass::kImage);
+    EXPECT_EQ(classify_file("x!part"), FileClass::kImage);
+    EXPECT_EQ(classify_file("y!part"), FileClass::kOther);  // only A to X
+    EXPECT_EQ(classify_file("6!!six"), FileClass::kImage);
+    EXPECT_EQ(classify_file("7!!six"), FileClass::kOther);
+    EXPECT_EQ(classify_file("notes.txt"), FileClass::kOther);
+    EXPECT_EQ(classify_file(".d64"), FileClass::kOther);  // a leading dot is no extension
+}
+
+TEST(PackDateTime, FieldsAndLimits) {
+    std::tm tm{};
+    tm.tm_year = 2001 - 1900;
+    tm.tm_mon = 2;
+    tm.tm_mday = 4;
+    tm.tm_hour = 13;
+    tm.tm_min = 45;
+    tm.tm_sec = 31;
+    tm.tm_isdst = -1;
+    std::uint16_t date = 0;
+    std::uint16_t time = 0;
+    pack_date_time(std::mktime(&tm), date, time);
+    EXPECT_EQ(date, (21 << 9) | (3 << 5) | 4);
+    EXPECT_EQ(time, (13 << 11) | (45 << 5) | 15);
+    pack_date_time(0, date, time);  // 1970: before the word's range
+    EXPECT_EQ(date, (0 << 9) | (1 << 5) | 1);
+}
+
+TEST(ReadHostDirectory, ParentRowNamesAndAttributes) {
+    ScratchDir dir;
+    dir.file("Game.D64", 174848);
+    dir.file(".hidden");
+    dir.file("a.b.c");
+    dir.dir("sub");
+    ::chmod(dir.file("locked.txt").c_str(), 0444);
+    EnvFixture fx;
+    Panel& p = fx.left();
+    p.directory = dir.path();
+    const HostReadResult r = read_host_directory(p, 0, fx.options);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(entry_count(p), 6);
+    EXPECT_TRUE(is_parent_entry(p.entries[0]));
+    EXPECT_EQ(names_of(p),
+              (std::set<std::string>{"..", "Game.D64", ".hidden", "a.b.c", "sub", "locked.txt"}));
+    for (int n = 1; n <= entry_count(p); ++n) {
+        const PanelEntry& e = entry_at(p, n);
+        const std::string& host = p.host_names[static_cast<std::size_t>(n - 1)];
+        if (host == "Game.D64") {
+            EXPECT_EQ(e.name_view(), "Game");
+            EXPECT_EQ(e.type_view(), "D64");
+            EXPECT_EQ(e.size, 174848u);
+            EXPECT_EQ(e.attributes, kAttrArchive);
+        } else if (host == ".hidden") {
+            EXPECT_EQ(e.name_view(), ".hidden");
+            EXPECT_EQ(e.type_view(), "");
+            EXPECT_EQ(e.attributes, kAttrArchive | kAttrHidden);
+        } else if (host == "a.b.c") {
+            EXPECT_EQ(e.name_view(), "a.b");
+            EXPECT_EQ(e.type_view(), "c");
+        } else if (host == "sub") {
+            EXPECT_EQ(e.attributes, kAttrDirectory);
+        } else if (host == "locked.txt") {
+            EXPECT_EQ(e.attributes, kAttrArchive | kAttrReadOnly);
+        }
+    }
+}
+
+TEST(ReadHostDirectory, RootHasNoParentRow) {
+    EnvFixture fx;
+    Panel& p = fx.left();
+    p.directory = "/";
+    ASSERT_EQ(read_host_directory(p, 0, fx.options).status, 0);
+    ASSERT_GT(entry_count(p), 0);
+    for (const PanelEntry& e : p.entries) {
+        EXPECT_FALSE(is_parent_entry(e));
+    }
+}
+
+TEST(ReadHostDirectory, OptionsAndFilters) {
+    ScratchDir dir;
+    dir.file("run.exe");
+    dir.file("game.d64");
+    dir.file("notes.txt");
+    dir.file(".profile");
+    dir.dir("games");
+    dir.dir("music");
+    struct Case {
+        std::size_t option;
+        std::uint8_t value;
+        std::set<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {kOptShowHidden, 0, {"..", "run.exe", "game.d64", "notes.txt", "games", "music"}},
+        {kOptShowExecutables, 0, {"..", "game.d64", "notes.txt", ".profile", "games", "music"}},
+        {kOptShowImages, 0, {"..", "run.exe", "notes.txt", ".profile", "games", "music"}},
+        {kOptShowOthers, 0, {"..", "run.exe", "game.d64", "games", "music"}},
+        {kOptShowDirectories, 0, {"..", "run.exe", "game.d64", "notes.txt", ".profile"}},
+    };
+    for (const Case& c : cases) {
+        EnvFixture fx;
+        fx.options[c.option + 1] = c.value;  // the right panel's byte
+        Panel& p = fx.set.panels[1];
+        p.directory = dir.path();
+        ASSERT_EQ(read_host_directory(p, 1, fx.options).status, 0);
+        EXPECT_EQ(names_of(p), c.expected) << "option " << c.option;
+        // The left panel's options are not the right one's.
+        Panel& l = fx.left();
+        l.directory = dir.path();
+        read_host_directory(l, 0, fx.options);
+        EXPECT_EQ(entry_count(l), 7);
+    }
+    // "Show all files" lists every class even with the class options off.
+    EnvFixture fx;
+    fx.options[kOptShowAllFiles] = 1;
+    fx.options[kOptShowExecutables] = 0;
+    fx.options[kOptShowImages] = 0;
+    fx.options[kOptShowOthers] = 0;
+    Panel& p = fx.left();
+    p.directory = dir.path();
+    read_host_directory(p, 0, fx.options);
+    EXPECT_EQ(entry_count(p), 7);
+    // Filters: files against the file filter, directories against the other one.
+    fx.options[kOptFileFilterOn] = 1;
+    fx.options[kOptDirectoryFilterOn] = 1;
+    p.file_filter = "*.D64";
+    p.directory_filter = "G*";
+    read_host_directory(p, 0, fx.options);
+    EXPECT_EQ(names_of(p), (std::set<std::string>{"..", "game.d64", "games"}));
+    // A filter that is not in force, or empty, filters nothing.
+    fx.options[kOptFileFilterOn] = 0;
+    p.directory_filter.clear();
+    read_host_directory(p, 0, fx.options);
+    EXPECT_EQ(entry_count(p), 7);
+}
+
+TEST(ReadHostDirectory, NonUtf8NamesKeepTheirBytes) {
+    ScratchDir dir;
+    const std::string odd = std::string("bad\xff\xfe") + ".prg";
+    const std::string umlaut = "m\xc3\xbcsli.seq";  // "müsli.seq"
+    dir.file(odd);
+    dir.file(umlaut);
+    EnvFixture fx;
+    Panel& p = fx.left();
+    p.directory = dir.path();
+    ASSERT_EQ(read_host_directory(p, 0, fx.options).status, 0);
+    ASSERT_EQ(entry_count(p), 3);
+    for (int n = 2; n <= 3; ++n) {
+        const std::string host = full_entry_name(p, n);
+        ASSERT_EQ(::access(join_path(dir.path(), host).c_str(), F_OK), 0)
+            << "operations use the original bytes";
+        if (host == odd) {
+            EXPECT_EQ(entry_at(p, n).name_view(), "bad??");
+            EXPECT_EQ(shown_entry_name(p, n), "bad??.prg");
+        } else {
+            EXPECT_EQ(host, umlaut);
+            EXPECT_EQ(entry_at(p, n).name_view(), "m\x81sli");  // CP437 u-umlaut
+        }
+    }
+}
+
+TEST(ReadHostDirectory, SymlinksThatLoopOrDangleAreSystemEntries) {
+    ScratchDir dir;
+    const std::string a = dir.path() + "/loop_a";
+    const std::string b = dir.path() + "/loop_b";
+    ASSERT_EQ(::symlink(b.c_str(), a.c_str()), 0);
+    ASSERT_EQ(::symlink(a.c_str(), b.c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", (dir.path() + "/dangling").c_str()), 0);
+    dir.dir("real");
+    ASSERT_EQ(::symlink("real", (dir.path() + "/to_real").c_str()), 0);
+    ASSERT_EQ(::symlink(".", (dir.path() + "/self").c_str()), 0);
+    EnvFixture fx;
+    Panel& p = fx.left();
+    p.directory = dir.path();
+    ASSERT_EQ(read_host_directory(p, 0, fx.options).status, 0);
+    ASSERT_EQ(entry_count(p), 7);
+    for (int n = 2; n <= entry_count(p); ++n) {
+        const std::string host = full_entry_name(p, n);
+        const std::uint8_t attr = entry_at(p, n).attributes;
+        if (host == "to_real" || host == "real" || host == "self") {
+            EXPECT_EQ(attr & kAttrDirectory, kAttrDirectory) << host;
+        } else {
+            EXPECT_EQ(attr & kAttrSystem, kAttrSystem) << host;
+        }
+    }
+    // Hidden with "Show hidden/system" off.
+    fx.options[kOptShowHidden] = 0;
+    read_host_directory(p, 0, fx.options);
+    EXPECT_EQ(names_of(p), (std::set<std::string>{"..", "real", "to_real", "self"}));
+}
+
+TEST(ReadPanel, StopsAt800EntriesWithTheMessage) {
+    ScratchDir dir;
+    for (int i = 0; i < 805; ++i) {
+        dir.file("f" + std::to_string(i));
+    }
+    EnvFixture fx;
+    fx.left().directory = dir.path();
+    PanelEnv env = fx.env();
+    EXPECT_EQ(read_panel(env, 0), 0);
+    EXPECT_EQ(entry_count(fx.left()), 800);
+    ASSERT_EQ(fx.prompter.messages.size(), 1u);
+    EXPECT_EQ(fx.prompter.messages[0],
+              (std::vector<std::string>{"\xF7"
+                                        "CToo many files in directory!",
+                                        "Only displaying the first 799!"}));
+}
+
+TEST(ReadPanel, ExactlyEightHundredWithParentRowShowsTheMessageOnce) {
+    ScratchDir dir;
+    for (int i = 0; i < 799; ++i) {
+        dir.file("f" + std::to_string(i));
+    }
+    EnvFixture fx;
+    fx.left().directory = dir.path();
+    PanelEnv env = fx.env();
+    read_panel(env, 0);
+    EXPECT_EQ(entry_count(fx.left()), 800);
+    EXPECT_EQ(fx.prompter.messages.size(), 1u);
+    // 798 files and the parent row: no message.
+    ::unlink((dir.path() + "/f0").c_str());
+    fx.prompter.messages.clear();
+    read_panel(env, 0);
+    EXPECT_EQ(entry_count(fx.left()), 799);
+    EXPECT_TRUE(fx.prompter.messages.empty());
+}
+
+TEST(ReadPanel, VanishedDirectoryFallsBackToItsParent) {
+    ScratchDir dir;
+    const std::string sub = dir.dir("gone");
+    dir.file("stay.txt");
+    EnvFixture fx;
+    fx.left().directory = sub + "/deeper";
+    PanelEnv env = fx.env();
+    EXPECT_EQ(read_panel(env, 0), 0);
+    EXPECT_EQ(fx.left().directory, sub);
+    ::rmdir(sub.c_str());
+    read_panel(env, 0);
+    EXPECT_EQ(fx.left().directory, dir.path());
+    EXPECT_EQ(fx.left().drive, "C:");
+    EXPECT_EQ(names_of(fx.left()), (std::set<std::string>{"..", "stay.txt"}));
+}
+
+TEST(ReadPanel, VanishedDriveAsksForAnotherOne) {
+    ScratchDir dir;
+    const std::string mount = dir.dir("usb");
+    EnvFixture fx;
+    fx.drives = parse_mount_table("rootfs / ext4 rw 0 0\n/dev/sdb1 " + mount + " vfat rw 0 0\n");
+    ASSERT_EQ(fx.drives.drives.size(), 2u);
+    fx.left().directory = mount;
+    ::rmdir(mount.c_str());  // the medium is gone
+    int asked = 0;
+    PanelEnv env = fx.env();
+    env.choose_drive = [&](PanelEnv&, int side) {
+        EXPECT_EQ(side, 0);
+        ++asked;
+        return 'C';
+    };
+    read_panel(env, 0);
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(fx.prompter.messages.size(), 1u);
+    EXPECT_EQ(fx.prompter.messages[0][0],
+              "\xF7"
+              "CUnable to read drive D:");
+    EXPECT_EQ(fx.left().directory, "/");
+    EXPECT_GT(entry_count(fx.left()), 0);
+    // Esc in the dialog: the panel still ends up somewhere readable.
+    fx.left().directory = mount;
+    env.choose_drive = [](PanelEnv&, int) { return '\0'; };
+    read_panel(env, 0);
+    EXPECT_EQ(fx.left().directory, "/");
+}
+
+TEST(ReadPanel, UnreadableDirectoryIsReportedAndLeavesTheParentRow) {
+    ScratchDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string locked = dir.dir("locked");
+    ::chmod(locked.c_str(), 0);
+    const int result = test::run_unprivileged([&] {
+        EnvFixture fx;
+        fx.left().directory = locked;
+        PanelEnv env = fx.env();
+        if (read_panel(env, 0) != 1) {
+            return 1;
+        }
+        if (fx.prompter.messages.size() != 1 || fx.prompter.messages[0][0] !=
+                                                    "\xF7"
+                                                    "CUnknown I/O error C:") {
+            return 2;
+        }
+        // The panel stays usable: ".." is there to go back up.
+        if (entry_count(fx.left()) != 1 || !is_parent_entry(fx.left().entries[0])) {
+            return 3;
+        }
+        return 0;
+    });
+    ASSERT_NE(result, -1);
+    EXPECT_EQ(result, 0);
+}
+
+}  // namespace
+}  // namespace vellum::panels

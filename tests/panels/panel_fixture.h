@@ -1,0 +1,138 @@
+#pragma once
+// Shared helpers of the panel tests: a recording prompter, a scratch
+// directory, and a panel environment over the default options.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "files/buffered_file.h"
+#include "formats/prompter.h"
+#include "loader/settings_block.h"
+#include "panels/panel_env.h"
+
+namespace vellum::panels::test {
+
+class RecordingPrompter final : public formats::Prompter {
+  public:
+    void message(std::string_view title, const std::vector<std::string>& lines) override {
+        titles.emplace_back(title);
+        messages.push_back(lines);
+    }
+    bool ask(std::string_view, const std::vector<std::string>& lines, bool default_yes) override {
+        messages.push_back(lines);
+        return default_yes;
+    }
+    void progress(int, int) override {}
+    int choose(formats::ChoiceRequest&) override { return -1; }
+
+    // Every line of every message, joined.
+    std::string all_text() const {
+        std::string out;
+        for (const auto& m : messages) {
+            for (const auto& l : m) {
+                out += l;
+                out += '\n';
+            }
+        }
+        return out;
+    }
+    std::vector<std::string> titles;
+    std::vector<std::vector<std::string>> messages;
+};
+
+// A fresh directory removed at the end of the test.
+class ScratchDir {
+  public:
+    ScratchDir() {
+        std::string templ = "/tmp/vellum-panels-XXXXXX";
+        path_ = ::mkdtemp(templ.data());
+        ::chmod(path_.c_str(), 0755);
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name, std::size_t size = 0) const {
+        const std::string p = path_ + "/" + name;
+        const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            if (size > 0) {
+                std::vector<char> bytes(size, 'x');
+                [[maybe_unused]] auto w = ::write(fd, bytes.data(), bytes.size());
+            }
+            ::close(fd);
+        }
+        return p;
+    }
+    std::string dir(const std::string& name) const {
+        const std::string p = path_ + "/" + name;
+        ::mkdir(p.c_str(), 0755);
+        return p;
+    }
+    void write_bytes(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+        const std::string p = path_ + "/" + name;
+        const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            [[maybe_unused]] auto w = ::write(fd, bytes.data(), bytes.size());
+            ::close(fd);
+        }
+    }
+
+  private:
+    std::string path_;
+};
+
+// Everything a panel operation needs, over the default options and a drive
+// list holding "/" alone.
+struct EnvFixture {
+    EnvFixture() : options(loader::option_defaults()) {
+        drives = parse_mount_table("rootfs / ext4 rw 0 0\n");
+    }
+    PanelEnv env() {
+        PanelEnv e{
+            set, formats::OptionTable(options), files, buffer, prompter, drives, nullptr, {}, false,
+            0};
+        return e;
+    }
+    Panel& left() { return set.panels[0]; }
+
+    PanelSet set;
+    std::array<std::uint8_t, loader::kOptionCount> options;
+    files::FileTable files;
+    formats::SectorBuffer buffer;
+    RecordingPrompter prompter;
+    DriveList drives;
+};
+
+// Runs `fn` without root's right to read everything (in a child process when
+// the tests run as root); answers its result, or -1 when that cannot be done.
+inline int run_unprivileged(const std::function<int()>& fn) {
+    if (::geteuid() != 0) {
+        return fn();
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        return -1;
+    }
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(99);
+        }
+        ::_exit(fn());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace vellum::panels::test
