@@ -1,0 +1,93 @@
+// Detection, directory listing, chain reading and deletion on arbitrary bytes.
+// Input: one byte choosing the kind, one byte of flags, then 256-byte chunks laid
+// over a blank image from the directory's first block on.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "formats/bam.h"
+#include "formats/chain_reader.h"
+#include "formats/container_type.h"
+#include "formats/disk_allocation.h"
+#include "formats/disk_directory.h"
+
+using namespace vellum::formats;
+
+namespace {
+
+struct Kind {
+    const char* name;
+    std::uint64_t size;
+};
+
+constexpr std::array<Kind, 7> kKinds = {{{"F.D64", 174848},
+                                         {"F.D64", 197376},
+                                         {"F.D71", 349696},
+                                         {"F.D81", 819200},
+                                         {"F.D80", 533248},
+                                         {"1!F", 174848},
+                                         {"F.D64", 175531}}};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) {
+        return 0;
+    }
+    const Kind& kind = kKinds[data[0] % kKinds.size()];
+    const std::uint8_t flags = data[1];
+    std::uint16_t error = 0;
+    const std::uint16_t detection =
+        detect_container_bytes(kind.name, std::span(data + 2, size - 2), kind.size, error);
+    DiskImage image;
+    prime_image_descriptor(image, detection);
+    set_image_geometry(image, image.type);
+    if (total_blocks(image) == 0) {
+        return 0;
+    }
+    std::vector<std::uint8_t> bytes(kind.size, 0);
+    // Chunks land on consecutive blocks from the directory track's sector 0.
+    std::size_t at = sector_position(image, image.directory_track, 0);
+    for (std::size_t i = 2; i < size; ++i, ++at) {
+        bytes[at % bytes.size()] = data[i];
+    }
+    if ((flags & 0x80) != 0) {
+        // A truncated image.
+        bytes.resize(bytes.size() * (flags & 0x7F) / 128);
+    }
+    MemoryImage io(bytes, false);
+    SectorBuffer buffer;
+    std::array<std::uint8_t, kOptionTableSize> options{};
+    options[kOptInterleaveD64] = static_cast<std::uint8_t>(flags & 0x0F);
+    options[kOptInterleaveD71] = 10;
+    options[kOptAutoDetectDos] = 1;
+    options[kOptPutFilesOnDirTrack] = (flags >> 4) & 1;
+    options[kOptWipeDeletedFiles] = (flags >> 5) & 1;
+    QuietPrompter prompter;
+    DiskSession session{io, image, buffer, options, prompter};
+    std::vector<PanelEntry> rows;
+    read_disk_directory(session, rows);
+    if (io.write_calls() != 0) {
+        __builtin_trap();  // listing must never write
+    }
+    std::vector<std::uint8_t> file;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        read_file_chain(io, image, BlockPos{rows[i].track, rows[i].sector}, file);
+    }
+    if (rows.size() > 1) {
+        MemoryImage writable(bytes, true);
+        DiskSession w{writable, image, buffer, options, prompter};
+        delete_disk_file(w, rows[1].name_view(), 1, false);
+        find_directory_slot(w);
+        if (writable.size() != bytes.size()) {
+            __builtin_trap();  // nothing grows the file
+        }
+        BlockPos pos = next_free_block(image, options, BlockPos{});
+        for (int n = 0; n < 50 && pos.track != 0; ++n) {
+            allocate_block(image, options, pos.track, pos.sector);
+            pos = next_free_block(image, options, pos);
+        }
+    }
+    return 0;
+}
