@@ -13,9 +13,10 @@ namespace vellum::formats {
 // ImageIo over an open handle of the buffered file layer.
 class FileImage final : public ImageIo {
   public:
+    // The size is taken once: nothing here grows or cuts the file.
     FileImage(files::FileTable& table, int handle, bool writable)
-        : table_(table), handle_(handle), writable_(writable) {}
-    std::uint64_t size() const override { return table_.file_length(handle_); }
+        : table_(table), handle_(handle), writable_(writable), size_(table.file_length(handle)) {}
+    std::uint64_t size() const override { return size_; }
     bool writable() const override { return writable_; }
     std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override;
     std::size_t write_at(std::uint64_t offset, std::span<const std::uint8_t> in) override;
@@ -24,6 +25,7 @@ class FileImage final : public ImageIo {
     files::FileTable& table_;
     int handle_;
     bool writable_;
+    std::uint64_t size_;
 };
 
 // Opens a file through the table and closes it when it goes out of scope.

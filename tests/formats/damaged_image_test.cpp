@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -192,7 +193,8 @@ TEST(DamagedImage, RelFileWithBrokenSideSectorsGivesTheRelMessage) {
 TEST(DamagedImage, TruncatedFileOnTheHostListsThroughTheFileLayer) {
     Base base;
     base.builder.bytes().resize(0x16500 + 256 + 64);  // BAM sector whole, directory cut
-    const auto dir = std::filesystem::temp_directory_path() / "vellum_damaged_test";
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("vellum_damaged_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto path = dir / "cut.d64";
     {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -104,7 +105,8 @@ TEST(DetectContainerFile, UnopenableFileIsNeverADiskImage) {
 }
 
 TEST(DetectContainerFile, ReadsHeadAndSizeFromTheFile) {
-    const auto dir = std::filesystem::temp_directory_path() / "vellum_detect_test";
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("vellum_detect_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto path = dir / "disk.d64";
     {

@@ -58,6 +58,32 @@ TEST(ReadDirectory, D64RowsCarryEveryField) {
     EXPECT_TRUE(s.image.dos_kind_decided);
 }
 
+TEST(ReadDirectory, X64ListsBehindItsHeader) {
+    DiskBuilder b(kContainerD64);
+    const auto data = pattern_bytes(400, 9);
+    const BlockPos start = b.add_file("X", 0x82, data);
+    std::vector<std::uint8_t> x64 = {0x43, 0x15, 0x41, 0x64, 1, 2, 1};
+    x64.resize(64, 0);
+    x64.insert(x64.end(), b.bytes().begin(), b.bytes().end());
+    std::uint16_t error = 0;
+    DiskImage image;
+    prime_image_descriptor(image, detect_container_bytes("G.X64", x64, x64.size(), error));
+    set_image_geometry(image, image.type);
+    EXPECT_EQ(error, 0);
+    MemoryImage io(x64, false);
+    SectorBuffer buffer;
+    auto options = test::default_options();
+    test::RecordingPrompter prompter;
+    DiskSession session{io, image, buffer, options, prompter};
+    std::vector<PanelEntry> rows;
+    ASSERT_EQ(read_disk_directory(session, rows), 2);
+    EXPECT_EQ(rows[1].name_view(), "X");
+    EXPECT_EQ(image.blocks_free, 662);
+    std::vector<std::uint8_t> back;
+    EXPECT_EQ(read_file_chain(io, image, start, back), ChainStatus::kOk);
+    EXPECT_EQ(back, data);
+}
+
 TEST(ReadDirectory, ErrorMapFromErrorBytesOrOnes) {
     DiskBuilder b(kContainerD64);
     b.bytes().resize(175531, 1);
