@@ -1,5 +1,7 @@
 #include "formats/c64_names.h"
 
+#include <algorithm>
+
 #include <string_view>
 
 namespace vellum::formats {
@@ -123,10 +125,10 @@ void remove_vowels(std::string& name) {
 // A host name must not be "." or "..", nor look like a command option.
 void make_safe_host_name(std::string& name) {
     if (name.empty()) {
-        name = "_";
+        name.push_back('_');
     }
     if (name == "." || name == "..") {
-        name.assign(name.size(), '_');
+        std::fill(name.begin(), name.end(), '_');
     }
     if (name[0] == '-') {
         name[0] = '_';
