@@ -1,0 +1,195 @@
+#include "main/command_line_row.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "loader/settings_block.h"
+#include "main/main_program.h"
+#include "main/main_screen.h"
+#include "platform/process.h"
+#include "ui/clock.h"
+#include "ui/events.h"
+#include "ui/fkey_bar.h"
+#include "ui/mouse.h"
+#include "ui/printer.h"
+#include "ui/screen_services.h"
+#include "ui/window.h"
+
+namespace vellum::main {
+
+namespace {
+
+constexpr int kCommandLineColour = 61;
+constexpr int kPauseColour = 12;
+constexpr size_t kLongDirectory = 36;
+
+int active_side(const MainProgram& program) {
+    return program.block[loader::kActivePanel] == 1 ? 1 : 0;
+}
+
+// The command's output stays on the host screen; the full screen comes back.
+void leave_for_loader(MainProgram& program, uint16_t key) {
+    ui::Ui& u = *program.ui;
+    ui::trace(u, -1, "Record global variables before shell", "Process");
+    if (program.hooks.collect_carried)
+        program.hooks.collect_carried(program);
+    loader::CarriedState& c = program.carried;
+    c.active_panel = static_cast<uint8_t>(active_side(program));
+    c.pending_key = key;
+    c.mouse_column = static_cast<uint8_t>(std::clamp(u.mouse.col, 0, 255));
+    c.mouse_row = static_cast<uint8_t>(std::clamp(u.mouse.row, 0, 255));
+    c.pause_value = u.pause_value;
+    c.trace_active = program.trace.on() ? 1 : 0;
+    c.long_names_detected = program.long_names_detected ? 1 : 0;
+    loader::save_for_shell_exit(program.block, c, program.mirrored);
+    ui::trace(u, -1, "Exiting program to shell", "Process");
+    ui::trace(u, -1, "...", "");
+    program.files.close_all_files();
+    program.console->suspend();
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+void run_in_place(MainProgram& program, const std::string& line) {
+    ui::Ui& u = *program.ui;
+    ui::trace(u, -1, "Executing command-line without program exit", "Process");
+    ui::trace(u, -1, "...", "");
+    program.console->suspend();
+    std::fputs("\r\n", stdout);
+    std::fflush(stdout);
+    platform::run_shell_command(line);
+    ui::trace(u, -1, "Returning from command-line execution", "Process");
+    program.block[loader::kStatus] = loader::kStatusCreated;
+    program.console->resume();
+    ui::sync_screen_size(u);
+    ui::set_cursor_type(u, program.option(22));
+    if (program.hooks.layout_panels)
+        program.hooks.layout_panels(program);
+    if (panel_shown(program, active_side(program)) && program.option(17) != 0)
+        press_a_key_pause(program);
+    if (program.hooks.read_panels)
+        program.hooks.read_panels(program, true);
+    set_command_line_text(program, "");
+    redraw_main_screen(program);
+}
+
+}  // namespace
+
+int command_line_row(const MainProgram& program) {
+    const int rows = program.console->screen().rows();
+    return program.option(28) != 0 ? rows - 3 : rows - 1;
+}
+
+std::string prompt_text(const MainProgram& program) {
+    const int side = active_side(program);
+    std::string prompt(
+        loader::get_string(program.block, loader::kPanelDrive[side], loader::kPanelDriveSize));
+    if (program.option(38) != 0) {
+        std::string dir(loader::get_string(program.block, loader::kPanelDirectory[side],
+                                           loader::kPanelDirectorySize));
+        if (dir.size() > kLongDirectory) {
+            const size_t from = dir.find('/', dir.size() - 32);
+            dir = "/..." + (from == std::string::npos ? std::string() : dir.substr(from));
+        }
+        prompt += dir;
+    }
+    return prompt + ">";
+}
+
+void draw_command_line(MainProgram& program) {
+    ui::Ui& u = *program.ui;
+    ui::trace(u, -1, "Updating command line", "Listfunc");
+    auto& s = ui::screen(u);
+    const std::string prompt = prompt_text(program);
+    const std::string line = command_line_text(program);
+    const int length = static_cast<int>(line.size());
+    program.prompt_width = static_cast<int>(prompt.size());
+    program.cursor_index = std::clamp(program.cursor_index, 0, length);
+    const int visible = std::max(s.cols() - program.prompt_width, 1);
+    int& scroll = program.horizontal_scroll;
+    while (program.cursor_index < scroll)
+        scroll = std::max(scroll - std::max(visible * 10 / 12, 1), 0);
+    while (program.cursor_index - scroll >= visible)
+        ++scroll;
+    std::string text = prompt;
+    if (scroll < length)
+        text += line.substr(static_cast<size_t>(scroll), static_cast<size_t>(visible));
+    text.resize(static_cast<size_t>(std::max(s.cols(), 0)), ' ');
+    const int row = command_line_row(program);
+    ui::put_string_at(u, row, 0, text, ui::colour(u, kCommandLineColour));
+    s.set_cursor(program.prompt_width + program.cursor_index - scroll, row);
+}
+
+void place_command_line_cursor(MainProgram& program) {
+    ui::Ui& u = *program.ui;
+    auto& s = ui::screen(u);
+    s.set_cursor(program.prompt_width + program.cursor_index - program.horizontal_scroll,
+                 command_line_row(program));
+    ui::show_cursor(u);
+}
+
+int type_character(MainProgram& program, uint16_t code) {
+    std::string line = command_line_text(program);
+    if (static_cast<int>(line.size()) >= kCommandLineLimit) {
+        ui::beep(*program.ui);
+        return 0;
+    }
+    const int at = std::clamp(program.cursor_index, 0, static_cast<int>(line.size()));
+    line.insert(line.begin() + at, static_cast<char>(code & 0xFF));
+    set_command_line_text(program, line);
+    program.cursor_index = at + 1;
+    return 1;
+}
+
+void execute_command_line(MainProgram& program, uint16_t key) {
+    std::string line = command_line_text(program);
+    const size_t first = line.find_first_not_of(' ');
+    line = first == std::string::npos ? std::string() : line.substr(first);
+    set_command_line_text(program, line);
+    if (line.empty() && (panel_shown(program, 0) || panel_shown(program, 1)))
+        return;
+    draw_command_line(program);
+    ui::Ui& u = *program.ui;
+    if (u.settings.clock_shown != 0) {
+        ui::clock_off(u);
+        u.settings.clock_shown = 1;  // the clock comes back after the command
+    }
+    ui::close_all_windows(u);
+    u.fkeys.open = false;
+    u.fkeys.handle = 0;
+    place_command_line_cursor(program);
+    ui::disable_mouse(u);
+    if (program.start_mode != StartMode::kStandAlone)
+        leave_for_loader(program, key);
+    run_in_place(program, line);
+    ui::initialise_mouse(u);
+}
+
+void press_a_key_pause(MainProgram& program) {
+    ui::Ui& u = *program.ui;
+    auto& s = ui::screen(u);
+    const int handle = ui::paint_area(u, 0, s.rows() - 1, s.cols(), 1, ui::colour(u, kPauseColour));
+    if (handle == 0)
+        return;
+    std::string text(1, ui::kMarkup);
+    text += "C";
+    text += ui::kMarkup;
+    text += "B*** Press a key to return to ";
+    text += kProgramName;
+    text += " ***";
+    text += ui::kMarkup;
+    text += "B";
+    text += ui::kMarkup;
+    text += "L";
+    ui::set_text_cursor(u, handle, 0, 0);
+    ui::print_text(u, handle, text);
+    s.set_cursor(0, s.rows() - 1);
+    while (ui::wait_for_event(u, -1) == platform::kEventMouse) {
+    }
+    ui::close_window(u, handle);
+}
+
+}  // namespace vellum::main

@@ -1,0 +1,115 @@
+#include "main/main_loop.h"
+
+#include "main/command_line_row.h"
+#include "main/main_program.h"
+#include "main/main_screen.h"
+#include "main/quit_command.h"
+#include "ui/events.h"
+#include "ui/screen_services.h"
+
+namespace vellum::main {
+
+namespace {
+
+constexpr int kOptionContainerCase = 96;
+
+int active_side(const MainProgram& program) {
+    return program.block[loader::kActivePanel] == 1 ? 1 : 0;
+}
+
+bool active_panel_has_entries(MainProgram& program) {
+    const int side = active_side(program);
+    if (!panel_shown(program, side) || !program.hooks.entry_count)
+        return false;
+    return program.hooks.entry_count(program, side) > 0;
+}
+
+void relayout(MainProgram& program) {
+    ui::sync_screen_size(*program.ui);
+    if (program.hooks.layout_panels)
+        program.hooks.layout_panels(program);
+    redraw_main_screen(program);
+}
+
+}  // namespace
+
+bool is_quick_search_key(uint16_t code) {
+    if ((code & 0xFF) != 0)
+        return false;
+    const int scan = code >> 8;
+    return (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) ||
+           (scan >= 0x2C && scan <= 0x32) || (scan >= 0x78 && scan <= 0x81);
+}
+
+uint16_t built_in_main_commands(MainProgram& program, uint16_t code) {
+    switch (code) {
+        case platform::kKeyF10:
+            quit_command(program);
+            return code;
+        case platform::kKeyEnter:
+            execute_command_line(program, code);
+            return code;
+        default:
+            return code;
+    }
+}
+
+void dispatch_code(MainProgram& program, uint16_t code) {
+    MainHooks& h = program.hooks;
+    for (int rounds = 0; code != 0 && rounds < 16; ++rounds) {
+        if (code == platform::kEventMouse) {
+            code = translate_main_mouse(program);
+            if (code == 0)
+                break;
+        }
+        if (code == ui::kEventResize) {
+            relayout(program);
+            break;
+        }
+        if (code == platform::kEventAltShift) {
+            program.option_table()[kOptionContainerCase] ^= 1;
+            if (h.draw_panels)
+                h.draw_panels(program);
+            break;
+        }
+        if (code == platform::kKeyF9 || code == platform::kEventMenuRequest) {
+            code = h.menu_bar ? h.menu_bar(program, kMenuOfSide, active_side(program)) : 0;
+            if (code == 0)
+                break;
+        }
+        code = h.main_commands ? h.main_commands(program, code)
+                               : built_in_main_commands(program, code);
+        if (code == 0)
+            break;
+        if (active_panel_has_entries(program)) {
+            if (is_quick_search_key(code)) {
+                // The search's answer goes round again, from the mouse step on.
+                code = h.quick_search ? h.quick_search(program, code) : 0;
+                continue;
+            }
+            if (h.file_commands)
+                code = h.file_commands(program, code);
+        }
+        if (code != 0 && h.command_line_editor)
+            code = h.command_line_editor(program, code);
+        if (code >= 32 && code <= 255)
+            type_character(program, code);
+        break;
+    }
+    draw_command_line(program);
+}
+
+void run_main_loop(MainProgram& program, uint16_t first_key) {
+    ui::Ui& u = *program.ui;
+    if (first_key != 0)
+        dispatch_code(program, first_key);
+    for (;;) {
+        place_command_line_cursor(program);
+        if (program.hooks.refresh_info_line)
+            program.hooks.refresh_info_line(program);
+        const uint16_t code = ui::wait_for_event(u, -1);
+        dispatch_code(program, code);
+    }
+}
+
+}  // namespace vellum::main

@@ -1,0 +1,142 @@
+// The main program's state in one plain struct, and the hooks through which
+// the main loop reaches the panels, the key map, the menus, the command-line
+// editor and the settings files. An empty hook does nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "files/buffered_file.h"
+#include "loader/settings_block.h"
+#include "main/command_line.h"
+#include "main/settings_link.h"
+#include "platform/console.h"
+#include "ui/trace_log.h"
+#include "ui/ui.h"
+
+namespace vellum::main {
+
+inline constexpr const char* kProgramName = "VELLUM";
+inline constexpr const char* kVersionText = "V4.00b3";
+
+// Command codes the main loop produces or passes on.
+inline constexpr uint16_t kCommandOpenEntry = 1050;  // Enter from a double click
+inline constexpr uint16_t kCommandOpenNamed = 1060;  // the file named on the command line
+inline constexpr uint16_t kKeyPanelsOnOff = 0x000F;  // Ctrl-O
+inline constexpr int kCommandLineLimit = 119;        // characters the line may hold
+
+struct MainProgram;
+
+// What reading the settings files found (start-up step 13).
+struct SettingsReadResult {
+    bool ini_read = false;     // the .INI file was read
+    bool any_corrupt = false;  // a file was corrupt or of the wrong version
+};
+
+// Menu bar start modes.
+inline constexpr int kMenuUnderPointer = 1;
+inline constexpr int kMenuOfSide = 2;
+
+struct MainHooks {
+    // Panels ---------------------------------------------------------------
+    // Computes both panels' positions and widths for the current screen.
+    std::function<void(MainProgram&)> layout_panels;
+    // Draws both panels (those shown) with their frames, lists and status lines.
+    std::function<void(MainProgram&)> draw_panels;
+    // Refreshes the active panel's INFO line (main loop step 1).
+    std::function<void(MainProgram&)> refresh_info_line;
+    // Allocates the panel arrays and reads both panels; `restart` is true
+    // after a command ran through the loader.
+    std::function<void(MainProgram&, bool restart)> read_panels;
+    // At a restart: the carried descriptor fields and cursor positions go to
+    // the panels. Before a shell exit: the panels' fields go into `carried`.
+    std::function<void(MainProgram&)> apply_carried;
+    std::function<void(MainProgram&)> collect_carried;
+    // Number of entries of a panel (0 left, 1 right).
+    std::function<int(MainProgram&, int side)> entry_count;
+    // A mouse event (ui.mouse) inside the panel area: answers a command code,
+    // or 0 when fully handled.
+    std::function<uint16_t(MainProgram&)> panel_mouse;
+    // Quick search started by an Alt-letter or Alt-digit code: answers the
+    // code to dispatch next, or 0.
+    std::function<uint16_t(MainProgram&, uint16_t code)> quick_search;
+    // The file named on the command line, opened as Enter on it (code 1060).
+    std::function<void(MainProgram&, const std::string& name)> open_named_file;
+
+    // Key map and menus ------------------------------------------------------
+    // The tables run the command of a code they hold and answer the code to
+    // pass on (0 stops it).
+    std::function<uint16_t(MainProgram&, uint16_t code)> main_commands;
+    std::function<uint16_t(MainProgram&, uint16_t code)> file_commands;
+    // Runs the menu bar; answers the chosen command code or 0.
+    std::function<uint16_t(MainProgram&, int start_mode, int side)> menu_bar;
+    // Standard function-key definitions.
+    std::function<void(MainProgram&)> set_standard_function_keys;
+    // The top screen row when the menu bar is not running.
+    std::function<void(MainProgram&)> draw_header;
+
+    // Command line -----------------------------------------------------------
+    // The editing keys; answers the code to pass on (0 stops it).
+    std::function<uint16_t(MainProgram&, uint16_t code)> command_line_editor;
+
+    // Settings files ------------------------------------------------------------
+    // Reads the colour, user menu, panel layout, separator and .INI files.
+    std::function<SettingsReadResult(MainProgram&)> read_settings_files;
+    // Reports corrupt or wrong-version settings files found at start.
+    std::function<void(MainProgram&)> report_settings_files;
+    // Writes the .INI file (answer: saved) and then the other settings files.
+    std::function<bool(MainProgram&)> write_settings_files;
+};
+
+struct MainProgram {
+    MainProgram() = default;
+    MainProgram(const MainProgram&) = delete;
+    MainProgram& operator=(const MainProgram&) = delete;
+
+    CommandLine options;
+    SettingsLink link;
+    uint8_t* block = nullptr;  // the settings block, 7700 bytes
+    StartMode start_mode = StartMode::kStandAlone;
+
+    // Paths built once at start.
+    std::string home_directory;
+    std::string settings_base_path;  // home + "/VELLUM"
+    std::string help_file_path;
+    std::string copy_log_path;
+
+    ui::TraceLog trace;
+    files::FileTable files;
+    loader::CarriedState carried;
+    loader::MirroredSettings mirrored;
+    std::unique_ptr<platform::Console> console;
+    std::unique_ptr<ui::Ui> ui;
+    MainHooks hooks;
+
+    // Command line on the screen.
+    int cursor_index = 0;
+    int horizontal_scroll = 0;
+    int prompt_width = 0;
+
+    bool save_on_exit = false;
+    bool long_names_detected = false;
+    bool use_long_names = false;
+    bool welcome_suppressed = false;
+    bool settings_corrupt = false;  // found while reading the settings files
+    bool exiting = false;           // the exit routine has begun
+    uint8_t critical_error = 0;     // code low nibble, drive high nibble; 0 none
+
+    uint8_t* option_table() { return block + loader::kOptionTable; }
+    uint8_t option(int index) const { return block[loader::kOptionTable + index]; }
+};
+
+// The command-line buffer in the block.
+std::string command_line_text(const MainProgram& program);
+void set_command_line_text(MainProgram& program, const std::string& text);
+
+// Whether a panel is shown (options 33 and 34).
+bool panel_shown(const MainProgram& program, int side);
+
+}  // namespace vellum::main

@@ -1,0 +1,75 @@
+#include "main/main_screen.h"
+
+#include "main/command_line_row.h"
+#include "main/main_program.h"
+#include "ui/clock.h"
+#include "ui/fkey_bar.h"
+#include "ui/window.h"
+
+namespace vellum::main {
+
+namespace {
+
+constexpr int kMenuBarColour = 51;
+constexpr uint8_t kDesktopAttr = 0x07;
+
+void draw_plain_header(MainProgram& program) {
+    ui::Ui& u = *program.ui;
+    auto& s = ui::screen(u);
+    const uint8_t attr = ui::colour(u, kMenuBarColour);
+    for (int col = 0; col < s.cols(); ++col)
+        s.at(col, 0) = {' ', attr};
+}
+
+}  // namespace
+
+void redraw_main_screen(MainProgram& program) {
+    ui::Ui& u = *program.ui;
+    auto& s = ui::screen(u);
+    ui::trace(u, -1, "Redrawing the whole screen", "Misc");
+    if (program.hooks.draw_header)
+        program.hooks.draw_header(program);
+    else
+        draw_plain_header(program);
+    // What no panel covers stays the plain host screen.
+    for (int row = 1; row < s.rows(); ++row)
+        for (int col = 0; col < s.cols(); ++col)
+            s.at(col, row) = {' ', kDesktopAttr};
+    if (program.hooks.draw_panels)
+        program.hooks.draw_panels(program);
+    if (program.option(28) != 0) {
+        if (u.fkeys.open)
+            ui::draw_function_key_bar(u, true);
+        else
+            ui::open_function_key_bar(u);
+    } else {
+        ui::close_function_key_bar(u);
+    }
+    draw_command_line(program);
+    u.clock.last_drawn = -1;
+    ui::draw_clock(u);
+}
+
+uint16_t translate_main_mouse(MainProgram& program) {
+    ui::Ui& u = *program.ui;
+    const ui::MouseState& m = u.mouse;
+    if (m.row == 0 && m.button == 1) {
+        if (m.col == 0) {
+            if (m.type == ui::kMouseClick)
+                return kKeyPanelsOnOff;
+            return 0;
+        }
+        if (m.type == ui::kMousePress && program.hooks.menu_bar)
+            return program.hooks.menu_bar(program, kMenuUnderPointer, 0);
+        return 0;
+    }
+    if (m.type == ui::kMousePress && m.button == 1 && ui::mouse_on_function_key_bar(u)) {
+        const uint16_t code = ui::function_key_bar_click(u);
+        return code == platform::kEventMouse ? 0 : code;
+    }
+    if (program.hooks.panel_mouse)
+        return program.hooks.panel_mouse(program);
+    return 0;
+}
+
+}  // namespace vellum::main
