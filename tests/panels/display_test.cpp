@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include "formats/container_type.h"
+#include "loader/settings_block.h"
+#include "panels/columns.h"
+#include "panels/geometry.h"
+#include "panels/layouts.h"
+#include "panels/panel_draw.h"
+#include "panels/panel_options.h"
+#include "panels/status_lines.h"
+#include "platform/cp437.h"
+
+namespace vellum::panels {
+namespace {
+
+using Options = std::array<std::uint8_t, loader::kOptionCount>;
+
+PanelEntry host_entry(const char* base, const char* ext, std::uint8_t attr, std::uint32_t size) {
+    PanelEntry e;
+    formats::set_field(e.name, base);
+    formats::set_field(e.type_text, ext);
+    e.attributes = attr;
+    e.size = size;
+    e.date = static_cast<std::uint16_t>((21 << 9) | (3 << 5) | 4);  // 2001-03-04
+    e.time = static_cast<std::uint16_t>((13 << 11) | (5 << 5));     // 13:05
+    return e;
+}
+
+TEST(Layouts, DefaultsRoundTripAndNormalise) {
+    const LayoutTable& d = default_layouts();
+    EXPECT_EQ(d[0].columns.count, 6);
+    EXPECT_EQ(d[2].titles.items[3].kind, kColumnTrackSector);
+    EXPECT_EQ(d[4].columns.items[4].x, 32);
+    EXPECT_EQ(d[9].lines.count, 0);
+    std::array<std::uint8_t, 510> bytes{};
+    layouts_to_bytes(d, bytes);
+    EXPECT_EQ(bytes[0], 5);                                 // layout 0 title count
+    EXPECT_EQ(bytes[17], 3);                                // its line count
+    EXPECT_EQ(bytes[18], 1);                                // line kind
+    EXPECT_EQ(bytes[19], 12);                               // first line x
+    EXPECT_EQ(bytes[51 * 2 + 34 + 9], kColumnTrackSector);  // disk layout, fifth column
+    EXPECT_EQ(bytes[51 * 2 + 34 + 10], 31);
+    LayoutTable back{};
+    layouts_from_bytes(bytes, back);
+    std::array<std::uint8_t, 510> again{};
+    layouts_to_bytes(back, again);
+    EXPECT_EQ(bytes, again);
+    LayoutTable messy = d;
+    std::swap(messy[0].columns.items[0], messy[0].columns.items[5]);
+    messy[0].columns.items[7] = LayoutItem{kColumnAttr, 1};  // beyond the count: empty
+    normalise_layouts(messy);
+    EXPECT_EQ(messy[0].columns.count, 6);
+    EXPECT_EQ(messy[0].columns.items[0].kind, kColumnName);
+    EXPECT_EQ(messy[0].columns.items[5].kind, kColumnTime);
+    EXPECT_EQ(messy[0].columns.items[7].kind, 0);
+}
+
+TEST(Layouts, IndexFromClassAndAlternateOption) {
+    Options opt = loader::option_defaults();
+    EXPECT_EQ(layout_index(0, 0, opt), 0);
+    EXPECT_EQ(layout_index(formats::kContainerD81, 1, opt), 2);
+    EXPECT_EQ(layout_index(formats::kContainerT64, 0, opt), 4);
+    EXPECT_EQ(layout_index(formats::kContainerArc, 0, opt), 6);
+    EXPECT_EQ(layout_index(formats::kContainerLnx, 0, opt), 8);
+    opt[kOptAltLayoutDisk + 1] = 1;
+    EXPECT_EQ(layout_index(formats::kContainerD64, 1, opt), 3);
+    EXPECT_EQ(layout_index(formats::kContainerD64, 0, opt), 2);
+    EXPECT_EQ(column_width(kClassHost, kColumnSize), 9);
+    EXPECT_EQ(column_width(kClassDisk, kColumnTrackSector), 7);
+    EXPECT_EQ(column_width(kClassOther, kColumnTrackSector), 0);
+    EXPECT_EQ(kinds_offered(kClassHost), 7);
+}
+
+TEST(Columns, HostCells) {
+    Panel p;
+    p.directory = "/x";
+    append_entry(p, formats::parent_entry(), "..");
+    append_entry(p, host_entry("games", "", kAttrDirectory, 0), "games");
+    append_entry(p, host_entry("Game", "D64", kAttrArchive | kAttrReadOnly, 174848), "Game.D64");
+    append_entry(p, host_entry(".hidden", "", kAttrArchive | kAttrHidden, 5), ".hidden");
+    ColumnStyle style;
+    EXPECT_EQ(column_text(p, 1, kColumnSize, style), "\x10UP--DIR\x11");
+    EXPECT_EQ(column_text(p, 2, kColumnSize, style), "\x10SUB-DIR\x11");
+    EXPECT_EQ(column_text(p, 3, kColumnName, style), "Game    ");
+    EXPECT_EQ(column_text(p, 3, kColumnExt, style), "D64");
+    EXPECT_EQ(column_text(p, 3, kColumnSize, style), "   174848");
+    EXPECT_EQ(column_text(p, 3, kColumnDate, style), " 3-04-01");
+    EXPECT_EQ(column_text(p, 3, kColumnTime, style), " 1:05p");
+    style.clock_24_hour = true;
+    EXPECT_EQ(column_text(p, 3, kColumnTime, style), "13:05 ");
+    EXPECT_EQ(column_text(p, 3, kColumnAttr, style), "AR  ");
+    EXPECT_EQ(column_text(p, 4, kColumnType, style), "\xB1");
+    EXPECT_EQ(column_text(p, 3, kColumnType, style), " ");
+    EXPECT_EQ(entry_line(p, default_layouts()[0], 3, 38, style),
+              "Game     D64    174848  3-04-01 13:05 ");
+}
+
+TEST(Columns, DiskCells) {
+    Panel p;
+    p.container_type = formats::kContainerD64;
+    append_entry(p, formats::parent_entry());
+    PanelEntry e;
+    formats::set_field(e.name, "HELLO");
+    formats::set_field(e.type_text, "PRG");
+    e.attributes = 0xC2;  // closed, locked
+    e.size = 12;
+    e.track = 17;
+    e.sector = 3;
+    append_entry(p, e);
+    e.attributes = 0x02;  // not closed
+    e.geos_flag = 1;
+    e.geos_structure = 1;
+    append_entry(p, e);
+    ColumnStyle style;
+    EXPECT_EQ(column_text(p, 1, kColumnName, style), "..                ");
+    EXPECT_EQ(column_text(p, 1, kColumnExt, style), " DIR");
+    EXPECT_EQ(column_text(p, 1, kColumnTrackSector, style), "       ");
+    EXPECT_EQ(column_text(p, 2, kColumnName, style), "\"HELLO\"           ");
+    EXPECT_EQ(column_text(p, 2, kColumnExt, style), " PRG");
+    EXPECT_EQ(column_text(p, 2, kColumnType, style), "<");
+    EXPECT_EQ(column_text(p, 2, kColumnSize, style), "   12");
+    EXPECT_EQ(column_text(p, 2, kColumnTrackSector, style), " 17,3  ");
+    EXPECT_EQ(column_text(p, 3, kColumnExt, style), "*vli");
+    p.container_type = formats::kContainerT64;
+    p.entries[1].size = 509;  // bytes: two blocks
+    EXPECT_EQ(column_text(p, 2, kColumnSize, style), "    3");
+    EXPECT_EQ(column_text(p, 2, kColumnLoadAddress, style), "$1103");
+}
+
+TEST(StatusLines, Texts) {
+    const Layout& layout = default_layouts()[0];
+    ColumnStyle style;
+    Panel host;
+    host.directory = "/x";
+    host.drive = "C:";
+    EXPECT_EQ(file_info_text(host, layout, true, style), " No files");
+    append_entry(host, formats::parent_entry(), "..");
+    append_entry(host, host_entry("long name with", "txt", kAttrArchive, 1234567),
+                 "long name with.txt");
+    host.cursor_row = 2;
+    EXPECT_EQ(file_info_text(host, layout, true, style), "long name with.txt");
+    host.entries[1].tag = kTagged;
+    host.summary_valid = false;
+    EXPECT_EQ(file_info_text(host, layout, true, style), "1,234,567 bytes in 1 file");
+    EXPECT_EQ(disk_free_text(host, 1, style), "Free on C: 1 byte");
+    EXPECT_EQ(disk_free_text(host, 12345678, style), "Free on C: 12,345,678 bytes");
+
+    Panel disk;
+    disk.container_type = formats::kContainerD64;
+    disk.free_count = 1;
+    append_entry(disk, formats::parent_entry());
+    EXPECT_EQ(file_info_text(disk, layout, true, style), " 1 block free");
+    disk.free_count = 664;
+    EXPECT_EQ(file_info_text(disk, layout, true, style), " 664 blocks free");
+    PanelEntry e;
+    formats::set_field(e.name, "A");
+    e.size = 10;
+    e.tag = kTagged;
+    append_entry(disk, e);
+    append_entry(disk, e);
+    EXPECT_EQ(file_info_text(disk, layout, true, style), "20 blocks, 2 files, 664 free");
+    disk.label = "MY DISK,ID";
+    EXPECT_EQ(disk_free_text(disk, 0, style), "Label: \"MY DISK,ID\"");
+
+    Panel tape;
+    tape.container_type = formats::kContainerT64;
+    tape.free_count = 1;
+    append_entry(tape, formats::parent_entry());
+    append_entry(tape, PanelEntry{});
+    EXPECT_EQ(file_info_text(tape, layout, true, style), " 1 entry free (2 total)");
+    Panel other;
+    other.container_type = formats::kContainerPc64;
+    EXPECT_EQ(disk_free_text(other, 0, style), "This image type doesn't support labels");
+    EXPECT_EQ(centre("ab", 6), "  ab  ");
+    EXPECT_EQ(centre("abcdefgh", 4), "abcd");
+}
+
+TEST(Geometry, HeightsStatusRowsAndSteps) {
+    Options opt = loader::option_defaults();
+    PanelSet set;
+    lay_out_panels(set, 80, 25, opt);
+    // Full screen with the key bar: rows 1 to 21, the command line on row 22.
+    EXPECT_EQ(command_line_row(25, opt), 22);
+    EXPECT_EQ(set.panels[0].geometry.height, 21);
+    EXPECT_EQ(set.panels[1].geometry.left, 40);
+    EXPECT_EQ(set.panels[1].geometry.width, 40);
+    EXPECT_EQ(set.panels[0].geometry.status_rows, 2);
+    EXPECT_EQ(set.panels[0].geometry.list_height, 21 - 2 - 3);
+    opt[kOptDiskFreeLine] = 0;
+    opt[kOptFileInfoLine] = 0;
+    lay_out_panels(set, 81, 25, opt);
+    EXPECT_EQ(set.panels[0].geometry.list_height, 19);
+    EXPECT_EQ(set.panels[1].geometry.width, 41);
+    // Alt-Up from full screen: the panels lose a row; Alt-Down back to full.
+    const int full = panel_outer_height(25, opt);
+    EXPECT_TRUE(panels_shorter(opt, 25));
+    EXPECT_EQ(opt[kOptFullScreen], 0);
+    EXPECT_EQ(panel_outer_height(25, opt), full - 1);
+    int guard = 0;
+    while (panels_shorter(opt, 25) && ++guard < 200) {
+    }
+    EXPECT_EQ(opt[kOptPanelHeight], 900 / 25);
+    EXPECT_FALSE(panels_shorter(opt, 25));
+    guard = 0;
+    while (opt[kOptFullScreen] == 0 && panels_taller(opt, 25) && ++guard < 200) {
+    }
+    EXPECT_EQ(opt[kOptFullScreen], 1);
+    EXPECT_EQ(opt[kOptPanelHeight], 75);
+    EXPECT_EQ(panel_outer_height(25, opt), full);
+}
+
+std::string screen_row(const platform::CellScreen& s, int row, int from, int to) {
+    std::string out;
+    for (int c = from; c < to; ++c) {
+        out += platform::cp437_to_utf8(std::string(1, static_cast<char>(s.at(c, row).ch)));
+    }
+    return out;
+}
+
+TEST(Draw, HostPanelFrameTitlesListScrollBarAndStatus) {
+    Options opt = loader::option_defaults();
+    PanelSet set;
+    lay_out_panels(set, 80, 25, opt);
+    Panel& p = set.panels[0];
+    p.directory = "/home/user";
+    p.drive = "C:";
+    append_entry(p, formats::parent_entry(), "..");
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "file" + std::to_string(i);
+        append_entry(p, host_entry(name.c_str(), "prg", kAttrArchive, 1000 + i), name + ".prg");
+    }
+    p.cursor_row = 2;
+    platform::CellScreen screen(80, 25);
+    DrawStyle style = draw_style(set, 0, opt, false);
+    draw_panel(screen, ui::kDefaultColourSet, p, set.layouts[0], style);
+    EXPECT_EQ(screen_row(screen, 1, 0, 40), "╔════════════╤ /home/user ══════╤══════╗");
+    EXPECT_EQ(screen_row(screen, 2, 0, 40), "║  Name   Ext│   Size  │  Date  │ Time ▲");
+    EXPECT_EQ(screen_row(screen, 3, 0, 40), "║..          │►UP--DIR◄│ 0-00-80│12:00a█");
+    EXPECT_EQ(screen_row(screen, 4, 0, 40), "║file0    prg      1000  3-04-01  1:05p▒");
+    EXPECT_EQ(screen.at(1, 4).attr, ui::kDefaultColourSet[kColourCursor]);
+    EXPECT_EQ(screen.at(1, 5).attr, ui::kDefaultColourSet[kColourNormal]);
+    EXPECT_EQ(screen_row(screen, 17, 0, 40), "║file13   prg│     1013│ 3-04-01│ 1:05p▼");
+    EXPECT_EQ(screen_row(screen, 18, 0, 40), "╟────────────┴─────────┴────────┴──────╢");
+    EXPECT_EQ(screen_row(screen, 19, 0, 40), "║              file0.prg               ║");
+    EXPECT_EQ(screen_row(screen, 21, 0, 40), "╚══════════════════════════════════════╝");
+    // The thumb follows the first visible entry; the last page puts it at h-2.
+    p.first_visible = 31 - 15 + 1;
+    EXPECT_EQ(scroll_thumb_row(p), p.geometry.list_height - 2);
+    p.first_visible = 1;
+    EXPECT_EQ(scroll_thumb_row(p), 1);
+}
+
+TEST(Draw, EmptyPanelSaysNoFiles) {
+    Options opt = loader::option_defaults();
+    PanelSet set;
+    lay_out_panels(set, 80, 25, opt);
+    Panel& p = set.panels[1];
+    p.directory = "/";
+    platform::CellScreen screen(80, 25);
+    draw_panel(screen, ui::kDefaultColourSet, p, set.layouts[0], draw_style(set, 1, opt, false));
+    EXPECT_EQ(screen_row(screen, 3, 41, 49), "No files");
+    EXPECT_EQ(screen_row(screen, 19, 41, 79).find(" No files"), 14u);
+}
+
+}  // namespace
+}  // namespace vellum::panels
