@@ -1,15 +1,20 @@
 // The real programs driven headless through the loader by a script.
 #include <gtest/gtest.h>
-
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include "tests/support/temp_dir.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "loader/settings_block.h"
+#include "platform/host_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -20,81 +25,251 @@ class ScriptSession : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(temp_.valid());
-        dir_ = temp_.path();
+        char real[4096];
+        ASSERT_NE(realpath(temp_.path().c_str(), real), nullptr);
+        dir_ = real;
         mkdir((dir_ + "/home").c_str(), 0700);
+        const auto drives = vellum::platform::drive_list();
+        const int drive = vellum::platform::drive_of_path(drives, dir_);
+        prompt_ = std::string(1, drive < 0 ? 'C' : drives[static_cast<size_t>(drive)].letter) +
+                  ":" + dir_ + ">";
     }
 
-    // Runs vellum with `script`; answers the exit status, stdout in out_, stderr in err_.
+    // Runs `program` (vellum by default) with `script`; answers the exit
+    // status, stdout in out_, stderr in err_.
     int run(const std::string& script, const std::string& args = "",
-            const std::string& extra_env = "") {
+            const std::string& program = "vellum", const std::string& redirect = "") {
         std::ofstream(dir_ + "/script") << script;
+        std::remove((dir_ + "/snap").c_str());
         const std::string line = "cd '" + dir_ + "' && VELLUM='" + dir_ + "/home' VELLUM_SCRIPT='" +
                                  dir_ + "/script' VELLUM_SNAPSHOT='" + dir_ +
-                                 "/snap' VELLUM_TIME=2026-12-12T10:30:00 " + extra_env +
-                                 " '" VELLUM_BIN_DIR "/vellum' " + args + " > out 2> err";
+                                 "/snap' VELLUM_TIME=2026-12-12T10:30:00 '" VELLUM_BIN_DIR "/" +
+                                 program + "' " + args + " " + redirect + " > out 2> err";
         const int status = std::system(line.c_str());
         out_ = read_file(dir_ + "/out");
         err_ = read_file(dir_ + "/err");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string snapshots() { return read_file(dir_ + "/snap"); }
+    // The snapshots with the free-memory figure, which the host decides, masked.
+    std::string snapshots() {
+        static const std::regex free_line("\u2502 *[0-9]+ bytes and ([0-9]+) windows free *\u2502");
+        return std::regex_replace(read_file(dir_ + "/snap"), free_line,
+                                  "\u2502<free> bytes and $1 windows free\u2502");
+    }
+    std::string trace_file() { return read_file(dir_ + "/home/VELLUM.dbg"); }
+
+    // The main screen with `line` on the command line and the welcome box
+    // over it when `welcome` is given.
+    std::string screen(const std::string& label, const std::string& line,
+                       const std::vector<std::string>& box = {}, bool cursor_shown = true) {
+        std::vector<std::string> rows(25);
+        rows[0] = std::string(66, ' ') + "Dec 12  10:30a";
+        rows[22] = prompt_ + line;
+        rows[23] = "F1 Help";
+        rows[24] = std::string(40, ' ') + "F10Quit";
+        const int top = (25 - static_cast<int>(box.size())) / 2;
+        for (size_t i = 0; i < box.size(); ++i)
+            rows[static_cast<size_t>(top) + i] = box[i];
+        std::string s = "--- snap " + label + "\n";
+        for (const std::string& row : rows)
+            s += row + "\n";
+        const size_t cursor = box.empty() ? (prompt_ + line).size() : prompt_.size();
+        s += "cursor " + std::to_string(cursor) + " 22 " + (cursor_shown ? "shown" : "hidden") +
+             "\n";
+        return s;
+    }
 
     TempDir temp_;
     std::string dir_;
+    std::string prompt_;
     std::string out_;
     std::string err_;
 };
 
-// The minimal main screen: a frame, the prompt line and the key bar.
-std::string frame_snapshot(const std::string& label, const std::string& prompt_line) {
-    std::string s = "--- snap " + label + "\n";
-    std::string top = "\u2554";
-    for (int i = 0; i < 35; ++i)
-        top += "\u2550";
-    top += " VELLUM ";
-    for (int i = 0; i < 35; ++i)
-        top += "\u2550";
-    top += "\u2557";
-    s += top + "\n";
-    for (int row = 1; row < 22; ++row)
-        s += "\u2551" + std::string(78, ' ') + "\u2551\n";
-    std::string bottom = "\u255a";
-    for (int i = 0; i < 78; ++i)
-        bottom += "\u2550";
-    s += bottom + "\u255d\n";
-    s += prompt_line + "\n";
-    s += "10Quit\n";
-    s += "cursor " + std::to_string(prompt_line.size()) + " 23 shown\n";
+std::string box_row(const std::string& inner) {
+    return std::string(12, ' ') + "\u2502" + inner + "\u2502";
+}
+
+std::string rule(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += "\u2500";
     return s;
 }
 
-TEST_F(ScriptSession, CommandRunsThroughTheLoaderAndTheScriptContinues) {
+std::vector<std::string> welcome_box(bool logging) {
+    std::vector<std::string> rows = {
+        std::string(12, ' ') + "\u250c" + rule(19) + " Welcome To... " + rule(20) + "\u2510",
+        box_row("                    VELLUM V4.00b3                    "),
+        box_row("       A two-panel shell for C64 emulator files       "),
+        box_row("     Reports and ideas: the VELLUM issue tracker      "),
+        box_row("             (Standard disclaimers apply)             "),
+        box_row(std::string(54, ' ')),
+        "            \u2502<free> bytes and 18 windows free\u2502",
+        box_row("         Long filename compatible OS detected         "),
+    };
+    if (logging)
+        rows.push_back(box_row("         (program execution logging enabled)          "));
+    rows.push_back(box_row(std::string(54, ' ')));
+    rows.push_back(box_row("              [ Come on! Let me at it! ]              "));
+    rows.push_back(std::string(12, ' ') + "\u2514" + rule(54) + "\u2518");
+    return rows;
+}
+
+const std::string kBanner = "\rLaunching VELLUM V4.00b3...\r\n\r\n\r\n";
+const std::string kNotSaved = "\r\nSaving program settings to ";
+
+TEST_F(ScriptSession, FreshStartShowsWelcomeBoxAndPassesOnTheKeyThatClosesIt) {
+    ASSERT_EQ(run("snap start\nkey x\nsnap typed\n"), 0) << err_;
+    EXPECT_EQ(snapshots(), screen("start", "", welcome_box(false), false) + screen("typed", "x") +
+                               screen("end", "x"));
+}
+
+TEST_F(ScriptSession, EnterAndEscOnlyCloseTheWelcomeBox) {
+    for (const char* key : {"Enter", "Esc"}) {
+        ASSERT_EQ(run(std::string("key ") + key + "\nsnap closed\n"), 0) << err_;
+        EXPECT_EQ(snapshots(), screen("closed", "") + screen("end", "")) << key;
+    }
+}
+
+TEST_F(ScriptSession, WelcomeBoxClosesByItselfAfterTenSeconds) {
+    ASSERT_EQ(run("wait 9500\nsnap still\nwait 1000\nsnap gone\n"), 0) << err_;
+    EXPECT_EQ(snapshots(), screen("still", "", welcome_box(false), false) + screen("gone", "") +
+                               screen("end", ""));
+}
+
+TEST_F(ScriptSession, QuietOrAFileNameSuppressTheWelcomeBox) {
+    std::ofstream(dir_ + "/Game.D64") << "not really";
+    for (const char* args : {"/QUIET", "-q", "/q", "Game.D64", "/Q Game.D64"}) {
+        ASSERT_EQ(run("snap start\n", args), 0) << args << err_;
+        EXPECT_EQ(snapshots(), screen("start", "") + screen("end", "")) << args;
+    }
+}
+
+TEST_F(ScriptSession, LowerCaseLogOptionStartsTheTrace) {
+    ASSERT_EQ(run("snap start\nkey Esc\n", "/l"), 0) << err_;
+    EXPECT_EQ(snapshots(), screen("start", "", welcome_box(true), false) + screen("end", ""));
+    const std::string trace = trace_file();
+    EXPECT_EQ(trace.rfind("Val\xB3 Function \xB3 Message\n", 0), 0u) << trace;
+    EXPECT_NE(trace.find("Tracing enabled from command line"), std::string::npos);
+    EXPECT_NE(trace.find("EXIT routine started, exiting cleanly"), std::string::npos);
+}
+
+TEST_F(ScriptSession, UnknownOptionPrintsMessageAndUsageAndEnds) {
+    ASSERT_EQ(run("snap never\n", "/Z"), 0) << err_;
+    EXPECT_EQ(read_file(dir_ + "/snap"), "");
+    EXPECT_EQ(out_.rfind(kBanner + "\rUnknown command-line option\n\rHow to use...\r\n\r\n", 0), 0u)
+        << out_;
+    EXPECT_NE(out_.find("  /log   (or /l) - Enable logging (debug) mode.\r\n\r\n"),
+              std::string::npos);
+    EXPECT_EQ(out_.find("Can't load MAIN program!"), std::string::npos);
+
+    ASSERT_EQ(run("snap never\n", "/?"), 0) << err_;
+    EXPECT_EQ(read_file(dir_ + "/snap"), "");
+    EXPECT_EQ(out_.rfind(kBanner + "How to use...\r\n", 0), 0u) << out_;
+}
+
+TEST_F(ScriptSession, F10AsksQuitVellumAndOnlyYesQuits) {
     const std::string script =
-        "# a command typed, run by the loader, and the session goes on\n"
-        "snap start\n"
+        "key Esc\n"
+        "key F10\nsnap asked\nkey N\nsnap stayed\n"
+        "key F10\nkey Y\nsnap never\n";
+    ASSERT_EQ(run(script), 0) << err_;
+    const std::vector<std::string> quit = {
+        std::string(25, ' ') + "\u2554" + std::string() + "\u2550\u2550\u2550\u2550\u2550" +
+            "\u2550\u2550\u2550\u2550\u2550 Quit? \u2550\u2550\u2550\u2550\u2550\u2550\u2550" +
+            "\u2550\u2550\u2550\u2550\u2557",
+        std::string(25, ' ') + "\u2551" + std::string(28, ' ') + "\u2551",
+        std::string(25, ' ') + "\u2551        Quit VELLUM?        \u2551",
+        std::string(25, ' ') + "\u2551" + std::string(28, ' ') + "\u2551",
+        std::string(25, ' ') + "\u2551" +
+            "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500" +
+            "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500" +
+            "\u2551",
+        std::string(25, ' ') + "\u2551     [ Yes ]    [ No ]      \u2551",
+        std::string(25, ' ') + "\u255a" + std::string() +
+            "\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550" +
+            "\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550" +
+            "\u255d",
+    };
+    std::string asked = screen("asked", "", {});
+    // The question box sits over the empty desktop rows 9 to 15.
+    std::vector<std::string> lines;
+    std::stringstream in(asked);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    for (size_t i = 0; i < quit.size(); ++i)
+        lines[1 + 9 + i] = quit[i];
+    lines.back() = "cursor " + std::to_string(prompt_.size()) + " 22 hidden";
+    asked.clear();
+    for (const std::string& l : lines)
+        asked += l + "\n";
+    EXPECT_EQ(snapshots(), asked + screen("stayed", ""));
+    EXPECT_EQ(out_, kBanner + kNotSaved + dir_ + "/home/VELLUM.INI... - Not saved!\r\n");
+}
+
+TEST_F(ScriptSession, F10QuitsAtOnceWithOption1Off) {
+    // A block as the loader leaves it for a restart, with option 1 off: its
+    // option table stands.
+    std::vector<uint8_t> block(vellum::loader::kBlockSize);
+    vellum::loader::create_block(
+        std::span<uint8_t, vellum::loader::kBlockSize>(block.data(), block.size()), "vellum");
+    block[vellum::loader::kStatus] = vellum::loader::kStatusRestarted;
+    block[vellum::loader::kOptionTable + 1] = 0;
+    block[vellum::loader::kOptionTable + 237] = 1;  // clock and date shown, as brante leaves them
+    block[vellum::loader::kOptionTable + 239] = 1;
+    std::ofstream(dir_ + "/block", std::ios::binary)
+        .write(reinterpret_cast<const char*>(block.data()),
+               static_cast<std::streamsize>(block.size()));
+    ASSERT_EQ(run("snap start\nkey F10\nsnap never\n", "/B 3 0", "brante", "3<>block"), 0) << err_;
+    EXPECT_EQ(snapshots(), screen("start", ""));
+    const std::string after = read_file(dir_ + "/block");
+    ASSERT_EQ(after.size(), vellum::loader::kBlockSize);
+    EXPECT_EQ(after[vellum::loader::kStatus], vellum::loader::kStatusEnded);
+}
+
+TEST_F(ScriptSession, CommandRunsThroughTheLoaderAndTheRestartKeepsTheTrace) {
+    const std::string script =
+        "key Esc\n"
         "type echo hello\n"
         "snap typed\n"
         "key Enter\n"
         "snap restarted\n"
-        "key F10\n";
-    ASSERT_EQ(run(script), 0) << err_;
-    const std::string prompt = dir_ + ">";
-    EXPECT_EQ(snapshots(), frame_snapshot("start", prompt) +
-                               frame_snapshot("typed", prompt + "echo hello") +
-                               frame_snapshot("restarted", prompt));
+        "key F10\n"
+        "key Y\n";
+    ASSERT_EQ(run(script, "/L"), 0) << err_;
+    EXPECT_EQ(snapshots(), screen("typed", "echo hello") + screen("restarted", ""));
     EXPECT_NE(out_.find("hello\n"), std::string::npos);
     EXPECT_EQ(out_.find("Can't load MAIN program!"), std::string::npos);
+    const std::string trace = trace_file();
+    const size_t reloaded = trace.find("Program reloaded after shell. Trace continuing");
+    EXPECT_NE(trace.find("Exiting program to shell"), std::string::npos) << trace;
+    EXPECT_NE(reloaded, std::string::npos) << trace;
+    EXPECT_EQ(trace.find("Val\xB3", 1), std::string::npos);  // one header only
+    EXPECT_NE(trace.find("EXIT routine started, exiting cleanly", reloaded), std::string::npos);
 }
 
-TEST_F(ScriptSession, ScriptEndTakesAFinalSnapshot) {
-    ASSERT_EQ(run("type abc\n"), 0) << err_;
-    EXPECT_EQ(snapshots(), frame_snapshot("end", dir_ + ">abc"));
+TEST_F(ScriptSession, A120thCharacterChangesNothing) {
+    const std::string full(119, 'a');
+    ASSERT_EQ(run("key Esc\ntype " + full + "\nsnap full\nkey z\nsnap refused\n"), 0) << err_;
+    // The line scrolls so that the cursor stays in view.
+    const size_t visible = 80 - prompt_.size();
+    const size_t scroll = 119 - visible + 1;
+    std::string expected = screen("full", full.substr(scroll));
+    const std::string cursor_line = "cursor " + std::to_string(prompt_.size() + 119 - scroll);
+    const size_t at = expected.rfind("cursor ");
+    expected = expected.substr(0, at) + cursor_line + " 22 shown\n";
+    std::string refused = expected;
+    refused.replace(0, std::string("--- snap full").size(), "--- snap refused");
+    std::string end = expected;
+    end.replace(0, std::string("--- snap full").size(), "--- snap end");
+    EXPECT_EQ(snapshots(), expected + refused + end);
 }
 
 TEST_F(ScriptSession, BadScriptsStopBeforeAnyScreen) {
     EXPECT_NE(run("key NoSuchKey\n"), 0);
     EXPECT_FALSE(err_.empty());
-    EXPECT_EQ(snapshots(), "");
+    EXPECT_EQ(read_file(dir_ + "/snap"), "");
     std::remove((dir_ + "/script").c_str());
     const std::string line = "cd '" + dir_ + "' && VELLUM='" + dir_ + "/home' VELLUM_SCRIPT='" +
                              dir_ + "/missing' VELLUM_SNAPSHOT='" + dir_ +

@@ -70,25 +70,32 @@ class TerminalSession : public ::testing::Test {
     std::string tmux_;
 };
 
-TEST_F(TerminalSession, FrameInColourThenCommandThenF10) {
+TEST_F(TerminalSession, WelcomeBoxThenCommandThenF10Quits) {
     const std::string start =
         tmux_ + "new-session -d -s vellum -x 80 -y 25 \"cd '" + dir_ + "' && TERM=screen VELLUM='" +
         dir_ + "/home' '" VELLUM_BIN_DIR "/vellum'; echo loader-ended > '" + dir_ + "/ended'\"";
     ASSERT_EQ(std::system(start.c_str()), 0);
-    ASSERT_TRUE(wait_for("\u2557")) << capture();
+    ASSERT_TRUE(wait_for(" Welcome To... ")) << capture();
     const std::string screen = capture();
-    EXPECT_NE(screen.find("\u2554"), std::string::npos);
-    EXPECT_NE(screen.find(" VELLUM "), std::string::npos);
-    EXPECT_NE(screen.find("\u255d"), std::string::npos);
-    // The frame is drawn in the program's colours: bright cyan on blue.
+    EXPECT_NE(screen.find("VELLUM V4.00b3"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("(Standard disclaimers apply)"), std::string::npos);
+    EXPECT_NE(screen.find("[ Come on! Let me at it! ]"), std::string::npos);
+    EXPECT_NE(screen.find("F10Quit"), std::string::npos);
+    // The box is drawn in the program's colours: the info kind's frame on cyan.
     const std::string coloured = capture(true);
-    EXPECT_NE(coloured.find("44m"), std::string::npos) << coloured;
+    EXPECT_NE(coloured.find("46m"), std::string::npos) << coloured;
 
+    // Any key but Enter or Esc closes the box and is typed.
     std::system((tmux_ + "send-keys -t vellum -l 'echo marker-$((6*7))'").c_str());
-    ASSERT_TRUE(wait_for("echo marker-$((6*7))"));
+    ASSERT_TRUE(wait_for(">echo marker-$((6*7))")) << capture();
+    EXPECT_EQ(capture().find(" Welcome To... "), std::string::npos);
     std::system((tmux_ + "send-keys -t vellum Enter").c_str());
-    ASSERT_TRUE(wait_for("\u2557"));  // back after the command
+    ASSERT_TRUE(wait_for("F10Quit")) << capture();  // back after the command
+    EXPECT_EQ(capture().find(" Welcome To... "), std::string::npos);
+
     std::system((tmux_ + "send-keys -t vellum F10").c_str());
+    ASSERT_TRUE(wait_for("Quit VELLUM?")) << capture();
+    std::system((tmux_ + "send-keys -t vellum y").c_str());
     ASSERT_TRUE(wait_for_exit()) << capture();
     struct stat st;
     EXPECT_EQ(stat((dir_ + "/ended").c_str(), &st), 0);
