@@ -1,0 +1,390 @@
+#include "panels/containers.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "formats/container_type.h"
+#include "panel_fixture.h"
+#include "panels/cursor.h"
+#include "panels/geometry.h"
+#include "panels/panel_draw.h"
+#include "panels/panel_read.h"
+#include "panels/status_lines.h"
+#include "tests/formats/disk_fixture.h"
+
+namespace vellum::panels {
+namespace {
+
+using test::EnvFixture;
+using test::ScratchDir;
+
+std::vector<std::uint8_t> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// What the D64's own bytes say, read here without the formats library.
+struct D64Row {
+    std::string name;
+    int type = 0;
+    int track = 0;
+    int sector = 0;
+    int size = 0;
+};
+
+std::size_t d64_offset(int track, int sector) {
+    static const int kSectors[] = {0,  21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21,
+                                   21, 21, 21, 21, 21, 21, 19, 19, 19, 19, 19, 19,
+                                   19, 18, 18, 18, 18, 18, 18, 17, 17, 17, 17, 17};
+    std::size_t blocks = 0;
+    for (int t = 1; t < track; ++t) {
+        blocks += static_cast<std::size_t>(kSectors[t]);
+    }
+    return (blocks + static_cast<std::size_t>(sector)) * 256;
+}
+
+std::vector<D64Row> d64_directory(const std::vector<std::uint8_t>& img, int& blocks_free) {
+    std::vector<D64Row> rows;
+    blocks_free = 0;
+    const std::size_t bam = d64_offset(18, 0);
+    for (int t = 1; t <= 35; ++t) {
+        if (t != 18) {
+            blocks_free += img[bam + 4 * static_cast<std::size_t>(t)];
+        }
+    }
+    int t = 18;
+    int s = 1;
+    for (int guard = 0; t != 0 && guard < 19; ++guard) {
+        const std::size_t base = d64_offset(t, s);
+        for (int slot = 0; slot < 8; ++slot) {
+            const std::size_t e = base + static_cast<std::size_t>(slot) * 32;
+            if (img[e + 2] == 0) {
+                continue;
+            }
+            D64Row r;
+            for (int i = 0; i < 16 && img[e + 5 + i] != 0xA0; ++i) {
+                r.name += static_cast<char>(img[e + 5 + i]);
+            }
+            r.type = img[e + 2];
+            r.track = img[e + 3];
+            r.sector = img[e + 4];
+            r.size = img[e + 0x1E] | img[e + 0x1F] << 8;
+            rows.push_back(r);
+        }
+        t = img[base];
+        s = img[base + 1];
+    }
+    return rows;
+}
+
+bool have_cc1541() {
+    return std::system("command -v cc1541 > /dev/null 2>&1") == 0;
+}
+
+// Makes a D64 with cc1541 in `dir`.
+std::string make_d64(const ScratchDir& dir, const std::string& name) {
+    dir.write_bytes("a.prg", formats::test::pattern_bytes(3000, 1));
+    dir.write_bytes("b.prg", formats::test::pattern_bytes(300, 2));
+    const std::string cmd =
+        "cd '" + dir.path() +
+        "' && timeout 20 cc1541 -q -n 'my disk' -i 'id' -f hello -w a.prg -T SEQ "
+        "-f small -w b.prg '" +
+        name + "' > /dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    ::unlink((dir.path() + "/a.prg").c_str());
+    ::unlink((dir.path() + "/b.prg").c_str());
+    return dir.path() + "/" + name;
+}
+
+TEST(Containers, EnterD64FromCc1541AndLeaveWithCursorOnTheImage) {
+    if (!have_cc1541()) {
+        GTEST_SKIP() << "cc1541 is not installed";
+    }
+    ScratchDir dir;
+    dir.file("aaa.txt");
+    dir.file("zzz.txt");
+    const std::string path = make_d64(dir, "game.d64");
+    EnvFixture fx;
+    Panel& p = fx.left();
+    p.directory = dir.path();
+    p.geometry.list_height = 16;
+    PanelEnv env = fx.env();
+    ASSERT_EQ(read_panel(env, 0), 0);
+    ASSERT_EQ(find_entry_by_name(p, "game.d64"), 3);
+    ASSERT_EQ(open_entry(env, 0), OpenResult::kDone);
+    EXPECT_TRUE(fx.prompter.messages.empty()) << fx.prompter.all_text();
+    ASSERT_EQ(p.container_type, formats::kContainerD64);
+    EXPECT_EQ(p.container_file, "game.d64");
+    EXPECT_EQ(p.layout, 2);
+    EXPECT_EQ(cursor_entry(p), 1);
+
+    int blocks_free = 0;
+    const std::vector<D64Row> expected = d64_directory(read_file(path), blocks_free);
+    ASSERT_EQ(expected.size(), 2u);
+    ASSERT_EQ(entry_count(p), 3);
+    EXPECT_TRUE(is_parent_entry(p.entries[0]));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const PanelEntry& e = p.entries[i + 1];
+        EXPECT_EQ(e.name_view(), expected[i].name);
+        EXPECT_EQ(e.attributes, expected[i].type & 0xC7);
+        EXPECT_EQ(e.track, expected[i].track);
+        EXPECT_EQ(e.sector, expected[i].sector);
+        EXPECT_EQ(static_cast<int>(e.size), expected[i].size);
+    }
+    EXPECT_EQ(p.entries[1].type_view(), "PRG");
+    EXPECT_EQ(p.entries[2].type_view(), "SEQ");
+    EXPECT_EQ(static_cast<int>(p.free_count), blocks_free);
+    ColumnStyle style;
+    EXPECT_EQ(file_info_text(p, env.set.layouts[2], true, style),
+              " " + std::to_string(blocks_free) + " blocks free");
+    EXPECT_EQ(disk_free_text(p, 0, style).rfind("Label: \"MY DISK", 0), 0u);
+    EXPECT_EQ(p.entries[1].name_view(), "HELLO");
+
+    // ".." leads back with the cursor on the image file.
+    go_to_entry(p, 1);
+    ASSERT_EQ(open_entry(env, 0), OpenResult::kDone);
+    EXPECT_EQ(p.container_type, 0);
+    EXPECT_TRUE(p.container_file.empty());
+    EXPECT_EQ(full_entry_name(p, cursor_entry(p)), "game.d64");
+    EXPECT_EQ(p.layout, 0);
+}
+
+TEST(Containers, ImagesThatFailDetectionLeaveThePanelAsItWas) {
+    ScratchDir dir;
+    dir.file("short.d64", 1000);
+    dir.file("odd.d64", 174849);
+    dir.file("plain.txt", 10);
+    EnvFixture fx;
+    Panel& p = fx.left();
+    p.directory = dir.path();
+    PanelEnv env = fx.env();
+    read_panel(env, 0);
+    const int count = entry_count(p);
+
+    find_entry_by_name(p, "short.d64");
+    EXPECT_EQ(open_entry(env, 0), OpenResult::kDone);
+    ASSERT_EQ(fx.prompter.messages.size(), 1u);
+    EXPECT_EQ(fx.prompter.messages[0][0],
+              "\xF7"
+              "CThis is not a valid .D64 file!");
+    EXPECT_EQ(p.container_type, 0);
+    EXPECT_EQ(entry_count(p), count);
+    EXPECT_EQ(full_entry_name(p, cursor_entry(p)), "short.d64");
+
+    // A plain file is handed back to the caller.
+    find_entry_by_name(p, "plain.txt");
+    EXPECT_EQ(open_entry(env, 0), OpenResult::kNotContainer);
+
+    // An unusual size warns and still opens.
+    fx.prompter.messages.clear();
+    find_entry_by_name(p, "odd.d64");
+    EXPECT_EQ(open_entry(env, 0), OpenResult::kDone);
+    ASSERT_FALSE(fx.prompter.messages.empty());
+    EXPECT_NE(fx.prompter.messages[0][0].find("non-standard Disk image"), std::string::npos);
+    EXPECT_EQ(p.container_type, formats::kContainerD64);
+    EXPECT_GE(entry_count(p), 1);
+}
+
+TEST(Containers, UnopenableImageIsReported) {
+    ScratchDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string path = dir.file("locked.d64", 174848);
+    ::chmod(path.c_str(), 0);
+    const int result = test::run_unprivileged([&] {
+        EnvFixture fx;
+        Panel& p = fx.left();
+        p.directory = dir.path();
+        PanelEnv env = fx.env();
+        read_panel(env, 0);
+        find_entry_by_name(p, "locked.d64");
+        if (open_entry(env, 0) != OpenResult::kDone) {
+            return 1;
+        }
+        if (fx.prompter.messages.size() != 1 || fx.prompter.messages[0][0] !=
+                                                    "\xF7"
+                                                    "CUnable to open source image file.") {
+            return 2;
+        }
+        return p.container_type == 0 && full_entry_name(p, cursor_entry(p)) == "locked.d64" ? 0 : 3;
+    });
+    ASSERT_NE(result, -1);
+    EXPECT_EQ(result, 0);
+}
+
+TEST(Containers, VanishedImageFallsBackToTheDirectory) {
+    if (!have_cc1541()) {
+        GTEST_SKIP() << "cc1541 is not installed";
+    }
+    ScratchDir dir;
+    const std::string path = make_d64(dir, "gone.d64");
+    EnvFixture fx;
+    Panel& p = fx.left();
+    p.directory = dir.path();
+    PanelEnv env = fx.env();
+    read_panel(env, 0);
+    find_entry_by_name(p, "gone.d64");
+    ASSERT_EQ(open_entry(env, 0), OpenResult::kDone);
+    ASSERT_EQ(p.container_type, formats::kContainerD64);
+    ::unlink(path.c_str());
+    EXPECT_EQ(read_panel(env, 0), 1);
+    EXPECT_EQ(p.container_type, 0);
+    EXPECT_NE(fx.prompter.all_text().find("Cannot open image file..."), std::string::npos);
+    EXPECT_EQ(entry_count(p), 1);  // "..": the directory is empty now
+}
+
+// A D81 with one file at the top and a partition on tracks 50-52 holding one file.
+std::vector<std::uint8_t> d81_with_partition() {
+    formats::test::DiskBuilder b(formats::kContainerD81);
+    b.add_file("TOP", 0x82, formats::test::pattern_bytes(500, 3));
+    for (int t = 50; t <= 52; ++t) {
+        for (int s = 0; s < 40; ++s) {
+            formats::allocate_block(b.image(), b.options(), t, s);
+        }
+    }
+    b.add_entry("PART", 0x85, formats::BlockPos{50, 0}, 120);
+    auto h = b.sector(50, 0);
+    h[0] = 50;
+    h[1] = 3;
+    h[2] = 0x44;
+    b.put_name(50, 0, 4, "INNER DISK", "IN");
+    auto b1 = b.sector(50, 1);
+    b1[0] = 50;
+    b1[1] = 2;
+    b1[2] = 0x44;
+    b1[3] = 0xBB;
+    auto b2 = b.sector(50, 2);
+    b2[1] = 0xFF;
+    b2[2] = 0x44;
+    b2[3] = 0xBB;
+    auto d = b.sector(50, 3);
+    d[0] = 0;
+    d[1] = 0xFF;
+    d[2] = 0x82;
+    d[3] = 51;
+    d[4] = 0;
+    const std::string inner = "INSIDE";
+    for (int i = 0; i < 16; ++i) {
+        d[5 + i] = i < static_cast<int>(inner.size())
+                       ? static_cast<std::uint8_t>(inner[static_cast<std::size_t>(i)])
+                       : 0xA0;
+    }
+    d[0x1E] = 1;
+    auto data = b.sector(51, 0);
+    data[0] = 0;
+    data[1] = 10;
+    return b.bytes();
+}
+
+TEST(Containers, D81PartitionEnteredAndLeft) {
+    ScratchDir dir;
+    dir.write_bytes("disk.d81", d81_with_partition());
+    EnvFixture fx;
+    Panel& p = fx.left();
+    p.directory = dir.path();
+    PanelEnv env = fx.env();
+    read_panel(env, 0);
+    find_entry_by_name(p, "disk.d81");
+    ASSERT_EQ(open_entry(env, 0), OpenResult::kDone);
+    ASSERT_EQ(p.container_type, formats::kContainerD81) << fx.prompter.all_text();
+    ASSERT_EQ(entry_count(p), 3);
+    EXPECT_EQ(p.entries[1].name_view(), "TOP");
+    EXPECT_EQ(p.entries[2].name_view(), "PART");
+    EXPECT_TRUE(is_directory_entry(p.entries[2]));
+    ColumnStyle style;
+    // Only the ".." row (attributes exactly 0x10) shows " DIR"; a partition
+    // keeps its type name and size.
+    EXPECT_EQ(column_text(p, 3, kColumnExt, style), " !!!");
+    EXPECT_EQ(column_text(p, 3, kColumnSize, style), "  120");
+
+    go_to_entry(p, 3);
+    ASSERT_EQ(open_entry(env, 0), OpenResult::kDone);
+    EXPECT_EQ(p.image.partition_depth, 1);
+    ASSERT_EQ(entry_count(p), 2);
+    EXPECT_EQ(p.entries[1].name_view(), "INSIDE");
+    EXPECT_EQ(cursor_entry(p), 1);
+    EXPECT_EQ(disk_free_text(p, 0, style).rfind("Label: \"INNER DISK", 0), 0u);
+
+    // ".." goes up one partition level with the cursor on the partition.
+    ASSERT_EQ(open_entry(env, 0), OpenResult::kDone);
+    EXPECT_EQ(p.image.partition_depth, 0);
+    EXPECT_EQ(p.container_type, formats::kContainerD81);
+    EXPECT_EQ(cursor_entry(p), 3);
+    // And once more out of the image, onto the image file.
+    go_to_entry(p, 1);
+    ASSERT_EQ(open_entry(env, 0), OpenResult::kDone);
+    EXPECT_EQ(p.container_type, 0);
+    EXPECT_EQ(full_entry_name(p, cursor_entry(p)), "disk.d81");
+    EXPECT_TRUE(fx.prompter.messages.empty()) << fx.prompter.all_text();
+}
+
+TEST(Containers, GoToRootLeavesContainerAndDirectories) {
+    ScratchDir dir;
+    const std::string sub = dir.dir("sub");
+    {
+        std::ofstream out(sub + "/disk.d81", std::ios::binary);
+        const auto bytes = d81_with_partition();
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    EnvFixture fx;
+    Panel& p = fx.left();
+    p.directory = sub;
+    PanelEnv env = fx.env();
+    read_panel(env, 0);
+    find_entry_by_name(p, "disk.d81");
+    ASSERT_EQ(open_entry(env, 0), OpenResult::kDone);
+    ASSERT_EQ(p.container_type, formats::kContainerD81);
+    EXPECT_EQ(go_up_one_level(env, 0), 0);
+    EXPECT_EQ(p.container_type, 0);
+    EXPECT_EQ(go_up_one_level(env, 0), 0);
+    EXPECT_EQ(p.directory, dir.path());
+    EXPECT_EQ(full_entry_name(p, cursor_entry(p)), "sub");
+    find_entry_by_name(p, "sub");
+    ASSERT_EQ(open_entry(env, 0), OpenResult::kDone);
+    EXPECT_EQ(p.directory, sub);
+    EXPECT_EQ(go_to_root(env, 0), 0);
+    EXPECT_EQ(p.directory, "/");
+    EXPECT_EQ(go_up_one_level(env, 0), 1);
+}
+
+TEST(Containers, LargeD81ListsAndScrolls) {
+    formats::test::DiskBuilder b(formats::kContainerD81);
+    for (int i = 0; i < 296; ++i) {
+        char name[17];
+        std::snprintf(name, sizeof name, "FILE%03d", i);
+        b.add_file(name, 0x82, formats::test::pattern_bytes(10, static_cast<std::uint32_t>(i)));
+    }
+    ScratchDir dir;
+    dir.write_bytes("big.d81", b.bytes());
+    EnvFixture fx;
+    Panel& p = fx.left();
+    p.directory = dir.path();
+    PanelEnv env = fx.env();
+    lay_out_panels(fx.set, 80, 25, fx.options);
+    read_panel(env, 0);
+    find_entry_by_name(p, "big.d81");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(open_entry(env, 0), OpenResult::kDone);
+    ASSERT_EQ(entry_count(p), 297) << fx.prompter.all_text();
+    platform::CellScreen screen(80, 25);
+    const DrawStyle style = draw_style(fx.set, 0, fx.options, false);
+    for (int i = 0; i < 296; ++i) {
+        move_cursor(p, kMoveDown);
+        draw_panel(screen, ui::kDefaultColourSet, p, fx.set.layouts[2], style);
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    RecordProperty("open_and_walk_ms", static_cast<int>(ms));
+    EXPECT_EQ(cursor_entry(p), 297);
+    EXPECT_EQ(p.last_visible, 297);
+    EXPECT_EQ(p.entries[296].name_view(), "FILE295");
+}
+
+}  // namespace
+}  // namespace vellum::panels
