@@ -6,9 +6,11 @@
 #include "main/main_loop.h"
 #include "main/main_program.h"
 #include "main/startup.h"
+#include "main/wiring.h"
 
 int main(int argc, char** argv) {
     vellum::main::MainProgram program;
+    vellum::main::connect_parts(program);
     uint16_t first_key = 0;
     const int code =
         vellum::main::start_up(program, std::vector<std::string>(argv + 1, argv + argc), first_key);

@@ -65,8 +65,10 @@ class ScriptSession : public ::testing::Test {
         std::vector<std::string> rows(25);
         rows[0] = std::string(66, ' ') + "Dec 12  10:30a";
         rows[22] = prompt_ + line;
-        rows[23] = "F1 Help";
-        rows[24] = std::string(40, ' ') + "F10Quit";
+        rows[23] =
+            "F1 Help       F2 User Menu F3 View FilesF4 Text Edit F5 Copy FilesF6 RenameMove";
+        rows[24] =
+            "F7 Create Dir F8 Delete... F9 Menus...  F10Quit      F11Convert.. F12MakeArchiv";
         const int top = (25 - static_cast<int>(box.size())) / 2;
         for (size_t i = 0; i < box.size(); ++i)
             rows[static_cast<size_t>(top) + i] = box[i];
@@ -264,6 +266,21 @@ TEST_F(ScriptSession, A120thCharacterChangesNothing) {
     std::string end = expected;
     end.replace(0, std::string("--- snap full").size(), "--- snap end");
     EXPECT_EQ(snapshots(), expected + refused + end);
+}
+
+TEST_F(ScriptSession, F9PullsDownTheActiveSidesMenuAndItsChoiceRuns) {
+    // Files menu, "^Quit": the chosen code goes on as F10 would.
+    ASSERT_EQ(run("key Esc\nkey F9\nsnap menu\nkey Right\nkey Q\nsnap quit\nkey Y\n"), 0) << err_;
+    const std::string snaps = snapshots();
+    const size_t quit = snaps.find("--- snap quit");
+    ASSERT_NE(quit, std::string::npos) << snaps;
+    const std::string menu = snaps.substr(0, quit);
+    EXPECT_NE(menu.find("\n    Left   Files   Emulator   Commands   Options   Right"),
+              std::string::npos)
+        << menu;
+    EXPECT_NE(menu.find("\u2502+On/off         Ctrl-F1\u2502"), std::string::npos) << menu;
+    EXPECT_NE(snaps.find("Quit VELLUM?", quit), std::string::npos) << snaps;
+    EXPECT_EQ(snaps.find("--- snap end"), std::string::npos);
 }
 
 TEST_F(ScriptSession, BadScriptsStopBeforeAnyScreen) {
