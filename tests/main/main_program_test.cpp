@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -75,6 +76,12 @@ TEST_F(MainProgramTest, CharacterBeyond119BeepsAndChangesNothing) {
     EXPECT_EQ(console_->beeps, 1);
     EXPECT_EQ(command_line_text(program_), std::string(50, 'q') + "z" + std::string(68, 'q'));
     EXPECT_EQ(program_.cursor_index, 51);
+}
+
+TEST_F(MainProgramTest, InterruptSignalDoesNotEndTheProgram) {
+    start("");
+    ASSERT_EQ(raise(SIGINT), 0);
+    EXPECT_EQ(program_.block[loader::kStatus], loader::kStatusCreated);  // still running
 }
 
 TEST_F(MainProgramTest, OnlyAltLettersAndDigitsStartQuickSearch) {

@@ -283,6 +283,49 @@ TEST_F(ScriptSession, F9PullsDownTheActiveSidesMenuAndItsChoiceRuns) {
     EXPECT_EQ(snaps.find("--- snap end"), std::string::npos);
 }
 
+TEST_F(ScriptSession, AloneTheCommandRunsInPlaceAndTheSessionGoesOn) {
+    ASSERT_EQ(run("key Esc\ntype echo alone-$((6*7))\nkey Enter\nsnap back\n", "", "brante"), 0)
+        << err_;
+    EXPECT_NE(out_.find("alone-42\n"), std::string::npos) << out_;
+    EXPECT_EQ(snapshots(), screen("back", "") + screen("end", ""));
+}
+
+// A block as the loader hands it over after a command: status 3, the options
+// brante left, the key that started the command.
+std::string restart_block(uint8_t option17, uint16_t pending_key) {
+    std::vector<uint8_t> block(vellum::loader::kBlockSize);
+    vellum::loader::create_block(
+        std::span<uint8_t, vellum::loader::kBlockSize>(block.data(), block.size()), "vellum");
+    block[vellum::loader::kStatus] = vellum::loader::kStatusRestarted;
+    block[vellum::loader::kOptionTable + 17] = option17;
+    block[vellum::loader::kOptionTable + 237] = 1;
+    block[vellum::loader::kOptionTable + 239] = 1;
+    block[vellum::loader::kPendingKey] = static_cast<uint8_t>(pending_key >> 8);
+    block[vellum::loader::kPendingKey + 1] = static_cast<uint8_t>(pending_key & 0xFF);
+    return std::string(block.begin(), block.end());
+}
+
+TEST_F(ScriptSession, RestartPausesUnderOption17ExceptAfterViewOrEdit) {
+    const std::string pause = "*** Press a key to return to VELLUM ***";
+    std::ofstream(dir_ + "/block", std::ios::binary) << restart_block(1, 0x1C0D);
+    ASSERT_EQ(run("snap paused\nkey x\nsnap back\n", "/B 3 0", "brante", "3<>block"), 0) << err_;
+    std::string snaps = snapshots();
+    const size_t back = snaps.find("--- snap back");
+    ASSERT_NE(back, std::string::npos) << snaps;
+    EXPECT_NE(snaps.substr(0, back).find(pause), std::string::npos) << snaps;
+    // The key only ends the pause: nothing typed, no welcome box.
+    EXPECT_EQ(snaps.substr(back), screen("back", "") + screen("end", ""));
+
+    for (const uint16_t key : {0x3D00, 0x3E00, 0x6B00}) {  // F3, F4, Alt-F4
+        std::ofstream(dir_ + "/block", std::ios::binary) << restart_block(1, key);
+        ASSERT_EQ(run("snap start\n", "/B 3 0", "brante", "3<>block"), 0) << err_;
+        EXPECT_EQ(snapshots(), screen("start", "") + screen("end", "")) << key;
+    }
+    std::ofstream(dir_ + "/block", std::ios::binary) << restart_block(0, 0x1C0D);
+    ASSERT_EQ(run("snap start\n", "/B 3 0", "brante", "3<>block"), 0) << err_;
+    EXPECT_EQ(snapshots(), screen("start", "") + screen("end", ""));
+}
+
 TEST_F(ScriptSession, BadScriptsStopBeforeAnyScreen) {
     EXPECT_NE(run("key NoSuchKey\n"), 0);
     EXPECT_FALSE(err_.empty());
