@@ -377,7 +377,7 @@ int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, b
                 --remaining;
                 ++s;
             }
-        } else if (type == 4) {
+        } else if (type == 4 && entry[0x15] != 0) {
             int side_t = entry[0x15];
             int side_s = entry[0x16];
             SectorBuffer side;
@@ -403,6 +403,8 @@ int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, b
                 side_s = side.next_sector;
             }
         } else {
+            // A REL file without side sectors (cc1541 writes them so) still owns
+            // its data chain: it is freed like any other file's.
             int t = entry[3];
             int s = entry[4];
             if (t == 0) {
@@ -415,7 +417,7 @@ int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, b
                     errors = true;
                     break;
                 }
-                if (block.next_track == 0 && block.next_sector < 2) {
+                if (block.next_track == 0 && block.next_sector < 2 && type != 4) {
                     errors = true;
                 }
                 t = block.next_track;

@@ -130,7 +130,13 @@ std::string disk_label_from_header(std::span<const std::uint8_t, kSectorSize> he
 }
 
 std::string entry_name(DirectoryEntryBytes entry) {
-    std::string name(reinterpret_cast<const char*>(entry.data() + 5), 16);
+    // A panel row holds the name up to its first zero byte (cbmconvert pads names
+    // taken from PC64 files with zeros); matching by name must see the same text.
+    std::size_t length = 0;
+    while (length < 16 && entry[5 + length] != 0) {
+        ++length;
+    }
+    std::string name(reinterpret_cast<const char*>(entry.data() + 5), length);
     while (!name.empty() && static_cast<std::uint8_t>(name.back()) == 0xA0) {
         name.pop_back();
     }

@@ -33,7 +33,8 @@ bool is_d81_subdirectory_entry(DirectoryEntryBytes entry, const DiskImage& image
 std::string disk_label_from_header(std::span<const std::uint8_t, kSectorSize> header,
                                    const DiskImage& image);
 
-// The name of an entry without its 0xA0 padding.
+// The name of an entry as a panel row holds it: up to its first zero byte,
+// without its 0xA0 padding.
 std::string entry_name(DirectoryEntryBytes entry);
 
 // Fills the error map from the error bytes, or with 1 when the image has none.
