@@ -12,6 +12,8 @@
 #include "files/buffered_file.h"
 #include "loader/settings_block.h"
 #include "main/command_line.h"
+#include "main/key_map.h"
+#include "main/panel_parts.h"
 #include "main/settings_link.h"
 #include "platform/console.h"
 #include "ui/trace_log.h"
@@ -113,6 +115,9 @@ struct MainProgram {
     loader::MirroredSettings mirrored;
     std::unique_ptr<platform::Console> console;
     std::unique_ptr<ui::Ui> ui;
+    std::unique_ptr<PanelParts> panels;  // built once the block and the UI exist
+    KeyOperations keys;                  // filled on the first dispatch
+    bool keys_installed = false;
     MainHooks hooks;
 
     // Command line on the screen.

@@ -23,21 +23,26 @@ void draw_plain_header(MainProgram& program) {
 
 }  // namespace
 
-void redraw_main_screen(MainProgram& program) {
-    ui::Ui& u = *program.ui;
-    auto& s = ui::screen(u);
-    ui::trace(u, -1, "Redrawing the whole screen", "Misc");
+void draw_header(MainProgram& program) {
     if (program.hooks.draw_header)
         program.hooks.draw_header(program);
     else
         draw_plain_header(program);
+}
+
+void redraw_main_screen(MainProgram& program) {
+    ui::Ui& u = *program.ui;
+    auto& s = ui::screen(u);
+    ui::trace(u, -1, "Redrawing the whole screen", "Misc");
+    draw_header(program);
     // What no panel covers stays the plain host screen.
     for (int row = 1; row < s.rows(); ++row)
         for (int col = 0; col < s.cols(); ++col)
             s.at(col, row) = {' ', kDesktopAttr};
     if (program.hooks.draw_panels)
         program.hooks.draw_panels(program);
-    if (program.option(28) != 0) {
+    // With both panels hidden the bar's area stays closed.
+    if (program.option(28) != 0 && (panel_shown(program, 0) || panel_shown(program, 1))) {
         if (u.fkeys.open)
             ui::draw_function_key_bar(u, true);
         else

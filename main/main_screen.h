@@ -9,6 +9,8 @@ namespace vellum::main {
 
 struct MainProgram;
 
+// The top row: the header hook's, or a plain bar.
+void draw_header(MainProgram& program);
 // Header, panels, function-key bar (option 28), command line and clock.
 void redraw_main_screen(MainProgram& program);
 

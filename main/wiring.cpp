@@ -1,16 +1,75 @@
 #include "main/wiring.h"
 
+#include <span>
+#include <string>
+
+#include "main/key_map.h"
 #include "main/main_program.h"
+#include "main/panel_operations.h"
+#include "main/panel_parts.h"
+#include "main/panel_wiring.h"
+#include "main/ui_commands.h"
+#include "panels/panel.h"
 #include "ui/main_menus.h"
 #include "ui/standard_fkeys.h"
 
 namespace vellum::main {
+
+namespace {
+
+KeyOperations& key_operations(MainProgram& p) {
+    if (!p.keys_installed && p.ui) {
+        install_ui_commands(p.keys, *p.ui);
+        install_panel_operations(p.keys, p);
+        p.keys_installed = true;
+    }
+    return p.keys;
+}
+
+KeyContext key_context(MainProgram& p) {
+    KeyContext context;
+    context.options = std::span<const uint8_t>(p.option_table(), loader::kOptionCount);
+    context.active_side = active_panel(p);
+    const std::string line = command_line_text(p);
+    context.command_line_empty = line.find_first_not_of(' ') == std::string::npos;
+    if (PanelParts* parts = panel_parts(p)) {
+        const panels::Panel& panel = parts->set.panels[static_cast<size_t>(context.active_side)];
+        context.active_container_type = panel.container_type;
+        context.active_entry_count = panels::entry_count(panel);
+    }
+    context.help = p.ui ? &p.ui->help : nullptr;
+    return context;
+}
+
+// What a command changed shows at once, and the block follows the panels.
+void after_command(MainProgram& p) {
+    sync_panels_to_block(p);
+    draw_all_panels(p);
+}
+
+}  // namespace
 
 void connect_parts(MainProgram& program) {
     MainHooks& h = program.hooks;
     h.set_standard_function_keys = [](MainProgram& p) { ui::set_standard_function_keys(*p.ui); };
     h.menu_bar = [](MainProgram& p, int start_mode, int side) {
         return ui::run_main_menu_bar(*p.ui, start_mode, side);
+    };
+    connect_panel_hooks(h);
+    // A table that ran a command stops the code there.
+    h.main_commands = [](MainProgram& p, uint16_t code) -> uint16_t {
+        KeyOperations& ops = key_operations(p);
+        if (!dispatch_main_command(ops, key_context(p), code))
+            return code;
+        after_command(p);
+        return 0;
+    };
+    h.file_commands = [](MainProgram& p, uint16_t code) -> uint16_t {
+        KeyOperations& ops = key_operations(p);
+        if (!dispatch_file_command(ops, key_context(p), code))
+            return code;
+        after_command(p);
+        return 0;
     };
 }
 

@@ -1,0 +1,251 @@
+#include "main/panel_operations.h"
+
+#include <string>
+
+#include "loader/settings_block.h"
+#include "main/command_line_row.h"
+#include "main/key_map.h"
+#include "main/main_program.h"
+#include "main/main_screen.h"
+#include "main/panel_dialogs.h"
+#include "main/panel_parts.h"
+#include "main/panel_wiring.h"
+#include "main/quit_command.h"
+#include "main/welcome_box.h"
+#include "panels/containers.h"
+#include "panels/drive_dialog.h"
+#include "panels/panel_commands.h"
+#include "panels/panel_keys.h"
+#include "panels/panel_options.h"
+#include "platform/key_codes.h"
+#include "ui/fkey_bar.h"
+#include "ui/ui.h"
+
+namespace vellum::main {
+
+namespace {
+
+namespace pk = platform;
+
+int side_of(MainProgram& program, const Command& command) {
+    return command.side == kActiveSide ? active_panel(program) : command.side;
+}
+
+bool any_panel_shown(MainProgram& program) {
+    return panel_shown(program, 0) || panel_shown(program, 1);
+}
+
+bool active_has_entries(MainProgram& program) {
+    PanelParts* parts = panel_parts(program);
+    if (parts == nullptr) {
+        return false;
+    }
+    const int side = parts->set.active;
+    return panel_shown(program, side) &&
+           panels::entry_count(parts->set.panels[static_cast<size_t>(side)]) > 0;
+}
+
+std::string trimmed_command_line(const MainProgram& program) {
+    const std::string line = command_line_text(program);
+    const size_t first = line.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : line.substr(first);
+}
+
+// A new screen layout: the panels' places first, then everything drawn.
+void relayout(MainProgram& program) {
+    lay_out_all_panels(program);
+    redraw_main_screen(program);
+}
+
+// After a panel was switched on or off: the screen again, and the bar's area
+// closed while no panel is shown.
+void panels_switched(MainProgram& program) {
+    relayout(program);
+    if (!any_panel_shown(program)) {
+        ui::close_function_key_bar(*program.ui);
+        draw_command_line(program);
+    }
+}
+
+void reread_if_shown(MainProgram& program, int side) {
+    if (panel_shown(program, side)) {
+        panels::reread_panel(*panel_env(program), side);
+    }
+}
+
+void select_or_deselect(MainProgram& program, uint16_t code) {
+    panels::PanelEnv* env = panel_env(program);
+    if (env == nullptr || !active_has_entries(program)) {
+        return;
+    }
+    // The patterns live in the block, where they outlast a restart.
+    env->set.select_patterns = std::string(
+        loader::get_string(program.block, loader::kSelectPattern, loader::kSelectPatternSize));
+    ui::Ui& u = *program.ui;
+    panels::select_command(*env, code, [&u](std::string_view title, std::string& text) {
+        return ask_patterns(u, title, text);
+    });
+    loader::put_string(program.block, loader::kSelectPattern, loader::kSelectPatternSize,
+                       env->set.select_patterns);
+}
+
+void mini_status(MainProgram& program) {
+    panels::PanelEnv* env = panel_env(program);
+    if (env == nullptr) {
+        return;
+    }
+    const int choice = mini_status_dialog(*program.ui, panels::mini_status_preselect(env->options));
+    if (choice == 0) {
+        return;
+    }
+    panels::apply_mini_status(env->options, choice);
+    relayout(program);
+}
+
+void toggle_full_screen(MainProgram& program) {
+    uint8_t& full = program.option_table()[panels::kOptFullScreen];
+    full = full != 0 ? 0 : 1;
+    relayout(program);
+}
+
+void switch_panel(MainProgram& program) {
+    PanelParts* parts = panel_parts(program);
+    if (parts == nullptr) {
+        return;
+    }
+    const int other = 1 - parts->set.active;
+    if (panel_shown(program, other)) {
+        parts->set.active = other;
+    }
+}
+
+void panel_on_off(MainProgram& program, int side) {
+    panels::PanelEnv* env = panel_env(program);
+    if (env == nullptr) {
+        return;
+    }
+    if (panels::toggle_panel(*env, side)) {
+        reread_if_shown(program, side);
+    }
+    panels_switched(program);
+}
+
+void all_panels_on_off(MainProgram& program) {
+    panels::PanelEnv* env = panel_env(program);
+    if (env == nullptr) {
+        return;
+    }
+    panels::toggle_all_panels(*env);
+    for (int side = 0; side < 2; ++side) {
+        reread_if_shown(program, side);
+    }
+    panels_switched(program);
+}
+
+void change_drive(MainProgram& program, int side) {
+    panels::PanelEnv* env = panel_env(program);
+    if (env == nullptr) {
+        return;
+    }
+    if (panels::change_drive_dialog(*program.ui, *env, side) >= 0) {
+        relayout(program);
+    }
+}
+
+void panel_height(MainProgram& program, uint16_t code) {
+    panels::PanelEnv* env = panel_env(program);
+    if (env == nullptr) {
+        return;
+    }
+    const auto& s = ui::screen(*program.ui);
+    panels::panel_height_key(*env, code, s.cols(), s.rows());
+    redraw_main_screen(program);
+}
+
+void go_up(MainProgram& program, bool to_root) {
+    panels::PanelEnv* env = panel_env(program);
+    if (env == nullptr || !panel_shown(program, env->set.active)) {
+        return;
+    }
+    if (to_root) {
+        panels::go_to_root(*env, env->set.active);
+    } else {
+        panels::go_up_one_level(*env, env->set.active);
+    }
+}
+
+}  // namespace
+
+void open_or_execute(MainProgram& program, uint16_t code) {
+    const bool always_open = code == kCodeOpenEntry || code == pk::kKeyRight;
+    if (!always_open) {
+        set_command_line_text(program, trimmed_command_line(program));
+    }
+    const bool open =
+        always_open || (command_line_text(program).empty() && active_has_entries(program));
+    if (!open) {
+        execute_command_line(program, code);
+        return;
+    }
+    panels::PanelEnv* env = panel_env(program);
+    if (env == nullptr || !active_has_entries(program)) {
+        return;
+    }
+    panels::open_entry(*env, env->set.active);
+}
+
+void install_panel_operations(KeyOperations& ops, MainProgram& program) {
+    MainProgram& p = program;
+    ops.lay_out_panels = [&p](const Command&) { relayout(p); };
+    ops.toggle_full_screen = [&p](const Command&) { toggle_full_screen(p); };
+    ops.set_sort_order = [&p](const Command& c) {
+        if (panels::PanelEnv* env = panel_env(p)) {
+            panels::sort_command(*env, c.code);
+        }
+    };
+    ops.set_reverse_sort = ops.set_sort_order;
+    ops.mini_status = [&p](const Command&) { mini_status(p); };
+    ops.all_panels_on_off = [&p](const Command&) { all_panels_on_off(p); };
+    ops.reread_panel = [&p](const Command& c) {
+        const int side = side_of(p, c);
+        if (panels::PanelEnv* env = panel_env(p); env != nullptr && panel_shown(p, side)) {
+            panels::reread_panel(*env, side);
+        }
+    };
+    ops.swap_panels = [&p](const Command&) {
+        if (panels::PanelEnv* env = panel_env(p)) {
+            panels::swap_panels(*env);
+            relayout(p);
+        }
+    };
+    ops.go_to_root = [&p](const Command&) { go_up(p, true); };
+    ops.go_up_one_level = [&p](const Command&) { go_up(p, false); };
+    ops.open_or_execute = [&p](const Command& c) { open_or_execute(p, c.code); };
+    ops.switch_panel = [&p](const Command&) { switch_panel(p); };
+    ops.invert_selection = [&p](const Command& c) {
+        if (panels::PanelEnv* env = panel_env(p); env != nullptr && active_has_entries(p)) {
+            panels::invert_command(*env, c.code);
+        }
+    };
+    ops.select_group = [&p](const Command& c) { select_or_deselect(p, c.code); };
+    ops.deselect_group = ops.select_group;
+    ops.quit = [&p](const Command&) { quit_command(p); };
+    ops.panel_on_off = [&p](const Command& c) { panel_on_off(p, c.side); };
+    ops.change_drive = [&p](const Command& c) { change_drive(p, c.side); };
+    ops.panel_height = [&p](const Command& c) { panel_height(p, c.code); };
+    ops.welcome_box = [&p](const Command&) {
+        welcome_box(p);
+        draw_command_line(p);
+    };
+    ops.move_cursor = [&p](const Command& c) {
+        if (panels::PanelEnv* env = panel_env(p)) {
+            panels::panel_file_key(*env, c.code);
+        }
+    };
+    ops.toggle_tag = ops.move_cursor;
+    ops.redraw_command_line = [&p]() { draw_command_line(p); };
+    ops.redraw_header = [&p]() { draw_header(p); };
+    ops.draw_main_screen = [&p]() { redraw_main_screen(p); };
+}
+
+}  // namespace vellum::main

@@ -1,0 +1,163 @@
+#include "ui/box_prompter.h"
+
+#include <algorithm>
+
+#include "platform/key_codes.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
+#include "ui/message_boxes.h"
+#include "ui/printer.h"
+#include "ui/screen_services.h"
+#include "ui/ui.h"
+#include "ui/window.h"
+
+namespace vellum::ui {
+
+namespace {
+
+constexpr int kMinimumWidth = 30;
+constexpr int kProgressWidth = 52;
+
+}  // namespace
+
+std::string joined_lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            text += '\n';
+        }
+        text += lines[i];
+    }
+    return text;
+}
+
+BoxPrompter::~BoxPrompter() {
+    close_progress();
+}
+
+void BoxPrompter::close_progress() {
+    if (progress_handle_ != 0 && window_of(ui_, progress_handle_) != nullptr) {
+        close_window(ui_, progress_handle_);
+    }
+    progress_handle_ = 0;
+}
+
+void BoxPrompter::message(std::string_view title, const std::vector<std::string>& lines) {
+    const std::string text = joined_lines(lines);
+    if (title.empty()) {
+        attention_box(ui_, text);
+        return;
+    }
+    const int measure = measure_text(text);
+    const int width = std::max(measured_width(measure), kMinimumWidth);
+    const int height = measured_height(measure) + 4;
+    const int handle = open_window_centred(ui_, title, width, height, kKindAttention);
+    if (handle == 0) {
+        return;
+    }
+    beep(ui_);
+    set_text_cursor(ui_, handle, 0, 1);
+    print_text(ui_, handle, text);
+    draw_separator(ui_, handle, height - 4);
+    ask_ok(ui_, handle);
+    close_window(ui_, handle);
+}
+
+bool BoxPrompter::ask(std::string_view title, const std::vector<std::string>& lines,
+                      bool default_yes) {
+    const std::string text = joined_lines(lines);
+    const int measure = measure_text(text);
+    const int width = std::max(measured_width(measure), kMinimumWidth);
+    const int height = measured_height(measure) + 4;
+    const int handle = open_window_centred(ui_, title.empty() ? " Attention! " : title, width,
+                                           height, kKindAttention, true);
+    if (handle == 0) {
+        return default_yes;
+    }
+    set_text_cursor(ui_, handle, 0, 1);
+    print_text(ui_, handle, text);
+    uint16_t answer = ask_yes_no(ui_, handle, default_yes ? 0 : 1);
+    while (answer != 'Y' && answer != 'N' && answer != platform::kKeyEsc) {
+        answer = run_dialog(ui_, handle);
+    }
+    close_window(ui_, handle);
+    return answer == 'Y';
+}
+
+void BoxPrompter::progress(int done, int total) {
+    if (total <= 0 || done >= total) {
+        close_progress();
+        return;
+    }
+    if (progress_handle_ == 0 || window_of(ui_, progress_handle_) == nullptr) {
+        progress_handle_ = open_window_centred(ui_, " Working... ", kProgressWidth, 4, kKindInfo);
+        if (progress_handle_ == 0) {
+            return;
+        }
+        progress_scale(ui_, progress_handle_, 0);
+    }
+    progress_update(ui_, progress_handle_, 1, static_cast<uint32_t>(std::max(done, 0)),
+                    static_cast<uint32_t>(total));
+    ui_.console.present();
+}
+
+int BoxPrompter::choose(formats::ChoiceRequest& request) {
+    const std::string text = joined_lines(request.lines);
+    const int measure = request.lines.empty() ? 0 : measure_text(text);
+    const int text_rows = request.lines.empty() ? 0 : measured_height(measure) - 2;
+    int width = std::max(request.lines.empty() ? 0 : measured_width(measure), kMinimumWidth);
+    for (const std::string& item : request.items) {
+        width = std::max(width, static_cast<int>(item.size()) + 8);
+    }
+    width = std::max(width, static_cast<int>(request.check_label.size()) + 8);
+    const int items = static_cast<int>(request.items.size());
+    const bool check = !request.check_label.empty();
+    const int height = text_rows + items + (check ? 2 : 1) + 4;
+    const int handle = open_window_centred(ui_, request.title.empty() ? " Choose " : request.title,
+                                           width, height, kKindInfo, true);
+    if (handle == 0) {
+        return -1;
+    }
+    if (!request.lines.empty()) {
+        print_text(ui_, handle, text);
+    }
+    uint8_t chosen = static_cast<uint8_t>(std::clamp(request.selected, 0, std::max(items - 1, 0)));
+    uint8_t check_value = request.check_value ? 1 : 0;
+    const int group = new_group_number(ui_);
+    for (int i = 0; i < items; ++i) {
+        reset_template(ui_);
+        Control& c = ui_.control_template;
+        c.type = kRadioButton;
+        c.x = 1;
+        c.y = static_cast<uint8_t>(text_rows + 1 + i);
+        c.gid = static_cast<uint8_t>(group);
+        c.lowlimit = static_cast<uint16_t>(i);
+        c.hilimit = static_cast<uint16_t>(i);
+        c.name = request.items[static_cast<size_t>(i)];
+        c.var = &chosen;
+        add_control(ui_, handle);
+    }
+    if (check) {
+        reset_template(ui_);
+        Control& c = ui_.control_template;
+        c.type = kCheckBox;
+        c.x = 1;
+        c.y = static_cast<uint8_t>(text_rows + 2 + items);
+        c.name = request.check_label;
+        c.var = &check_value;
+        add_control(ui_, handle);
+    }
+    uint16_t answer = ask_ok_cancel(ui_, handle, 0);
+    while (answer != 'O' && answer != platform::kKeyEnter && answer != platform::kKeyEsc) {
+        answer = run_dialog(ui_, handle);
+    }
+    close_window(ui_, handle);
+    if (answer == platform::kKeyEsc) {
+        return -1;
+    }
+    request.check_value = check_value != 0;
+    request.selected = chosen;
+    return chosen;
+}
+
+}  // namespace vellum::ui
