@@ -14,78 +14,74 @@
 
 #include "loader/settings_block.h"
 #include "platform/host_files.h"
-#include "tests/support/temp_dir.h"
+#include "tests/main/session_fixture.h"
 
 namespace {
 
 using vellum::testing::read_file;
-using vellum::testing::TempDir;
 
-class ScriptSession : public ::testing::Test {
+// The two panels over the empty work directory, left one active.
+std::vector<std::string> empty_panels(const std::string& work) {
+    const std::string lines = "\u2551            \u2502         \u2502        \u2502      \u2551";
+    const std::string title =
+        "\u2554\u2550\u2550\u2550 " + work + " \u2550\u2550\u2550\u2550\u2557";
+    std::vector<std::string> rows;
+    rows.push_back(title + title);
+    const std::string heads = "\u2551  Name   Ext\u2502   Size  \u2502  Date  \u2502 Time \u2551";
+    rows.push_back(heads + heads);
+    rows.push_back(
+        "\u2551..           \u25baUP--DIR\u25c4  2-03-01  4:05a\u2551"
+        "\u2551..          \u2502\u25baUP--DIR\u25c4\u2502 2-03-01\u2502 4:05a\u2551");
+    for (int i = 0; i < 14; ++i)
+        rows.push_back(lines + lines);
+    std::string rule = "\u255f";
+    for (const int n : {12, 9, 8, 6}) {
+        for (int i = 0; i < n; ++i)
+            rule += "\u2500";
+        rule += n == 6 ? "\u2562" : "\u2534";
+    }
+    rows.push_back(rule + rule);
+    const std::string info = "\u2551                  ..                  \u2551";
+    rows.push_back(info + info);
+    rows.push_back("\u2551<free>\u2551\u2551<free>\u2551");
+    std::string bottom = "\u255a";
+    for (int i = 0; i < 38; ++i)
+        bottom += "\u2550";
+    bottom += "\u255d";
+    rows.push_back(bottom + bottom);
+    return rows;
+}
+
+class ScriptSession : public vellum::testing::SessionTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(temp_.valid());
-        char real[4096];
-        ASSERT_NE(realpath(temp_.path().c_str(), real), nullptr);
-        dir_ = real;
-        mkdir((dir_ + "/home").c_str(), 0700);
-        const auto drives = vellum::platform::drive_list();
-        const int drive = vellum::platform::drive_of_path(drives, dir_);
-        prompt_ = std::string(1, drive < 0 ? 'C' : drives[static_cast<size_t>(drive)].letter) +
-                  ":" + dir_ + ">";
-    }
-
-    // Runs `program` (vellum by default) with `script`; answers the exit
-    // status, stdout in out_, stderr in err_.
-    int run(const std::string& script, const std::string& args = "",
-            const std::string& program = "vellum", const std::string& redirect = "") {
-        std::ofstream(dir_ + "/script") << script;
-        std::remove((dir_ + "/snap").c_str());
-        const std::string line = "cd '" + dir_ + "' && VELLUM='" + dir_ + "/home' VELLUM_SCRIPT='" +
-                                 dir_ + "/script' VELLUM_SNAPSHOT='" + dir_ +
-                                 "/snap' VELLUM_TIME=2026-12-12T10:30:00 '" VELLUM_BIN_DIR "/" +
-                                 program + "' " + args + " " + redirect + " > out 2> err";
-        const int status = std::system(line.c_str());
-        out_ = read_file(dir_ + "/out");
-        err_ = read_file(dir_ + "/err");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    // The snapshots with the free-memory figure, which the host decides, masked.
-    std::string snapshots() {
-        static const std::regex free_line("\u2502 *[0-9]+ bytes and ([0-9]+) windows free *\u2502");
-        return std::regex_replace(read_file(dir_ + "/snap"), free_line,
-                                  "\u2502<free> bytes and $1 windows free\u2502");
-    }
-    std::string trace_file() { return read_file(dir_ + "/home/VELLUM.dbg"); }
-
-    // The main screen with `line` on the command line and the welcome box
-    // over it when `welcome` is given.
+    // The main screen with `line` on the command line and `box` (rows with
+    // their leading blanks) centred over it.
     std::string screen(const std::string& label, const std::string& line,
                        const std::vector<std::string>& box = {}, bool cursor_shown = true) {
         std::vector<std::string> rows(25);
         rows[0] = std::string(66, ' ') + "Dec 12  10:30a";
+        const std::vector<std::string> panels = empty_panels(shown_work());
+        for (size_t i = 0; i < panels.size(); ++i)
+            rows[1 + i] = panels[i];
         rows[22] = prompt_ + line;
         rows[23] =
             "F1 Help       F2 User Menu F3 View FilesF4 Text Edit F5 Copy FilesF6 RenameMove";
         rows[24] =
             "F7 Create Dir F8 Delete... F9 Menus...  F10Quit      F11Convert.. F12MakeArchiv";
         const int top = (25 - static_cast<int>(box.size())) / 2;
-        for (size_t i = 0; i < box.size(); ++i)
-            rows[static_cast<size_t>(top) + i] = box[i];
+        for (size_t i = 0; i < box.size(); ++i) {
+            const size_t indent = box[i].find_first_not_of(' ');
+            std::string& row = rows[static_cast<size_t>(top) + i];
+            row = vellum::testing::overlay(row, static_cast<int>(indent), box[i].substr(indent));
+        }
         std::string s = "--- snap " + label + "\n";
         for (const std::string& row : rows)
             s += row + "\n";
         const size_t cursor = box.empty() ? (prompt_ + line).size() : prompt_.size();
         s += "cursor " + std::to_string(cursor) + " 22 " + (cursor_shown ? "shown" : "hidden") +
              "\n";
-        return s;
+        return masked(s);
     }
-
-    TempDir temp_;
-    std::string dir_;
-    std::string prompt_;
-    std::string out_;
-    std::string err_;
 };
 
 std::string box_row(const std::string& inner) {
@@ -107,7 +103,7 @@ std::vector<std::string> welcome_box(bool logging) {
         box_row("     Reports and ideas: the VELLUM issue tracker      "),
         box_row("             (Standard disclaimers apply)             "),
         box_row(std::string(54, ' ')),
-        "            \u2502<free> bytes and 18 windows free\u2502",
+        box_row("           4096 bytes and 18 windows free             "),
         box_row("         Long filename compatible OS detected         "),
     };
     if (logging)
@@ -141,10 +137,20 @@ TEST_F(ScriptSession, WelcomeBoxClosesByItselfAfterTenSeconds) {
 }
 
 TEST_F(ScriptSession, QuietOrAFileNameSuppressTheWelcomeBox) {
-    std::ofstream(dir_ + "/Game.D64") << "not really";
-    for (const char* args : {"/QUIET", "-q", "/q", "Game.D64", "/Q Game.D64"}) {
+    for (const char* args : {"/QUIET", "-q", "/q"}) {
         ASSERT_EQ(run("snap start\n", args), 0) << args << err_;
         EXPECT_EQ(snapshots(), screen("start", "") + screen("end", "")) << args;
+    }
+    // A named file that is no container: no box, the cursor on the file.
+    std::ofstream(work_ + "/readme.txt") << "words";
+    for (const char* args : {"readme.txt", "/Q readme.txt"}) {
+        ASSERT_EQ(run("snap start\n", args), 0) << args << err_;
+        const std::string start = snapshot("start");
+        EXPECT_EQ(start.find("Welcome To"), std::string::npos) << args;
+        EXPECT_EQ(row_of(start, 19),
+                  "\u2551              readme.txt              \u2551"
+                  "\u2551                  ..                  \u2551")
+            << start;
     }
 }
 
@@ -194,18 +200,7 @@ TEST_F(ScriptSession, F10AsksQuitVellumAndOnlyYesQuits) {
             "\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550" +
             "\u255d",
     };
-    std::string asked = screen("asked", "", {});
-    // The question box sits over the empty desktop rows 9 to 15.
-    std::vector<std::string> lines;
-    std::stringstream in(asked);
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
-    for (size_t i = 0; i < quit.size(); ++i)
-        lines[1 + 9 + i] = quit[i];
-    lines.back() = "cursor " + std::to_string(prompt_.size()) + " 22 hidden";
-    asked.clear();
-    for (const std::string& l : lines)
-        asked += l + "\n";
+    const std::string asked = screen("asked", "", quit, false);
     EXPECT_EQ(snapshots(), asked + screen("stayed", ""));
     EXPECT_EQ(out_, kBanner + kNotSaved + dir_ + "/home/VELLUM.INI... - Not saved!\r\n");
 }
@@ -223,7 +218,9 @@ TEST_F(ScriptSession, F10QuitsAtOnceWithOption1Off) {
     std::ofstream(dir_ + "/block", std::ios::binary)
         .write(reinterpret_cast<const char*>(block.data()),
                static_cast<std::streamsize>(block.size()));
-    ASSERT_EQ(run("snap start\nkey F10\nsnap never\n", "/B 3 0", "brante", "3<>block"), 0) << err_;
+    ASSERT_EQ(
+        run("snap start\nkey F10\nsnap never\n", "/B 3 0", "brante", "3<>'" + dir_ + "/block'"), 0)
+        << err_;
     EXPECT_EQ(snapshots(), screen("start", ""));
     const std::string after = read_file(dir_ + "/block");
     ASSERT_EQ(after.size(), vellum::loader::kBlockSize);
@@ -308,7 +305,9 @@ std::string restart_block(uint8_t option17, uint16_t pending_key) {
 TEST_F(ScriptSession, RestartPausesUnderOption17ExceptAfterViewOrEdit) {
     const std::string pause = "*** Press a key to return to VELLUM ***";
     std::ofstream(dir_ + "/block", std::ios::binary) << restart_block(1, 0x1C0D);
-    ASSERT_EQ(run("snap paused\nkey x\nsnap back\n", "/B 3 0", "brante", "3<>block"), 0) << err_;
+    ASSERT_EQ(run("snap paused\nkey x\nsnap back\n", "/B 3 0", "brante", "3<>'" + dir_ + "/block'"),
+              0)
+        << err_;
     std::string snaps = snapshots();
     const size_t back = snaps.find("--- snap back");
     ASSERT_NE(back, std::string::npos) << snaps;
@@ -318,11 +317,11 @@ TEST_F(ScriptSession, RestartPausesUnderOption17ExceptAfterViewOrEdit) {
 
     for (const uint16_t key : {0x3D00, 0x3E00, 0x6B00}) {  // F3, F4, Alt-F4
         std::ofstream(dir_ + "/block", std::ios::binary) << restart_block(1, key);
-        ASSERT_EQ(run("snap start\n", "/B 3 0", "brante", "3<>block"), 0) << err_;
+        ASSERT_EQ(run("snap start\n", "/B 3 0", "brante", "3<>'" + dir_ + "/block'"), 0) << err_;
         EXPECT_EQ(snapshots(), screen("start", "") + screen("end", "")) << key;
     }
     std::ofstream(dir_ + "/block", std::ios::binary) << restart_block(0, 0x1C0D);
-    ASSERT_EQ(run("snap start\n", "/B 3 0", "brante", "3<>block"), 0) << err_;
+    ASSERT_EQ(run("snap start\n", "/B 3 0", "brante", "3<>'" + dir_ + "/block'"), 0) << err_;
     EXPECT_EQ(snapshots(), screen("start", "") + screen("end", ""));
 }
 
