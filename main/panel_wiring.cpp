@@ -44,7 +44,7 @@ void read_both_panels(MainProgram& program, bool restart) {
     if (!restart) {
         layouts_from_carried(parts->set, program.carried);
     }
-    lay_out_all_panels(program);
+    // The panels were laid out at start; the carried views stand until read.
     for (int side = 0; side < 2; ++side) {
         panels::read_panel(*parts->env, side);
     }

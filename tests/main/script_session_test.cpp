@@ -23,8 +23,16 @@ using vellum::testing::read_file;
 // The two panels over the empty work directory, left one active.
 std::vector<std::string> empty_panels(const std::string& work) {
     const std::string lines = "\u2551            \u2502         \u2502        \u2502      \u2551";
-    const std::string title =
-        "\u2554\u2550\u2550\u2550 " + work + " \u2550\u2550\u2550\u2550\u2557";
+    // The frame's top with the separator lines' tees, the title centred over it.
+    std::string top(38, '=');
+    for (const size_t x : {12, 22, 31})
+        top[x] = 'T';
+    const std::string shown = " " + work + " ";
+    top.replace((38 - shown.size()) / 2, shown.size(), shown);
+    std::string title = "\u2554";
+    for (const char c : top)
+        title += c == '=' ? "\u2550" : c == 'T' ? "\u2564" : std::string(1, c);
+    title += "\u2557";
     std::vector<std::string> rows;
     rows.push_back(title + title);
     const std::string heads = "\u2551  Name   Ext\u2502   Size  \u2502  Date  \u2502 Time \u2551";

@@ -60,30 +60,36 @@ inline std::string overlay(const std::string& row, int col, const std::string& t
 class SessionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        // A fixed-length path, so that centred titles do not move between runs.
-        std::string pattern = "/tmp/vellum-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        ASSERT_TRUE(session_.valid());
         char real[4096];
-        ASSERT_NE(realpath(pattern.c_str(), real), nullptr);
+        ASSERT_NE(realpath(session_.path().c_str(), real), nullptr);
         dir_ = real;
         mkdir((dir_ + "/home").c_str(), 0700);
-        mkdir((dir_ + "/a").c_str(), 0755);
-        mkdir((dir_ + "/a/work").c_str(), 0755);
-        work_ = dir_ + "/a/work";
-        set_mtime(dir_ + "/a", kFixtureTime);
+        // The panels' work directory: a short path of fixed length, so that
+        // titles are not cut and do not move between runs; nothing else is
+        // ever written to its parent, whose time the ".." entry shows.
+        std::string pattern = "/tmp/ve-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        ASSERT_NE(realpath(pattern.c_str(), real), nullptr);
+        root_ = real;
+        work_ = root_ + "/w";
+        mkdir(work_.c_str(), 0755);
+        set_mtime(root_, kFixtureTime);
         const auto drives = platform::drive_list();
-        const int drive = platform::drive_of_path(drives, dir_);
+        const int drive = platform::drive_of_path(drives, root_);
         drive_ = drive < 0 ? 'C' : drives[static_cast<size_t>(drive)].letter;
         prompt_ = std::string(1, drive_) + ":" + shown_work() + ">";
     }
     void TearDown() override {
         std::error_code ignored;
-        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(dir_, ignored);
+        if (root_.empty())
+            return;
+        std::filesystem::permissions(root_, std::filesystem::perms::owner_all, ignored);
+        std::filesystem::remove_all(root_, ignored);
     }
 
     // The work directory as the masked snapshots show it.
-    std::string shown_work() const { return "/tmp/vellum-e2e-XXXXXX/a/work"; }
+    std::string shown_work() const { return "/tmp/ve-XXXXXX/w"; }
 
     // Runs `program` (vellum by default) with `script` in the work directory;
     // answers the exit status, stdout in out_, stderr in err_.
@@ -109,9 +115,9 @@ class SessionTest : public ::testing::Test {
         static const std::regex free_memory(
             "\u2502 *[0-9]+ bytes and ([0-9]+) windows free *\u2502");
         static const std::regex free_disk("\u2551 *Free on [A-Z]: [0-9,]+ bytes? *\u2551");
-        const std::string fixed = "/tmp/vellum-e2e-XXXXXX";
-        for (size_t at = s.find(dir_); at != std::string::npos; at = s.find(dir_, at))
-            s.replace(at, dir_.size(), fixed);
+        const std::string fixed = "/tmp/ve-XXXXXX";
+        for (size_t at = s.find(root_); at != std::string::npos; at = s.find(root_, at))
+            s.replace(at, root_.size(), fixed);
         s = std::regex_replace(s, free_memory, "\u2502<free> bytes and $1 windows free\u2502");
         return std::regex_replace(s, free_disk, "\u2551<free>\u2551");
     }
@@ -141,7 +147,9 @@ class SessionTest : public ::testing::Test {
     }
     std::string trace_file() const { return read_file(dir_ + "/home/VELLUM.dbg"); }
 
-    std::string dir_;
+    TempDir session_;   // script, snapshots, output, settings home
+    std::string dir_;   // its real path
+    std::string root_;  // the work directory's parent
     std::string work_;
     char drive_ = 'C';
     std::string prompt_;
