@@ -461,3 +461,64 @@ TEST_F(BrowseSession, MenusAndPanelKeys) {
 }
 
 }  // namespace
+
+TEST_F(BrowseSession, BadInputsAreReportedAndThePanelStaysUsable) {
+    mkdir((work_ + "/locked").c_str(), 0755);
+    mkdir((work_ + "/many").c_str(), 0755);
+    for (int i = 1; i <= 805; ++i)
+        std::ofstream(work_ + "/many/f" + std::to_string(i) + ".txt");
+    std::ofstream(work_ + "/bad\xFF\xFEname.prg") << "x";
+    ASSERT_EQ(symlink("loop1", (work_ + "/loop2").c_str()), 0);
+    ASSERT_EQ(symlink("loop2", (work_ + "/loop1").c_str()), 0);
+    write("broken.d64", 100, kFixtureTime);
+    const bool root = geteuid() == 0;
+    if (!root)
+        chmod((work_ + "/locked").c_str(), 0);
+    const std::string script =
+        "key Esc\nsnap start\n"
+        "key End\nkey Enter\nsnap loop\n"
+        "key Up\nkey Up\nkey Enter\nsnap bad-image\nkey Enter\nsnap closed\n"
+        "key Home\nkey Down\nkey Down\nkey Enter\nsnap too-many\nkey Enter\nkey End\nsnap many\n"
+        "key Ctrl-PgUp\nsnap back\n"
+        "key Home\nkey Down\nkey Enter\nsnap locked\nkey Enter\nsnap still\n";
+    const int status = run(script);
+    chmod((work_ + "/locked").c_str(), 0755);
+    ASSERT_EQ(status, 0) << err_;
+    // Bytes that are not UTF-8 show as "?"; looping links are listed as
+    // system entries and never followed.
+    const std::string start = snapshot("start");
+    EXPECT_EQ(host_names(start, 0),
+              (std::vector<std::string>{"..", "locked", "many", "bad??nam.prg", "broken.d64",
+                                        "loop1", "loop2"}))
+        << start;
+    EXPECT_EQ(cells(row_of(start, 8), 1, 12), "loop1   \u2592   ");
+    // Enter on a link does nothing.
+    std::string loop = snapshot("loop");
+    EXPECT_EQ(title(loop, 0), shown_work());
+    EXPECT_EQ(loop.find("Attention"), std::string::npos) << loop;
+    EXPECT_EQ(info_line(loop, 0), "loop2");
+    // An image that fails detection: the message, and the panel as it was.
+    const std::string bad = snapshot("bad-image");
+    EXPECT_NE(bad.find("This is not a valid .D64 file!"), std::string::npos) << bad;
+    const std::string closed = snapshot("closed");
+    EXPECT_EQ(title(closed, 0), shown_work());
+    EXPECT_EQ(info_line(closed, 0), "broken.d64");
+    // More than 800 entries: the first 800 stay, ".." among them.
+    const std::string too_many = snapshot("too-many");
+    EXPECT_NE(too_many.find("Too many files in directory!"), std::string::npos) << too_many;
+    EXPECT_NE(too_many.find("Only displaying the first 799!"), std::string::npos);
+    const std::string many = snapshot("many");
+    EXPECT_EQ(title(many, 0), shown_work() + "/many");
+    const std::string last = info_line(many, 0);
+    EXPECT_EQ(last.rfind("f", 0), 0u) << many;
+    EXPECT_EQ(info_line(snapshot("back"), 0), "many");
+    // A directory that cannot be read: the message, the panel stays.
+    const std::string locked = snapshot("locked");
+    if (root) {
+        EXPECT_EQ(title(locked, 0), shown_work() + "/locked");  // root reads everything
+    } else {
+        EXPECT_NE(locked.find("Can't enter directory..."), std::string::npos) << locked;
+        EXPECT_EQ(title(snapshot("still"), 0), shown_work());
+        EXPECT_EQ(info_line(snapshot("still"), 0), "locked");
+    }
+}

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -93,6 +94,47 @@ TEST_F(TerminalSession, WelcomeBoxThenCommandThenF10Quits) {
     ASSERT_TRUE(wait_for("F10Quit")) << capture();  // back after the command
     EXPECT_EQ(capture().find(" Welcome To... "), std::string::npos);
 
+    std::system((tmux_ + "send-keys -t vellum F10").c_str());
+    ASSERT_TRUE(wait_for("Quit VELLUM?")) << capture();
+    std::system((tmux_ + "send-keys -t vellum y").c_str());
+    ASSERT_TRUE(wait_for_exit()) << capture();
+    struct stat st;
+    EXPECT_EQ(stat((dir_ + "/ended").c_str(), &st), 0);
+}
+
+TEST_F(TerminalSession, PanelsShownThenIntoADiskImageAndOutAndF10) {
+    if (std::system("command -v cc1541 > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "cc1541 missing";
+    const std::string work = dir_ + "/w";
+    mkdir(work.c_str(), 0755);
+    { std::ofstream(work + "/a.prg", std::ios::binary) << std::string(3000, 'x'); }
+    const std::string make = "cd '" + work +
+                             "' && timeout 20 cc1541 -q -n 'tmux disk' -i 'tm' -f demo -w a.prg "
+                             "game.d64 > /dev/null 2>&1 && rm a.prg";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string start =
+        tmux_ + "new-session -d -s vellum -x 80 -y 25 \"cd '" + work + "' && TERM=screen VELLUM='" +
+        dir_ + "/home' '" VELLUM_BIN_DIR "/vellum' /Q; echo loader-ended > '" + dir_ + "/ended'\"";
+    ASSERT_EQ(std::system(start.c_str()), 0);
+    // Both panels list the directory: frames, column titles, the image file.
+    ASSERT_TRUE(wait_for("game     d64")) << capture();
+    std::string screen = capture();
+    EXPECT_NE(screen.find("\u2554"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("  Name   Ext\u2502   Size  \u2502  Date  \u2502 Time "),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("F10Quit"), std::string::npos);
+    // End, Enter: the image's directory with its label.
+    std::system((tmux_ + "send-keys -t vellum End Enter").c_str());
+    ASSERT_TRUE(wait_for("\"DEMO\"")) << capture();
+    screen = capture();
+    EXPECT_NE(screen.find("Trk/Sec"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Label: \"TMUX DISK"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("blocks free"), std::string::npos);
+    // Home, Enter on "..": back to the directory.
+    std::system((tmux_ + "send-keys -t vellum Home Enter").c_str());
+    ASSERT_TRUE(wait_for("game.d64     ")) << capture();
+    EXPECT_EQ(capture().find("Trk/Sec"), std::string::npos) << capture();
     std::system((tmux_ + "send-keys -t vellum F10").c_str());
     ASSERT_TRUE(wait_for("Quit VELLUM?")) << capture();
     std::system((tmux_ + "send-keys -t vellum y").c_str());
