@@ -112,7 +112,9 @@ int BoxPrompter::choose(formats::ChoiceRequest& request) {
     width = std::max(width, static_cast<int>(request.check_label.size()) + 8);
     const int items = static_cast<int>(request.items.size());
     const bool check = !request.check_label.empty();
-    const int height = text_rows + items + (check ? 2 : 1) + 4;
+    // Text, a blank row, the items, a blank row, the check box, then the
+    // separator and the buttons inside the frame.
+    const int height = text_rows + items + (check ? 1 : 0) + 6;
     const int handle = open_window_centred(ui_, request.title.empty() ? " Choose " : request.title,
                                            width, height, kKindInfo, true);
     if (handle == 0) {
