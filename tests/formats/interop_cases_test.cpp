@@ -346,6 +346,59 @@ TEST_F(Interop, Cc1541LoopEntries) {
 }
 
 // ---------------------------------------------------------------------------
+// Files written here onto tracks 36-40 of a 40-track image, or onto the second
+// side of a D71, are respected by cc1541 when it adds a file afterwards.
+
+struct HighTrackCase {
+    const char* file;
+    const char* flags;
+    std::uint8_t dos_kind;
+};
+
+class HighTracks : public Interop, public ::testing::WithParamInterface<HighTrackCase> {};
+
+TEST_P(HighTracks, WrittenHereThenAddedByCc1541) {
+    const HighTrackCase& c = GetParam();
+    const fs::path image = dir_ / c.file;
+    // 658 blocks leave only a few free blocks below track 36.
+    run(std::string("timeout 30 cc1541 -q ") + c.flags +
+        cc1541_args(dir_, {{"\xC6\xC9\xCC\xCC", "PRG", 167000}}) + " " + quote(image.string()));
+    auto o = open(image);
+    ASSERT_EQ(o->rows.size(), 2u);
+    DiskSession s{*o->io, o->image, o->buffer, o->options, o->prompter};
+    std::vector<std::vector<std::uint8_t>> written;
+    for (int i = 0; i < 9; ++i) {
+        written.push_back(pattern_bytes(100 + 397 * static_cast<std::size_t>(i), 60u + i));
+        ASSERT_EQ(write_file(s, "NEW" + std::to_string(i), 0x82, written.back()), 0) << i;
+    }
+    write_host_file(image, o->io->bytes());
+    write_host_file(dir_ / "extra.bin", pattern_bytes(6000, 99));
+    run(std::string("timeout 30 cc1541 -q ") + c.flags + " -f " + quote(petscii_arg("EXTRA")) +
+        " -w " + quote((dir_ / "extra.bin").string()) + " " + quote(image.string()));
+
+    auto r = open(image);
+    ASSERT_EQ(r->rows.size(), 12u);
+    EXPECT_TRUE(r->prompter.choices.empty());
+    EXPECT_EQ(r->image.extended_dos_kind, c.dos_kind);
+    bool high = false;
+    for (int i = 0; i < 9; ++i) {
+        const PanelEntry& row = r->rows[static_cast<std::size_t>(i) + 2];
+        EXPECT_EQ(file_bytes(*r, row), written[static_cast<std::size_t>(i)]) << i;
+        high = high || row.track >= 36;
+    }
+    EXPECT_TRUE(high);
+    EXPECT_EQ(r->rows[11].name_view(), "EXTRA");
+    EXPECT_EQ(file_bytes(*r, r->rows[11]), pattern_bytes(6000, 99));
+    EXPECT_EQ(file_bytes(*r, r->rows[1]), pattern_bytes(167000, 7));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HighTracks,
+                         ::testing::Values(HighTrackCase{"speed.d64", "-4", kSpeedDos},
+                                           HighTrackCase{"dolphin.d64", "-5", kDolphinDos},
+                                           HighTrackCase{"two.d71", "", kSpeedDos}),
+                         file_label<HighTrackCase>);
+
+// ---------------------------------------------------------------------------
 // A file deleted with "Wipe deleted files" off is restored whole by cc1541 -R;
 // one deleted with it on leaves nothing to restore.
 
