@@ -5,17 +5,20 @@ TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS       ?=
 
-.PHONY: run build test deps bench clean format
+.PHONY: run build build-deps test deps bench clean format
 
 run: build
 	$(BUILD)/bin/vellum $(ARGS)
 
-build:
+build: build-deps
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUM_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
+build-deps:
+	@sh deps/ensure.sh deps/build-packages.txt
+
 deps:
-	sh deps/ensure.sh
+	@sh deps/ensure.sh deps/build-packages.txt deps/test-packages.txt
 
 test: deps build
 	@test -f $(TEST_BUILD)/CMakeCache.txt || cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELLUM_SANITIZE=ON

@@ -1,10 +1,10 @@
 #!/bin/sh
-# Installs the Debian packages listed in deps/debian-packages.txt when they are
-# missing (as root), or names the missing ones and fails.
+# Installs the Debian packages named in the given lists (deps/*-packages.txt)
+# when they are missing and we run as root; otherwise names the missing ones
+# and fails.
 set -eu
-list="$(dirname "$0")/debian-packages.txt"
 missing=""
-for pkg in $(grep -v '^#' "$list" | grep -v '^$'); do
+for pkg in $(cat "$@" | grep -v '^#' | grep -v '^$'); do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
         missing="$missing $pkg"
     fi
