@@ -87,9 +87,11 @@ std::string_view next_word(std::string_view& text) {
     return word;
 }
 
+// Digits only: from_chars would also take a minus sign, so "-0" would pass
+// every range check as 0.
 template <typename T>
 bool parse_number(std::string_view text, T& value, int base = 10) {
-    if (text.empty()) {
+    if (text.empty() || text.front() == '-') {
         return false;
     }
     const auto* end = text.data() + text.size();

@@ -125,6 +125,8 @@ TEST(Script, BadLinesAreRejected) {
         "resize 80",
         "resize 0 25",
         "resize 80 x",
+        "mouse click left -0 2",
+        "wait -0",
     };
     for (const char* text : bad) {
         ScriptLine line;
@@ -178,6 +180,9 @@ TEST(Script, SizesAndTimes) {
     EXPECT_EQ(parse_iso_time("2023-02-29T00:00:00", tm), -1);
     EXPECT_EQ(parse_iso_time("2000-01-01 12:00:00", tm), -1);
     EXPECT_EQ(parse_iso_time("2000-01-01T24:00:00", tm), -1);
+    // A sign is not a digit, even where the value would be in range.
+    EXPECT_EQ(parse_iso_time("2024-01-01T-0:00:00", tm), -1);
+    EXPECT_EQ(parse_iso_time("2024-01-01T00:-0:-0", tm), -1);
 }
 
 TEST(Script, SnapshotFormat) {
