@@ -7,27 +7,22 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_files.h"
+
 namespace vellum::panels {
 
-inline constexpr int kMaxDrives = 30;
-
-struct Drive {
-    char letter = 'C';
-    std::string mount_point;
-    std::string fs_type;
-    bool removable = false;
-};
+// The drive list is the platform's: mounted file systems lettered from C.
+using Drive = platform::Drive;
+inline constexpr int kMaxDrives = platform::kMaxDrives;
 
 struct DriveList {
     std::vector<Drive> drives;
 };
 
-// Builds the list from mount-table text (the /proc/self/mounts form): pseudo
-// file systems and mounts inside /proc, /sys and /dev left out, a mount point
-// mounted twice listed once, "/" first, then in table order, at most 30.
+// Builds the list from mount-table text (the /proc/self/mounts form).
 DriveList parse_mount_table(std::string_view text);
 
-// scan drives: the list of the running system.
+// scan drives: the list of the running system; "/" at least.
 DriveList scan_drives();
 
 // Index of the drive holding `path` (longest mount-point prefix), or -1.

@@ -32,7 +32,7 @@ void settle_directory(PanelEnv& env, int side) {
         if (index < 0) {
             message = drive_missing_text(panel.drive.empty() ? 'C' : panel.drive[0]);
         } else if (check_directory(
-                       env.drives.drives[static_cast<std::size_t>(index)].mount_point) != 0) {
+                       env.drives.drives[static_cast<std::size_t>(index)].root) != 0) {
             message = drive_unreadable_text(letter_of(env.drives, index));
         } else {
             panel.directory = existing_ancestor(panel.directory);
@@ -45,7 +45,7 @@ void settle_directory(PanelEnv& env, int side) {
         if (chosen_index < 0) {
             break;
         }
-        panel.directory = env.drives.drives[static_cast<std::size_t>(chosen_index)].mount_point;
+        panel.directory = env.drives.drives[static_cast<std::size_t>(chosen_index)].root;
     }
     panel.directory = existing_ancestor("/");
     panel.drive = drive_name_for_path(env.drives, panel.directory);

@@ -154,6 +154,10 @@ std::vector<Drive> parse_mounts(std::string_view text) {
         std::find_if(drives.begin(), drives.end(), [](const Drive& d) { return d.root == "/"; });
     if (root != drives.end()) {
         std::rotate(drives.begin(), root, root + 1);
+    } else {
+        // Every absolute path lies on some drive: the root is one even when
+        // the table does not name it.
+        drives.insert(drives.begin(), Drive{'C', "/", ""});
     }
     if (drives.size() > static_cast<std::size_t>(kMaxDrives)) {
         drives.resize(kMaxDrives);

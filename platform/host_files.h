@@ -43,8 +43,9 @@ struct Drive {
 
 inline constexpr int kMaxDrives = 24;  // C to Z
 
-// Parses /proc/self/mounts text: pseudo file systems left out, "/" first,
-// one entry per mount point, lettered from C, at most kMaxDrives.
+// Parses /proc/self/mounts text: pseudo file systems left out, "/" first
+// (added when the table lacks it), one entry per mount point, lettered from
+// C, at most kMaxDrives.
 std::vector<Drive> parse_mounts(std::string_view text);
 // The drive list of this system (empty when /proc/self/mounts is unreadable).
 std::vector<Drive> drive_list();

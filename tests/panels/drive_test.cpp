@@ -27,11 +27,11 @@ TEST(DriveList, MountTableParsing) {
         "tmpfs /tmp tmpfs rw 0 0\n";
     const DriveList list = parse_mount_table(table);
     ASSERT_EQ(list.drives.size(), 4u);
-    EXPECT_EQ(list.drives[0].mount_point, "/");
+    EXPECT_EQ(list.drives[0].root, "/");
     EXPECT_EQ(list.drives[0].letter, 'C');
-    EXPECT_EQ(list.drives[1].mount_point, "/home");
-    EXPECT_EQ(list.drives[2].mount_point, "/media/my stick");
-    EXPECT_EQ(list.drives[3].mount_point, "/tmp");
+    EXPECT_EQ(list.drives[1].root, "/home");
+    EXPECT_EQ(list.drives[2].root, "/media/my stick");
+    EXPECT_EQ(list.drives[3].root, "/tmp");
     EXPECT_EQ(list.drives[3].letter, 'F');
     EXPECT_EQ(drive_name_for_path(list, "/home/user/x"), "D:");
     EXPECT_EQ(drive_name_for_path(list, "/homework"), "C:");
@@ -42,8 +42,12 @@ TEST(DriveList, MountTableParsing) {
     for (int i = 0; i < 40; ++i) {
         many += "d /m" + std::to_string(i) + " ext4 rw 0 0\n";
     }
-    EXPECT_EQ(parse_mount_table(many).drives.size(), 30u);
-    EXPECT_EQ(parse_mount_table("").drives.size(), 1u);  // "/" is always there
+    // Letters run from C to Z and no further.
+    const DriveList capped = parse_mount_table(many);
+    ASSERT_EQ(capped.drives.size(), 24u);
+    EXPECT_EQ(capped.drives.back().letter, 'Z');
+    EXPECT_EQ(capped.drives.front().root, "/");  // "/" is always there
+    EXPECT_EQ(parse_mount_table("").drives.size(), 1u);
     EXPECT_FALSE(scan_drives().drives.empty());
 }
 

@@ -53,6 +53,17 @@ TEST(HostFiles, AtMostTwentyFourDrives) {
     EXPECT_EQ(drives.back().letter, 'Z');
 }
 
+TEST(HostFiles, RootIsADriveEvenWhenTheTableLacksIt) {
+    const std::vector<Drive> drives = parse_mounts("/dev/sdb1 /media/usb vfat rw 0 0\n");
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[0].root, "/");
+    EXPECT_EQ(drives[0].letter, 'C');
+    EXPECT_EQ(drives[1].root, "/media/usb");
+    EXPECT_EQ(drives[1].letter, 'D');
+    EXPECT_EQ(drive_of_path(drives, "/home/user"), 0);
+    ASSERT_EQ(parse_mounts("").size(), 1u);
+}
+
 TEST(HostFiles, CriticalErrorsFromErrno) {
     EXPECT_EQ(critical_error_code(EROFS, true), 0);
     EXPECT_EQ(critical_error_name(critical_error_code(EROFS, true)), "Disk write protected");
