@@ -154,11 +154,13 @@ bool select_command(PanelEnv& env, std::uint16_t code, const PatternInput& ask) 
             c = fold_upper(c);
         }
         env.set.select_patterns = text.empty() ? "*.*" : text;
-    } else if (env.set.select_patterns.empty()) {
-        env.set.select_patterns = "*.*";
+        const int side = env.set.active;
+        select_by_patterns(panel_of(env, side), side, env.options, env.set.select_patterns, select);
+        return true;
     }
+    // Without a prompt every entry counts as matching.
     const int side = env.set.active;
-    select_by_patterns(panel_of(env, side), side, env.options, env.set.select_patterns, select);
+    select_every_entry(panel_of(env, side), side, env.options, select);
     return true;
 }
 
@@ -206,7 +208,7 @@ int change_drive(PanelEnv& env, int side, char letter) {
         return 1;
     }
     const Drive& drive = env.drives.drives[static_cast<std::size_t>(index)];
-    if (check_directory(drive.mount_point) != 0) {
+    if (check_directory(drive.root) != 0) {
         env.prompter.message("", {drive_unreadable_text(drive.letter)});
         return 1;
     }
@@ -216,7 +218,7 @@ int change_drive(PanelEnv& env, int side, char letter) {
     env.options[kOptPanelShown + static_cast<std::size_t>(side)] = 1;
     Panel& panel = panel_of(env, side);
     close_container(panel);
-    panel.directory = drive.mount_point;
+    panel.directory = drive.root;
     read_panel(env, side);
     reset_view(panel);
     return 0;

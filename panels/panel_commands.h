@@ -33,7 +33,8 @@ using PatternInput = std::function<bool(std::string_view title, std::string& tex
 
 // Grey +/- and their Alt/Ctrl forms. The plain keys ask for patterns (kept,
 // upper case, empty = "*.*"); Alt-keypad-+, Ctrl-keypad-+ and Alt-= select
-// and the other codes deselect with the remembered patterns, without asking.
+// and the other codes deselect without asking, every entry counting as a
+// match (the include options still restrict selecting).
 // Returns true when the code is one of them.
 bool select_command(PanelEnv& env, std::uint16_t code, const PatternInput& ask);
 

@@ -65,10 +65,14 @@ int toggle_tag(Panel& panel, formats::ConstOptionTable options) {
     return changed;
 }
 
-void select_by_patterns(Panel& panel, int side, formats::ConstOptionTable options,
-                        std::string_view patterns, bool select) {
+namespace {
+
+// Sets or clears the tag of every entry `matches` accepts, within the
+// panel's include options (which only restrict selecting).
+template <typename Matches>
+void select_matching(Panel& panel, int side, formats::ConstOptionTable options, bool select,
+                     Matches&& matches) {
     const bool host = is_host_panel(panel);
-    const MatchMode mode = host ? MatchMode::kHost : MatchMode::kContainer;
     const bool dirs = side_option(options, kOptIncludeDirsInTag, side);
     const bool hidden = side_option(options, kOptIncludeHiddenInTag, side);
     const bool seps = side_option(options, kOptIncludeSepsInTag, side);
@@ -88,10 +92,24 @@ void select_by_patterns(Panel& panel, int side, formats::ConstOptionTable option
                 continue;
             }
         }
-        if (match_any_pattern(shown_entry_name(panel, n), patterns, mode)) {
+        if (matches(n)) {
             set_tag(panel, n, select ? kTagged : kUntagged);
         }
     }
+}
+
+}  // namespace
+
+void select_by_patterns(Panel& panel, int side, formats::ConstOptionTable options,
+                        std::string_view patterns, bool select) {
+    const MatchMode mode = is_host_panel(panel) ? MatchMode::kHost : MatchMode::kContainer;
+    select_matching(panel, side, options, select, [&](int n) {
+        return match_any_pattern(shown_entry_name(panel, n), patterns, mode);
+    });
+}
+
+void select_every_entry(Panel& panel, int side, formats::ConstOptionTable options, bool select) {
+    select_matching(panel, side, options, select, [](int) { return true; });
 }
 
 void invert_selection(Panel& panel, int side, formats::ConstOptionTable options) {

@@ -24,6 +24,8 @@ int set_tag(Panel& panel, int number, std::uint8_t tag);
 // space-separated patterns, with the panel's include options.
 void select_by_patterns(Panel& panel, int side, formats::ConstOptionTable options,
                         std::string_view patterns, bool select);
+// The same with every entry counting as a match (the forms without a prompt).
+void select_every_entry(Panel& panel, int side, formats::ConstOptionTable options, bool select);
 
 // invert selection: every entry but ".." flips; container separators end up
 // untagged unless "Include SEP's in +/- tag" is on.

@@ -8,6 +8,7 @@
 #include "panels/panel_mouse.h"
 #include "panels/panel_options.h"
 #include "panels/panel_read.h"
+#include "panels/tags.h"
 #include "platform/key_codes.h"
 
 namespace vellum::panels {
@@ -92,6 +93,39 @@ TEST(Commands, SelectInvertAndRememberedPatterns) {
     EXPECT_EQ(entry_at(t.left(), 2).tag, kTagged);
     EXPECT_FALSE(invert_command(t.env(), platform::kKeyF1));
     EXPECT_FALSE(select_command(t.env(), platform::kKeyF1, ask));
+}
+
+TEST(Commands, SelectWithoutPromptTakesEveryEntry) {
+    TwoPanels t;
+    t.fx.set.select_patterns = "F0*.*";
+    const PatternInput never = [](std::string_view, std::string&) {
+        ADD_FAILURE() << "no prompt expected";
+        return false;
+    };
+    const auto tagged = [&t] {
+        int n = 0;
+        for (const PanelEntry& e : t.left().entries) {
+            n += e.tag == kTagged ? 1 : 0;
+        }
+        return n;
+    };
+    for (const std::uint16_t code :
+         {platform::kKeyAltGreyPlus, platform::kKeyCtrlGreyPlus, platform::kKeyAltEquals}) {
+        clear_selections(t.left());
+        EXPECT_TRUE(select_command(t.env(), code, never));
+        EXPECT_EQ(tagged(), 40) << code;  // every file; ".." and "sub" stay untagged
+        EXPECT_EQ(entry_at(t.left(), 1).tag, kUntagged);
+    }
+    t.fx.options[kOptIncludeDirsInTag] = 1;
+    EXPECT_TRUE(select_command(t.env(), platform::kKeyAltGreyPlus, never));
+    EXPECT_EQ(tagged(), 41);
+    for (const std::uint16_t code :
+         {platform::kKeyAltGreyMinus, platform::kKeyCtrlGreyMinus, platform::kKeyAltMinus}) {
+        EXPECT_TRUE(select_command(t.env(), platform::kKeyAltGreyPlus, never));
+        EXPECT_TRUE(select_command(t.env(), code, never));
+        EXPECT_EQ(tagged(), 0) << code;
+    }
+    EXPECT_EQ(t.fx.set.select_patterns, "F0*.*");  // the remembered text is kept
 }
 
 TEST(Commands, PanelsOnOffSwapAndMiniStatus) {
