@@ -313,8 +313,11 @@ bool InputDecoder::next(InputEvent& event, bool flush) {
         }
         buffer_.erase(0, result.length);
         if (result.has_key) {
-            event = key_event(compose_key(result.key.key, result.key.ch, result.key.modifiers),
-                              result.key.modifiers);
+            const uint16_t code = compose_key(result.key.key, result.key.ch, result.key.modifiers);
+            if (code == 0) {
+                continue;  // character 0 (kitty "CSI 0 u" and the like) is no key
+            }
+            event = key_event(code, result.key.modifiers);
             return true;
         }
         if (result.has_event) {

@@ -113,6 +113,14 @@ TEST(InputDecoder, KittyReleaseAndModifierKeysGiveNothing) {
     EXPECT_TRUE(decode_all(decoder, "\x1b[97;1:3u\x1b[57441;2u").empty());
 }
 
+TEST(InputDecoder, CharacterZeroGivesNoKey) {
+    // Code 0 means "no key" to every reader of events.
+    InputDecoder decoder;
+    const std::vector<uint16_t> codes =
+        decode_all(decoder, "\x1b[0u\x1b[0;4u\x1b[27;5;0~\x1b\x1b[0;3ua");
+    EXPECT_EQ(codes, (std::vector<uint16_t>{'a'}));
+}
+
 TEST(InputDecoder, LoneEscWaitsForTheTimeout) {
     InputDecoder decoder;
     decoder.feed("\x1b");
