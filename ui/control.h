@@ -33,6 +33,8 @@ using ControlVar = std::variant<std::monostate, uint8_t*, uint16_t*, std::string
 inline constexpr int kMaxControls = 256;  // 16 blocks of 16 per window
 inline constexpr int kMaxLabel = 76;
 inline constexpr uint8_t kNoFocus = 255;
+// Owner of a group number taken while no window was open.
+inline constexpr uint8_t kGroupOwnerNone = 255;
 
 struct Control {
     uint8_t type = kPushButton;

@@ -165,6 +165,9 @@ int add_control(Ui& ui, int handle) {
     if ((c.type == kSelectionItem || c.type == kRadioButton || c.type == kMarkedItem) && has_var) {
         c.selectdef = in_limits(c, control_value(c)) ? 1 : 0;
     }
+    if (c.gid != 0) {
+        ui.group_owner[c.gid] = static_cast<uint8_t>(handle);
+    }
     d.controls.push_back(c);
     const int number = static_cast<int>(d.controls.size() - 1);
     if (c.start) {
@@ -291,12 +294,20 @@ void draw_all_controls(Ui& ui, int handle) {
 }
 
 int new_group_number(Ui& ui) {
-    if (ui.groups_used >= 255) {
-        trace(ui, -1, "Internal error: no more window group ID's available!", "Window");
-        fatal_exit(ui, kExitNoGroup);
-        return 0;
+    // Numbers are only compared among the controls of one window, so a number
+    // is free again once no open window holds it.
+    const uint8_t owner = ui.depth > 0
+                              ? static_cast<uint8_t>(ui.stack[static_cast<size_t>(ui.depth - 1)])
+                              : kGroupOwnerNone;
+    for (size_t n = 1; n < ui.group_owner.size(); ++n) {
+        if (ui.group_owner[n] == 0) {
+            ui.group_owner[n] = owner;
+            return static_cast<int>(n);
+        }
     }
-    return ++ui.groups_used;
+    trace(ui, -1, "Internal error: no more window group ID's available!", "Window");
+    fatal_exit(ui, kExitNoGroup);
+    return 0;
 }
 
 int button_row(Ui& ui, int handle, std::initializer_list<std::string_view> labels,
@@ -387,6 +398,11 @@ void release_controls(Ui& ui, int handle) {
         return;
     }
     w->dialog = DialogState{};
+    for (uint8_t& owner : ui.group_owner) {
+        if (owner == handle) {
+            owner = 0;
+        }
+    }
 }
 
 }  // namespace vellum::ui

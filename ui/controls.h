@@ -21,13 +21,17 @@ int add_control(Ui& ui, int handle);
 void set_label(Ui& ui, int handle, int number, std::string_view text);
 void draw_control(Ui& ui, int handle, int number);
 void draw_all_controls(Ui& ui, int handle);
-// 1 to 255; past that the exit hook runs with 253 and 0 is answered.
+// The lowest group number (1 to 255) that no open window holds; it goes with
+// the window on top (or the window its first control is added to) and comes
+// free when that window closes. With none left the exit hook runs with 253
+// and 0 is answered.
 int new_group_number(Ui& ui);
 // A row of push buttons on the last text row; `default_button` counts from 0.
 // Answers the number of the first button, or -1.
 int button_row(Ui& ui, int handle, std::initializer_list<std::string_view> labels,
                int default_button);
 void refresh_dependent_controls(Ui& ui, int handle);
+// Frees the window's controls and the group numbers it holds.
 void release_controls(Ui& ui, int handle);
 
 // The text an input field shows for its variable.

@@ -139,7 +139,9 @@ struct Ui {
     std::array<int, kWindowSlots + 1> stack = {};
     int depth = 0;
     Control control_template;
-    int groups_used = 0;
+    // Owner of each group number (index 1 to 255): the window whose controls
+    // carry it, kGroupOwnerNone before any window holds it, 0 when free.
+    std::array<uint8_t, 256> group_owner = {};
     FunctionKeyBar fkeys;
     MouseState mouse;
     ClockState clock;

@@ -564,6 +564,37 @@ TEST(Controls, TooManyControlsAndGroupNumbersRunOut) {
     EXPECT_TRUE(window_of(h.ui, again)->dialog.controls.empty());
 }
 
+TEST(Controls, GroupNumbersComeBackWhenTheirWindowCloses) {
+    UiHarness h;
+    // Far more button rows than there are numbers, one box after the other.
+    for (int i = 0; i < 600; ++i) {
+        const int w = open_window_centred(h.ui, "", 40, 10, kKindInfo);
+        const int first = button_row(h.ui, w, {"Yes", "No"}, 0);
+        ASSERT_GE(first, 0);
+        ASSERT_NE(window_of(h.ui, w)->dialog.controls[static_cast<size_t>(first)].gid, 0);
+        close_window(h.ui, w);
+    }
+    EXPECT_TRUE(h.exits.empty());
+    // While a window is open its numbers are not handed out again, also to a
+    // box opened over it; a number taken before its box opened goes with it.
+    const int outer = open_window_centred(h.ui, "", 40, 10, kKindInfo);
+    const int outer_gid = new_group_number(h.ui);
+    tpl(h).gid = static_cast<uint8_t>(outer_gid);
+    add_control(h.ui, outer);
+    const int early = new_group_number(h.ui);
+    const int inner = open_window_centred(h.ui, "", 30, 8, kKindInfo);
+    tpl(h).gid = static_cast<uint8_t>(early);
+    add_control(h.ui, inner);
+    const int inner_gid = new_group_number(h.ui);
+    EXPECT_NE(inner_gid, outer_gid);
+    EXPECT_NE(inner_gid, early);
+    EXPECT_NE(early, outer_gid);
+    close_window(h.ui, inner);
+    EXPECT_EQ(new_group_number(h.ui), std::min(early, inner_gid));
+    close_window(h.ui, outer);
+    EXPECT_TRUE(h.exits.empty());
+}
+
 TEST(Controls, ParseDecimal) {
     uint32_t v = 0;
     EXPECT_TRUE(parse_decimal("300", v));
