@@ -223,8 +223,9 @@ void restore_carried(const uint8_t* block, CarriedState& s) {
 }
 
 void apply_option_limits(uint8_t* o, const ScreenFacts& screen, MirroredSettings& m) {
+    // Wide and short terminals: the byte keeps the largest value it can hold.
     if (o[32] < 20 || o[32] > screen.columns)
-        o[32] = static_cast<uint8_t>(screen.columns - 5);
+        o[32] = static_cast<uint8_t>(std::clamp(screen.columns - 5, 0, 255));
     if (o[23] == 0 || o[23] >= 9)
         o[23] = 4;
     if (o[21] >= 2)
@@ -245,7 +246,7 @@ void apply_option_limits(uint8_t* o, const ScreenFacts& screen, MirroredSettings
     if (o[69] == 0)
         o[69] = 10;
     if (screen.rows > 0 && o[85] < 900 / screen.rows)
-        o[85] = static_cast<uint8_t>(900 / screen.rows);
+        o[85] = static_cast<uint8_t>(std::min(900 / screen.rows, 255));
     if (o[52])
         o[33] = 1;
     if (o[53])

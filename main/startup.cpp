@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <span>
@@ -375,7 +376,7 @@ int start_up(MainProgram& program, const std::vector<std::string>& args, uint16_
 
     // 26. Panel height floor; long names in the file layer.
     if (u.video.rows > 0 && program.option(85) < 900 / u.video.rows)
-        program.option_table()[85] = static_cast<uint8_t>(900 / u.video.rows);
+        program.option_table()[85] = static_cast<uint8_t>(std::min(900 / u.video.rows, 255));
     program.use_long_names = program.option(74) != 0 && program.long_names_detected;
 
     // 27. The clock.

@@ -233,6 +233,28 @@ TEST(SettingsBlock, OptionLimits) {
     }
 }
 
+TEST(SettingsBlock, LimitsOnWideAndShortScreensStayInAByte) {
+    // A terminal can be wider than 255 columns or only a few rows tall; the
+    // byte then holds the largest value it can instead of wrapping round.
+    const struct {
+        ScreenFacts screen;
+        size_t index;
+        uint8_t stored;
+        uint8_t expected;
+    } cases[] = {
+        {{300, 25, 0}, 32, 19, 255}, {{300, 25, 0}, 32, 200, 200}, {{260, 25, 0}, 32, 0, 255},
+        {{80, 3, 0}, 85, 75, 255},   {{80, 4, 0}, 85, 75, 225},    {{80, 9, 0}, 85, 75, 100},
+    };
+    for (const auto& c : cases) {
+        std::array<uint8_t, kOptionCount> o = option_defaults();
+        o[c.index] = c.stored;
+        MirroredSettings m;
+        apply_option_limits(o.data(), c.screen, m);
+        EXPECT_EQ(o[c.index], c.expected)
+            << "option " << c.index << " on " << c.screen.columns << "x" << c.screen.rows;
+    }
+}
+
 TEST(SettingsBlock, SixteenBitEntryCountLimit) {
     const struct {
         int stored;
