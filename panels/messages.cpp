@@ -1,8 +1,7 @@
 #include "panels/messages.h"
 
-#include <cerrno>
-
 #include "formats/prompter.h"
+#include "platform/host_files.h"
 
 namespace vellum::panels {
 namespace {
@@ -32,20 +31,7 @@ std::vector<std::string> cannot_open_image_text(const std::string& shown_name) {
 }
 
 std::string critical_error_name(int error) {
-    switch (error) {
-        case EROFS:
-            return "Disk write protected";
-        case ENXIO:
-        case ENODEV:
-#ifdef ENOMEDIUM
-        case ENOMEDIUM:
-#endif
-            return "Drive not ready";
-        case EIO:
-            return "Read fault";
-        default:
-            return "Unknown I/O error";
-    }
+    return std::string(platform::critical_error_name(platform::critical_error_code(error, false)));
 }
 
 std::string critical_error_text(int error, char letter) {
