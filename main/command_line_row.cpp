@@ -170,6 +170,11 @@ void execute_command_line(MainProgram& program, uint16_t key) {
 
 void press_a_key_pause(MainProgram& program) {
     ui::Ui& u = *program.ui;
+    // On a terminal the pause stands under the command's output, which lives
+    // on the host screen, not on ours.
+    if (program.console->pause_on_host_screen(std::string("*** Press a key to return to ") +
+                                              kProgramName + " ***"))
+        return;
     auto& s = ui::screen(u);
     const int handle = ui::paint_area(u, 0, s.rows() - 1, s.cols(), 1, ui::colour(u, kPauseColour));
     if (handle == 0)

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/cell_screen.h"
 #include "platform/key_codes.h"
@@ -72,6 +73,15 @@ class Console {
     virtual void suspend() = 0;
     // Takes the terminal again and redraws everything.
     virtual void resume() = 0;
+    // After a command: shows the host screen, where the command's output
+    // stays, with `text` on a line of its own below it until a key is
+    // pressed (the key is used up), then takes the full screen again. False
+    // when there is no host screen to show (headless): the caller draws the
+    // pause on the cell screen instead.
+    virtual bool pause_on_host_screen(std::string_view text) {
+        (void)text;
+        return false;
+    }
 };
 
 // Headless when VELLUM_SCRIPT is set, otherwise the terminal on stdin/stdout.

@@ -539,4 +539,37 @@ void TerminalConsole::resume() {
     present();
 }
 
+bool TerminalConsole::pause_on_host_screen(std::string_view text) {
+    if (!active_) {
+        return false;
+    }
+    // The normal screen holds what the command printed; keys stay raw.
+    std::string out = "\x1b[0m\x1b[?1049l\x1b[?25h\r\n";
+    for (const char c : text) {
+        append_cp437_as_utf8(static_cast<uint8_t>(c), out);
+    }
+    write_out(out);
+    std::deque<InputEvent> later;
+    for (;;) {
+        const InputEvent event = wait_input(-1);
+        if (event.kind == InputKind::Key) {
+            break;
+        }
+        if (event.kind == InputKind::Resize || event.kind == InputKind::ScriptEnd) {
+            later.push_back(event);  // the program still has to see these
+        }
+        if (event.kind == InputKind::ScriptEnd) {
+            break;
+        }
+    }
+    pending_.insert(pending_.begin(), later.begin(), later.end());
+    // The pause line goes again; the full screen comes back whole.
+    write_out("\r\x1b[2K\x1b[?1049h\x1b[0m\x1b[2J");
+    shown_.clear();
+    shown_cursor_visible_ = -1;
+    shown_cursor_shape_ = -1;
+    present();
+    return true;
+}
+
 }  // namespace vellum::platform

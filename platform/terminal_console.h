@@ -42,6 +42,7 @@ class TerminalConsole : public Console {
     void beep() override;
     void suspend() override;
     void resume() override;
+    bool pause_on_host_screen(std::string_view text) override;
 
   private:
     TerminalConsole() = default;

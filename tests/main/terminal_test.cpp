@@ -8,7 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <span>
 #include <string>
+#include <vector>
+
+#include "loader/settings_block.h"
 
 namespace {
 
@@ -141,6 +145,36 @@ TEST_F(TerminalSession, PanelsShownThenIntoADiskImageAndOutAndF10) {
     ASSERT_TRUE(wait_for_exit()) << capture();
     struct stat st;
     EXPECT_EQ(stat((dir_ + "/ended").c_str(), &st), 0);
+}
+
+TEST_F(TerminalSession, PauseAfterACommandShowsTheCommandsOutput) {
+    // A block as the loader leaves it after a command launched with Enter,
+    // with the pause of option 17 on.
+    std::vector<uint8_t> block(vellum::loader::kBlockSize);
+    vellum::loader::create_block(
+        std::span<uint8_t, vellum::loader::kBlockSize>(block.data(), block.size()), "vellum");
+    block[vellum::loader::kStatus] = vellum::loader::kStatusRestarted;
+    block[vellum::loader::kOptionTable + 17] = 1;
+    block[vellum::loader::kPendingKey] = 0x1C;
+    block[vellum::loader::kPendingKey + 1] = 0x0D;
+    std::ofstream(dir_ + "/block", std::ios::binary) << std::string(block.begin(), block.end());
+    const std::string start = tmux_ + "new-session -d -s vellum -x 80 -y 25 \"cd '" + dir_ +
+                              "' && echo output-of-the-$((6*7))-command && TERM=screen VELLUM='" +
+                              dir_ + "/home' '" VELLUM_BIN_DIR "/brante' /B 3 0 3<>block\"";
+    ASSERT_EQ(std::system(start.c_str()), 0);
+    ASSERT_TRUE(wait_for("*** Press a key to return to VELLUM ***")) << capture();
+    // The pause stands under what the command printed, which stays readable.
+    EXPECT_NE(capture().find("output-of-the-42-command"), std::string::npos) << capture();
+    std::system((tmux_ + "send-keys -t vellum x").c_str());
+    ASSERT_TRUE(wait_for("F10Quit")) << capture();
+    const std::string screen = capture();
+    EXPECT_EQ(screen.find("Press a key"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("output-of-the-42-command"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find(">x"), std::string::npos) << screen;  // the key only ends the pause
+    std::system((tmux_ + "send-keys -t vellum F10").c_str());
+    ASSERT_TRUE(wait_for("Quit VELLUM?")) << capture();
+    std::system((tmux_ + "send-keys -t vellum y").c_str());
+    ASSERT_TRUE(wait_for_exit()) << capture();
 }
 
 }  // namespace
