@@ -1,6 +1,7 @@
 #include "ui/trace_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -80,6 +81,10 @@ bool TraceLog::start_trace(TraceOrigin origin, const std::string& file_name, boo
     fd_ = open(file_name_.c_str(), flags, 0600);  // traces hold typed command lines
     if (fd_ < 0)
         return false;
+    // An older file that others could read is made private as well.
+    struct stat st = {};
+    if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+        fchmod(fd_, st.st_mode & 0700);
     if (origin != TraceOrigin::kRestart) {
         write_raw(std::string("Val") + kBar + " Function " + kBar + " Message");
         write_raw(std::string("---") + kBar + std::string(10, '-') + kBar + std::string(63, '-'));

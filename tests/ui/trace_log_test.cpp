@@ -80,6 +80,21 @@ TEST_F(TraceLogTest, CommandLineStartReplacesAndWritesHeader) {
     EXPECT_EQ(lines[5], format_trace_line(-1, "---", ""));
 }
 
+TEST_F(TraceLogTest, AnOlderTraceOthersCouldReadBecomesPrivate) {
+    // The trace records every key typed; a file left readable by others
+    // loses that access when the trace goes on, replaced or continued.
+    const std::string path = dir_ + "/VELLUM.dbg";
+    for (const TraceOrigin origin : {TraceOrigin::kCommandLine, TraceOrigin::kRestart}) {
+        { std::ofstream(path) << "old contents\n"; }
+        ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+        ASSERT_TRUE(trace_.start_trace(origin));
+        trace_.close_at_exit();
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << static_cast<int>(origin);
+    }
+}
+
 TEST_F(TraceLogTest, RestartContinuesWithoutHeader) {
     ASSERT_TRUE(trace_.start_trace(TraceOrigin::kCommandLine));
     trace_.close_at_exit();
