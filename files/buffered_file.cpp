@@ -408,6 +408,12 @@ int FileTable::unread_byte(int handle, uint8_t byte) {
     if (slot == nullptr || slot->pushed_back >= 0 || slot->position == 0) {
         return 1;
     }
+    if (slot->buffer_mode == 2) {
+        // Written bytes go out and writing stops, so that the next write
+        // seeks and lands at the position given back, not after them.
+        write_pending(*slot);
+        slot->buffer_mode = 0;
+    }
     slot->pushed_back = byte;
     slot->end_reached = 0;
     --slot->position;

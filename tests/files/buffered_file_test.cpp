@@ -103,6 +103,23 @@ TEST_F(BufferedFileTest, UnreadBeforeAnyReadIsDroppedAndRereadsTheFile) {
     EXPECT_EQ(table_.read_byte(h), 'C');
 }
 
+TEST_F(BufferedFileTest, WritesAfterUnreadWhileWritingLandAtThePosition) {
+    int h = table_.open_file(path("w").c_str(), "W+");
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(table_.write_string(h, "AB"), 0);
+    ASSERT_EQ(table_.unread_byte(h, 'B'), 0);
+    EXPECT_EQ(table_.tell_file(h), 1u);
+    ASSERT_EQ(table_.write_byte(h, 'C'), 0);
+    EXPECT_EQ(table_.tell_file(h), 2u);
+    ASSERT_EQ(table_.write_string(h, "DE"), 0);
+    ASSERT_EQ(table_.unread_byte(h, 'E'), 0);
+    const uint8_t block[] = {'X', 'Y'};
+    ASSERT_EQ(table_.write_block(h, 2, block), 2u);
+    EXPECT_EQ(table_.tell_file(h), 5u);
+    EXPECT_EQ(table_.close_file(h), 0);
+    EXPECT_EQ(get("w"), "ACDXY");
+}
+
 TEST_F(BufferedFileTest, ReadLineEndsAtCrAndSkipsLf) {
     put("t", "AB\r\nC");
     int h = table_.open_file(path("t").c_str(), "RB");
