@@ -5,7 +5,7 @@ TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS       ?=
 
-.PHONY: run build build-deps test deps bench clean format
+.PHONY: run build build-deps test deps bench fuzz clean format
 
 run: build
 	$(BUILD)/bin/vellum $(ARGS)
@@ -30,9 +30,30 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	for b in build-bench/bin/bench_*; do $$b; done
 
+# Every fuzz target for a fixed number of runs; the corpus grows in
+# $(FUZZ_BUILD)/corpus, findings land in $(FUZZ_BUILD)/findings.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_RUNS  ?= 20000
+fuzz:
+	@sh deps/ensure.sh deps/build-packages.txt deps/fuzz-packages.txt
+	@test -f $(FUZZ_BUILD)/CMakeCache.txt || cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELLUM_TESTS=OFF -DVELLUM_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) --target fuzz_all -j $(JOBS)
+	@mkdir -p $(FUZZ_BUILD)/findings $(FUZZ_BUILD)/tmp
+	@set -e; for f in $(FUZZ_BUILD)/bin/fuzz_*; do \
+	    n=$${f##*/fuzz_}; mkdir -p $(FUZZ_BUILD)/corpus/$$n; \
+	    dict=; if [ -f fuzz/$$n.dict ]; then dict=-dict=fuzz/$$n.dict; fi; \
+	    log=$(FUZZ_BUILD)/findings/$$n.log; \
+	    if ! TMPDIR=$$PWD/$(FUZZ_BUILD)/tmp $$f -runs=$(FUZZ_RUNS) $$dict \
+	        -artifact_prefix=$(FUZZ_BUILD)/findings/$$n- $(FUZZ_BUILD)/corpus/$$n >$$log 2>&1; then \
+	        tail -n 40 $$log; echo "fuzz $$n: FAILED, see $$log"; exit 1; \
+	    fi; \
+	    echo "fuzz $$n: $$(tail -n 1 $$log)"; \
+	done
+
 format:
 	find platform files loader ui formats panels ops editors config main disasm tests bench fuzz tools \
 	    \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | xargs -r clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) build-bench
+	rm -rf $(BUILD) $(TEST_BUILD) build-bench $(FUZZ_BUILD)
