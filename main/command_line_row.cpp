@@ -144,6 +144,20 @@ int type_character(MainProgram& program, uint16_t code) {
     return 1;
 }
 
+void delete_word_left(MainProgram& program) {
+    std::string line = command_line_text(program);
+    const int end = std::clamp(program.cursor_index, 0, static_cast<int>(line.size()));
+    const auto boundary = [](char c) { return c == ' ' || c == '.'; };
+    int from = end;
+    while (from > 0 && boundary(line[from - 1]))
+        --from;
+    while (from > 0 && !boundary(line[from - 1]))
+        --from;
+    line.erase(static_cast<size_t>(from), static_cast<size_t>(end - from));
+    set_command_line_text(program, line);
+    program.cursor_index = from;
+}
+
 void execute_command_line(MainProgram& program, uint16_t key) {
     std::string line = command_line_text(program);
     const size_t first = line.find_first_not_of(' ');

@@ -25,6 +25,10 @@ void place_command_line_cursor(MainProgram& program);
 // beep when the line already holds 119 characters. Answers 1 when inserted.
 int type_character(MainProgram& program, uint16_t code);
 
+// Ctrl-W and Ctrl-Backspace: deletes the blanks and dots left of the cursor,
+// then the word before them; the cursor goes to where the word began.
+void delete_word_left(MainProgram& program);
+
 // Runs the command line for the key that started it. Under the loader the
 // process leaves for the loader to run it (this call then does not return);
 // alone it runs in place with the terminal handed to the command.

@@ -12,6 +12,7 @@ namespace vellum::main {
 namespace {
 
 constexpr int kOptionContainerCase = 96;
+constexpr uint16_t kCtrlW = 0x0017;
 
 int active_side(const MainProgram& program) {
     return program.block[loader::kActivePanel] == 1 ? 1 : 0;
@@ -29,6 +30,16 @@ void relayout(MainProgram& program) {
     if (program.hooks.layout_panels)
         program.hooks.layout_panels(program);
     redraw_main_screen(program);
+}
+
+// Until the full line editor is hooked in, the word deletion keys are still
+// consumed here: they must never reach the line as character 127 or 23.
+uint16_t built_in_command_line_editor(MainProgram& program, uint16_t code) {
+    if (code == platform::kKeyCtrlBackspace || code == kCtrlW) {
+        delete_word_left(program);
+        return 0;
+    }
+    return code;
 }
 
 }  // namespace
@@ -90,8 +101,9 @@ void dispatch_code(MainProgram& program, uint16_t code) {
             if (h.file_commands)
                 code = h.file_commands(program, code);
         }
-        if (code != 0 && h.command_line_editor)
-            code = h.command_line_editor(program, code);
+        if (code != 0)
+            code = h.command_line_editor ? h.command_line_editor(program, code)
+                                         : built_in_command_line_editor(program, code);
         if (code >= 32 && code <= 255)
             type_character(program, code);
         break;

@@ -531,7 +531,6 @@ struct Engine {
                         text.erase(pos, 1);
                     }
                     break;
-                case 127:
                 case pk::kKeyCtrlBackspace: {
                     const size_t from = word_left(text, pos);
                     text.erase(from, pos - from);

@@ -78,6 +78,31 @@ TEST_F(MainProgramTest, CharacterBeyond119BeepsAndChangesNothing) {
     EXPECT_EQ(program_.cursor_index, 51);
 }
 
+TEST_F(MainProgramTest, WordDeletionKeysNeverReachTheLine) {
+    start("");
+    const struct {
+        uint16_t code;
+        std::string line;
+        int cursor;
+        std::string left;
+        int left_cursor;
+    } cases[] = {
+        {0x007F, "copy file.prg", 13, "copy file.", 10},
+        {0x0017, "copy file.", 10, "copy ", 5},
+        {0x007F, "dir  ", 5, "", 0},
+        {0x0017, "abc def", 5, "abc ef", 4},
+        {0x007F, "", 0, "", 0},
+    };
+    for (const auto& c : cases) {
+        set_command_line_text(program_, c.line);
+        program_.cursor_index = c.cursor;
+        dispatch_code(program_, c.code);
+        EXPECT_EQ(command_line_text(program_), c.left) << c.line;
+        EXPECT_EQ(program_.cursor_index, c.left_cursor) << c.line;
+    }
+    EXPECT_EQ(console_->beeps, 0);
+}
+
 TEST_F(MainProgramTest, InterruptSignalDoesNotEndTheProgram) {
     start("");
     ASSERT_EQ(raise(SIGINT), 0);
