@@ -77,13 +77,20 @@ bool TraceLog::start_trace(TraceOrigin origin, const std::string& file_name, boo
             file_name_ = file_name;
         replace = !append;
     }
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_APPEND);
+    // Non-blocking, so that a pipe or device under the trace's name cannot
+    // hang the start; only a regular file is taken.
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (replace ? O_TRUNC : O_APPEND);
     fd_ = open(file_name_.c_str(), flags, 0600);  // traces hold typed command lines
     if (fd_ < 0)
         return false;
-    // An older file that others could read is made private as well.
     struct stat st = {};
-    if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close_file();
+        return false;
+    }
+    fcntl(fd_, F_SETFL, replace ? 0 : O_APPEND);  // blocking writes again
+    // An older file that others could read is made private as well.
+    if ((st.st_mode & 077) != 0)
         fchmod(fd_, st.st_mode & 0700);
     if (origin != TraceOrigin::kRestart) {
         write_raw(std::string("Val") + kBar + " Function " + kBar + " Message");

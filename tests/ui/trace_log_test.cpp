@@ -130,6 +130,12 @@ TEST_F(TraceLogTest, MenuStartHonoursNameAndAppendChoice) {
     EXPECT_EQ(lines[0], "Val" + kBar + " Function " + kBar + " Message");
 }
 
+TEST_F(TraceLogTest, PipeUnderTheTraceNameIsRefusedWithoutWaiting) {
+    ASSERT_EQ(mkfifo((dir_ + "/VELLUM.dbg").c_str(), 0600), 0);
+    EXPECT_FALSE(trace_.start_trace(TraceOrigin::kRestart));
+    EXPECT_FALSE(trace_.on());
+}
+
 TEST_F(TraceLogTest, UnopenableFileLeavesTracingOff) {
     trace_.set_base_path(dir_ + "/missing/VELLUM");
     EXPECT_FALSE(trace_.start_trace(TraceOrigin::kCommandLine));
