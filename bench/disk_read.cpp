@@ -110,13 +110,33 @@ std::size_t read_everything(ImageIo& io, std::uint8_t type) {
     return total;
 }
 
+constexpr int kD64Files = 83;
+constexpr int kD64Blocks = 8;
+constexpr int kD81Files = 158;
+constexpr int kD81Blocks = 20;
+
 const std::vector<std::uint8_t>& full_d64() {
-    static const auto bytes = full_image(kContainerD64, 83, 8);
+    static const auto bytes = full_image(kContainerD64, kD64Files, kD64Blocks);
     return bytes;
 }
 const std::vector<std::uint8_t>& full_d81() {
-    static const auto bytes = full_image(kContainerD81, 158, 20);
+    static const auto bytes = full_image(kContainerD81, kD81Files, kD81Blocks);
     return bytes;
+}
+
+// A figure only counts when every file came back whole: 254 data bytes a block.
+void report(benchmark::State& state, std::size_t total, std::size_t expected) {
+    if (total != expected) {
+        state.SkipWithError("not every file was read back whole");
+        return;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total));
+    state.counters["file_bytes"] = static_cast<double>(total);
+}
+
+std::size_t expected_bytes(std::uint8_t type) {
+    return type == kContainerD81 ? std::size_t{kD81Files} * kD81Blocks * 254
+                                 : std::size_t{kD64Files} * kD64Blocks * 254;
 }
 
 void run_memory(benchmark::State& state, const std::vector<std::uint8_t>& bytes,
@@ -127,8 +147,7 @@ void run_memory(benchmark::State& state, const std::vector<std::uint8_t>& bytes,
         total = read_everything(io, type);
         benchmark::DoNotOptimize(total);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total));
-    state.counters["file_bytes"] = static_cast<double>(total);
+    report(state, total, expected_bytes(type));
 }
 
 void run_file(benchmark::State& state, const std::vector<std::uint8_t>& bytes, std::uint8_t type,
@@ -148,7 +167,7 @@ void run_file(benchmark::State& state, const std::vector<std::uint8_t>& bytes, s
         table.close_file(handle);
         benchmark::DoNotOptimize(total);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total));
+    report(state, total, expected_bytes(type));
     std::filesystem::remove(path);
 }
 
