@@ -117,15 +117,20 @@ void calibrate_pause_value(Ui& ui) {
                "\xF7"
                "CCalculating PAUSE value.");
     ui.console.present();
+    // Reads are counted over one tick and scaled to a second, so the first
+    // start does not spin for a whole second; the tick edge is waited for by
+    // sleeping. The value times nothing, it is only carried.
     const uint32_t first = ui.console.ticks();
     uint32_t start = first;
     while ((start = ui.console.ticks()) == first) {
+        ui.console.sleep_ms(1);
     }
-    uint32_t count = 0;
-    while (ui.console.ticks() - start < 18 && count < 400000000u) {
+    uint64_t count = 0;
+    while (ui.console.ticks() == start && count < 400000000u) {
         ++count;
     }
-    ui.pause_value = std::max<uint32_t>(count, 1);
+    const double per_second = static_cast<double>(count) * platform::kTicksPerSecond;
+    ui.pause_value = static_cast<uint32_t>(std::clamp(per_second, 1.0, 400000000.0));
     close_window(ui, handle);
 }
 

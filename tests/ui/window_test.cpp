@@ -337,8 +337,11 @@ TEST(ScreenServices, CursorTypesScreenHeightBeepAndPause) {
     const int64_t t0 = h.console.ms;
     delay(h.ui, 250);
     EXPECT_GT(h.ui.pause_value, 0u);
-    EXPECT_GE(h.console.ms - t0, 250 + 900);  // the calibration counts for about a second
-    EXPECT_EQ(open_window_count(h.ui), 0);    // its box is gone
+    // Counted over one tick (the fake clock moves 1 ms a read) and scaled to a second.
+    EXPECT_GE(h.ui.pause_value, 50u * 18u);
+    EXPECT_LE(h.ui.pause_value, 56u * 19u);
+    EXPECT_LT(h.console.ms - t0, 250 + 200);
+    EXPECT_EQ(open_window_count(h.ui), 0);  // its box is gone
     const int64_t t1 = h.console.ms;
     delay(h.ui, 250);
     EXPECT_EQ(h.console.ms - t1, 250);
