@@ -64,8 +64,6 @@ class TerminalConsole : public Console {
     std::vector<Cell> shown_;  // what the terminal shows; empty = unknown
     int shown_cols_ = 0;
     int shown_rows_ = 0;
-    int shown_cursor_col_ = -1;
-    int shown_cursor_row_ = -1;
     int shown_cursor_visible_ = -1;
     int shown_cursor_shape_ = -1;
     InputDecoder decoder_;
