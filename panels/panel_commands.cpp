@@ -21,6 +21,18 @@ std::string cursor_name(const Panel& panel) {
     return n > 0 ? full_entry_name(panel, n) : std::string();
 }
 
+// Reads a side again; the list keeps its scroll position and cursor row.
+Panel& read_keeping_view(PanelEnv& env, int side) {
+    Panel& panel = panel_of(env, side);
+    const int first = panel.first_visible;
+    const int row = panel.cursor_row;
+    read_panel(env, side);
+    panel.first_visible = first;
+    panel.cursor_row = row;
+    clamp_view(panel);
+    return panel;
+}
+
 }  // namespace
 
 bool sort_command(PanelEnv& env, std::uint16_t code) {
@@ -105,26 +117,14 @@ bool swap_panels(PanelEnv& env) {
     std::swap(a.last_visible, b.last_visible);
     std::swap(a.image, b.image);
     for (int side = 0; side < 2; ++side) {
-        Panel& p = panel_of(env, side);
-        const int first = p.first_visible;
-        const int row = p.cursor_row;
-        read_panel(env, side);
-        p.first_visible = first;
-        p.cursor_row = row;
-        clamp_view(p);
+        read_keeping_view(env, side);
     }
     return true;
 }
 
 void reread_panel(PanelEnv& env, int side) {
-    Panel& panel = panel_of(env, side);
-    const std::string name = cursor_name(panel);
-    const int first = panel.first_visible;
-    const int row = panel.cursor_row;
-    read_panel(env, side);
-    panel.first_visible = first;
-    panel.cursor_row = row;
-    clamp_view(panel);
+    const std::string name = cursor_name(panel_of(env, side));
+    Panel& panel = read_keeping_view(env, side);
     if (!name.empty() && cursor_name(panel) != name) {
         const int old = cursor_entry(panel);
         if (find_entry_by_name(panel, name) == 0) {
