@@ -237,52 +237,9 @@ TEST(Containers, VanishedImageFallsBackToTheDirectory) {
     EXPECT_EQ(entry_count(p), 1);  // "..": the directory is empty now
 }
 
-// A D81 with one file at the top and a partition on tracks 50-52 holding one file.
-std::vector<std::uint8_t> d81_with_partition() {
-    formats::test::DiskBuilder b(formats::kContainerD81);
-    b.add_file("TOP", 0x82, formats::test::pattern_bytes(500, 3));
-    for (int t = 50; t <= 52; ++t) {
-        for (int s = 0; s < 40; ++s) {
-            formats::allocate_block(b.image(), b.options(), t, s);
-        }
-    }
-    b.add_entry("PART", 0x85, formats::BlockPos{50, 0}, 120);
-    auto h = b.sector(50, 0);
-    h[0] = 50;
-    h[1] = 3;
-    h[2] = 0x44;
-    b.put_name(50, 0, 4, "INNER DISK", "IN");
-    auto b1 = b.sector(50, 1);
-    b1[0] = 50;
-    b1[1] = 2;
-    b1[2] = 0x44;
-    b1[3] = 0xBB;
-    auto b2 = b.sector(50, 2);
-    b2[1] = 0xFF;
-    b2[2] = 0x44;
-    b2[3] = 0xBB;
-    auto d = b.sector(50, 3);
-    d[0] = 0;
-    d[1] = 0xFF;
-    d[2] = 0x82;
-    d[3] = 51;
-    d[4] = 0;
-    const std::string inner = "INSIDE";
-    for (int i = 0; i < 16; ++i) {
-        d[5 + i] = i < static_cast<int>(inner.size())
-                       ? static_cast<std::uint8_t>(inner[static_cast<std::size_t>(i)])
-                       : 0xA0;
-    }
-    d[0x1E] = 1;
-    auto data = b.sector(51, 0);
-    data[0] = 0;
-    data[1] = 10;
-    return b.bytes();
-}
-
 TEST(Containers, D81PartitionEnteredAndLeft) {
     ScratchDir dir;
-    dir.write_bytes("disk.d81", d81_with_partition());
+    dir.write_bytes("disk.d81", formats::test::d81_with_partition());
     EnvFixture fx;
     Panel& p = fx.left();
     p.directory = dir.path();
@@ -327,7 +284,7 @@ TEST(Containers, GoToRootLeavesContainerAndDirectories) {
     const std::string sub = dir.dir("sub");
     {
         std::ofstream out(sub + "/disk.d81", std::ios::binary);
-        const auto bytes = d81_with_partition();
+        const auto bytes = formats::test::d81_with_partition();
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
     }
