@@ -136,30 +136,26 @@ TEST(DirectorySlot, FirstFreeSlotThenGrowthByThree) {
     EXPECT_EQ(at(18, 0, 4 + 17 * 4 + 1) & 0x10, 0);
 }
 
-TEST(DirectorySlot, The145thFileHasNoSlot) {
-    DiskBuilder b(kContainerD64);
-    for (int i = 0; i < 144; ++i) {
-        b.add_entry("F" + std::to_string(i), 0x82, BlockPos{1, 0}, 1);
+TEST(DirectorySlot, FullDirectoriesGrowOrRefuse) {
+    struct Case {
+        std::uint8_t type;
+        int files;
+        int next_track;  // the directory sector handed out; 0, 0: none left
+        int next_sector;
+    };
+    // A D64 holds 144 files; a D81 grows its directory one sector at a time.
+    for (const Case& c : {Case{kContainerD64, 144, 0, 0}, Case{kContainerD81, 8, 40, 4}}) {
+        DiskBuilder b(c.type);
+        for (int i = 0; i < c.files; ++i) {
+            b.add_entry("F" + std::to_string(i), 0x82, BlockPos{1, 0}, 1);
+        }
+        Session s(b);
+        auto session = s.get();
+        read_bam(*s.io, s.image, s.options);
+        EXPECT_EQ(find_directory_slot(session), 0) << int(c.type);
+        EXPECT_EQ(s.buffer.next_track, c.next_track) << int(c.type);
+        EXPECT_EQ(s.buffer.next_sector, c.next_sector) << int(c.type);
     }
-    Session s(b);
-    auto session = s.get();
-    read_bam(*s.io, s.image, s.options);
-    EXPECT_EQ(find_directory_slot(session), 0);
-    EXPECT_EQ(s.buffer.next_track, 0);
-    EXPECT_EQ(s.buffer.next_sector, 0);
-}
-
-TEST(DirectorySlot, D81GrowsByOne) {
-    DiskBuilder b(kContainerD81);
-    for (int i = 0; i < 8; ++i) {
-        b.add_entry("F" + std::to_string(i), 0x82, BlockPos{1, 0}, 1);
-    }
-    Session s(b);
-    auto session = s.get();
-    read_bam(*s.io, s.image, s.options);
-    EXPECT_EQ(find_directory_slot(session), 0);
-    EXPECT_EQ(s.buffer.next_track, 40);
-    EXPECT_EQ(s.buffer.next_sector, 4);
 }
 
 TEST(WriteEntry, WritesTheSlotFieldByFieldAndCommitsTheBam) {
