@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "disk_fixture.h"
 #include "formats/bam.h"
 #include "formats/disk_image.h"
@@ -238,11 +240,18 @@ TEST(BamCounts, MismatchFoundAndRepaired) {
 }
 
 TEST(BamCounts, D80BamStaysEmpty) {
+    // Even bytes that would read as a full BAM elsewhere give no counts.
     test::DiskBuilder b(kContainerD80);
+    std::fill(b.bytes().begin(), b.bytes().end(), 0xFF);
     MemoryImage io(b.bytes());
     auto options = default_options();
-    read_bam(io, b.image(), options);
+    b.image().blocks_free = 123;
+    b.image().bam[0].fill(7);
+    EXPECT_EQ(read_bam(io, b.image(), options), 0);
     EXPECT_EQ(b.image().blocks_free, 0);
+    for (const auto& entry : b.image().bam) {
+        EXPECT_TRUE(std::all_of(entry.begin(), entry.end(), [](auto v) { return v == 0; }));
+    }
 }
 
 }  // namespace
