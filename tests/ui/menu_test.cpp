@@ -163,8 +163,11 @@ TEST(MenuRun, DrawsTheBarTheBoxItemsChecksLabelsAndSeparators) {
         EXPECT_EQ(h.cell(4, 2).attr, colour(h.ui, kMenuHotLetterColour));
         EXPECT_EQ(h.cell(4, 4).attr, colour(h.ui, kMenuTextColour));
         EXPECT_EQ(h.cell(6, 4).attr, colour(h.ui, kMenuHotLetterColour));
-        EXPECT_NE(h.cell(2, 2).ch, ' ');  // frame
-        EXPECT_NE(h.cell(20, 2).ch, ' ');
+        // A single-line frame.
+        EXPECT_EQ(h.text(1, 2, 19), "\xDA" + std::string(17, '\xC4') + "\xBF");
+        EXPECT_EQ(h.cell(2, 2).ch, 0xB3);
+        EXPECT_EQ(h.cell(20, 2).ch, 0xB3);
+        EXPECT_EQ(h.text(6, 2, 19), "\xC0" + std::string(17, '\xC4') + "\xD9");
     };
     h.console.key(pk::kKeyEsc);
     EXPECT_EQ(run(h, t, kMenuStartSide, 0), 0);
