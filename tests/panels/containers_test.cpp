@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "formats/container_type.h"
+#include "formats/disk_messages.h"
 #include "panel_fixture.h"
 #include "panels/cursor.h"
 #include "panels/geometry.h"
@@ -184,10 +185,14 @@ TEST(Containers, ImagesThatFailDetectionLeaveThePanelAsItWas) {
     fx.prompter.messages.clear();
     find_entry_by_name(p, "odd.d64");
     EXPECT_EQ(open_entry(env, 0), OpenResult::kDone);
-    ASSERT_FALSE(fx.prompter.messages.empty());
-    EXPECT_NE(fx.prompter.messages[0][0].find("non-standard Disk image"), std::string::npos);
+    // Its bytes are all 'x': the first directory sector gives eight rows,
+    // and its link to track 120 is reported as damage.
+    ASSERT_EQ(fx.prompter.messages.size(), 2u) << fx.prompter.all_text();
+    EXPECT_EQ(fx.prompter.messages[0], formats::kNonStandardImageText);
+    EXPECT_EQ(fx.prompter.messages[1], formats::kDamagedDirectoryText);
     EXPECT_EQ(p.container_type, formats::kContainerD64);
-    EXPECT_GE(entry_count(p), 1);
+    ASSERT_EQ(entry_count(p), 9);
+    EXPECT_TRUE(is_parent_entry(p.entries[0]));
 }
 
 TEST(Containers, UnopenableImageIsReported) {
