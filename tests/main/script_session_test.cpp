@@ -335,7 +335,7 @@ TEST_F(ScriptSession, RestartPausesUnderOption17ExceptAfterViewOrEdit) {
 
 TEST_F(ScriptSession, BadScriptsStopBeforeAnyScreen) {
     EXPECT_NE(run("key NoSuchKey\n"), 0);
-    EXPECT_FALSE(err_.empty());
+    EXPECT_NE(err_.find("script line 1: unknown key name 'NoSuchKey'"), std::string::npos) << err_;
     EXPECT_EQ(read_file(dir_ + "/snap"), "");
     std::remove((dir_ + "/script").c_str());
     const std::string line = "cd '" + dir_ + "' && VELLUM='" + dir_ + "/home' VELLUM_SCRIPT='" +
@@ -343,7 +343,8 @@ TEST_F(ScriptSession, BadScriptsStopBeforeAnyScreen) {
                              "/snap' '" VELLUM_BIN_DIR "/vellum' > out 2> err";
     const int status = std::system(line.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
-    EXPECT_FALSE(read_file(dir_ + "/err").empty());
+    const std::string err = read_file(dir_ + "/err");
+    EXPECT_NE(err.find("cannot open script " + dir_ + "/missing: "), std::string::npos) << err;
 }
 
 TEST_F(ScriptSession, WrongBlockIsRefused) {
