@@ -70,6 +70,14 @@ class TerminalSession : public ::testing::Test {
         return false;
     }
 
+    // F10 asks "Quit VELLUM?"; "y" ends the session.
+    void quit_with_f10() {
+        std::system((tmux_ + "send-keys -t vellum F10").c_str());
+        ASSERT_TRUE(wait_for("Quit VELLUM?")) << capture();
+        std::system((tmux_ + "send-keys -t vellum y").c_str());
+        ASSERT_TRUE(wait_for_exit()) << capture();
+    }
+
     TempDir temp_;
     std::string dir_;
     std::string tmux_;
@@ -98,10 +106,7 @@ TEST_F(TerminalSession, WelcomeBoxThenCommandThenF10Quits) {
     ASSERT_TRUE(wait_for("F10Quit")) << capture();  // back after the command
     EXPECT_EQ(capture().find(" Welcome To... "), std::string::npos);
 
-    std::system((tmux_ + "send-keys -t vellum F10").c_str());
-    ASSERT_TRUE(wait_for("Quit VELLUM?")) << capture();
-    std::system((tmux_ + "send-keys -t vellum y").c_str());
-    ASSERT_TRUE(wait_for_exit()) << capture();
+    ASSERT_NO_FATAL_FAILURE(quit_with_f10());
     struct stat st;
     EXPECT_EQ(stat((dir_ + "/ended").c_str(), &st), 0);
 }
@@ -139,10 +144,7 @@ TEST_F(TerminalSession, PanelsShownThenIntoADiskImageAndOutAndF10) {
     std::system((tmux_ + "send-keys -t vellum Home Enter").c_str());
     ASSERT_TRUE(wait_for("game.d64     ")) << capture();
     EXPECT_EQ(capture().find("Trk/Sec"), std::string::npos) << capture();
-    std::system((tmux_ + "send-keys -t vellum F10").c_str());
-    ASSERT_TRUE(wait_for("Quit VELLUM?")) << capture();
-    std::system((tmux_ + "send-keys -t vellum y").c_str());
-    ASSERT_TRUE(wait_for_exit()) << capture();
+    ASSERT_NO_FATAL_FAILURE(quit_with_f10());
     struct stat st;
     EXPECT_EQ(stat((dir_ + "/ended").c_str(), &st), 0);
 }
@@ -171,10 +173,7 @@ TEST_F(TerminalSession, PauseAfterACommandShowsTheCommandsOutput) {
     EXPECT_EQ(screen.find("Press a key"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("output-of-the-42-command"), std::string::npos) << screen;
     EXPECT_EQ(screen.find(">x"), std::string::npos) << screen;  // the key only ends the pause
-    std::system((tmux_ + "send-keys -t vellum F10").c_str());
-    ASSERT_TRUE(wait_for("Quit VELLUM?")) << capture();
-    std::system((tmux_ + "send-keys -t vellum y").c_str());
-    ASSERT_TRUE(wait_for_exit()) << capture();
+    ASSERT_NO_FATAL_FAILURE(quit_with_f10());
 }
 
 }  // namespace
