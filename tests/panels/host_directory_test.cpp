@@ -217,40 +217,39 @@ TEST(ReadHostDirectory, SymlinksThatLoopOrDangleAreSystemEntries) {
     EXPECT_EQ(names_of(p), (std::set<std::string>{"..", "real", "to_real", "self"}));
 }
 
-TEST(ReadPanel, StopsAt800EntriesWithTheMessage) {
+TEST(ReadPanel, AtMost800RowsAndTheMessageWhenTheyAreFull) {
+    struct Case {
+        int files;
+        int rows;  // the parent row counts: 799 files fill the 800
+        bool message;
+    };
     ScratchDir dir;
-    for (int i = 0; i < 805; ++i) {
-        dir.file("f" + std::to_string(i));
-    }
     EnvFixture fx;
     fx.left().directory = dir.path();
     PanelEnv env = fx.env();
-    EXPECT_EQ(read_panel(env, 0), 0);
-    EXPECT_EQ(entry_count(fx.left()), 800);
-    ASSERT_EQ(fx.prompter.messages.size(), 1u);
-    EXPECT_EQ(fx.prompter.messages[0],
-              (std::vector<std::string>{"\xF7"
-                                        "CToo many files in directory!",
-                                        "Only displaying the first 799!"}));
-}
-
-TEST(ReadPanel, ExactlyEightHundredWithParentRowShowsTheMessageOnce) {
-    ScratchDir dir;
-    for (int i = 0; i < 799; ++i) {
-        dir.file("f" + std::to_string(i));
+    int made = 0;
+    for (const Case& c : {Case{805, 800, true}, Case{799, 800, true}, Case{798, 799, false}}) {
+        for (; made < c.files; ++made) {
+            dir.file("f" + std::to_string(made));
+        }
+        while (made > c.files) {
+            --made;
+            ::unlink((dir.path() + "/f" + std::to_string(made)).c_str());
+        }
+        fx.prompter.messages.clear();
+        EXPECT_EQ(read_panel(env, 0), 0) << c.files;
+        EXPECT_EQ(entry_count(fx.left()), c.rows) << c.files;
+        if (!c.message) {
+            EXPECT_TRUE(fx.prompter.messages.empty()) << c.files;
+            continue;
+        }
+        ASSERT_EQ(fx.prompter.messages.size(), 1u) << c.files;
+        EXPECT_EQ(fx.prompter.messages[0],
+                  (std::vector<std::string>{"\xF7"
+                                            "CToo many files in directory!",
+                                            "Only displaying the first 799!"}))
+            << c.files;
     }
-    EnvFixture fx;
-    fx.left().directory = dir.path();
-    PanelEnv env = fx.env();
-    read_panel(env, 0);
-    EXPECT_EQ(entry_count(fx.left()), 800);
-    EXPECT_EQ(fx.prompter.messages.size(), 1u);
-    // 798 files and the parent row: no message.
-    ::unlink((dir.path() + "/f0").c_str());
-    fx.prompter.messages.clear();
-    read_panel(env, 0);
-    EXPECT_EQ(entry_count(fx.left()), 799);
-    EXPECT_TRUE(fx.prompter.messages.empty());
 }
 
 TEST(ReadPanel, VanishedDirectoryFallsBackToItsParent) {
