@@ -15,25 +15,24 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace vellum::files {
 namespace {
 
 class BufferedFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vellum-files-XXXXXX");
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir_ = name.data();
+        ASSERT_TRUE(temp_.valid());
+        dir_ = temp_.path();
         old_mask_ = umask(022);
     }
     void TearDown() override {
         umask(old_mask_);
+        // Tests may take away the directory's own rights; give them back for the removal.
         std::error_code ignored;
         std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(dir_, ignored);
     }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
     void put(const std::string& name, const std::string& bytes) const {
@@ -56,6 +55,7 @@ class BufferedFileTest : public ::testing::Test {
         return n;
     }
 
+    vellum::testing::TempDir temp_;
     std::string dir_;
     mode_t old_mask_ = 0;
     FileTable table_;

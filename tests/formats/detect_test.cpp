@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -9,6 +7,7 @@
 #include "files/buffered_file.h"
 #include "formats/container_type.h"
 #include "formats/image_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace vellum::formats {
 namespace {
@@ -105,10 +104,9 @@ TEST(DetectContainerFile, UnopenableFileIsNeverADiskImage) {
 }
 
 TEST(DetectContainerFile, ReadsHeadAndSizeFromTheFile) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("vellum_detect_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const auto path = dir / "disk.d64";
+    const vellum::testing::TempDir dir;
+    ASSERT_TRUE(dir.valid());
+    const std::string path = dir / "disk.d64";
     {
         std::ofstream out(path, std::ios::binary);
         std::vector<char> bytes(196608, 0);
@@ -119,7 +117,6 @@ TEST(DetectContainerFile, ReadsHeadAndSizeFromTheFile) {
     EXPECT_EQ(detect_container(table, path.c_str(), error), 1 | 0x80);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(table.open_count(), 0);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

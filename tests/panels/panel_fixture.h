@@ -17,6 +17,7 @@
 #include "formats/prompter.h"
 #include "loader/settings_block.h"
 #include "panels/panel_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace vellum::panels::test {
 
@@ -51,19 +52,15 @@ class RecordingPrompter final : public formats::Prompter {
 // A fresh directory removed at the end of the test.
 class ScratchDir {
   public:
-    ScratchDir() {
-        std::string templ = "/tmp/vellum-panels-XXXXXX";
-        path_ = ::mkdtemp(templ.data());
-        ::chmod(path_.c_str(), 0755);
-    }
+    ScratchDir() { ::chmod(dir_.path().c_str(), 0755); }
     ~ScratchDir() {
+        // A test may take the directory's rights away; removing it needs them back.
         std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(path_, ec);
+        std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all, ec);
     }
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return dir_.path(); }
     std::string file(const std::string& name, std::size_t size = 0) const {
-        const std::string p = path_ + "/" + name;
+        const std::string p = dir_ / name;
         const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) {
             if (size > 0) {
@@ -75,12 +72,12 @@ class ScratchDir {
         return p;
     }
     std::string dir(const std::string& name) const {
-        const std::string p = path_ + "/" + name;
+        const std::string p = dir_ / name;
         ::mkdir(p.c_str(), 0755);
         return p;
     }
     void write_bytes(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-        const std::string p = path_ + "/" + name;
+        const std::string p = dir_ / name;
         const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) {
             [[maybe_unused]] auto w = ::write(fd, bytes.data(), bytes.size());
@@ -89,7 +86,7 @@ class ScratchDir {
     }
 
   private:
-    std::string path_;
+    vellum::testing::TempDir dir_;
 };
 
 // Everything a panel operation needs, over the default options and a drive

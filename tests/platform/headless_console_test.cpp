@@ -10,17 +10,17 @@
 
 #include "platform/key_codes.h"
 #include "platform/script.h"
+#include "tests/support/temp_dir.h"
 
 namespace vellum::platform {
 namespace {
 
 // A script in a temporary file and a snapshot file next to it.
-class HeadlessTest : public testing::Test {
+class HeadlessTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char dir[] = "/tmp/vellum-headless-XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        dir_ = dir;
+        ASSERT_TRUE(temp_.valid());
+        dir_ = temp_.path();
         settings_.snapshot_path = dir_ + "/snaps.txt";
         parse_iso_time("2000-01-01T12:00:00", settings_.start);
     }
@@ -28,9 +28,6 @@ class HeadlessTest : public testing::Test {
         if (fd_ >= 0) {
             ::close(fd_);
         }
-        ::unlink((dir_ + "/script").c_str());
-        ::unlink(settings_.snapshot_path.c_str());
-        ::rmdir(dir_.c_str());
     }
     int open_script(const std::string& text) {
         const std::string path = dir_ + "/script";
@@ -45,6 +42,7 @@ class HeadlessTest : public testing::Test {
         return text.str();
     }
 
+    vellum::testing::TempDir temp_;
     std::string dir_;
     int fd_ = -1;
     HeadlessSettings settings_;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <fstream>
 
+#include "tests/support/temp_dir.h"
+
 namespace vellum::platform {
 namespace {
 
@@ -92,9 +94,9 @@ TEST(HostFiles, CriticalErrorsFromErrno) {
 }
 
 TEST(HostFiles, AttributesFromLstat) {
-    char dir[] = "/tmp/vellum-attrs-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    const std::string base = dir;
+    const vellum::testing::TempDir dir;
+    ASSERT_TRUE(dir.valid());
+    const std::string base = dir.path();
     std::ofstream(base + "/plain.prg") << "x";
     std::ofstream(base + "/.hidden") << "x";
     std::ofstream(base + "/run.sh") << "x";
@@ -128,12 +130,6 @@ TEST(HostFiles, AttributesFromLstat) {
     st.st_mode = S_IFDIR | 0755;
     EXPECT_FALSE(attributes_from_stat(st, "..").hidden);
     EXPECT_FALSE(attributes_from_stat(st, ".").hidden);
-
-    for (const char* name : {"/plain.prg", "/.hidden", "/run.sh", "/link"}) {
-        ::unlink((base + name).c_str());
-    }
-    ::rmdir((base + "/sub").c_str());
-    ::rmdir(dir);
 }
 
 TEST(HostFiles, SpaceOfTheRootDrive) {

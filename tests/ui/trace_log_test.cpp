@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace vellum::ui {
 namespace {
 
@@ -27,12 +29,11 @@ std::vector<std::string> read_lines(const std::string& path) {
 class TraceLogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vellum-trace-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(temp_.valid());
+        dir_ = temp_.path();
         trace_.set_base_path(dir_ + "/VELLUM");
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    vellum::testing::TempDir temp_;
     std::string dir_;
     TraceLog trace_;
 };
