@@ -13,6 +13,7 @@
 #include "ui/clock.h"
 #include "ui/events.h"
 #include "ui/fkey_bar.h"
+#include "ui/message_boxes.h"
 #include "ui/mouse.h"
 #include "ui/printer.h"
 #include "ui/screen_services.h"
@@ -28,6 +29,15 @@ constexpr size_t kLongDirectory = 36;
 
 int active_side(const MainProgram& program) {
     return program.block[loader::kActivePanel] == 1 ? 1 : 0;
+}
+
+// The loader runs the command in the directory it reads from the block; a
+// path cut to the block's area would send the command somewhere else.
+bool active_directory_fits_block(const MainProgram& program) {
+    const int side = active_side(program);
+    const auto dir = loader::get_string(program.block, loader::kPanelDirectory[side],
+                                        loader::kPanelDirectorySize);
+    return dir.size() + 1 < loader::kPanelDirectorySize;
 }
 
 // The command's output stays on the host screen; the full screen comes back.
@@ -167,6 +177,13 @@ void execute_command_line(MainProgram& program, uint16_t key) {
         return;
     draw_command_line(program);
     ui::Ui& u = *program.ui;
+    if (program.start_mode != StartMode::kStandAlone && !active_directory_fits_block(program)) {
+        ui::attention_box(u,
+                          "\xF7"
+                          "CThe directory path is too long.\n\xF7"
+                          "CThe command was not run.");
+        return;
+    }
     if (u.settings.clock_shown != 0) {
         ui::clock_off(u);
         u.settings.clock_shown = 1;  // the clock comes back after the command
