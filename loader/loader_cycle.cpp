@@ -22,12 +22,16 @@ void print(const char* text) {
 }
 
 // The command runs, and brante restarts, in the active panel's directory.
-void enter_active_panel_directory(const uint8_t* block) {
+// Answers false when that directory cannot be entered (it may have gone): the
+// command must not then run wherever the loader happens to be.
+bool enter_active_panel_directory(const uint8_t* block) {
     const int panel = block[kActivePanel] == 1 ? 1 : 0;
     const std::string dir(get_string(block, kPanelDirectory[panel], kPanelDirectorySize));
     if (!dir.empty() && chdir(dir.c_str()) != 0) {
-        // The directory may have gone; the command then runs where we are.
+        print(("Can't enter " + dir + " - command not run.\r\n").c_str());
+        return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -67,9 +71,10 @@ int run_loader(std::vector<std::string> user_args) {
         uint8_t* b = block.data();
         if (b[kStatus] != kStatusRunCommand)
             return 0;
-        enter_active_panel_directory(b);
-        const std::string command(get_string(b, kCommandLine, kCommandLineSize));
-        platform::run_shell_command(command);
+        if (enter_active_panel_directory(b)) {
+            const std::string command(get_string(b, kCommandLine, kCommandLineSize));
+            platform::run_shell_command(command);
+        }
         b[kStatus] = kStatusRestarted;
         user_args.clear();
     }

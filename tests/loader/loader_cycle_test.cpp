@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include "tests/support/temp_dir.h"
 
 #include <cstdlib>
@@ -87,6 +88,19 @@ TEST_F(LoaderCycle, NormalEndRunsNothing) {
     const std::string got = log();
     EXPECT_EQ(got.find("shell"), std::string::npos);
     EXPECT_EQ(output(), kBanner);
+}
+
+TEST_F(LoaderCycle, ACommandIsNotRunWhenThePanelDirectoryCannotBeEntered) {
+    // The panel's directory went away: running the command where the loader
+    // happens to be would act on the wrong files.
+    ASSERT_EQ(rmdir((dir_ + "/panel").c_str()), 0);
+    ASSERT_EQ(run("run touch marker\nend\n", ""), 0);
+    const std::string got = log();
+    EXPECT_EQ(got.find("shell"), std::string::npos) << got;
+    EXPECT_NE(got.find("status 3"), std::string::npos) << got;
+    struct stat st {};
+    EXPECT_NE(stat((dir_ + "/marker").c_str(), &st), 0);
+    EXPECT_EQ(output(), kBanner + "Can't enter " + dir_ + "/panel - command not run.\r\n");
 }
 
 TEST_F(LoaderCycle, FailuresReportMainProgram) {
