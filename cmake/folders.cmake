@@ -26,6 +26,7 @@ function(vellum_folder_tests folder)
     target_compile_definitions(${folder}_tests PRIVATE
         VELLUM_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
         VELLUM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    gtest_discover_tests(${folder}_tests DISCOVERY_TIMEOUT 60
+    # Parameter values make unreadable test names; the index is enough.
+    gtest_discover_tests(${folder}_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         PROPERTIES ENVIRONMENT "VELLUM_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()
