@@ -7,16 +7,18 @@
 #include "panels/panel_options.h"
 #include "panels/panel_sort.h"
 #include "panels/tags.h"
+#include "ui/ui.h"
 
 namespace vellum::panels {
 namespace {
 
-constexpr std::uint8_t kPress = 1;
-constexpr std::uint8_t kClick = 2;
-constexpr std::uint8_t kDrag = 3;
-constexpr std::uint8_t kDouble = 4;
-constexpr std::uint8_t kReleaseElsewhere = 5;
-constexpr std::uint8_t kMove = 6;
+// The event wait's mouse event types and buttons.
+constexpr std::uint8_t kPress = ui::kMousePress;
+constexpr std::uint8_t kClick = ui::kMouseClick;
+constexpr std::uint8_t kDrag = ui::kMouseDrag;
+constexpr std::uint8_t kDouble = ui::kMouseDoubleClick;
+constexpr std::uint8_t kReleaseElsewhere = ui::kMouseReleaseElsewhere;
+constexpr std::uint8_t kMove = ui::kMouseMove;
 constexpr std::uint8_t kLeft = 1;
 constexpr std::uint8_t kRight = 2;
 
