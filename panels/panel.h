@@ -74,6 +74,9 @@ struct Panel {
     int last_visible = 0;
     int cursor_row = 1;
     std::uint32_t free_count = 0;
+    // Host panels: free bytes on the panel's drive, taken when it is read so
+    // that drawing never asks the file system.
+    std::uint64_t host_free_bytes = 0;
     int layout = 0;
     PanelGeometry geometry;
     std::string label;  // disk label as PETSCII bytes

@@ -195,10 +195,7 @@ void draw_status_lines(platform::CellScreen& screen, const ui::ColourSet& colour
                  attr);
     }
     if (style.disk_free_line && y < g.top + g.height - 1) {
-        std::uint64_t bytes = 0;
-        if (is_host_panel(panel)) {
-            free_bytes(panel.directory, bytes);
-        }
+        const std::uint64_t bytes = is_host_panel(panel) ? panel.host_free_bytes : 0;
         put_text(screen, g.left + 1, y, centre(disk_free_text(panel, bytes, style.columns), width),
                  attr);
     }

@@ -31,8 +31,7 @@ void settle_directory(PanelEnv& env, int side) {
         std::string message;
         if (index < 0) {
             message = drive_missing_text(panel.drive.empty() ? 'C' : panel.drive[0]);
-        } else if (check_directory(
-                       env.drives.drives[static_cast<std::size_t>(index)].root) != 0) {
+        } else if (check_directory(env.drives.drives[static_cast<std::size_t>(index)].root) != 0) {
             message = drive_unreadable_text(letter_of(env.drives, index));
         } else {
             panel.directory = existing_ancestor(panel.directory);
@@ -56,6 +55,8 @@ int read_host_panel(PanelEnv& env, int side) {
     settle_directory(env, side);
     set_layout(env, side);
     const HostReadResult result = read_host_directory(panel, side, env.options);
+    panel.host_free_bytes = 0;
+    free_bytes(panel.directory, panel.host_free_bytes);
     int status = 0;
     if (result.status != 0) {
         env.prompter.message("", {critical_error_text(result.error, panel.drive[0])});
