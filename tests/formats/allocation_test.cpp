@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <set>
 
 #include "disk_fixture.h"
@@ -7,6 +10,8 @@
 #include "formats/disk_allocation.h"
 #include "formats/disk_directory.h"
 #include "formats/disk_messages.h"
+#include "formats/image_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace vellum::formats {
 namespace {
@@ -269,6 +274,52 @@ TEST(Delete, WriteProtectedImageIsLeftAlone) {
     EXPECT_EQ(s.prompter.messages[0].title, " Warning ");
     EXPECT_EQ(s.prompter.messages[0].lines, kCantDeleteWriteProtectedText);
     EXPECT_EQ(s.io->bytes(), b.bytes());
+}
+
+// Through a file on the host: a read-only image is deleted from and keeps its
+// mode; an image that cannot be opened names the file and is not created.
+TEST(DeleteImageFile, ReadOnlyModeIsRestoredAndAMissingImageIsReported) {
+    const vellum::testing::TempDir dir;
+    ASSERT_TRUE(dir.valid());
+    DiskBuilder b(kContainerD64);
+    b.add_file("KEEP", 0x82, pattern_bytes(10, 1));
+    const BlockPos gone = b.add_file("GONE", 0x82, pattern_bytes(600, 2));
+    const std::string path = dir / "disk.d64";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(b.bytes().data()),
+                  static_cast<std::streamsize>(b.bytes().size()));
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    files::FileTable table;
+    DiskImage image = b.image();
+    SectorBuffer buffer;
+    auto options = b.options();
+    test::RecordingPrompter prompter;
+    EXPECT_EQ(
+        delete_disk_file(table, path.c_str(), image, buffer, options, prompter, "GONE", 1, false),
+        2);
+    EXPECT_TRUE(prompter.messages.empty());
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_EQ(table.open_count(), 0);
+    std::vector<PanelEntry> rows;
+    std::uint16_t error = 9;
+    DiskImage again = b.image();
+    ASSERT_EQ(
+        read_disk_directory(table, path.c_str(), again, buffer, options, prompter, rows, error), 2);
+    EXPECT_EQ(rows[1].name_view(), "KEEP");
+    EXPECT_EQ(is_block_free(again, gone.track, gone.sector), 1);
+
+    const std::string missing = dir / "missing.d64";
+    EXPECT_EQ(delete_disk_file(table, missing.c_str(), image, buffer, options, prompter, "GONE", 1,
+                               false),
+              0);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].lines,
+              (std::vector<std::string>{kCantDeleteThisFileText, "GONE"}));
+    EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 TEST(Delete, RelFileFreesSideSectorsAndTheirDataBlocks) {
