@@ -383,5 +383,75 @@ TEST(ChainReader, YieldsBlocksAndTheLastBlockLength) {
     }
 }
 
+// Damaged chains: what is read before the fault is kept, the fault is named,
+// and nothing is read past it.
+TEST(ChainReader, DamagedChainsStopAtTheFault) {
+    struct Case {
+        const char* what;
+        int block;       // which of the three blocks is changed
+        int link_track;  // -1 keeps the link
+        int link_sector;
+        std::size_t keep;  // image bytes kept (0 = all)
+        ChainStatus status;
+        int blocks_read;
+        std::size_t bytes;
+    };
+    const std::vector<Case> cases = {
+        {"link past track 35", 0, 36, 0, 0, ChainStatus::kBadLink, 1, 254},
+        {"link past the track's sectors", 1, 1, 21, 0, ChainStatus::kBadLink, 2, 508},
+        {"link back to the first block", 1, -2, 0, 0, ChainStatus::kLoop, 2, 508},
+        {"link to itself", 0, -3, 0, 0, ChainStatus::kLoop, 1, 254},
+        {"last block byte 1 of 0", 2, 0, 0, 0, ChainStatus::kOk, 3, 508},
+        {"last block byte 1 of 1", 2, 0, 1, 0, ChainStatus::kOk, 3, 508},
+        {"last block byte 1 of 255", 2, 0, 255, 0, ChainStatus::kOk, 3, 762},
+        {"image ends inside the second block", -1, -1, 0, 1, ChainStatus::kTruncated, 1, 254},
+    };
+    for (const auto& c : cases) {
+        DiskBuilder b(kContainerD64);
+        const auto blocks = b.write_chain(pattern_bytes(600, 3));
+        ASSERT_EQ(blocks.size(), 3u);
+        if (c.block >= 0) {
+            auto sec = b.sector(blocks[static_cast<std::size_t>(c.block)].track,
+                                blocks[static_cast<std::size_t>(c.block)].sector);
+            if (c.link_track == -2) {
+                sec[0] = blocks[0].track;
+                sec[1] = blocks[0].sector;
+            } else if (c.link_track == -3) {
+                sec[0] = blocks[static_cast<std::size_t>(c.block)].track;
+                sec[1] = blocks[static_cast<std::size_t>(c.block)].sector;
+            } else if (c.link_track >= 0) {
+                sec[0] = static_cast<std::uint8_t>(c.link_track);
+                sec[1] = static_cast<std::uint8_t>(c.link_sector);
+            }
+        }
+        if (c.keep != 0) {
+            b.bytes().resize(sector_position(b.image(), blocks[1].track, blocks[1].sector) + 100);
+        }
+        MemoryImage io(b.bytes(), false);
+        ChainReader reader(io, b.image(), blocks[0]);
+        std::size_t bytes = 0;
+        int calls = 0;
+        while (!reader.done() && calls < 10) {
+            bytes += reader.next_block().size();
+            ++calls;
+        }
+        EXPECT_TRUE(reader.done()) << c.what;
+        EXPECT_EQ(reader.status(), c.status) << c.what;
+        EXPECT_EQ(reader.blocks_read(), c.blocks_read) << c.what;
+        EXPECT_EQ(bytes, c.bytes) << c.what;
+        EXPECT_TRUE(reader.next_block().empty()) << c.what;
+        EXPECT_EQ(io.bytes(), b.bytes()) << c.what;
+    }
+    DiskBuilder b(kContainerD64);
+    MemoryImage io(b.bytes(), false);
+    for (const BlockPos start : {BlockPos{0, 0}, BlockPos{36, 0}, BlockPos{18, 19}}) {
+        ChainReader reader(io, b.image(), start);
+        EXPECT_TRUE(reader.done());
+        EXPECT_EQ(reader.status(), ChainStatus::kBadStart);
+        EXPECT_TRUE(reader.next_block().empty());
+        EXPECT_EQ(reader.blocks_read(), 0);
+    }
+}
+
 }  // namespace
 }  // namespace vellum::formats
