@@ -108,6 +108,51 @@ TEST(InputDecoder, KeySequencesGiveBiosCodes) {
     }
 }
 
+// Rarer keys, replies and damaged or cut-off sequences: each gives exactly
+// these codes and never more, whatever numbers the terminal sends.
+TEST(InputDecoder, RareAndDamagedSequences) {
+    struct Case {
+        const char* bytes;
+        std::vector<uint16_t> codes;
+    };
+    const Case cases[] = {
+        {"\x1b[[E", {kKeyF5}},  // Linux console
+        {"\x1b[E", {kKeyCenter}},
+        {"\x1b[1;5E", {kKeyCtrlCenter}},
+        {"\x1bOn", {'.'}},
+        {"\x1bOl", {','}},
+        {"\x1bOX", {'='}},
+        {"\x1b[57399u", {'0'}},  // kitty keypad
+        {"\x1b[57408u", {'9'}},
+        {"\x1b[57409u", {'.'}},
+        {"\x1b[57417;5u", {kKeyCtrlLeft}},
+        {"\x1b[57427u", {kKeyCenter}},
+        {"\x1b[57441u", {}},                    // a modifier key alone
+        {"\x1b[5;1R", {}},                      // cursor position report
+        {"\x1b[1;1R", {kKeyF3}},                // the same bytes as F3: taken as F3
+        {"\x1b[99~", {}},                       // unknown key number
+        {"\x1b[200~x", {'x'}},                  // bracketed paste marks
+        {"\x1b[I\x1b[O", {}},                   // focus reports
+        {"\x1b[1$x", {}},                       // intermediates: nothing of ours
+        {"\x1bOz", {}},                         // unknown keypad final
+        {"\x1b[;;;;;;;;u", {}},                 // no key number
+        {"\x1b[1;", {}},                        // cut off inside the parameters
+        {"\x1bO5", {}},                         // cut off after the modifier
+        {"\x1bO", {kKeyAltO}},                  // cut off after ESC O
+        {"\x1b[99999999999999999999u", {'?'}},  // huge numbers stay bounded
+        {"\x1b[27;5;99999999999~", {'?'}},
+        {"\xff", {'?'}},  // not UTF-8
+        {"\xc3", {'?'}},  // UTF-8 cut off
+        {"\x1b\x1b\x1b", {kKeyAltEsc, kKeyEsc}},
+    };
+    for (const Case& c : cases) {
+        InputDecoder decoder;
+        EXPECT_EQ(decode_all(decoder, c.bytes), c.codes)
+            << "bytes " << testing::PrintToString(std::string(c.bytes));
+        EXPECT_FALSE(decoder.has_partial());
+    }
+}
+
 TEST(InputDecoder, KittyReleaseAndModifierKeysGiveNothing) {
     InputDecoder decoder;
     EXPECT_TRUE(decode_all(decoder, "\x1b[97;1:3u\x1b[57441;2u").empty());
