@@ -26,6 +26,7 @@ bool active_panel_has_entries(MainProgram& program) {
 }
 
 void relayout(MainProgram& program) {
+    program.ui->events.resized = false;
     ui::sync_screen_size(*program.ui);
     if (program.hooks.layout_panels)
         program.hooks.layout_panels(program);
@@ -116,6 +117,10 @@ void run_main_loop(MainProgram& program, uint16_t first_key) {
     if (first_key != 0)
         dispatch_code(program, first_key);
     for (;;) {
+        // A box or menu open when the size changed restored the old screen
+        // under it as it closed.
+        if (u.events.resized)
+            relayout(program);
         place_command_line_cursor(program);
         if (program.hooks.refresh_info_line)
             program.hooks.refresh_info_line(program);

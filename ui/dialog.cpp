@@ -264,6 +264,8 @@ struct Engine {
                 return std::nullopt;
             case pk::kEventMouse:
                 return mouse();
+            case kEventResize:
+                return std::nullopt;  // not a key: the dialog stays open
             default:
                 break;
         }
@@ -549,6 +551,9 @@ struct Engine {
                 beep(ui);
                 continue;
             }
+            if (code == kEventResize) {
+                continue;
+            }
             // Any other key leaves the field: Esc never stores a bad number.
             const std::string value = text;
             if (!store(i, value, code == pk::kKeyEsc) && code != pk::kKeyEsc) {
@@ -621,7 +626,11 @@ uint16_t run_dialog(Ui& ui, int handle) {
         return pk::kKeyEsc;
     }
     if (w->dialog.controls.empty()) {
-        return wait_for_event(ui, handle);
+        uint16_t code = kEventResize;
+        while (code == kEventResize) {
+            code = wait_for_event(ui, handle);
+        }
+        return code;
     }
     Engine e{ui, handle};
     DialogState& d = w->dialog;

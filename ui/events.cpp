@@ -67,6 +67,7 @@ uint16_t read_key(Ui& ui) {
                 break;
             case platform::InputKind::Resize:
                 sync_screen_size(ui);
+                ui.events.resized = true;
                 break;
             case platform::InputKind::ScriptEnd:
                 return script_ended(ui);
@@ -216,6 +217,7 @@ uint16_t wait_for_event(Ui& ui, int handle) {
                 break;
             case platform::InputKind::Resize:
                 sync_screen_size(ui);
+                e.resized = true;
                 e.last_event_ms = c.milliseconds();
                 return kEventResize;
             case platform::InputKind::ScriptEnd:

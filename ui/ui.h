@@ -118,6 +118,9 @@ struct EventState {
     bool key_since_alt = false;
     bool help_open = false;
     bool in_saver = false;
+    // The screen changed size and the main screen has not been laid out again:
+    // a menu or dialog that took the resize leaves it to the main loop.
+    bool resized = false;
 };
 
 struct Ui {

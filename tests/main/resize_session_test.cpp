@@ -1,0 +1,47 @@
+// A terminal resized while a menu or a dialog is open: once it closes, the
+// main screen must be the one a resize with nothing open gives.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/main/session_fixture.h"
+
+namespace {
+
+class ResizeSession : public vellum::testing::SessionTest {
+  protected:
+    // The screen after `script`, which ends with the snapshot "after".
+    std::string after(const std::string& script) {
+        EXPECT_EQ(run(script, "/q"), 0) << err_;
+        return snapshot("after");
+    }
+};
+
+struct ResizeCase {
+    const char* name;
+    const char* open;   // keys that open something
+    const char* close;  // keys that close it again
+};
+
+class ResizeWhileOpen : public ResizeSession, public ::testing::WithParamInterface<ResizeCase> {};
+
+TEST_P(ResizeWhileOpen, LeavesTheSameScreenAsAResizeWithNothingOpen) {
+    const ResizeCase& c = GetParam();
+    for (const char* size : {"100 30", "80 25\nresize 64 20"}) {
+        const std::string plain = after(std::string("resize ") + size + "\nsnap after\n");
+        ASSERT_FALSE(plain.empty());
+        const std::string opened =
+            after(std::string(c.open) + "resize " + size + "\n" + c.close + "snap after\n");
+        EXPECT_EQ(opened, plain) << c.name << " at " << size;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Main, ResizeWhileOpen,
+    ::testing::Values(ResizeCase{"menu", "key F9\n", "key Esc\n"},
+                      ResizeCase{"pulled-down menu", "key F9\nkey Down\n", "key Esc\n"},
+                      ResizeCase{"select box", "key Grey+\n", "key Esc\n"},
+                      ResizeCase{"select box typed into", "key Grey+\n", "type ab\nkey Esc\n"},
+                      ResizeCase{"quit question", "key F10\n", "key n\n"}));
+
+}  // namespace
