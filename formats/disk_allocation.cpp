@@ -343,9 +343,11 @@ int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, b
     int counted = 0;
     std::vector<BlockPos> freed;
     BlockGuard chain_guard(image);
-    // Frees one block of the file unless it belongs to the directory or the BAM.
+    // Frees one block of the file unless it belongs to the directory or the BAM,
+    // or lies outside the partition being shown (its BAM does not own it).
     auto release = [&](int t, int s) {
-        if (protect.contains(t, s)) {
+        if (protect.contains(t, s) || t < image.partition_first_track ||
+            t > image.partition_last_track) {
             errors = true;
             return false;
         }
@@ -365,7 +367,7 @@ int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, b
                 errors = true;
                 remaining = 0;
             }
-            while (remaining > 0 && t <= image.tracks) {
+            while (remaining > 0 && t <= image.partition_last_track) {
                 if (s >= image.sectors_per_track[t]) {
                     ++t;
                     s = 0;

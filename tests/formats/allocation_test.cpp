@@ -7,6 +7,7 @@
 
 #include "disk_fixture.h"
 #include "formats/chain_reader.h"
+#include "formats/d81_subdirectory.h"
 #include "formats/disk_allocation.h"
 #include "formats/disk_directory.h"
 #include "formats/disk_messages.h"
@@ -361,6 +362,65 @@ TEST(Delete, D81SubdirectoryFreesItsTracksInOrder) {
     auto session = s.get();
     EXPECT_EQ(delete_disk_file(session, "PART", 1, false), 2);
     EXPECT_EQ(s.image.blocks_free, 3160);
+}
+
+// Inside a partition only the partition's own tracks belong to its files: a
+// damaged link or size reaching outside frees and wipes nothing there.
+TEST(Delete, InsideAPartitionNothingOutsideItIsFreedOrWiped) {
+    struct Case {
+        const char* what;
+        int link_track;  // where INSIDE's block links to
+        int link_sector;
+        int size;  // of the nested partition, 0 = none
+    };
+    const Case cases[] = {
+        {"link to the disk's header", 40, 0, 0},
+        {"link to the disk's directory", 40, 3, 0},
+        {"link past the partition", 60, 5, 0},
+        {"nested partition larger than its parent", 0, 0, 160},
+    };
+    for (const Case& c : cases) {
+        auto bytes = test::d81_with_partition();
+        DiskImage image = test::make_geometry(kContainerD81);
+        const auto at = [&](int t, int s) { return bytes.data() + sector_position(image, t, s); };
+        const char* victim = "INSIDE";
+        if (c.size == 0) {
+            at(51, 0)[0] = static_cast<std::uint8_t>(c.link_track);
+            at(51, 0)[1] = static_cast<std::uint8_t>(c.link_sector);
+        } else {
+            // The partition's only entry becomes a partition on tracks 51-54.
+            std::uint8_t* e = at(50, 3);
+            e[2] = 0x85;
+            e[3] = 51;
+            e[4] = 0;
+            e[0x1E] = static_cast<std::uint8_t>(c.size);
+            e[0x1F] = 0;
+        }
+        auto options = test::default_options();
+        options[kOptWipeDeletedFiles] = 1;
+        MemoryImage io(bytes);
+        test::RecordingPrompter prompter;
+        SectorBuffer buffer;
+        DiskSession session{io, image, buffer, options, prompter};
+        ASSERT_EQ(enter_subdirectory(image, 50, 120), 0);
+        EXPECT_EQ(delete_disk_file(session, victim, 1, false), 1) << c.what;
+        for (int t = 1; t <= 80; ++t) {
+            if (t >= 50 && t <= 52) {
+                continue;
+            }
+            for (int sct = 0; sct < 40; ++sct) {
+                const auto pos = sector_position(image, t, sct);
+                ASSERT_TRUE(std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
+                                       bytes.begin() + static_cast<std::ptrdiff_t>(pos) + 256,
+                                       io.bytes().begin() + static_cast<std::ptrdiff_t>(pos)))
+                    << c.what << " changed " << t << "/" << sct;
+            }
+            EXPECT_EQ(is_block_free(image, t, 0), 0) << c.what << " track " << t;
+        }
+        // The entry itself is gone.
+        std::vector<PanelEntry> rows;
+        EXPECT_EQ(read_disk_directory(session, rows), 1) << c.what;
+    }
 }
 
 TEST(ChainReader, YieldsBlocksAndTheLastBlockLength) {
