@@ -91,11 +91,19 @@ bool mouse_update(Ui& ui, const platform::InputEvent& event) {
             m.press_row = m.row;
         } else {
             if (m.col == m.press_col && m.row == m.press_row) {
-                m.type = now - button.last_release < double_click_limit(m.double_click)
+                // A quick click on another cell is a click of its own: a
+                // double click there would open what was only pointed at.
+                const bool same_cell =
+                    m.col == button.last_click_col && m.row == button.last_click_row;
+                m.type = same_cell && now - button.last_release < double_click_limit(m.double_click)
                              ? kMouseDoubleClick
                              : kMouseClick;
+                button.last_click_col = m.col;
+                button.last_click_row = m.row;
             } else {
                 m.type = kMouseReleaseElsewhere;
+                button.last_click_col = -1;
+                button.last_click_row = -1;
             }
             button.last_release = now;
         }

@@ -80,6 +80,9 @@ enum MouseEventType : uint8_t {
 struct MouseButton {
     bool down = false;
     int64_t last_release = -1000000;  // hundredths of a second
+    // Where that release ended a click; -1 after a release elsewhere.
+    int last_click_col = -1;
+    int last_click_row = -1;
 };
 
 struct MouseState {

@@ -187,6 +187,22 @@ TEST(Mouse, DoubleClickTimeFollowsTheSetting) {
     EXPECT_EQ(double_click_limit(3), 100);
 }
 
+TEST(Mouse, AQuickClickOnAnotherCellIsNoDoubleClick) {
+    UiHarness h;
+    run_mouse(h, {
+                     {MouseAction::Press, L, 3, 3, 0, kMousePress, 1},
+                     {MouseAction::Release, 0, 3, 3, 20, kMouseClick, 1},
+                     {MouseAction::Press, L, 10, 3, 20, kMousePress, 1},
+                     {MouseAction::Release, 0, 10, 3, 20, kMouseClick, 1},
+                     {MouseAction::Press, L, 10, 3, 20, kMousePress, 1},
+                     {MouseAction::Release, 0, 10, 3, 20, kMouseDoubleClick, 1},
+                     {MouseAction::Press, L, 10, 4, 20, kMousePress, 1},
+                     {MouseAction::Release, 0, 10, 3, 20, kMouseReleaseElsewhere, 1},
+                     {MouseAction::Press, L, 10, 3, 20, kMousePress, 1},
+                     {MouseAction::Release, 0, 10, 3, 20, kMouseClick, 1},
+                 });
+}
+
 TEST(Mouse, SwappedButtons) {
     UiHarness h;
     h.settings.swap_mouse_buttons = 1;
