@@ -433,18 +433,29 @@ int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, b
 
     const bool wipe = session.options[kOptWipeDeletedFiles] != 0;
     if (wipe) {
-        const std::array<std::uint8_t, kSectorSize> zero{};
-        for (const BlockPos& b : freed) {
-            write_sector(session.io, image, b.track, b.sector, zero);
-        }
         std::fill(dir_sector.data.begin() + match_offset + 2,
                   dir_sector.data.begin() + match_offset + 32, 0);
     } else {
         dir_sector.data[static_cast<std::size_t>(match_offset + 2)] = 0;
     }
-    // The BAM and the directory go last, so a failed block write leaves the entry.
-    write_bam(session.io, image, session.options);
-    write_sector(session.io, image, match_sector.track, match_sector.sector, dir_sector.data);
+    // The entry goes first: should its write fail, nothing else is touched and
+    // the file stays whole. The blocks are wiped and freed in the BAM only after
+    // it is gone, so no entry is ever left pointing at free or zeroed blocks.
+    if (write_sector(session.io, image, match_sector.track, match_sector.sector, dir_sector.data) !=
+        0) {
+        read_bam(session.io, image, session.options);
+        session.prompter.message("", {kCantDeleteThisFileText, std::string(name)});
+        return 0;
+    }
+    if (wipe) {
+        const std::array<std::uint8_t, kSectorSize> zero{};
+        for (const BlockPos& b : freed) {
+            write_sector(session.io, image, b.track, b.sector, zero);
+        }
+    }
+    if (write_bam(session.io, image, session.options) != 0) {
+        errors = true;
+    }
     session.buffer = dir_sector;
     if (type == 4 && errors && !keep_blocks) {
         session.prompter.message("", kRelDeleteErrorText);

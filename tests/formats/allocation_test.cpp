@@ -364,6 +364,78 @@ TEST(Delete, D81SubdirectoryFreesItsTracksInOrder) {
     EXPECT_EQ(s.image.blocks_free, 3160);
 }
 
+// Reads as the image it wraps; writes succeed until `fail_from` writes went
+// through, then every write fails (a full disk, an I/O error).
+class FailingImage final : public ImageIo {
+  public:
+    FailingImage(std::vector<std::uint8_t> bytes, int fail_from)
+        : inner_(std::move(bytes)), fail_from_(fail_from) {}
+    std::uint64_t size() const override { return inner_.size(); }
+    bool writable() const override { return true; }
+    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        return inner_.read_at(offset, out);
+    }
+    std::size_t write_at(std::uint64_t offset, std::span<const std::uint8_t> in) override {
+        if (writes_++ >= fail_from_) {
+            return 0;
+        }
+        return inner_.write_at(offset, in);
+    }
+    const std::vector<std::uint8_t>& bytes() const { return inner_.bytes(); }
+
+  private:
+    MemoryImage inner_;
+    int fail_from_;
+    int writes_ = 0;
+};
+
+// A deletion whose writes fail never leaves the entry pointing at blocks the
+// BAM calls free, and is not reported as done.
+TEST(Delete, FailedWritesLeaveNoEntryOnFreeBlocks) {
+    for (const bool wipe : {false, true}) {
+        for (int fail_from = 0; fail_from < 12; ++fail_from) {
+            DiskBuilder b(kContainerD64);
+            b.add_file("KEEP", 0x82, pattern_bytes(300, 5));
+            b.add_file("GONE", 0x82, pattern_bytes(700, 6));
+            b.options()[kOptWipeDeletedFiles] = wipe ? 1 : 0;
+            FailingImage io(b.bytes(), fail_from);
+            DiskImage image = b.image();
+            SectorBuffer buffer;
+            test::RecordingPrompter prompter;
+            DiskSession session{io, image, buffer, b.options(), prompter};
+            const int result = delete_disk_file(session, "GONE", 1, false);
+
+            // What the bytes on the image say now.
+            MemoryImage after(io.bytes(), false);
+            DiskImage check = b.image();
+            SectorBuffer check_buffer;
+            test::RecordingPrompter check_prompter;
+            DiskSession again{after, check, check_buffer, b.options(), check_prompter};
+            std::vector<PanelEntry> rows;
+            read_disk_directory(again, rows);
+            read_bam(after, check, b.options());
+            const bool listed = rows.size() == 3;
+            const std::string what = (wipe ? "wipe, " : "") + std::string("writes failing from ") +
+                                     std::to_string(fail_from);
+            if (listed) {
+                EXPECT_EQ(rows[2].name_view(), "GONE") << what;
+                EXPECT_EQ(is_block_free(check, rows[2].track, rows[2].sector), 0) << what;
+                std::vector<std::uint8_t> data;
+                EXPECT_EQ(
+                    read_file_chain(after, check, BlockPos{rows[2].track, rows[2].sector}, data),
+                    ChainStatus::kOk)
+                    << what;
+                EXPECT_EQ(data, pattern_bytes(700, 6)) << what;
+                EXPECT_EQ(result, 0) << what;
+                EXPECT_FALSE(prompter.messages.empty()) << what;
+            } else {
+                ASSERT_EQ(rows.size(), 2u) << what;
+                EXPECT_NE(result, 0) << what;
+            }
+        }
+    }
+}
+
 // Inside a partition only the partition's own tracks belong to its files: a
 // damaged link or size reaching outside frees and wipes nothing there.
 TEST(Delete, InsideAPartitionNothingOutsideItIsFreedOrWiped) {
