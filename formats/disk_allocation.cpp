@@ -286,10 +286,12 @@ int write_directory_entry(DiskSession& session, const PendingEntry& entry) {
     std::fill(e + 0x18, e + 0x1E, 0);
     e[0x1E] = static_cast<std::uint8_t>(entry.size_blocks & 0xFF);
     e[0x1F] = static_cast<std::uint8_t>((entry.size_blocks >> 8) & 0xFF);
-    if (write_sector(session.io, image, entry.slot_track, entry.slot_sector, sector.data) != 0) {
+    // The BAM goes first: a failed write then leaves at worst allocated blocks
+    // without an entry, never an entry on blocks the BAM calls free.
+    if (write_bam(session.io, image, session.options) != 0) {
         return 1;
     }
-    return write_bam(session.io, image, session.options);
+    return write_sector(session.io, image, entry.slot_track, entry.slot_sector, sector.data);
 }
 
 int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, bool entry_only) {

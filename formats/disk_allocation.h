@@ -39,11 +39,12 @@ int name_exists(DiskSession& session, std::string_view name);
 // first block. Returns (0, 0) when the disk is full. Does not allocate.
 BlockPos next_free_block(const DiskImage& image, ConstOptionTable options, BlockPos previous);
 
-// Writes the pending entry into its slot and commits the BAM. 0 done, 1 failed.
+// Commits the BAM, then writes the pending entry into its slot. 0 done, 1 failed.
 int write_directory_entry(DiskSession& session, const PendingEntry& entry);
 
 // Deletes the first entry named `name` from the ordinal-th used entry on
-// (1-based). 0 nothing deleted, 1 deleted with chain errors, 2 deleted cleanly.
+// (1-based). 0 nothing deleted (also when the entry could not be written back),
+// 1 deleted with chain errors or a failed BAM write, 2 deleted cleanly.
 int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, bool entry_only);
 
 }  // namespace vellum::formats

@@ -436,6 +436,47 @@ TEST(Delete, FailedWritesLeaveNoEntryOnFreeBlocks) {
     }
 }
 
+// A new entry never lands on the disk while the BAM that holds its blocks
+// failed to: whatever write fails, a listed file's blocks are allocated.
+TEST(WriteEntry, FailedWritesNeverListAFileOnFreeBlocks) {
+    for (int fail_from = 0; fail_from <= 72; ++fail_from) {
+        DiskBuilder b(kContainerD64);
+        FailingImage io(b.bytes(), fail_from);
+        DiskImage image = b.image();
+        SectorBuffer buffer;
+        test::RecordingPrompter prompter;
+        DiskSession session{io, image, buffer, b.options(), prompter};
+        read_bam(io, image, b.options());
+        const int offset = find_directory_slot(session);
+        ASSERT_GE(offset, 0);
+        allocate_block(image, b.options(), 5, 5);
+        PendingEntry e;
+        e.type_byte = 0x82;
+        e.start_track = 5;
+        e.start_sector = 5;
+        e.name = "NEW";
+        e.size_blocks = 1;
+        e.slot_track = buffer.next_track;
+        e.slot_sector = buffer.next_sector;
+        e.slot_offset = static_cast<std::uint8_t>(offset);
+        const int result = write_directory_entry(session, e);
+
+        MemoryImage after(io.bytes(), false);
+        DiskImage check = b.image();
+        SectorBuffer check_buffer;
+        test::RecordingPrompter check_prompter;
+        DiskSession again{after, check, check_buffer, b.options(), check_prompter};
+        std::vector<PanelEntry> rows;
+        read_disk_directory(again, rows);
+        read_bam(after, check, b.options());
+        if (rows.size() == 2) {
+            EXPECT_EQ(is_block_free(check, 5, 5), 0) << "writes failing from " << fail_from;
+        }
+        EXPECT_EQ(result == 0, rows.size() == 2 && fail_from > 70)
+            << "writes failing from " << fail_from;
+    }
+}
+
 // Inside a partition only the partition's own tracks belong to its files: a
 // damaged link or size reaching outside frees and wipes nothing there.
 TEST(Delete, InsideAPartitionNothingOutsideItIsFreedOrWiped) {
