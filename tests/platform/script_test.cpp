@@ -46,6 +46,8 @@ TEST(Script, KeyNames) {
         {"Alt-9", kKeyAlt9},
         {"0x3B00", kKeyF1},
         {"0x1c0a", kKeyCtrlEnter},
+        {"Shift-a", 'A'},
+        {"a", 'a'},
     };
     for (const auto& [name, code] : cases) {
         uint16_t got = 0;
@@ -58,6 +60,10 @@ TEST(Script, KeyNames) {
     EXPECT_EQ(key_name_code("0x", got), -1);
     EXPECT_EQ(key_name_code("0x12345", got), -1);
     EXPECT_EQ(key_name_code("", got), -1);
+    // Signs, zero, non-hex digits and bare prefixes name no key.
+    for (const char* bad : {"0x-1", "0x+1", "0x0", "0xZZ", "Ctrl-", "Shift-", "Alt-Ctrl-"}) {
+        EXPECT_EQ(key_name_code(bad, got), -1) << bad;
+    }
 }
 
 TEST(Script, EveryLineKind) {
