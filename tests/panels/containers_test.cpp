@@ -284,6 +284,61 @@ TEST(Containers, D81PartitionEnteredAndLeft) {
     EXPECT_TRUE(fx.prompter.messages.empty()) << fx.prompter.all_text();
 }
 
+// Entries that look openable but cannot be opened leave the panel as it was:
+// a directory gone since the listing, a tape image (recognised, not opened
+// here) and a D81 partition reaching past the last track.
+TEST(Containers, EntriesThatCannotBeOpenedLeaveThePanel) {
+    ScratchDir dir;
+    const std::string gone = dir.dir("gone");
+    std::vector<std::uint8_t> tape(64, 0);
+    const std::string magic = "C64 tape image file";
+    std::copy(magic.begin(), magic.end(), tape.begin());
+    dir.write_bytes("tape.t64", tape);
+    auto d81 = formats::test::d81_with_partition();
+    {
+        formats::DiskImage image = formats::test::make_geometry(formats::kContainerD81);
+        // PART's entry is the second slot of the first directory sector.
+        std::uint8_t* e = d81.data() + formats::sector_position(image, 40, 3) + 32;
+        ASSERT_EQ(e[5], 'P');
+        e[3] = 79;  // 79-81: past track 80
+    }
+    dir.write_bytes("disk.d81", d81);
+    EnvFixture fx;
+    Panel& p = fx.left();
+    p.directory = dir.path();
+    PanelEnv env = fx.env();
+    read_panel(env, 0);
+    ::rmdir(gone.c_str());
+
+    find_entry_by_name(p, "gone");
+    EXPECT_EQ(open_entry(env, 0), OpenResult::kDone);
+    EXPECT_EQ(p.directory, dir.path());
+    ASSERT_EQ(fx.prompter.messages.size(), 1u);
+    EXPECT_EQ(fx.prompter.messages[0], (std::vector<std::string>{"\xF7"
+                                                                 "CCan't enter directory...",
+                                                                 "gone"}));
+    EXPECT_EQ(full_entry_name(p, cursor_entry(p)), "gone");
+
+    fx.prompter.messages.clear();
+    find_entry_by_name(p, "tape.t64");
+    EXPECT_EQ(open_entry(env, 0), OpenResult::kNothing);
+    EXPECT_EQ(p.container_type, 0);
+    EXPECT_EQ(full_entry_name(p, cursor_entry(p)), "tape.t64");
+
+    find_entry_by_name(p, "disk.d81");
+    ASSERT_EQ(open_entry(env, 0), OpenResult::kDone);
+    ASSERT_EQ(p.container_type, formats::kContainerD81) << fx.prompter.all_text();
+    ASSERT_EQ(entry_count(p), 3);
+    ASSERT_TRUE(is_directory_entry(p.entries[2]));
+    go_to_entry(p, 3);
+    EXPECT_EQ(open_entry(env, 0), OpenResult::kDone);
+    EXPECT_EQ(p.image.partition_depth, 0);
+    EXPECT_EQ(p.image.directory_track, 40);
+    EXPECT_EQ(entry_count(p), 3);
+    EXPECT_EQ(cursor_entry(p), 3);
+    EXPECT_TRUE(fx.prompter.messages.empty()) << fx.prompter.all_text();
+}
+
 TEST(Containers, GoToRootLeavesContainerAndDirectories) {
     ScratchDir dir;
     const std::string sub = dir.dir("sub");
