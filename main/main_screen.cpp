@@ -2,6 +2,7 @@
 
 #include "main/command_line_row.h"
 #include "main/main_program.h"
+#include "main/ui_commands.h"
 #include "ui/clock.h"
 #include "ui/fkey_bar.h"
 #include "ui/window.h"
@@ -28,6 +29,8 @@ void draw_header(MainProgram& program) {
         program.hooks.draw_header(program);
     else
         draw_plain_header(program);
+    // The screen-size text belongs to the header while its option is on.
+    draw_video_mode_text(*program.ui);
 }
 
 void redraw_main_screen(MainProgram& program) {

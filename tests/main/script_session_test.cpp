@@ -67,7 +67,8 @@ class ScriptSession : public vellum::testing::SessionTest {
     std::string screen(const std::string& label, const std::string& line,
                        const std::vector<std::string>& box = {}, bool cursor_shown = true) {
         std::vector<std::string> rows(25);
-        rows[0] = std::string(66, ' ') + "Dec 12  10:30a";
+        // The screen-size text ("show Video mode" is on by default) and the clock.
+        rows[0] = std::string(54, ' ') + "80x25 Color Dec 12  10:30a";
         const std::vector<std::string> panels = empty_panels(shown_work());
         for (size_t i = 0; i < panels.size(); ++i)
             rows[1 + i] = panels[i];
