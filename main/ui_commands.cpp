@@ -1,5 +1,6 @@
 #include "main/ui_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/key_codes.h"
@@ -162,9 +163,10 @@ void draw_video_mode_text(ui::Ui& ui, bool erase) {
     if (!erase && option(ui, kOptShowVideoMode) == 0) {
         return;
     }
-    // Wide enough for the longer of the two forms, so an erase covers either.
+    // Wide enough for the longer of the two forms, so an erase covers either;
+    // a three-digit size keeps its blank before the date.
     std::string text = video_mode_text(ui);
-    text.resize(12, ' ');
+    text.resize(std::max<size_t>(text.size(), 12), ' ');
     if (erase) {
         text.assign(text.size(), ' ');
     }
