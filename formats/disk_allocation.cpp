@@ -119,6 +119,14 @@ int find_directory_slot(DiskSession& session) {
         set_next(session.buffer, 0, 0);
         return 0;
     }
+    // The new sector is allocated on the disk before anything links to it, so a
+    // failed write never leaves a directory sector that the BAM calls free.
+    allocate_block(image, session.options, dir, chosen);
+    if (write_bam_track(session.io, image, dir) != 0) {
+        free_block(image, session.options, dir, chosen);
+        set_next(session.buffer, 0, 0);
+        return 0;
+    }
     previous.data[0] = static_cast<std::uint8_t>(dir);
     previous.data[1] = static_cast<std::uint8_t>(chosen);
     std::array<std::uint8_t, kSectorSize> fresh{};
@@ -128,8 +136,6 @@ int find_directory_slot(DiskSession& session) {
         set_next(session.buffer, 0, 0);
         return 0;
     }
-    allocate_block(image, session.options, dir, chosen);
-    write_bam_track(session.io, image, dir);
     session.buffer.data = fresh;
     set_next(session.buffer, dir, chosen);
     return 0;

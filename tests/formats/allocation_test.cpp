@@ -477,6 +477,44 @@ TEST(WriteEntry, FailedWritesNeverListAFileOnFreeBlocks) {
     }
 }
 
+// Growing a full directory: when a write fails the slot is refused, and a
+// new directory sector that made it into the chain is allocated on the disk.
+TEST(DirectorySlot, FailedWritesWhileGrowingNeverLinkAFreeSector) {
+    for (int fail_from = 0; fail_from <= 4; ++fail_from) {
+        DiskBuilder b(kContainerD64);
+        for (int i = 0; i < 8; ++i) {
+            b.add_entry("F" + std::to_string(i), 0x82, BlockPos{1, static_cast<std::uint8_t>(i)},
+                        1);
+        }
+        FailingImage io(b.bytes(), fail_from);
+        DiskImage image = b.image();
+        SectorBuffer buffer;
+        test::RecordingPrompter prompter;
+        DiskSession session{io, image, buffer, b.options(), prompter};
+        read_bam(io, image, b.options());
+        const int offset = find_directory_slot(session);
+        const bool grown = buffer.next_track != 0;
+        const std::string what = "writes failing from " + std::to_string(fail_from);
+
+        MemoryImage after(io.bytes(), false);
+        DiskImage check = b.image();
+        read_bam(after, check, b.options());
+        const auto first =
+            after.bytes().begin() + static_cast<std::ptrdiff_t>(sector_position(check, 18, 1));
+        const int link_track = first[0];
+        const int link_sector = first[1];
+        if (link_track != 0) {
+            EXPECT_EQ(is_block_free(check, link_track, link_sector), 0) << what;
+        }
+        EXPECT_EQ(grown, fail_from >= 4) << what;
+        if (grown) {
+            EXPECT_EQ(offset, 0) << what;
+            EXPECT_EQ(link_track, 18) << what;
+            EXPECT_EQ(buffer.next_sector, link_sector) << what;
+        }
+    }
+}
+
 // Inside a partition only the partition's own tracks belong to its files: a
 // damaged link or size reaching outside frees and wipes nothing there.
 TEST(Delete, InsideAPartitionNothingOutsideItIsFreedOrWiped) {
