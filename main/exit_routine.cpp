@@ -50,8 +50,9 @@ int run_exit_steps(MainProgram& program, int code) {
     if (u != nullptr) {
         ui::disable_mouse(*u);
         ui::close_all_windows(*u);
+        // Only a height the program set goes back; a size the user chose stays.
         const int first_rows = program.carried.screen_rows;
-        if (first_rows != 0 && u->video.rows != first_rows) {
+        if (first_rows != 0 && u->video.rows != first_rows && u->video.rows_asked != 0) {
             ui::change_screen_height(*u, first_rows);
             ui::set_cursor_type(*u, program.option(22));
         }

@@ -54,6 +54,20 @@ void set_keyboard_repeat(Ui& ui, int delay, int rate) {
     ui.settings.repeat_rate = static_cast<uint8_t>(std::clamp(rate, 0, 31));
 }
 
+namespace {
+
+// The terminal changed size: the main screen is laid out again, and a size
+// other than the one the program asked for is the user's.
+void note_resize(Ui& ui) {
+    sync_screen_size(ui);
+    ui.events.resized = true;
+    if (ui.video.rows != ui.video.rows_asked) {
+        ui.video.rows_asked = 0;
+    }
+}
+
+}  // namespace
+
 uint16_t read_key(Ui& ui) {
     for (;;) {
         const platform::InputEvent ev = next_input(ui, -1);
@@ -66,8 +80,7 @@ uint16_t read_key(Ui& ui) {
                 mouse_update(ui, ev);
                 break;
             case platform::InputKind::Resize:
-                sync_screen_size(ui);
-                ui.events.resized = true;
+                note_resize(ui);
                 break;
             case platform::InputKind::ScriptEnd:
                 return script_ended(ui);
@@ -216,8 +229,7 @@ uint16_t wait_for_event(Ui& ui, int handle) {
                 }
                 break;
             case platform::InputKind::Resize:
-                sync_screen_size(ui);
-                e.resized = true;
+                note_resize(ui);
                 e.last_event_ms = c.milliseconds();
                 return kEventResize;
             case platform::InputKind::ScriptEnd:

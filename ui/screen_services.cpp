@@ -79,6 +79,7 @@ int change_screen_height(Ui& ui, int rows) {
         return 0;
     }
     sync_screen_size(ui);
+    ui.video.rows_asked = ui.video.rows;
     return 1;
 }
 

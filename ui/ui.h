@@ -49,6 +49,9 @@ struct VideoState {
     bool cursor_hidden = false;  // hidden by the program
     int cursor_start = 6;        // scan lines of the cursor shape
     int cursor_end = 7;
+    // Rows the program itself last set the terminal to; 0 once the user
+    // resized it to anything else (the size is then theirs to keep).
+    int rows_asked = 0;
 };
 
 struct FunctionKey {

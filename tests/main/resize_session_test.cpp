@@ -44,4 +44,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ResizeCase{"select box typed into", "key Grey+\n", "type ab\nkey Esc\n"},
                       ResizeCase{"quit question", "key F10\n", "key n\n"}));
 
+// The terminal's size is the user's once they changed it: quitting must not
+// ask the terminal to go back to the height the program started with.
+TEST_F(ResizeSession, QuitAfterTheUserResizedLeavesTheTerminalAlone) {
+    ASSERT_EQ(run("resize 100 30\nkey F10\nkey y\n", "/q /log"), 0) << err_;
+    const std::string trace = trace_file();
+    ASSERT_NE(trace.find("EXIT routine started"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("Changing video height"), std::string::npos) << trace;
+}
+
 }  // namespace
