@@ -1,5 +1,6 @@
 #include "ui/screen_saver.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "ui/mouse.h"
@@ -47,10 +48,12 @@ void plain_screen_saver(Ui& ui) {
         }
     }
     ui.events.in_saver = false;
-    if (s.cols() == cols && s.rows() == rows) {
-        for (int row = 0; row < rows; ++row) {
-            std::copy_n(saved.begin() + static_cast<ptrdiff_t>(row) * cols, cols, s.row_data(row));
-        }
+    // After a resize the part that still fits comes back at the top left, as
+    // the console keeps it; whoever is waiting lays the screen out again.
+    const int keep_cols = std::min(cols, s.cols());
+    const int keep_rows = std::min(rows, s.rows());
+    for (int row = 0; row < keep_rows; ++row) {
+        std::copy_n(saved.begin() + static_cast<ptrdiff_t>(row) * cols, keep_cols, s.row_data(row));
     }
     s.set_cursor_shown(cursor_shown);
     ui.console.present();

@@ -44,6 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ResizeCase{"select box typed into", "key Grey+\n", "type ab\nkey Esc\n"},
                       ResizeCase{"quit question", "key F10\n", "key n\n"}));
 
+// A resize that ends the screen saver while a menu is open: the menu comes
+// back over the screen it covered, as after a resize with no saver running.
+TEST_F(ResizeSession, ResizeDuringTheScreenSaverBringsTheScreenBack) {
+    const std::string plain = after("wait 400000\nkey Esc\nkey F9\nresize 100 30\nsnap after\n");
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(after("key F9\nwait 400000\nresize 100 30\nsnap after\n"), plain);
+}
+
 // The terminal's size is the user's once they changed it: quitting must not
 // ask the terminal to go back to the height the program started with.
 TEST_F(ResizeSession, QuitAfterTheUserResizedLeavesTheTerminalAlone) {
