@@ -213,7 +213,9 @@ void TerminalConsole::enter() {
     leave_text += kitty_ ? "\x1b[<u" : (linux_console_ ? "" : "\x1b[>4;0m");
     leave_text += keypad_off + "\x1b[0m\x1b[?7h";
     leave_text += linux_console_ ? "\x1b[?0c" : "\x1b[0 q";
-    leave_text += "\x1b[?25h\x1b[?1049l";
+    // The alternate screen is cleared before it is left: tmux otherwise put a
+    // full-width row of it on the host screen after a resize.
+    leave_text += "\x1b[?25h\x1b[2J\x1b[?1049l";
     g_leave_length = std::min(leave_text.size(), sizeof g_leave_sequence);
     std::memcpy(g_leave_sequence, leave_text.data(), g_leave_length);
     g_terminal_taken = 1;
@@ -544,7 +546,7 @@ bool TerminalConsole::pause_on_host_screen(std::string_view text) {
         return false;
     }
     // The normal screen holds what the command printed; keys stay raw.
-    std::string out = "\x1b[0m\x1b[?1049l\x1b[?25h\r\n";
+    std::string out = "\x1b[0m\x1b[2J\x1b[?1049l\x1b[?25h\r\n";
     for (const char c : text) {
         append_cp437_as_utf8(static_cast<uint8_t>(c), out);
     }

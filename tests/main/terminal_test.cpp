@@ -177,3 +177,24 @@ TEST_F(TerminalSession, PauseAfterACommandShowsTheCommandsOutput) {
 }
 
 }  // namespace
+
+// After the pane was made larger while the program ran, quitting leaves the
+// host screen as it was: none of the program's full-width rows shows on it
+// (tmux kept a full-width row of a resized alternate screen otherwise).
+TEST_F(TerminalSession, QuitAfterAResizeLeavesTheHostScreenClean) {
+    const std::string start =
+        tmux_ + "new-session -d -s vellum -x 80 -y 25 \"cd '" + dir_ + "' && TERM=screen VELLUM='" +
+        dir_ + "/home' '" VELLUM_BIN_DIR "/vellum' /q; echo host-screen-back; sleep 20\"";
+    ASSERT_EQ(std::system(start.c_str()), 0);
+    ASSERT_TRUE(wait_for("F10Quit")) << capture();
+    std::system((tmux_ + "resize-window -t vellum -x 100 -y 30").c_str());
+    ASSERT_TRUE(wait_for("100x30 Color")) << capture();
+    std::system((tmux_ + "send-keys -t vellum F10").c_str());
+    ASSERT_TRUE(wait_for("Quit VELLUM?")) << capture();
+    std::system((tmux_ + "send-keys -t vellum y").c_str());
+    ASSERT_TRUE(wait_for("host-screen-back")) << capture();
+    const std::string screen = capture();
+    EXPECT_NE(screen.find("Launching VELLUM"), std::string::npos) << screen;
+    for (const char* text : {"100x30 Color", "F10Quit", "Quit VELLUM?", "\u2550\u2550\u2550"})
+        EXPECT_EQ(screen.find(text), std::string::npos) << text << "\n" << screen;
+}
