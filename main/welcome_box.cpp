@@ -69,6 +69,8 @@ uint16_t welcome_box(MainProgram& program) {
     uint16_t key = 0;
     for (;;) {
         key = ui::wait_for_event(u, handle);
+        if (key == ui::kEventResize)
+            continue;  // no key: the main loop lays the screen out once the box is gone
         if (key != platform::kEventMouse)
             break;
         const ui::MouseState& m = u.mouse;

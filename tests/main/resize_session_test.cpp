@@ -52,6 +52,17 @@ TEST_F(ResizeSession, ResizeDuringTheScreenSaverBringsTheScreenBack) {
     EXPECT_EQ(after("key F9\nwait 400000\nresize 100 30\nsnap after\n"), plain);
 }
 
+// A resize is no key: the welcome box stays until one comes, and that key is
+// then passed on as usual.
+TEST_F(ResizeSession, TheWelcomeBoxOutlivesAResize) {
+    ASSERT_EQ(run("resize 100 30\nsnap resized\nkey x\nsnap typed\n"), 0) << err_;
+    EXPECT_NE(snapshot("resized").find(" Welcome To... "), std::string::npos)
+        << snapshot("resized");
+    const std::string typed = snapshot("typed");
+    EXPECT_EQ(typed.find(" Welcome To... "), std::string::npos) << typed;
+    EXPECT_NE(typed.find(prompt_ + "x\n"), std::string::npos) << typed;
+}
+
 // The terminal's size is the user's once they changed it: quitting must not
 // ask the terminal to go back to the height the program started with.
 TEST_F(ResizeSession, QuitAfterTheUserResizedLeavesTheTerminalAlone) {
