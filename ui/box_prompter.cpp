@@ -137,6 +137,9 @@ int BoxPrompter::choose(formats::ChoiceRequest& request) {
         c.hilimit = static_cast<uint16_t>(i);
         c.name = request.items[static_cast<size_t>(i)];
         c.var = &chosen;
+        if (i < 9) {
+            c.hotkey = static_cast<uint16_t>('1' + i);
+        }
         add_control(ui_, handle);
     }
     if (check) {
@@ -149,8 +152,12 @@ int BoxPrompter::choose(formats::ChoiceRequest& request) {
         c.var = &check_value;
         add_control(ui_, handle);
     }
+    // The items are numbered "1-", "2-", ...: a digit picks its item and answers.
+    const auto is_digit = [](uint16_t key) { return key >= '1' && key <= '9'; };
+    window_of(ui_, handle)->dialog.hot_keys_answer = true;
     uint16_t answer = ask_ok_cancel(ui_, handle, 0);
-    while (answer != 'O' && answer != platform::kKeyEnter && answer != platform::kKeyEsc) {
+    while (answer != 'O' && answer != platform::kKeyEnter && answer != platform::kKeyEsc &&
+           !is_digit(answer)) {
         answer = run_dialog(ui_, handle);
     }
     close_window(ui_, handle);

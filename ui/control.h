@@ -76,6 +76,9 @@ struct DialogState {
     bool menu_style = false;
     bool single_click_activates = false;
     bool hover_focus = false;
+    // A hot key of a control other than a push button acts on it and then
+    // answers the dialog with that key.
+    bool hot_keys_answer = false;
     // The input field being edited and its text while it is edited.
     int editing = -1;
     std::string edit_text;

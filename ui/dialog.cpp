@@ -288,6 +288,9 @@ struct Engine {
                 return answer(at(j).hotkey);
             }
             space_action(j);
+            if (d().hot_keys_answer) {
+                return at(j).hotkey;
+            }
             return std::nullopt;
         }
         return std::nullopt;

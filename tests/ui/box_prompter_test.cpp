@@ -90,6 +90,27 @@ TEST(BoxPrompter, ChoiceTakesTheSelectedItemAndTheCheckBox) {
     EXPECT_EQ(prompter.choose(request), -1);
 }
 
+// A digit key answers at once with the item it numbers; "O" takes the
+// selected one.
+TEST(BoxPrompter, ChoiceDigitKeysTakeTheirItemAndOConfirms) {
+    struct Case {
+        uint16_t key;
+        int chosen;
+    };
+    for (const Case& c : {Case{'1', 0}, Case{'2', 1}, Case{'3', 2}, Case{'O', 1}, Case{'o', 1}}) {
+        UiHarness h;
+        BoxPrompter prompter(h.ui);
+        formats::ChoiceRequest request;
+        request.title = " Select D64 DOS Type ";
+        request.lines = {"Which DOS wrote this disk?"};
+        request.items = {"1- Speed DOS   ", "2- Dolphin DOS ", "3- ProLogic DOS"};
+        request.selected = 1;
+        h.console.key(c.key);
+        h.console.key(platform::kKeyEsc);  // only reached when the key did not answer
+        EXPECT_EQ(prompter.choose(request), c.chosen) << static_cast<char>(c.key);
+    }
+}
+
 TEST(BoxPrompter, ProgressOpensABarAndClosesItWhenDone) {
     UiHarness h;
     BoxPrompter prompter(h.ui);
