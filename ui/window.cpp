@@ -103,8 +103,10 @@ int find_free_slot(const Ui& ui) {
     return 0;
 }
 
-int open_with(Ui& ui, std::string_view title, int left, int top, int width, int height, int kind,
-              uint8_t mode, bool separator) {
+// Fills the style template for one window of `kind`; the caller may adjust
+// it further before drawing.
+void set_window_style(Ui& ui, std::string_view title, int left, int top, int width, int height,
+                      int kind, uint8_t mode) {
     set_window_kind(ui, kind);
     ui.style.position_mode = mode;
     ui.style.left = left;
@@ -112,6 +114,11 @@ int open_with(Ui& ui, std::string_view title, int left, int top, int width, int 
     ui.style.width = width;
     ui.style.height = height;
     ui.style.title = std::string(title);
+}
+
+int open_with(Ui& ui, std::string_view title, int left, int top, int width, int height, int kind,
+              uint8_t mode, bool separator) {
+    set_window_style(ui, title, left, top, width, height, kind, mode);
     const int handle = draw_window(ui);
     if (handle != 0 && separator) {
         draw_separator(ui, handle, height - 4);
@@ -258,15 +265,9 @@ int open_window_upper_centre(Ui& ui, std::string_view title, int width, int heig
 
 int open_window_at_double(Ui& ui, std::string_view title, int left, int top, int width, int height,
                           int kind) {
-    set_window_kind(ui, kind);
-    ui.style.position_mode = kPositionAt;
-    ui.style.left = left;
-    ui.style.top = top;
-    ui.style.width = width;
-    ui.style.height = height;
+    set_window_style(ui, title, left, top, width, height, kind, kPositionAt);
     ui.style.frame_style = kFrameDouble;
     ui.style.title_alignment = kTitleLeft;
-    ui.style.title = std::string(title);
     return draw_window(ui);
 }
 
