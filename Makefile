@@ -1,5 +1,5 @@
 # Two set-up commands: `make run` builds what is missing and starts vellum,
-# `make test` builds a sanitizer build and runs every test.
+# `make test` builds a sanitizer build (warnings are errors there) and runs every test.
 BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -20,8 +20,9 @@ build-deps:
 deps:
 	@sh deps/ensure.sh deps/build-packages.txt deps/test-packages.txt
 
-test: deps build
-	@test -f $(TEST_BUILD)/CMakeCache.txt || cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELLUM_SANITIZE=ON
+# The tests run the programs of the sanitizer build; the release build is not needed.
+test: deps
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELLUM_SANITIZE=ON -DVELLUM_WERROR=ON >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
