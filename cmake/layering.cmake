@@ -12,7 +12,7 @@ set(VELLUM_LAYER_editors formats ui files loader platform)
 set(VELLUM_LAYER_config formats ui files loader platform)
 set(VELLUM_LAYER_main panels ops editors config formats ui files loader platform)
 set(VELLUM_LAYER_disasm editors config formats ui files loader platform)
-set(VELLUM_LAYER_tools ops formats files loader platform)
+set(VELLUM_LAYER_tools ops editors config formats ui files loader platform)
 set(VELLUM_LAYERED_FOLDERS platform files loader formats ui panels ops editors config main disasm tools)
 
 # Run as a script (cmake -DSOURCE_DIR=... -P layering.cmake): lists every
