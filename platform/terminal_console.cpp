@@ -137,6 +137,7 @@ void restore_terminal(const TerminalRestorePoint& point, int in_fd, int out_fd) 
         if (facts.keys != KeyProtocol::None) {
             facts.keys = KeyProtocol::Unknown;
         }
+        facts.clear_on_leaving = false;
         write_all(out_fd, leave_modes(terminal_modes(facts)));
     }
     if (point.saved) {
@@ -209,7 +210,9 @@ void TerminalConsole::write_out(std::string_view text) {
 void TerminalConsole::publish_leave_sequence(std::string_view text) {
     g_terminal_taken = 0;
     g_leave_length = std::min(text.size(), sizeof g_leave_sequence);
-    std::memcpy(g_leave_sequence, text.data(), g_leave_length);
+    if (g_leave_length > 0) {
+        std::memcpy(g_leave_sequence, text.data(), g_leave_length);
+    }
     g_terminal_taken = 1;
 }
 

@@ -64,7 +64,8 @@ std::vector<TerminalMode> terminal_modes(const TerminalFacts& facts) {
     std::vector<TerminalMode> modes = {
         // Cleared before it is left: tmux otherwise put a full-width row of
         // it on the host screen after a resize.
-        {ModeKind::AlternateScreen, "\x1b[?1049h", "\x1b[2J\x1b[?1049l"},
+        {ModeKind::AlternateScreen, "\x1b[?1049h",
+         std::string(facts.clear_on_leaving ? "\x1b[2J" : "") + "\x1b[?1049l"},
         {ModeKind::AutoWrapOff, "\x1b[?7l", "\x1b[?7h"},
         {ModeKind::Keypad, facts.keypad_on, facts.keypad_off},
         {ModeKind::MouseButtons, "\x1b[?1000h", "\x1b[?1000l"},

@@ -26,6 +26,9 @@ struct TerminalFacts {
     KeyProtocol keys = KeyProtocol::ModifyOtherKeys;
     std::string keypad_on = "\x1b[?1h\x1b=";   // terminfo smkx when it has one
     std::string keypad_off = "\x1b[?1l\x1b>";  // terminfo rmkx
+    // The alternate screen is cleared before it is left; not when it is not
+    // known to be the screen shown (the normal one holds the user's text).
+    bool clear_on_leaving = true;
 };
 
 enum class ModeKind {

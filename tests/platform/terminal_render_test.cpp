@@ -56,6 +56,7 @@ TEST(TerminalModes, EnteredAndLeftPerTerminal) {
     console.keys = KeyProtocol::None;
     TerminalFacts unknown;  // what a program that is gone may have set
     unknown.keys = KeyProtocol::Unknown;
+    unknown.clear_on_leaving = false;
     TerminalFacts described;
     described.keypad_on = "<smkx>";
     described.keypad_off = "<rmkx>";
@@ -83,7 +84,7 @@ TEST(TerminalModes, EnteredAndLeftPerTerminal) {
         {"unknown keys", unknown,
          "\x1b[?1049h\x1b[?7l\x1b[?1h\x1b=\x1b[?1000h\x1b[?1003h\x1b[?1006h\x1b[?25l\x1b[0m",
          "\x1b[0m\x1b[0 q\x1b[?25h\x1b[<u\x1b[>4;0m\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[?1l\x1b>"
-         "\x1b[?7h\x1b[2J\x1b[?1049l"},
+         "\x1b[?7h\x1b[?1049l"},
         {"terminal description", described,
          "\x1b[?1049h\x1b[?7l<smkx>\x1b[?1000h\x1b[?1003h\x1b[?1006h\x1b[>4;1m\x1b[?25l\x1b[0m",
          "\x1b[0m\x1b[0 q\x1b[?25h\x1b[>4;0m\x1b[?1006l\x1b[?1003l\x1b[?1000l<rmkx>"
