@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "platform/program_paths.h"
 #include "platform/shared_block.h"
+#include "platform/terminal_console.h"
 
 namespace vellum::loader {
 
@@ -37,6 +38,10 @@ bool enter_active_panel_directory(const uint8_t* block) {
 }  // namespace
 
 int run_loader(std::vector<std::string> user_args) {
+    // Script paths name files in the directory vellum was started in, though
+    // the programs change directory later.
+    platform::make_environment_path_absolute("VELLUM_SCRIPT");
+    platform::make_environment_path_absolute("VELLUM_SNAPSHOT");
     // A script session is checked whole before anything is shown, and shared
     // with every run of the main program through one file offset.
     std::string script_error;
@@ -58,6 +63,9 @@ int run_loader(std::vector<std::string> user_args) {
     create_block(std::span<uint8_t, kBlockSize>(block.data(), kBlockSize),
                  platform::executable_name());
 
+    // Put back when brante dies holding the terminal raw on its own screen.
+    const platform::TerminalRestorePoint terminal = platform::save_terminal(STDIN_FILENO);
+
     const std::string brante = platform::executable_directory() + "/brante";
     const std::string descriptor = std::to_string(block.descriptor());
     for (;;) {
@@ -65,8 +73,10 @@ int run_loader(std::vector<std::string> user_args) {
         args.insert(args.end(), user_args.begin(), user_args.end());
         const platform::ProcessResult result = platform::run_program(brante, args);
         if (!result.started || result.signalled || result.exit_code != 0) {
+            if (result.started)
+                platform::restore_terminal(terminal, STDIN_FILENO, STDOUT_FILENO);
             print("\r\nCan't load MAIN program!\n");
-            return 0;
+            return 1;
         }
         uint8_t* b = block.data();
         if (b[kStatus] != kStatusRunCommand)

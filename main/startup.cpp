@@ -116,9 +116,10 @@ void set_fallback_function_keys(ui::Ui& u) {
 
 void build_paths(MainProgram& program, const std::string& home) {
     program.home_directory = home;
-    program.settings_base_path = home + "/" + kProgramName;
+    // No home: no settings file and no default trace file anywhere.
+    program.settings_base_path = home.empty() ? "" : home + "/" + kProgramName;
     program.help_file_path = platform::executable_directory() + "/" + kProgramName + ".HLP";
-    program.copy_log_path = home + "/COPYLOG.TXT";
+    program.copy_log_path = home.empty() ? "" : home + "/COPYLOG.TXT";
 }
 
 void settle_panel_directories(MainProgram& program, const std::string& current) {
@@ -182,7 +183,10 @@ int start_up(MainProgram& program, const std::vector<std::string>& args, uint16_
         program.welcome_suppressed = true;
 
     // 6. Paths and the program name.
-    build_paths(program, platform::home_directory());
+    const platform::HomeDirectory home = platform::find_home_directory();
+    if (home.path.empty() && fresh)
+        std::fprintf(stderr, "%s\n", home.problem.c_str());
+    build_paths(program, home.path);
     loader::put_string(program.block, loader::kProgramName, loader::kProgramNameSize, kProgramName);
 
     // 7. The trace, then the file layer (ready as constructed).
@@ -254,7 +258,7 @@ int start_up(MainProgram& program, const std::vector<std::string>& args, uint16_
     // 13. Settings files.
     if (fresh) {
         SettingsReadResult read;
-        if (program.hooks.read_settings_files)
+        if (program.hooks.read_settings_files && !program.home_directory.empty())
             read = program.hooks.read_settings_files(program);
         if (read.ini_read)
             loader::copy_options_to_mirrored(program.option_table(), program.mirrored);

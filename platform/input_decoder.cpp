@@ -11,6 +11,10 @@ namespace vellum::platform {
 namespace {
 
 constexpr char kEsc = 0x1B;
+// X10 mouse reports carry each value as a byte with this added.
+constexpr int kX10Offset = 32;
+// ESC [ M and the three bytes of an X10 mouse report.
+constexpr std::size_t kX10ReportLength = 6;
 
 // One parameter list "a:b;c" split into fields and sub-fields; -1 = missing.
 using Params = std::vector<std::vector<int>>;
@@ -228,12 +232,13 @@ bool kitty_keypad(int number, BaseKey& key, char& ch) {
 
 }  // namespace
 
-bool decode_sgr_mouse(std::string_view params_text, char final_byte, uint8_t& buttons_down,
-                      InputEvent& event) {
-    const Params params = split_params(params_text);
-    const int b = param(params, 0, -1);
-    const int x = param(params, 1, -1);
-    const int y = param(params, 2, -1);
+namespace {
+
+// One mouse report, whatever its encoding: the button byte (xterm's bits:
+// 0-1 button or 3 = none, 4 Shift, 8 Alt, 16 Ctrl, 32 motion, 64 wheel, 128
+// extra buttons), the 1-based cell, and 'M' (press or motion) or 'm' (release).
+bool decode_mouse_report(int b, int x, int y, char final_byte, uint8_t& buttons_down,
+                         InputEvent& event) {
     if (b < 0 || x < 1 || y < 1 || (final_byte != 'M' && final_byte != 'm')) {
         return false;
     }
@@ -292,6 +297,22 @@ bool decode_sgr_mouse(std::string_view params_text, char final_byte, uint8_t& bu
     }
     event.buttons = buttons_down;
     return true;
+}
+
+}  // namespace
+
+bool decode_sgr_mouse(std::string_view params_text, char final_byte, uint8_t& buttons_down,
+                      InputEvent& event) {
+    const Params params = split_params(params_text);
+    return decode_mouse_report(param(params, 0, -1), param(params, 1, -1), param(params, 2, -1),
+                               final_byte, buttons_down, event);
+}
+
+bool decode_x10_mouse(uint8_t cb, uint8_t cx, uint8_t cy, uint8_t& buttons_down,
+                      InputEvent& event) {
+    // Each value travels as one byte plus 32; a release is button 3.
+    return decode_mouse_report(cb - kX10Offset, cx - kX10Offset, cy - kX10Offset, 'M', buttons_down,
+                               event);
 }
 
 InputDecoder::InputDecoder(std::vector<TermKey> term_keys) : term_keys_(std::move(term_keys)) {
@@ -476,6 +497,26 @@ InputDecoder::Result InputDecoder::parse_csi(std::size_t pos, bool flush) {
                               4);
         }
         return result;  // invalid
+    }
+    // X10 mouse: ESC [ M Cb Cx Cy, three raw bytes that are no key.
+    if (i < buffer_.size() && buffer_[i] == 'M') {
+        if (buffer_.size() - pos < kX10ReportLength) {
+            if (!flush) {
+                result.status = Status::Incomplete;
+                return result;
+            }
+            result.status = Status::Complete;  // cut off: dropped
+            result.length = buffer_.size() - pos;
+            return result;
+        }
+        result.status = Status::Complete;
+        result.length = kX10ReportLength;
+        const auto byte_at = [this, i](std::size_t n) {
+            return static_cast<uint8_t>(buffer_[i + n]);
+        };
+        result.has_event =
+            decode_x10_mouse(byte_at(1), byte_at(2), byte_at(3), buttons_down_, result.event);
+        return result;
     }
     const std::size_t params_start = i;
     while (i < buffer_.size() && buffer_[i] >= 0x30 && buffer_[i] <= 0x3F) {

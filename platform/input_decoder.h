@@ -25,6 +25,9 @@ struct TermKey {
 // Returns false for reports that carry no event of ours.
 bool decode_sgr_mouse(std::string_view params, char final_byte, uint8_t& buttons_down,
                       InputEvent& event);
+// Decodes the three bytes after CSI M of an X10 mouse report (each value
+// plus 32, button 3 = release) the same way.
+bool decode_x10_mouse(uint8_t cb, uint8_t cx, uint8_t cy, uint8_t& buttons_down, InputEvent& event);
 
 class InputDecoder {
   public:

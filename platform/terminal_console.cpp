@@ -63,49 +63,86 @@ int64_t monotonic_ms() {
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-constexpr std::array<int, 8> kAnsiOfDos = {0, 4, 2, 6, 1, 5, 3, 7};
+// The Linux console's shift-state bits (kernel keyboard map order).
+constexpr char kConsoleShift = 0x01;
+constexpr char kConsoleCtrl = 0x04;
+constexpr char kConsoleAlts = 0x0A;  // AltGr and Alt
 
-std::string cursor_to(int col, int row) {
-    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+// The console's shift state; false when the terminal is not the console.
+bool read_console_shift_state(int fd, char& state) {
+#ifdef TIOCL_GETSHIFTSTATE
+    char arg = TIOCL_GETSHIFTSTATE;
+    if (::ioctl(fd, TIOCLINUX, &arg) == 0) {
+        state = arg;
+        return true;
+    }
+#else
+    (void)fd;
+    (void)state;
+#endif
+    return false;
+}
+
+// What the terminal's description and the terminal itself say; the keyboard
+// protocol is settled later by asking.
+TerminalFacts probe_facts(int in_fd, int out_fd) {
+    TerminalFacts facts;
+    if (terminfo_setup(out_fd) == 0) {
+        facts.colors = terminfo_number("colors");
+        if (std::string on = terminfo_string("smkx"); !on.empty()) {
+            facts.keypad_on = on;
+        }
+        if (std::string off = terminfo_string("rmkx"); !off.empty()) {
+            facts.keypad_off = off;
+        }
+    }
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || std::strcmp(term, "dumb") == 0) {
+        facts.colors = 0;
+    }
+    facts.linux_console = is_linux_console(in_fd);
+    facts.keys = facts.linux_console ? KeyProtocol::None : KeyProtocol::ModifyOtherKeys;
+    return facts;
+}
+
+void write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                continue;
+            }
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
 }
 
 }  // namespace
 
-std::string attribute_sgr(uint8_t attr, int colors) {
-    const int fg = attr & 7;
-    const int bg = (attr >> 4) & 7;
-    const bool bright = (attr & 0x08) != 0;
-    const bool blink = (attr & 0x80) != 0;
-    std::string out = "\x1b[0";
-    if (colors >= 8) {
-        if (bright && colors >= 16) {
-            out += ";9" + std::to_string(kAnsiOfDos[fg]);
-        } else {
-            out += bright ? ";1;3" : ";3";
-            out += std::to_string(kAnsiOfDos[fg]);
+bool is_linux_console(int fd) {
+    char state = 0;
+    return read_console_shift_state(fd, state);
+}
+
+TerminalRestorePoint save_terminal(int in_fd) {
+    TerminalRestorePoint point;
+    point.saved = ::isatty(in_fd) && ::tcgetattr(in_fd, &point.modes) == 0;
+    return point;
+}
+
+void restore_terminal(const TerminalRestorePoint& point, int in_fd, int out_fd) {
+    if (::isatty(out_fd)) {
+        TerminalFacts facts = probe_facts(in_fd, out_fd);
+        if (facts.keys != KeyProtocol::None) {
+            facts.keys = KeyProtocol::Unknown;
         }
-        out += ";4" + std::to_string(kAnsiOfDos[bg]);
-    } else {
-        // Monochrome: light background is reverse video, bright is bold,
-        // blue on black the underline of the monochrome adapter.
-        if (bg == 7 && fg != 7) {
-            out += ";7";
-        }
-        if (bright) {
-            out += ";1";
-        }
-        if (fg == 1 && bg == 0) {
-            out += ";4";
-        }
-        if (fg == 0 && bg == 0) {
-            out += ";8";
-        }
+        facts.clear_on_leaving = false;
+        write_all(out_fd, leave_modes(terminal_modes(facts)));
     }
-    if (blink) {
-        out += ";5";
+    if (point.saved) {
+        ::tcsetattr(in_fd, TCSAFLUSH, &point.modes);
     }
-    out += "m";
-    return out;
 }
 
 std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
@@ -118,15 +155,8 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
         error = std::string("cannot read the terminal modes: ") + std::strerror(errno);
         return nullptr;
     }
-    if (terminfo_setup(console->out_fd_) == 0) {
-        console->colors_ = terminfo_number("colors");
-        console->decoder_ = InputDecoder(terminfo_keys());
-    }
-    const char* term = std::getenv("TERM");
-    console->linux_console_ = term != nullptr && std::strcmp(term, "linux") == 0;
-    if (term == nullptr || std::strcmp(term, "dumb") == 0) {
-        console->colors_ = 0;
-    }
+    console->facts_ = probe_facts(console->in_fd_, console->out_fd_);
+    console->decoder_ = InputDecoder(terminfo_keys());
     if (g_winch_pipe[0] < 0 && ::pipe2(g_winch_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         error = std::string("cannot create a pipe: ") + std::strerror(errno);
         return nullptr;
@@ -148,8 +178,11 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(std::string& error) {
     int rows = kDefaultRows;
     console->read_size(cols, rows);
     console->screen_.resize(cols, rows);
-    console->enter();
+    // The keyboard protocol is asked for before any mode is set, so that
+    // the modes are entered once, as the table says.
+    console->make_raw();
     console->negotiate_keyboard();
+    console->set_modes();
     return console;
 }
 
@@ -170,19 +203,20 @@ bool TerminalConsole::read_size(int& cols, int& rows) const {
 }
 
 void TerminalConsole::write_out(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(out_fd_, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) {
-                continue;
-            }
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    write_all(out_fd_, text);
 }
 
-void TerminalConsole::enter() {
+// What the signal handler writes before it restores the termios.
+void TerminalConsole::publish_leave_sequence(std::string_view text) {
+    g_terminal_taken = 0;
+    g_leave_length = std::min(text.size(), sizeof g_leave_sequence);
+    if (g_leave_length > 0) {
+        std::memcpy(g_leave_sequence, text.data(), g_leave_length);
+    }
+    g_terminal_taken = 1;
+}
+
+void TerminalConsole::make_raw() {
     termios raw = saved_;
     raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
     raw.c_oflag &= ~OPOST;
@@ -191,38 +225,19 @@ void TerminalConsole::enter() {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(in_fd_, TCSAFLUSH, &raw);
+    publish_leave_sequence({});
+}
 
-    std::string keypad_on = terminfo_string("smkx");
-    if (keypad_on.empty()) {
-        keypad_on = "\x1b[?1h\x1b=";
-    }
-    std::string keypad_off = terminfo_string("rmkx");
-    if (keypad_off.empty()) {
-        keypad_off = "\x1b[?1l\x1b>";
-    }
-    std::string out = "\x1b[?1049h\x1b[?7l" + keypad_on + "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
-    if (kitty_) {
-        out += "\x1b[>1u";
-    } else if (!linux_console_) {
-        out += "\x1b[>4;1m";
-    }
-    out += "\x1b[0m\x1b[2J";
-    write_out(out);
+void TerminalConsole::enter() {
+    make_raw();
+    set_modes();
+}
 
-    std::string leave_text = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
-    leave_text += kitty_ ? "\x1b[<u" : (linux_console_ ? "" : "\x1b[>4;0m");
-    leave_text += keypad_off + "\x1b[0m\x1b[?7h";
-    leave_text += linux_console_ ? "\x1b[?0c" : "\x1b[0 q";
-    // The alternate screen is cleared before it is left: tmux otherwise put a
-    // full-width row of it on the host screen after a resize.
-    leave_text += "\x1b[?25h\x1b[2J\x1b[?1049l";
-    g_leave_length = std::min(leave_text.size(), sizeof g_leave_sequence);
-    std::memcpy(g_leave_sequence, leave_text.data(), g_leave_length);
-    g_terminal_taken = 1;
-
-    shown_.clear();
-    shown_cursor_visible_ = -1;
-    shown_cursor_shape_ = -1;
+void TerminalConsole::set_modes() {
+    modes_ = terminal_modes(facts_);
+    write_out(enter_modes(modes_));
+    publish_leave_sequence(leave_modes(modes_));
+    shown_ = Frame{};
     active_ = true;
 }
 
@@ -254,18 +269,9 @@ void TerminalConsole::negotiate_keyboard() {
     }
     pending_.insert(pending_.end(), early.begin(), early.end());
     if (decoder_.kitty_answered()) {
-        kitty_ = true;
         // Disambiguate: Esc, Ctrl- and Alt- keys, Tab/Enter/Backspace with
         // modifiers all come as CSI u.
-        write_out("\x1b[>4;0m\x1b[>1u");
-        const std::string leave_text = std::string(g_leave_sequence, g_leave_length);
-        const std::size_t at = leave_text.find("\x1b[>4;0m");
-        if (at != std::string::npos) {
-            std::string fixed = leave_text;
-            fixed.replace(at, 7, "\x1b[<u");
-            g_leave_length = std::min(fixed.size(), sizeof g_leave_sequence);
-            std::memcpy(g_leave_sequence, fixed.data(), g_leave_length);
-        }
+        facts_.keys = KeyProtocol::Kitty;
     }
 }
 
@@ -305,60 +311,9 @@ void TerminalConsole::present() {
     if (!active_) {
         return;
     }
-    const int cols = screen_.cols();
-    const int rows = screen_.rows();
-    std::string out;
-    bool full = false;
-    if (shown_.empty() || shown_cols_ != cols || shown_rows_ != rows) {
-        shown_.assign(static_cast<std::size_t>(cols) * rows, Cell{});
-        shown_cols_ = cols;
-        shown_rows_ = rows;
-        full = true;
-        out += "\x1b[0m\x1b[2J";
-    }
-    int at_col = -1;
-    int at_row = -1;
-    int attr = -1;
-    for (int row = 0; row < rows; ++row) {
-        const Cell* line = screen_.row_data(row);
-        for (int col = 0; col < cols; ++col) {
-            Cell& shown = shown_[static_cast<std::size_t>(row) * cols + col];
-            if (!full && shown == line[col]) {
-                continue;
-            }
-            if (at_row != row || at_col != col) {
-                out += cursor_to(col, row);
-            }
-            if (attr != line[col].attr) {
-                attr = line[col].attr;
-                out += attribute_sgr(line[col].attr, colors_);
-            }
-            append_cp437_as_utf8(line[col].ch, out);
-            shown = line[col];
-            at_row = row;
-            at_col = col + 1 < cols ? col + 1 : -1;  // no wrap at the right edge
-        }
-    }
-    const int visible = screen_.cursor_visible() ? 1 : 0;
-    const int shape = static_cast<int>(screen_.cursor_shape());
-    if (visible && shape != shown_cursor_shape_) {
-        if (linux_console_) {
-            out += screen_.cursor_shape() == CursorShape::Underline   ? "\x1b[?2c"
-                   : screen_.cursor_shape() == CursorShape::HalfBlock ? "\x1b[?4c"
-                                                                      : "\x1b[?6c";
-        } else {
-            // Blinking underline, or a blinking block for both block shapes.
-            out += screen_.cursor_shape() == CursorShape::Underline ? "\x1b[3 q" : "\x1b[1 q";
-        }
-        shown_cursor_shape_ = shape;
-    }
-    if (visible) {
-        out += cursor_to(screen_.cursor_col(), screen_.cursor_row());
-    }
-    if (visible != shown_cursor_visible_) {
-        out += visible ? "\x1b[?25h" : "\x1b[?25l";
-        shown_cursor_visible_ = visible;
-    }
+    Frame next = frame_of(screen_);
+    const std::string out = render_frame(shown_, next, facts_);
+    shown_ = std::move(next);
     if (!out.empty()) {
         write_out(out);
     }
@@ -378,7 +333,7 @@ InputEvent TerminalConsole::wait_input(int timeout_ms) {
         InputEvent event;
         if (decoder_.next(event, flush)) {
             escape_since_ms_ = decoder_.has_partial() ? now : -1;
-            if (linux_console_ && event.kind == InputKind::Key && event.modifiers == 0) {
+            if (facts_.linux_console && event.kind == InputKind::Key && event.modifiers == 0) {
                 // The console sends the same byte with and without Ctrl;
                 // its shift state tells them apart.
                 const uint8_t state = shift_state();
@@ -426,7 +381,7 @@ InputEvent TerminalConsole::wait_input(int timeout_ms) {
             int rows = screen_.rows();
             if (read_size(cols, rows) && (cols != screen_.cols() || rows != screen_.rows())) {
                 screen_.resize(cols, rows);
-                shown_.clear();
+                shown_ = Frame{};
                 InputEvent resized;
                 resized.kind = InputKind::Resize;
                 resized.col = cols;
@@ -438,26 +393,21 @@ InputEvent TerminalConsole::wait_input(int timeout_ms) {
 }
 
 uint8_t TerminalConsole::shift_state() {
-#ifdef TIOCL_GETSHIFTSTATE
-    if (linux_console_) {
-        char arg = TIOCL_GETSHIFTSTATE;
-        if (::ioctl(in_fd_, TIOCLINUX, &arg) == 0) {
-            // Kernel bits: 0 Shift, 1 AltGr, 2 Ctrl, 3 Alt.
-            uint8_t state = 0;
-            if (arg & 0x01) {
-                state |= kShiftLeft;
-            }
-            if (arg & 0x04) {
-                state |= kShiftCtrl;
-            }
-            if (arg & 0x0A) {
-                state |= kShiftAlt;
-            }
-            return state;
-        }
+    char console_state = 0;
+    if (!facts_.linux_console || !read_console_shift_state(in_fd_, console_state)) {
+        return 0;
     }
-#endif
-    return 0;
+    uint8_t state = 0;
+    if (console_state & kConsoleShift) {
+        state |= kShiftLeft;
+    }
+    if (console_state & kConsoleCtrl) {
+        state |= kShiftCtrl;
+    }
+    if (console_state & kConsoleAlts) {
+        state |= kShiftAlt;
+    }
+    return state;
 }
 
 int64_t TerminalConsole::milliseconds() {
@@ -501,7 +451,7 @@ int TerminalConsole::request_rows(int rows) {
         int new_rows = now_rows;
         if (read_size(new_cols, new_rows) && new_rows == rows) {
             screen_.resize(new_cols, new_rows);
-            shown_.clear();
+            shown_ = Frame{};
             return 1;
         }
         const int64_t left = kQueryTimeoutMs - (monotonic_ms() - start);
@@ -546,7 +496,8 @@ bool TerminalConsole::pause_on_host_screen(std::string_view text) {
         return false;
     }
     // The normal screen holds what the command printed; keys stay raw.
-    std::string out = "\x1b[0m\x1b[2J\x1b[?1049l\x1b[?25h\r\n";
+    const TerminalMode alternate = find_mode(modes_, ModeKind::AlternateScreen);
+    std::string out = "\x1b[0m" + alternate.off + "\x1b[?25h\r\n";
     for (const char c : text) {
         append_cp437_as_utf8(static_cast<uint8_t>(c), out);
     }
@@ -566,10 +517,8 @@ bool TerminalConsole::pause_on_host_screen(std::string_view text) {
     }
     pending_.insert(pending_.begin(), later.begin(), later.end());
     // The pause line goes again; the full screen comes back whole.
-    write_out("\r\x1b[2K\x1b[?1049h\x1b[0m\x1b[2J");
-    shown_.clear();
-    shown_cursor_visible_ = -1;
-    shown_cursor_shape_ = -1;
+    write_out("\r\x1b[2K" + alternate.on);
+    shown_ = Frame{};
     present();
     return true;
 }

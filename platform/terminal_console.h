@@ -1,5 +1,5 @@
-// The real terminal: alternate screen, raw keys, SGR mouse, a diffing
-// renderer from the cell screen to UTF-8 and ANSI colours.
+// The real terminal: raw keys, the modes of the mode table, and the frames of
+// the cell screen written as they change.
 #pragma once
 
 #include <termios.h>
@@ -11,13 +11,24 @@
 
 #include "platform/console.h"
 #include "platform/input_decoder.h"
+#include "platform/terminal_output.h"
 
 namespace vellum::platform {
 
-// Escape sequences for one cell attribute (DOS colour order to ANSI order,
-// bit 3 bright, bit 7 blink). `colors` is the terminal's colour count:
-// fewer than 8 renders with reverse/bold/underline only.
-std::string attribute_sgr(uint8_t attr, int colors);
+// The Linux console answers its own ioctl (the keyboard shift state); no
+// other terminal does, whatever TERM says.
+bool is_linux_console(int fd);
+
+// The terminal as a program found it, kept to put it back when another
+// program that had taken it ends abnormally.
+struct TerminalRestorePoint {
+    bool saved = false;  // the input was a terminal
+    termios modes{};
+};
+TerminalRestorePoint save_terminal(int in_fd);
+// Leaves every mode any console may have set (mirror order, both keyboard
+// protocols) when `out_fd` is a terminal, then restores the saved termios.
+void restore_terminal(const TerminalRestorePoint& point, int in_fd, int out_fd);
 
 class TerminalConsole : public Console {
   public:
@@ -37,7 +48,7 @@ class TerminalConsole : public Console {
     std::tm local_time() override;
     void sleep_ms(int ms) override;
     bool is_headless() const override { return false; }
-    bool monochrome() const override { return colors_ < 8; }
+    bool monochrome() const override { return facts_.colors < 8; }
     int request_rows(int rows) override;
     void beep() override;
     void suspend() override;
@@ -46,8 +57,11 @@ class TerminalConsole : public Console {
 
   private:
     TerminalConsole() = default;
+    void make_raw();
+    void set_modes();
     void enter();
     void leave();
+    void publish_leave_sequence(std::string_view text);
     void write_out(std::string_view text);
     bool read_size(int& cols, int& rows) const;
     void negotiate_keyboard();
@@ -57,15 +71,10 @@ class TerminalConsole : public Console {
     int out_fd_ = 1;
     termios saved_{};
     bool active_ = false;
-    bool linux_console_ = false;
-    bool kitty_ = false;
-    int colors_ = 8;
+    TerminalFacts facts_;
+    std::vector<TerminalMode> modes_;  // as entered
     CellScreen screen_;
-    std::vector<Cell> shown_;  // what the terminal shows; empty = unknown
-    int shown_cols_ = 0;
-    int shown_rows_ = 0;
-    int shown_cursor_visible_ = -1;
-    int shown_cursor_shape_ = -1;
+    Frame shown_;  // what the terminal shows; no cells = unknown
     InputDecoder decoder_;
     std::deque<InputEvent> pending_;
     int64_t escape_since_ms_ = -1;

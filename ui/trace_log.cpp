@@ -77,14 +77,19 @@ bool TraceLog::start_trace(TraceOrigin origin, const std::string& file_name, boo
             file_name_ = file_name;
         replace = !append;
     }
+    if (file_name_.empty())
+        return false;  // no home: no trace
     // Non-blocking, so that a pipe or device under the trace's name cannot
-    // hang the start; only a regular file is taken.
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (replace ? O_TRUNC : O_APPEND);
+    // hang the start; never through a symbolic link (not even a dangling one,
+    // which would create its target); only a regular file is taken, and only
+    // then cut.
+    const int flags =
+        O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | (replace ? 0 : O_APPEND);
     fd_ = open(file_name_.c_str(), flags, 0600);  // traces hold typed command lines
     if (fd_ < 0)
         return false;
     struct stat st = {};
-    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || (replace && ftruncate(fd_, 0) != 0)) {
         close_file();
         return false;
     }

@@ -18,7 +18,10 @@ class TraceLog {
 
     // `base_path` is the settings base path: the home directory plus "/VELLUM".
     void set_base_path(std::string base_path) { base_path_ = std::move(base_path); }
-    std::string default_file_name() const { return base_path_ + ".dbg"; }
+    // Empty without a base path (no home): tracing cannot start.
+    std::string default_file_name() const {
+        return base_path_.empty() ? std::string() : base_path_ + ".dbg";
+    }
 
     bool on() const { return fd_ >= 0; }
     const std::string& file_name() const { return file_name_; }

@@ -104,16 +104,18 @@ TEST_F(LoaderCycle, ACommandIsNotRunWhenThePanelDirectoryCannotBeEntered) {
 }
 
 TEST_F(LoaderCycle, FailuresReportMainProgram) {
+    // An abnormal end is a failure of the loader too: exit status 1. Output
+    // that is no terminal gets no terminal sequences.
     const std::string failure = "\r\nCan't load MAIN program!\n";
-    EXPECT_EQ(run("exit 254\n", ""), 0);
+    EXPECT_EQ(run("exit 254\n", ""), 1);
     EXPECT_EQ(output(), kBanner + failure);
-    EXPECT_EQ(run("kill\n", ""), 0);
+    EXPECT_EQ(run("kill\n", ""), 1);
     EXPECT_EQ(output(), kBanner + failure);
     // A failure after a command is reported the same way.
-    EXPECT_EQ(run("run true\nexit 1\n", ""), 0);
+    EXPECT_EQ(run("run true\nexit 1\n", ""), 1);
     EXPECT_EQ(output(), kBanner + failure);
     std::remove((dir_ + "/brante").c_str());
-    EXPECT_EQ(run("end\n", ""), 0);
+    EXPECT_EQ(run("end\n", ""), 1);
     EXPECT_EQ(output(), kBanner + failure);
 }
 

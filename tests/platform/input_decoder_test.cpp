@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -226,8 +227,29 @@ struct MouseCase {
     uint8_t modifiers;
 };
 
+// Decodes one mouse report per case through one decoder, so that the button
+// state carries from report to report.
+void expect_mouse_cases(std::span<const MouseCase> cases) {
+    InputDecoder decoder;
+    for (const MouseCase& c : cases) {
+        const std::string bytes(c.bytes);
+        decoder.feed(bytes);
+        InputEvent event;
+        ASSERT_TRUE(decoder.next(event, false)) << testing::PrintToString(bytes);
+        EXPECT_EQ(event.kind, InputKind::Mouse) << testing::PrintToString(bytes);
+        EXPECT_EQ(event.code, kEventMouse);
+        EXPECT_EQ(event.action, c.action) << testing::PrintToString(bytes);
+        EXPECT_EQ(event.button, c.button) << testing::PrintToString(bytes);
+        EXPECT_EQ(event.buttons, c.buttons) << testing::PrintToString(bytes);
+        EXPECT_EQ(event.col, c.col) << testing::PrintToString(bytes);
+        EXPECT_EQ(event.row, c.row) << testing::PrintToString(bytes);
+        EXPECT_EQ(event.modifiers, c.modifiers) << testing::PrintToString(bytes);
+        EXPECT_FALSE(decoder.next(event, true))
+            << "left over after " << testing::PrintToString(bytes);
+    }
+}
+
 TEST(InputDecoder, SgrMouseReports) {
-    // One decoder: the button state carries from report to report.
     const MouseCase cases[] = {
         {"\x1b[<0;1;1M", MouseAction::Press, kMouseLeft, kButtonLeftDown, 0, 0, 0},
         {"\x1b[<32;5;3M", MouseAction::Move, 0, kButtonLeftDown, 4, 2, 0},
@@ -241,20 +263,66 @@ TEST(InputDecoder, SgrMouseReports) {
         {"\x1b[<64;3;4M", MouseAction::WheelUp, 0, 0, 2, 3, 0},
         {"\x1b[<65;3;4M", MouseAction::WheelDown, 0, 0, 2, 3, 0},
     };
-    InputDecoder decoder;
-    for (const MouseCase& c : cases) {
-        decoder.feed(c.bytes);
-        InputEvent event;
-        ASSERT_TRUE(decoder.next(event, false)) << c.bytes + 1;
-        EXPECT_EQ(event.kind, InputKind::Mouse);
-        EXPECT_EQ(event.code, kEventMouse);
-        EXPECT_EQ(event.action, c.action) << c.bytes + 1;
-        EXPECT_EQ(event.button, c.button) << c.bytes + 1;
-        EXPECT_EQ(event.buttons, c.buttons) << c.bytes + 1;
-        EXPECT_EQ(event.col, c.col);
-        EXPECT_EQ(event.row, c.row);
-        EXPECT_EQ(event.modifiers, c.modifiers) << c.bytes + 1;
+    expect_mouse_cases(cases);
+}
+
+TEST(InputDecoder, X10MouseReports) {
+    // CSI M, then button, column and row, each as one byte plus 32.
+    const MouseCase cases[] = {
+        {"\x1b[M !!", MouseAction::Press, kMouseLeft, kButtonLeftDown, 0, 0, 0},
+        {"\x1b[M@%#", MouseAction::Move, 0, kButtonLeftDown, 4, 2, 0},
+        {"\x1b[M#%#", MouseAction::Release, 0, 0, 4, 2, 0},
+        {"\x1b[M\"p9", MouseAction::Press, kMouseRight, kButtonRightDown, 79, 24, 0},
+        {"\x1b[M#p9", MouseAction::Release, 0, 0, 79, 24, 0},
+        {"\x1b[M!\x21\x21", MouseAction::Press, kMouseMiddle, kButtonMiddleDown, 0, 0, 0},
+        {"\x1b[M#!!", MouseAction::Release, 0, 0, 0, 0, 0},
+        {"\x1b[MC*,", MouseAction::Move, 0, 0, 9, 11, 0},
+        {"\x1b[M4\"\"", MouseAction::Press, kMouseLeft, kButtonLeftDown, 1, 1,
+         kModShift | kModCtrl},
+        {"\x1b[M+\"\"", MouseAction::Release, 0, 0, 1, 1, kModAlt},
+        {"\x1b[M`#$", MouseAction::WheelUp, 0, 0, 2, 3, 0},
+        {"\x1b[Ma#$", MouseAction::WheelDown, 0, 0, 2, 3, 0},
+        // Past column 95 the bytes are above 0x7F, raw, not UTF-8.
+        {"\x1b[M \xc8\xff", MouseAction::Press, kMouseLeft, kButtonLeftDown, 167, 222, 0},
+    };
+    expect_mouse_cases(cases);
+}
+
+TEST(InputDecoder, X10MouseBytesAreNeverTypedKeys) {
+    struct Case {
+        const char* bytes;
+        std::vector<uint16_t> codes;
+    };
+    const Case cases[] = {
+        {"\x1b[M !!x", {kEventMouse, 'x'}},
+        {"a\x1b[M !!\x1b[M#!!b", {'a', kEventMouse, kEventMouse, 'b'}},
+        {"\x1b\x1b[M !!", {kKeyEsc, kEventMouse}},  // ESC before a report: a lone Esc
+        {"\x1b[M\x1f!!", {}},                       // button byte below 32
+        {"\x1b[M \x20!", {}},                       // column 0
+        {"\x1b[M !", {}},                           // cut off: dropped
+        {"\x1b[M", {}},
+    };
+    for (const Case& c : cases) {
+        InputDecoder decoder;
+        EXPECT_EQ(decode_all(decoder, c.bytes), c.codes)
+            << "bytes " << testing::PrintToString(std::string(c.bytes));
+        EXPECT_FALSE(decoder.has_partial());
     }
+}
+
+TEST(InputDecoder, X10MouseReportWaitsForItsBytes) {
+    InputDecoder decoder;
+    decoder.feed("\x1b[M ");
+    InputEvent event;
+    EXPECT_FALSE(decoder.next(event, false));
+    EXPECT_TRUE(decoder.has_partial());
+    decoder.feed("!\"");
+    ASSERT_TRUE(decoder.next(event, false));
+    EXPECT_EQ(event.kind, InputKind::Mouse);
+    EXPECT_EQ(event.action, MouseAction::Press);
+    EXPECT_EQ(event.col, 0);
+    EXPECT_EQ(event.row, 1);
+    EXPECT_FALSE(decoder.has_partial());
 }
 
 TEST(InputDecoder, BadMouseReportsAreDropped) {

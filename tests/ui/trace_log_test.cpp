@@ -137,6 +137,52 @@ TEST_F(TraceLogTest, PipeUnderTheTraceNameIsRefusedWithoutWaiting) {
     EXPECT_FALSE(trace_.on());
 }
 
+TEST_F(TraceLogTest, ASymbolicLinkIsNeverFollowed) {
+    // Whatever the origin, a link under the trace's name is refused: its
+    // target keeps its bytes and mode, a dangling one's target is not made.
+    struct Case {
+        const char* name;
+        TraceOrigin origin;
+        bool append;
+    };
+    const Case cases[] = {
+        {"command line", TraceOrigin::kCommandLine, false},
+        {"restart", TraceOrigin::kRestart, false},
+        {"menu, replace", TraceOrigin::kMenu, false},
+        {"menu, append", TraceOrigin::kMenu, true},
+    };
+    const std::string link = dir_ + "/VELLUM.dbg";
+    const std::string victim = dir_ + "/victim";
+    const std::string missing = dir_ + "/created";
+    for (const Case& c : cases) {
+        std::ofstream(victim) << "precious\n";
+        ASSERT_EQ(chmod(victim.c_str(), 0644), 0);
+        ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+        EXPECT_FALSE(trace_.start_trace(c.origin, link, c.append)) << c.name;
+        EXPECT_FALSE(trace_.on()) << c.name;
+        EXPECT_EQ(read_lines(victim), std::vector<std::string>{"precious"}) << c.name;
+        struct stat st = {};
+        ASSERT_EQ(stat(victim.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0644u) << c.name;
+        ASSERT_EQ(unlink(link.c_str()), 0);
+
+        ASSERT_EQ(symlink(missing.c_str(), link.c_str()), 0);
+        EXPECT_FALSE(trace_.start_trace(c.origin, link, c.append)) << c.name;
+        EXPECT_NE(access(missing.c_str(), F_OK), 0) << c.name << ": the link's target was made";
+        ASSERT_EQ(unlink(link.c_str()), 0);
+    }
+}
+
+TEST_F(TraceLogTest, NoBasePathMeansNoTrace) {
+    // Without a home the default trace has nowhere to go, not even the
+    // current directory.
+    trace_.set_base_path("");
+    EXPECT_EQ(trace_.default_file_name(), "");
+    EXPECT_FALSE(trace_.start_trace(TraceOrigin::kCommandLine));
+    EXPECT_FALSE(trace_.start_trace(TraceOrigin::kRestart));
+    EXPECT_FALSE(trace_.on());
+}
+
 TEST_F(TraceLogTest, UnopenableFileLeavesTracingOff) {
     trace_.set_base_path(dir_ + "/missing/VELLUM");
     EXPECT_FALSE(trace_.start_trace(TraceOrigin::kCommandLine));
