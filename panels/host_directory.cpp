@@ -10,6 +10,7 @@
 #include <string>
 
 #include "panels/panel_options.h"
+#include "panels/panel_sort.h"
 #include "panels/wildcard.h"
 #include "platform/cp437.h"
 
@@ -220,11 +221,16 @@ HostReadResult read_host_directory(Panel& panel, int side, formats::ConstOptionT
                 }
             }
         }
-        append_entry(panel, entry, std::string(name));
-        if (entry_count(panel) >= kMaxEntries) {
-            result.too_many = true;
-            break;
-        }
+        // Every entry is read, so that what is kept when there are too many
+        // does not depend on the order the file system hands them out.
+        panel.entries.push_back(entry);
+        panel.host_names.emplace_back(name);
+    }
+    panel.summary_valid = false;
+    if (entry_count(panel) >= kMaxEntries) {
+        result.too_many = true;
+        keep_first_entries(panel, option(options, kOptSortOrder, side),
+                           option(options, kOptReverseSort, side) != 0, kMaxEntries);
     }
     return result;
 }

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "panel_fixture.h"
 #include "panels/panel_options.h"
 #include "panels/panel_read.h"
+#include "panels/panel_sort.h"
 
 namespace vellum::panels {
 namespace {
@@ -249,6 +251,78 @@ TEST(ReadPanel, AtMost800RowsAndTheMessageWhenTheyAreFull) {
                                             "CToo many files in directory!",
                                             "Only displaying the first 799!"}))
             << c.files;
+    }
+}
+
+// Past 800 rows the kept ones must not depend on the order the file system
+// hands the names out: ".." and the directories first, then the files that
+// the panel's sort order puts first.
+TEST(ReadPanel, AnOverfullDirectoryKeepsItsDirectoriesAndTheFirstFilesInSortOrder) {
+    struct Case {
+        const char* name;
+        std::uint8_t order;
+        std::uint8_t reverse;
+        const char* kept_file;     // a file the order keeps
+        const char* dropped_file;  // one it leaves out
+    };
+    ScratchDir dir;
+    for (int i = 0; i < 900; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03d.prg", i);
+        dir.file(name);
+    }
+    for (const char* sub : {"sub_a", "sub_b", "sub_c"}) {
+        dir.dir(sub);
+    }
+    for (const Case& c : {Case{"name", kSortName, 0, "f000.prg", "f796.prg"},
+                          Case{"name descending", kSortName, 1, "f899.prg", "f103.prg"},
+                          Case{"unsorted", kSortUnsorted, 0, nullptr, nullptr}}) {
+        EnvFixture fx;
+        fx.left().directory = dir.path();
+        fx.options[kOptSortOrder] = c.order;
+        fx.options[kOptReverseSort] = c.reverse;
+        PanelEnv env = fx.env();
+        EXPECT_EQ(read_panel(env, 0), 0) << c.name;
+        const Panel& p = fx.left();
+        ASSERT_EQ(entry_count(p), 800) << c.name;
+        EXPECT_EQ(fx.prompter.messages.size(), 1u) << c.name;
+        EXPECT_EQ(p.host_names[0], "..") << c.name;
+        const std::set<std::string> names = names_of(p);
+        for (const char* sub : {"sub_a", "sub_b", "sub_c"}) {
+            EXPECT_EQ(names.count(sub), 1u) << c.name << " " << sub;
+        }
+        if (c.kept_file != nullptr) {
+            EXPECT_EQ(names.count(c.kept_file), 1u) << c.name;
+            EXPECT_EQ(names.count(c.dropped_file), 0u) << c.name;
+            // Sorted as usual: the directories straight after "..".
+            EXPECT_EQ(p.host_names[1], c.reverse ? "sub_c" : "sub_a") << c.name;
+            EXPECT_EQ(p.host_names[4], c.kept_file) << c.name;
+        }
+    }
+}
+
+// Both panels on one over-full directory (as at start-up) say so once; two
+// different ones each say so.
+TEST(ReadPanel, BothPanelsOnOneOverfullDirectoryTellItOnce) {
+    ScratchDir one;
+    ScratchDir two;
+    for (int i = 0; i < 805; ++i) {
+        one.file("a" + std::to_string(i));
+        two.file("b" + std::to_string(i));
+    }
+    struct Case {
+        bool same;
+        std::size_t messages;
+    };
+    for (const Case& c : {Case{true, 1}, Case{false, 2}}) {
+        EnvFixture fx;
+        fx.set.panels[0].directory = one.path();
+        fx.set.panels[1].directory = c.same ? one.path() : two.path();
+        PanelEnv env = fx.env();
+        EXPECT_EQ(read_both_panels(env), 0);
+        EXPECT_EQ(entry_count(fx.set.panels[0]), 800);
+        EXPECT_EQ(entry_count(fx.set.panels[1]), 800);
+        EXPECT_EQ(fx.prompter.messages.size(), c.messages) << c.same;
     }
 }
 
