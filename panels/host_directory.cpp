@@ -138,7 +138,7 @@ bool host_entry_from_stat(std::string_view name, int dir_fd, PanelEntry& entry) 
         entry.attributes = kAttrDirectory;
     } else if (S_ISREG(st.st_mode)) {
         entry.attributes = kAttrArchive;
-        entry.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(st.st_size);
+        entry.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     } else {
         entry.attributes = kAttrSystem;
     }

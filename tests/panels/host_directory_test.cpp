@@ -9,9 +9,11 @@
 #include <set>
 
 #include "panel_fixture.h"
+#include "panels/columns.h"
 #include "panels/panel_options.h"
 #include "panels/panel_read.h"
 #include "panels/panel_sort.h"
+#include "panels/status_lines.h"
 
 namespace vellum::panels {
 namespace {
@@ -324,6 +326,38 @@ TEST(ReadPanel, BothPanelsOnOneOverfullDirectoryTellItOnce) {
         EXPECT_EQ(entry_count(fx.set.panels[1]), 800);
         EXPECT_EQ(fx.prompter.messages.size(), c.messages) << c.same;
     }
+}
+
+// A 5 GiB file (sparse: it takes no room) keeps its whole size through
+// reading, sorting by size, the size column, the info line and the tagged total.
+TEST(ReadPanel, SizesOfFourGibibytesAndMoreStayWhole) {
+    constexpr std::uint64_t kBig = 5ull << 30;
+    ScratchDir dir;
+    const std::string big = dir.file("big.img");
+    if (::truncate(big.c_str(), static_cast<off_t>(kBig)) != 0) {
+        GTEST_SKIP() << "no sparse files of 5 GiB here";
+    }
+    dir.file("small.img", 4096);
+    EnvFixture fx;
+    fx.left().directory = dir.path();
+    fx.options[kOptSortOrder] = kSortSize;
+    PanelEnv env = fx.env();
+    ASSERT_EQ(read_panel(env, 0), 0);
+    Panel& p = fx.left();
+    ASSERT_EQ(entry_count(p), 3);
+    EXPECT_EQ(p.host_names[1], "small.img");  // 4 KiB sorts before 5 GiB, not after "1 GiB"
+    ASSERT_EQ(p.host_names[2], "big.img");
+    EXPECT_EQ(p.entries[2].size, kBig);
+    const ColumnStyle style;
+    EXPECT_EQ(column_text(p, 3, kColumnSize, style), " 5242880K");
+    p.cursor_row = 3;
+    EXPECT_NE(file_info_text(p, default_layouts()[0], false, style).find(" 5242880K"),
+              std::string::npos);
+    p.entries[1].tag = kTagged;
+    p.entries[2].tag = kTagged;
+    p.summary_valid = false;
+    EXPECT_EQ(file_info_text(p, default_layouts()[0], false, style),
+              "5,368,713,216 bytes in 2 files");
 }
 
 TEST(ReadPanel, VanishedDirectoryFallsBackToItsParent) {
