@@ -14,7 +14,7 @@ struct PanelEntry {
     std::array<char, 18> name{};
     // Host: extension; container: file type name.
     std::array<char, 5> type_text{};
-    std::uint32_t size = 0;
+    std::uint64_t size = 0;  // host files may pass 4 GiB
     std::uint8_t attributes = 0;
     std::uint16_t date = 0;
     std::uint16_t time = 0;

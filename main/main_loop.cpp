@@ -27,10 +27,7 @@ bool active_panel_has_entries(MainProgram& program) {
 
 void relayout(MainProgram& program) {
     program.ui->events.resized = false;
-    ui::sync_screen_size(*program.ui);
-    if (program.hooks.layout_panels)
-        program.hooks.layout_panels(program);
-    redraw_main_screen(program);
+    lay_out_main_screen(program);
 }
 
 // Until the full line editor is hooked in, the word deletion keys are still

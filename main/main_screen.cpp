@@ -5,6 +5,7 @@
 #include "main/ui_commands.h"
 #include "ui/clock.h"
 #include "ui/fkey_bar.h"
+#include "ui/screen_services.h"
 #include "ui/window.h"
 
 namespace vellum::main {
@@ -56,6 +57,13 @@ void redraw_main_screen(MainProgram& program) {
     draw_command_line(program);
     u.clock.last_drawn = -1;
     ui::draw_clock(u);
+}
+
+void lay_out_main_screen(MainProgram& program) {
+    ui::sync_screen_size(*program.ui);
+    if (program.hooks.layout_panels)
+        program.hooks.layout_panels(program);
+    redraw_main_screen(program);
 }
 
 uint16_t translate_main_mouse(MainProgram& program) {

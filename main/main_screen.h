@@ -13,6 +13,9 @@ struct MainProgram;
 void draw_header(MainProgram& program);
 // Header, panels, function-key bar (option 28), command line and clock.
 void redraw_main_screen(MainProgram& program);
+// The screen changed size: the panels are laid out for it and the main
+// screen drawn again.
+void lay_out_main_screen(MainProgram& program);
 
 // A mouse event (ui.mouse) on the main screen: the top row opens the menu
 // bar, a click on the top-left cell switches the panels, a press on the

@@ -45,9 +45,7 @@ void read_both_panels(MainProgram& program, bool restart) {
         layouts_from_carried(parts->set, program.carried);
     }
     // The panels were laid out at start; the carried views stand until read.
-    for (int side = 0; side < 2; ++side) {
-        panels::read_panel(*parts->env, side);
-    }
+    panels::read_both_panels(*parts->env);
     lay_out_all_panels(program);
     sync_panels_to_block(program);
 }

@@ -219,6 +219,7 @@ int start_up(MainProgram& program, const std::vector<std::string>& args, uint16_
         std::span<uint8_t, loader::kOptionCount>(program.option_table(), loader::kOptionCount),
         program.carried.colours, program.mirrored, program.trace);
     program.ui->hooks.exit = [&program](ui::Ui&, int code) { exit_program(program, code); };
+    program.ui->hooks.redraw_under_windows = [&program](ui::Ui&) { lay_out_main_screen(program); };
     if (program.options.force_mono)
         program.ui->video.colour_override = ui::kMonochromeSelector;
     else if (program.options.force_colour)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "panels/panel_options.h"
 #include "platform/key_codes.h"
 #include "ui/clock.h"
 #include "ui/colours.h"
@@ -219,6 +220,41 @@ void redraw_whole_screen(ui::Ui& ui, KeyOperations& ops) {
     ui::draw_clock(ui);
 }
 
+int next_screen_rows(int rows) {
+    if (rows < 43) {
+        return 43;
+    }
+    return rows < 50 ? 50 : 25;
+}
+
+void change_screen_height_command(ui::Ui& ui, KeyOperations& ops) {
+    const int rows = next_screen_rows(ui.video.rows);
+    ui::close_all_windows(ui);
+    // The bar's window went with the others.
+    ui.fkeys.open = false;
+    ui.fkeys.handle = 0;
+    ui.fkeys.last_set = 0;
+    const bool changed = ui::change_screen_height(ui, rows) == 1;
+    if (changed) {
+        // The panels keep at least the height the start-up limit gives them.
+        uint8_t& percent = option(ui, static_cast<int>(panels::kOptPanelHeight));
+        const int floor = 900 / rows;
+        if (percent < floor) {
+            percent = static_cast<uint8_t>(floor);
+        }
+    }
+    ui::set_cursor_type(ui, option(ui, kOptTallCursor));
+    call(ops.lay_out_panels, pk::kKeyAltF9);
+    if (!changed) {
+        char text[64];
+        std::snprintf(text, sizeof text,
+                      "\xF7"
+                      "CUnable to switch to %d line mode.",
+                      rows);
+        ui::attention_box(ui, text);
+    }
+}
+
 void install_ui_commands(KeyOperations& ops, ui::Ui& ui) {
     ops.toggle_key_bar = [&ui, &ops](const Command&) { toggle_key_bar(ui, ops); };
     ops.toggle_path_prompt = [&ui, &ops](const Command&) { toggle_path_prompt(ui, ops); };
@@ -228,6 +264,9 @@ void install_ui_commands(KeyOperations& ops, ui::Ui& ui) {
     ops.program_trace = [&ui](const Command&) { program_trace_command(ui); };
     ops.start_screen_saver = [&ui](const Command&) { start_screen_saver_now(ui); };
     ops.redraw_screen = [&ui, &ops](const Command&) { redraw_whole_screen(ui, ops); };
+    ops.change_screen_height = [&ui, &ops](const Command&) {
+        change_screen_height_command(ui, ops);
+    };
 }
 
 }  // namespace vellum::main

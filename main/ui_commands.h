@@ -48,6 +48,14 @@ void start_screen_saver_now(ui::Ui& ui);
 // Alt-F11: every window removed and the main screen drawn again.
 void redraw_whole_screen(ui::Ui& ui, KeyOperations& ops);
 
+// The screen height that follows `rows` in the Alt-F9 cycle: 25, 43, 50 and
+// back to 25 (a height between them goes on to the next one).
+int next_screen_rows(int rows);
+// Alt-F9: every window removed, the terminal asked for the next height, the
+// panels laid out and drawn again; a terminal that keeps its size is reported
+// as "Unable to switch to %d line mode.".
+void change_screen_height_command(ui::Ui& ui, KeyOperations& ops);
+
 // Fills the operations above into the key map's operations; they keep
 // references to both, which must outlive them.
 void install_ui_commands(KeyOperations& ops, ui::Ui& ui);

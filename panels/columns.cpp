@@ -36,10 +36,22 @@ std::string host_size(const PanelEntry& e, bool parent) {
     if (is_directory_entry(e)) {
         return parent ? "\x10UP--DIR\x11" : "\x10SUB-DIR\x11";
     }
-    if (e.size > 999999999u) {
-        return format("%8luK", e.size / 1024);  // ten digits would not fit
+    // Nine columns: a size of ten digits or more is shown in the first unit
+    // it fits in.
+    std::array<char, 32> buf{};
+    unsigned long long size = e.size;
+    if (size <= 999999999ull) {
+        std::snprintf(buf.data(), buf.size(), "%9llu", size);
+        return std::string(buf.data());
     }
-    return format("%9lu", e.size);
+    for (const char unit : {'K', 'M', 'G', 'T'}) {
+        size /= 1024;
+        if (size <= 99999999ull || unit == 'T') {
+            std::snprintf(buf.data(), buf.size(), "%8llu%c", size, unit);
+            break;
+        }
+    }
+    return std::string(buf.data());
 }
 
 std::string date_text(std::uint16_t date) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "panels/panel_options.h"
+#include "panels/panel_sort.h"
 #include "panels/wildcard.h"
 #include "platform/cp437.h"
 
@@ -137,7 +138,7 @@ bool host_entry_from_stat(std::string_view name, int dir_fd, PanelEntry& entry) 
         entry.attributes = kAttrDirectory;
     } else if (S_ISREG(st.st_mode)) {
         entry.attributes = kAttrArchive;
-        entry.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(st.st_size);
+        entry.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     } else {
         entry.attributes = kAttrSystem;
     }
@@ -220,11 +221,16 @@ HostReadResult read_host_directory(Panel& panel, int side, formats::ConstOptionT
                 }
             }
         }
-        append_entry(panel, entry, std::string(name));
-        if (entry_count(panel) >= kMaxEntries) {
-            result.too_many = true;
-            break;
-        }
+        // Every entry is read, so that what is kept when there are too many
+        // does not depend on the order the file system hands them out.
+        panel.entries.push_back(entry);
+        panel.host_names.emplace_back(name);
+    }
+    panel.summary_valid = false;
+    if (entry_count(panel) >= kMaxEntries) {
+        result.too_many = true;
+        keep_first_entries(panel, option(options, kOptSortOrder, side),
+                           option(options, kOptReverseSort, side) != 0, kMaxEntries);
     }
     return result;
 }

@@ -1,5 +1,8 @@
 #include "panels/panel_keys.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "panels/cursor.h"
 #include "panels/geometry.h"
 #include "panels/panel_commands.h"
@@ -66,8 +69,10 @@ bool quick_search_event(PanelEnv& env, QuickSearch& search, std::uint16_t code) 
 void draw_search_box(platform::CellScreen& screen, const ui::ColourSet& colours, const Panel& panel,
                      const std::string& typed) {
     const PanelGeometry& g = panel.geometry;
-    const int width = 29;  // " Search: " and 16 characters inside a frame
-    const int left = g.left + (g.width - width) / 2;
+    constexpr std::string_view kTitle = " Search: ";
+    // The typed text (at most 16 characters) with a blank on either side.
+    constexpr int kWidth = static_cast<int>(kQuickSearchLength) + 4;
+    const int left = g.left + (g.width - kWidth) / 2;
     const int top = g.top + g.height - 3;
     const std::uint8_t attr = colours[kColourTitles];
     const auto put = [&](int col, int row, std::uint8_t ch) {
@@ -75,17 +80,21 @@ void draw_search_box(platform::CellScreen& screen, const ui::ColourSet& colours,
             screen.at(col, row) = platform::Cell{ch, attr};
         }
     };
-    for (int x = 0; x < width; ++x) {
-        const bool edge = x == 0 || x == width - 1;
+    for (int x = 0; x < kWidth; ++x) {
+        const bool edge = x == 0 || x == kWidth - 1;
         put(left + x, top, edge ? (x == 0 ? 0xDA : 0xBF) : 0xC4);
         put(left + x, top + 2, edge ? (x == 0 ? 0xC0 : 0xD9) : 0xC4);
         put(left + x, top + 1, edge ? 0xB3 : ' ');
     }
-    const std::string text = " Search: " + typed;
-    for (std::size_t i = 0; i < text.size() && static_cast<int>(i) < width - 2; ++i) {
-        put(left + 1 + static_cast<int>(i), top + 1, static_cast<std::uint8_t>(text[i]));
+    const int title_left = left + (kWidth - static_cast<int>(kTitle.size())) / 2;
+    for (std::size_t i = 0; i < kTitle.size(); ++i) {
+        put(title_left + static_cast<int>(i), top, static_cast<std::uint8_t>(kTitle[i]));
     }
-    screen.set_cursor(left + 1 + static_cast<int>(text.size() < 27 ? text.size() : 27), top + 1);
+    const std::size_t shown = std::min(typed.size(), kQuickSearchLength);
+    for (std::size_t i = 0; i < shown; ++i) {
+        put(left + 2 + static_cast<int>(i), top + 1, static_cast<std::uint8_t>(typed[i]));
+    }
+    screen.set_cursor(left + 2 + static_cast<int>(shown), top + 1);
 }
 
 }  // namespace vellum::panels

@@ -50,7 +50,7 @@ void settle_directory(PanelEnv& env, int side) {
     panel.drive = drive_name_for_path(env.drives, panel.directory);
 }
 
-int read_host_panel(PanelEnv& env, int side) {
+int read_host_panel(PanelEnv& env, int side, bool tell_too_many, bool& too_many) {
     Panel& panel = env.set.panels[static_cast<std::size_t>(side)];
     settle_directory(env, side);
     set_layout(env, side);
@@ -61,11 +61,33 @@ int read_host_panel(PanelEnv& env, int side) {
     if (result.status != 0) {
         env.prompter.message("", {critical_error_text(result.error, panel.drive[0])});
         status = 1;
-    } else if (result.too_many) {
+    } else if (result.too_many && tell_too_many) {
         env.prompter.message("", too_many_files_text());
     }
+    too_many = result.too_many;
     const auto s = static_cast<std::size_t>(side);
     sort_panel(panel, env.options[kOptSortOrder + s], env.options[kOptReverseSort + s] != 0);
+    return status;
+}
+
+int read_panel_telling(PanelEnv& env, int side, bool tell_too_many, bool& too_many) {
+    Panel& panel = env.set.panels[static_cast<std::size_t>(side)];
+    int status = 0;
+    if (!is_host_panel(panel)) {
+        set_layout(env, side);
+        if (read_container(env, side) != 0) {
+            const std::string file = panel.container_file;
+            env.prompter.message("", cannot_open_image_text(platform::utf8_to_cp437(file)));
+            close_container(panel);
+            status = read_host_panel(env, side, tell_too_many, too_many);
+            find_entry_by_name(panel, file);
+            return 1;
+        }
+    } else {
+        status = read_host_panel(env, side, tell_too_many, too_many);
+    }
+    clear_selections(panel);
+    clamp_view(panel);
     return status;
 }
 
@@ -78,24 +100,21 @@ void set_layout(PanelEnv& env, int side) {
 }
 
 int read_panel(PanelEnv& env, int side) {
-    Panel& panel = env.set.panels[static_cast<std::size_t>(side)];
-    int status = 0;
-    if (!is_host_panel(panel)) {
-        set_layout(env, side);
-        if (read_container(env, side) != 0) {
-            const std::string file = panel.container_file;
-            env.prompter.message("", cannot_open_image_text(platform::utf8_to_cp437(file)));
-            close_container(panel);
-            status = read_host_panel(env, side);
-            find_entry_by_name(panel, file);
-            return 1;
-        }
-    } else {
-        status = read_host_panel(env, side);
-    }
-    clear_selections(panel);
-    clamp_view(panel);
-    return status;
+    bool too_many = false;
+    return read_panel_telling(env, side, true, too_many);
+}
+
+int read_both_panels(PanelEnv& env) {
+    bool left_too_many = false;
+    const int left = read_panel_telling(env, 0, true, left_too_many);
+    const Panel& l = env.set.panels[0];
+    const Panel& r = env.set.panels[1];
+    // The same over-full directory in both panels is reported once.
+    const bool told =
+        left_too_many && is_host_panel(l) && is_host_panel(r) && l.directory == r.directory;
+    bool right_too_many = false;
+    const int right = read_panel_telling(env, 1, !told, right_too_many);
+    return left != 0 || right != 0 ? 1 : 0;
 }
 
 void resort_panel(PanelEnv& env, int side) {

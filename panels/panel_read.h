@@ -9,6 +9,9 @@ namespace vellum::panels {
 // listing was read; 1 when something failed and was reported (the panel then
 // shows what could be read, or the directory it fell back to).
 int read_panel(PanelEnv& env, int side);
+// Reads the left panel, then the right one; when both show the same host
+// directory, too large for a panel, that is said once.
+int read_both_panels(PanelEnv& env);
 
 // Re-sorts a host panel by its options, keeping the cursor on its entry.
 void resort_panel(PanelEnv& env, int side);

@@ -1,5 +1,6 @@
 #include "panels/panel_sort.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -168,7 +169,70 @@ int stable_gather(Panel& panel, int from, Pred pred) {
     return split;
 }
 
+// 0 directories, 1 plain files, 2 hidden and system files (last in every
+// sort order; unsorted keeps them with the plain files).
+int group_of(const PanelEntry& e, bool sorted) {
+    if (is_directory_entry(e)) {
+        return 0;
+    }
+    return sorted && is_hidden_or_system(e) ? 2 : 1;
+}
+
 }  // namespace
+
+void keep_first_entries(Panel& panel, int order, bool reverse, int limit) {
+    const int n = entry_count(panel);
+    if (n <= limit || limit < 1) {
+        return;
+    }
+    const bool sorted = order >= 0 && order < kSortUnsorted;
+    const int first = is_parent_entry(panel.entries[0]) ? 1 : 0;
+    std::vector<int> order_of;
+    order_of.reserve(static_cast<std::size_t>(n - first));
+    for (int i = first; i < n; ++i) {
+        order_of.push_back(i);
+    }
+    const auto before = [&](int a, int b) {
+        const int ga = group_of(panel.entries[static_cast<std::size_t>(a)], sorted);
+        const int gb = group_of(panel.entries[static_cast<std::size_t>(b)], sorted);
+        if (ga != gb) {
+            return ga < gb;
+        }
+        if (sorted) {
+            for (SortKey key : kOrderKeys[static_cast<std::size_t>(order)]) {
+                if (key == kKeyNone) {
+                    break;
+                }
+                const int c = compare_key(panel, a, b, key);
+                if (c != 0) {
+                    return reverse ? c > 0 : c < 0;
+                }
+            }
+        }
+        return a < b;
+    };
+    const auto kept = static_cast<std::ptrdiff_t>(limit - first);
+    std::partial_sort(order_of.begin(), order_of.begin() + kept, order_of.end(), before);
+    order_of.resize(static_cast<std::size_t>(kept));
+    if (!sorted) {
+        std::sort(order_of.begin(), order_of.end());  // back to directory order
+    }
+    const bool names = panel.host_names.size() == panel.entries.size();
+    std::vector<PanelEntry> entries(panel.entries.begin(), panel.entries.begin() + first);
+    std::vector<std::string> host_names;
+    if (names) {
+        host_names.assign(panel.host_names.begin(), panel.host_names.begin() + first);
+    }
+    for (int i : order_of) {
+        entries.push_back(panel.entries[static_cast<std::size_t>(i)]);
+        if (names) {
+            host_names.push_back(std::move(panel.host_names[static_cast<std::size_t>(i)]));
+        }
+    }
+    panel.entries = std::move(entries);
+    panel.host_names = std::move(host_names);
+    panel.summary_valid = false;
+}
 
 void sort_panel(Panel& panel, int order, bool reverse) {
     if (!is_host_panel(panel) || entry_count(panel) < 2 || order < 0 || order >= kSortUnsorted) {

@@ -16,4 +16,9 @@ enum SortOrder : int {
 // sort panel: nothing for containers, fewer than two entries or order 4.
 void sort_panel(Panel& panel, int order, bool reverse);
 
+// Cuts an over-full panel down to `limit` entries: ".." and the directories
+// are kept first, then the entries that come first in the sort order (in
+// directory order when unsorted). The kept entries are not sorted yet.
+void keep_first_entries(Panel& panel, int order, bool reverse, int limit);
+
 }  // namespace vellum::panels

@@ -136,10 +136,10 @@ void clear_selections(Panel& panel) {
 
 std::uint32_t size_in_blocks(const Panel& panel, const PanelEntry& entry) {
     if (sizes_in_blocks(panel.container_type)) {
-        return entry.size;
+        return entry.size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(entry.size);
     }
-    const std::uint32_t blocks = entry.size / 254 + (entry.size % 254 != 0 ? 1 : 0);
-    return blocks > 99999 ? 99999 : blocks;
+    const std::uint64_t blocks = entry.size / 254 + (entry.size % 254 != 0 ? 1 : 0);
+    return blocks > 99999 ? 99999 : static_cast<std::uint32_t>(blocks);
 }
 
 void update_tag_summary(Panel& panel) {

@@ -19,6 +19,9 @@ platform::InputEvent next_input(Ui& ui, int timeout_ms) {
         ui.pending_input.pop_front();
         return ev;
     }
+    if (ui.depth > 0) {
+        remember_window_faces(ui);
+    }
     ui.console.present();
     return ui.console.wait_input(timeout_ms);
 }
@@ -56,13 +59,29 @@ void set_keyboard_repeat(Ui& ui, int delay, int rate) {
 
 namespace {
 
+bool has_saved_windows(const Ui& ui) {
+    for (int i = 0; i < ui.depth; ++i) {
+        if (!ui.windows[static_cast<size_t>(ui.stack[static_cast<size_t>(i)])]
+                 .saved_cells.empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The terminal changed size: the main screen is laid out again, and a size
-// other than the one the program asked for is the user's.
+// other than the one the program asked for is the user's. Windows open
+// meanwhile (a dialog waiting for its answer) come back over the screen
+// drawn again at the new size.
 void note_resize(Ui& ui) {
     sync_screen_size(ui);
     ui.events.resized = true;
     if (ui.video.rows != ui.video.rows_asked) {
         ui.video.rows_asked = 0;
+    }
+    if (ui.hooks.redraw_under_windows && !ui.events.in_saver && has_saved_windows(ui)) {
+        ui.hooks.redraw_under_windows(ui);
+        place_windows_again(ui);
     }
 }
 

@@ -36,6 +36,9 @@ struct UiHooks {
     std::function<void(Ui&)> help;
     // Takes over the screen until a key (or mouse movement) and restores it.
     std::function<void(Ui&)> screen_saver;
+    // The screen changed size while windows are open: draws again, at the new
+    // size, what lies under them; the windows are then placed over it.
+    std::function<void(Ui&)> redraw_under_windows;
 };
 
 struct VideoState {

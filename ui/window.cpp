@@ -282,27 +282,117 @@ int paint_area(Ui& ui, int left, int top, int width, int height, uint8_t attribu
     return draw_window(ui);
 }
 
+namespace {
+
+// The outer rectangle of a window asked for at `left`, `top` in `mode`.
+Rect place_frame(uint8_t mode, int left, int top, int width, int height, int cols, int rows) {
+    if (mode == kPositionCentred) {
+        left = (cols - width) / 2;
+        top = (rows - height) / 2;
+    } else if (mode == kPositionUpperCentre) {
+        left = (cols - width) / 2;
+        top = 4;
+    }
+    left = std::clamp(left, 0, cols - 1);
+    top = std::clamp(top, 0, rows - 1);
+    return clip_to_screen(Rect{left, top, left + width - 1, top + height - 1}, cols, rows);
+}
+
+struct ShadowPlace {
+    Rect saved;
+    int shadow_cols = 0;
+    bool shadow_row = false;
+};
+
+// Saved area: margins, then the drop shadow (two columns on 25 rows).
+ShadowPlace place_shadow(const Rect& frame, int margin_x, int margin_y, bool shadow, int cols,
+                         int rows) {
+    ShadowPlace p;
+    p.saved = clip_to_screen(Rect{frame.left - margin_x, frame.top - margin_y,
+                                  frame.right + margin_x, frame.bottom + margin_y},
+                             cols, rows);
+    if (shadow) {
+        p.shadow_cols = std::clamp(cols - 1 - frame.right, 0, rows == 25 ? 2 : 1);
+        p.shadow_row = frame.bottom + 1 < rows;
+        p.saved.right = std::max(p.saved.right, frame.right + p.shadow_cols);
+        p.saved.bottom = std::max(p.saved.bottom, frame.bottom + (p.shadow_row ? 1 : 0));
+    }
+    return p;
+}
+
+void save_cells(platform::CellScreen& s, const Rect& saved, std::vector<platform::Cell>& cells) {
+    cells.clear();
+    cells.reserve(static_cast<size_t>(saved.width()) * static_cast<size_t>(saved.height()));
+    for (int row = saved.top; row <= saved.bottom; ++row) {
+        const platform::Cell* line = s.row_data(row);
+        cells.insert(cells.end(), line + saved.left, line + saved.right + 1);
+    }
+}
+
+// Shadow: attributes only, so the text under it stays readable.
+void paint_shadow(Ui& ui, const Rect& frame, const ShadowPlace& p) {
+    auto& s = screen(ui);
+    const uint8_t shadow_attr = colour(ui, kShadowColour);
+    const int shadow_bottom = frame.bottom + (p.shadow_row ? 1 : 0);
+    for (int row = frame.top + 1; row <= shadow_bottom; ++row) {
+        for (int col = frame.right + 1; col <= frame.right + p.shadow_cols; ++col) {
+            s.at(col, row).attr = shadow_attr;
+        }
+    }
+    if (p.shadow_row) {
+        for (int col = frame.left + 1; col <= frame.right + p.shadow_cols; ++col) {
+            s.at(col, frame.bottom + 1).attr = shadow_attr;
+        }
+    }
+}
+
+Rect text_area(const Window& w) {
+    Rect area = w.frame;
+    if (w.frame_style != kFrameNone) {
+        area.left += w.text_inset + 1;
+        area.right -= w.text_inset + 1;
+        area.top += 1;
+        area.bottom -= 1;
+    }
+    return area;
+}
+
+// Copies the visible cells of a window's frame into its face, except those
+// for which `covered` answers true.
+template <typename Covered>
+void copy_face(Ui& ui, Window& w, Covered covered) {
+    auto& s = screen(ui);
+    const size_t size = static_cast<size_t>(w.wanted_width) * static_cast<size_t>(w.wanted_height);
+    if (w.face.size() != size) {
+        w.face.assign(size, platform::Cell{' ', w.colours.text});
+    }
+    for (int row = w.frame.top; row <= w.frame.bottom; ++row) {
+        for (int col = w.frame.left; col <= w.frame.right; ++col) {
+            const int x = col - w.frame.left;
+            const int y = row - w.frame.top;
+            if (x >= w.wanted_width || y >= w.wanted_height || !s.contains(col, row) ||
+                covered(col, row)) {
+                continue;
+            }
+            w.face[static_cast<size_t>(y) * static_cast<size_t>(w.wanted_width) +
+                   static_cast<size_t>(x)] = s.at(col, row);
+        }
+    }
+}
+
+}  // namespace
+
 int draw_window(Ui& ui) {
     initialise_window_system(ui);
+    // The windows below are about to be covered: keep what they show now.
+    remember_window_faces(ui);
     const WindowStyle& st = ui.style;
     auto& s = screen(ui);
     const int cols = s.cols();
     const int rows = s.rows();
     const int width = std::max(st.width, 1);
     const int height = std::max(st.height, 1);
-    int left = st.left;
-    int top = st.top;
-    if (st.position_mode == kPositionCentred) {
-        left = (cols - width) / 2;
-        top = (rows - height) / 2;
-    } else if (st.position_mode == kPositionUpperCentre) {
-        left = (cols - width) / 2;
-        top = 4;
-    }
-    left = std::clamp(left, 0, cols - 1);
-    top = std::clamp(top, 0, rows - 1);
-    const Rect frame =
-        clip_to_screen(Rect{left, top, left + width - 1, top + height - 1}, cols, rows);
+    const Rect frame = place_frame(st.position_mode, st.left, st.top, width, height, cols, rows);
 
     const int slot = find_free_slot(ui);
     if (slot == 0) {
@@ -313,22 +403,10 @@ int draw_window(Ui& ui) {
     Window& w = ui.windows[static_cast<size_t>(slot)];
     w = Window{};
 
-    // Saved area: margins, then the drop shadow (two columns on 25 rows).
-    Rect saved = clip_to_screen(Rect{frame.left - st.margin_x, frame.top - st.margin_y,
-                                     frame.right + st.margin_x, frame.bottom + st.margin_y},
-                                cols, rows);
-    int shadow_cols = 0;
-    bool shadow_row = false;
-    if (st.shadow) {
-        shadow_cols = std::clamp(cols - 1 - frame.right, 0, rows == 25 ? 2 : 1);
-        shadow_row = frame.bottom + 1 < rows;
-        saved.right = std::max(saved.right, frame.right + shadow_cols);
-        saved.bottom = std::max(saved.bottom, frame.bottom + (shadow_row ? 1 : 0));
-    }
-
+    const ShadowPlace place = place_shadow(frame, st.margin_x, st.margin_y, st.shadow, cols, rows);
     w.kind = st.kind;
     w.frame = frame;
-    w.saved = saved;
+    w.saved = place.saved;
     w.frame_style = st.frame_style;
     w.title_alignment = st.title_alignment;
     w.text_inset = st.text_inset;
@@ -338,50 +416,83 @@ int draw_window(Ui& ui) {
     w.dialog.menu_style = st.extra_flags[0];
     w.dialog.single_click_activates = st.extra_flags[1];
     w.dialog.hover_focus = st.extra_flags[2];
+    w.position_mode = st.position_mode;
+    w.wanted_left = st.left;
+    w.wanted_top = st.top;
+    w.wanted_width = width;
+    w.wanted_height = height;
+    w.margin_x = st.margin_x;
+    w.margin_y = st.margin_y;
+    w.shadow = st.shadow;
     if (st.save_background) {
         try {
-            w.saved_cells.reserve(static_cast<size_t>(saved.width()) *
-                                  static_cast<size_t>(saved.height()));
+            save_cells(s, place.saved, w.saved_cells);
         } catch (const std::bad_alloc&) {
             w = Window{};
             fatal_exit(ui, kExitNoMemory);
             return 0;
         }
-        for (int row = saved.top; row <= saved.bottom; ++row) {
-            const platform::Cell* line = s.row_data(row);
-            w.saved_cells.insert(w.saved_cells.end(), line + saved.left, line + saved.right + 1);
-        }
     }
     w.open = true;
     ui.stack[static_cast<size_t>(ui.depth++)] = slot;
 
-    // Shadow: attributes only, so the text under it stays readable.
-    const uint8_t shadow_attr = colour(ui, kShadowColour);
-    const int shadow_bottom = frame.bottom + (shadow_row ? 1 : 0);
-    for (int row = frame.top + 1; row <= shadow_bottom; ++row) {
-        for (int col = frame.right + 1; col <= frame.right + shadow_cols; ++col) {
-            s.at(col, row).attr = shadow_attr;
-        }
-    }
-    if (shadow_row) {
-        for (int col = frame.left + 1; col <= frame.right + shadow_cols; ++col) {
-            s.at(col, frame.bottom + 1).attr = shadow_attr;
-        }
-    }
-
+    paint_shadow(ui, frame, place);
     draw_frame(ui, w, st.clear);
     if (st.title_shown && !st.title.empty() && w.frame_style != kFrameNone) {
         draw_title(ui, w, st.title);
     }
-    w.area = frame;
-    if (w.frame_style != kFrameNone) {
-        w.area.left += w.text_inset + 1;
-        w.area.right -= w.text_inset + 1;
-        w.area.top += 1;
-        w.area.bottom -= 1;
-    }
+    w.area = text_area(w);
     trace(ui, slot, "Drawing a window", "Window");
     return slot;
+}
+
+void remember_window_faces(Ui& ui) {
+    for (int i = 0; i < ui.depth; ++i) {
+        Window& w = ui.windows[static_cast<size_t>(ui.stack[static_cast<size_t>(i)])];
+        if (!w.open || w.saved_cells.empty()) {
+            continue;
+        }
+        copy_face(ui, w, [&ui, i](int col, int row) {
+            for (int j = i + 1; j < ui.depth; ++j) {
+                const Window& above =
+                    ui.windows[static_cast<size_t>(ui.stack[static_cast<size_t>(j)])];
+                if (above.open && !above.saved_cells.empty() && above.saved.contains(col, row)) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+}
+
+void place_windows_again(Ui& ui) {
+    auto& s = screen(ui);
+    const int cols = s.cols();
+    const int rows = s.rows();
+    for (int i = 0; i < ui.depth; ++i) {
+        Window& w = ui.windows[static_cast<size_t>(ui.stack[static_cast<size_t>(i)])];
+        if (!w.open || w.saved_cells.empty()) {
+            continue;  // unsaved areas belong to whoever drew the screen again
+        }
+        const Rect frame = place_frame(w.position_mode, w.wanted_left, w.wanted_top, w.wanted_width,
+                                       w.wanted_height, cols, rows);
+        const ShadowPlace place = place_shadow(frame, w.margin_x, w.margin_y, w.shadow, cols, rows);
+        save_cells(s, place.saved, w.saved_cells);
+        w.saved = place.saved;
+        w.frame = frame;
+        w.area = text_area(w);
+        paint_shadow(ui, frame, place);
+        for (int row = frame.top; row <= frame.bottom; ++row) {
+            for (int col = frame.left; col <= frame.right; ++col) {
+                const size_t at =
+                    static_cast<size_t>(row - frame.top) * static_cast<size_t>(w.wanted_width) +
+                    static_cast<size_t>(col - frame.left);
+                if (at < w.face.size()) {
+                    s.at(col, row) = w.face[at];
+                }
+            }
+        }
+    }
 }
 
 Window* window_of(Ui& ui, int handle) {

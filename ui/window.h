@@ -111,6 +111,19 @@ struct Window {
     std::vector<platform::Cell> saved_cells;
     DialogState dialog;
     int progress_length = -1;  // last drawn filled length
+    // Where the window was asked to be (before clipping) and how it saves
+    // and shades, so that a resized screen can place it again.
+    uint8_t position_mode = kPositionAt;
+    int wanted_left = 0;
+    int wanted_top = 0;
+    int wanted_width = 1;
+    int wanted_height = 1;
+    int margin_x = 0;
+    int margin_y = 0;
+    bool shadow = false;
+    // What the window shows, wanted_width x wanted_height cells, as last seen
+    // on the screen where no other window covered it.
+    std::vector<platform::Cell> face;
 };
 
 // Starts the window system when it is not running yet; answers the video mode
@@ -135,6 +148,14 @@ int paint_area(Ui& ui, int left, int top, int width, int height, uint8_t attribu
 int draw_window(Ui& ui);
 
 void close_window(Ui& ui, int handle);
+
+// Copies what every open window shows, where no window above covers it, into
+// its face: done before each wait for input, when the screen is complete.
+void remember_window_faces(Ui& ui);
+// After the screen changed size and what lies under the windows has been drawn
+// again: every window that saves its background is placed again at the new
+// size, from the bottom of the stack up, over what is there now.
+void place_windows_again(Ui& ui);
 void close_all_windows(Ui& ui);
 
 // The window of a handle, or null for 0, out of range or a free slot.

@@ -199,7 +199,11 @@ TEST_F(BrowseSession, QuickSearchMovesTheCursorAndEscEndsIt) {
               0)
         << err_;
     const std::string search = snapshot("search");
-    EXPECT_NE(search.find("\u2502 Search: G                 \u2502"), std::string::npos) << search;
+    EXPECT_NE(
+        search.find("\u250c\u2500\u2500\u2500\u2500 Search: \u2500\u2500\u2500\u2500\u2500\u2510"),
+        std::string::npos)
+        << search;
+    EXPECT_NE(search.find("\u2502 G                \u2502"), std::string::npos) << search;
     EXPECT_EQ(row_of(snapshot("ended"), 19).find("Search"), std::string::npos);
     EXPECT_EQ(info_line(snapshot("ended"), 0), "gamma");
     // Enter ends the search and goes on as Enter: beta.prg is no container,

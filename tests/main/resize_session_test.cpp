@@ -44,6 +44,32 @@ INSTANTIATE_TEST_SUITE_P(
                       ResizeCase{"select box typed into", "key Grey+\n", "type ab\nkey Esc\n"},
                       ResizeCase{"quit question", "key F10\n", "key n\n"}));
 
+// Shrunk to 20 x 5 and grown back while a box waits for its answer: the
+// screen and the box are drawn again, as they were before.
+class ResizeUnderABox : public ResizeSession, public ::testing::WithParamInterface<ResizeCase> {};
+
+TEST_P(ResizeUnderABox, TheScreenAndTheBoxComeBackAtTheNewSize) {
+    const ResizeCase& c = GetParam();
+    ASSERT_EQ(run(std::string("key Esc\n") + c.open +
+                      "snap before\nresize 20 5\nsnap small\nresize 80 25\nsnap back\n" + c.close +
+                      "snap closed\nresize 20 5\nresize 80 25\nsnap plain\n",
+                  "/q"),
+              0)
+        << err_;
+    const std::string before = snapshot("before");
+    ASSERT_NE(before.find(c.name), std::string::npos) << before;
+    EXPECT_EQ(snapshot("back"), before) << c.name;
+    // At 20 x 5 the box, centred or cut, is there too.
+    EXPECT_NE(snapshot("small").find(std::string(c.name).substr(0, 6)), std::string::npos)
+        << snapshot("small");
+    EXPECT_EQ(snapshot("closed"), snapshot("plain")) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Main, ResizeUnderABox,
+                         ::testing::Values(ResizeCase{" Quit? ", "key F10\n", "key n\n"},
+                                           ResizeCase{" Change Drive ", "key Alt-F1\n",
+                                                      "key Esc\n"}));
+
 // A resize that ends the screen saver while a menu is open: the menu comes
 // back over the screen it covered, as after a resize with no saver running.
 TEST_F(ResizeSession, ResizeDuringTheScreenSaverBringsTheScreenBack) {

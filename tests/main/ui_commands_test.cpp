@@ -223,5 +223,50 @@ TEST(UiCommands, ScreenSaverAtOnceAndFullRedraw) {
     EXPECT_TRUE(f.h.ui.fkeys.open);
 }
 
+// Alt-F9 goes round 25, 43 and 50 rows from the height there is; the panels
+// are laid out for the new height, over a screen without windows.
+TEST(UiCommands, AltF9GoesRoundTheScreenHeights) {
+    struct Case {
+        int rows;
+        int next;
+    };
+    for (const Case& c :
+         {Case{25, 43}, Case{43, 50}, Case{50, 25}, Case{30, 43}, Case{45, 50}, Case{60, 25}}) {
+        EXPECT_EQ(next_screen_rows(c.rows), c.next) << c.rows;
+    }
+    Fixture f;
+    f.h.ui.options[85] = 20;  // fine on 50 rows, too low on 25
+    ui::open_function_key_bar(f.h.ui);
+    ui::open_window_centred(f.h.ui, " Box ", 20, 5, ui::kKindInfo);
+    for (int rows : {43, 50, 25}) {
+        EXPECT_TRUE(f.dispatch(pk::kKeyAltF9));
+        EXPECT_EQ(f.h.scr().rows(), rows);
+        EXPECT_EQ(f.h.ui.video.rows, rows);
+        EXPECT_EQ(ui::open_window_count(f.h.ui), 0) << rows;
+        EXPECT_FALSE(f.h.ui.fkeys.open);
+    }
+    EXPECT_EQ(f.laid_out, (std::vector<uint16_t>{pk::kKeyAltF9, pk::kKeyAltF9, pk::kKeyAltF9}));
+    EXPECT_EQ(f.h.ui.options[85], 900 / 25);
+}
+
+// A terminal that keeps its size: the message names the height asked for,
+// and the screen is laid out again all the same.
+TEST(UiCommands, AltF9OnATerminalThatKeepsItsSizeSaysSo) {
+    Fixture f;
+    f.h.console.rows_follow = false;
+    std::string shown;
+    f.h.console.on_wait = [&](FakeConsole&) {
+        for (int row = 0; row < f.h.scr().rows(); ++row) {
+            shown += f.h.trimmed(row) + "\n";
+        }
+    };
+    f.h.console.key(pk::kKeyEnter);
+    EXPECT_TRUE(f.dispatch(pk::kKeyAltF9));
+    EXPECT_EQ(f.h.scr().rows(), 25);
+    EXPECT_NE(shown.find("Unable to switch to 43 line mode."), std::string::npos) << shown;
+    EXPECT_EQ(f.laid_out, (std::vector<uint16_t>{pk::kKeyAltF9}));
+    EXPECT_EQ(ui::open_window_count(f.h.ui), 0);
+}
+
 }  // namespace
 }  // namespace vellum::main

@@ -15,7 +15,7 @@ namespace {
 
 using Options = std::array<std::uint8_t, loader::kOptionCount>;
 
-PanelEntry host_entry(const char* base, const char* ext, std::uint8_t attr, std::uint32_t size) {
+PanelEntry host_entry(const char* base, const char* ext, std::uint8_t attr, std::uint64_t size) {
     PanelEntry e;
     formats::set_field(e.name, base);
     formats::set_field(e.type_text, ext);
@@ -93,6 +93,24 @@ TEST(Columns, HostCells) {
     EXPECT_EQ(column_text(p, 3, kColumnType, style), " ");
     EXPECT_EQ(entry_line(p, default_layouts()[0], 3, 38, style),
               "Game     D64    174848  3-04-01 13:05 ");
+}
+
+// Sizes of 4 GiB and more are neither cut to 32 bits nor stuck at one value.
+TEST(Columns, HostSizesOfTenDigitsAndMoreChangeUnit) {
+    struct Case {
+        std::uint64_t size;
+        const char* shown;
+    };
+    ColumnStyle style;
+    for (const Case& c : {Case{999999999, "999999999"}, Case{1000000000, "  976562K"},
+                          Case{0xFFFFFFFFull, " 4194303K"}, Case{0x100000000ull, " 4194304K"},
+                          Case{5ull << 30, " 5242880K"}, Case{200ull << 30, "  204800M"},
+                          Case{300ull << 40, "  307200G"}}) {
+        Panel p;
+        p.directory = "/x";
+        append_entry(p, host_entry("big", "img", kAttrArchive, c.size), "big.img");
+        EXPECT_EQ(column_text(p, 1, kColumnSize, style), c.shown) << c.size;
+    }
 }
 
 TEST(Columns, DiskCells) {

@@ -177,11 +177,20 @@ TEST(PanelKeys, MovementInsertHeightAndQuickSearch) {
     EXPECT_EQ(full_entry_name(p, cursor_entry(p)), "delta");
     platform::CellScreen screen(80, 25);
     draw_search_box(screen, ui::kDefaultColourSet, p, search.typed);
-    std::string row;
-    for (int c = 0; c < 40; ++c) {
-        row += static_cast<char>(screen.at(c, p.geometry.top + p.geometry.height - 2).ch);
-    }
-    EXPECT_NE(row.find(" Search: D"), std::string::npos) << row;
+    const auto row_text = [&](int row) {
+        std::string text;
+        for (int c = 0; c < 40; ++c) {
+            text += static_cast<char>(screen.at(c, row).ch);
+        }
+        return text;
+    };
+    // " Search: " is the box's title; the typed text is alone inside.
+    const int bottom = p.geometry.top + p.geometry.height;
+    const std::string title = row_text(bottom - 3);
+    EXPECT_NE(title.find("\xC4 Search: \xC4"), std::string::npos) << title;
+    const std::string inside = row_text(bottom - 2);
+    EXPECT_NE(inside.find("\xB3 D                \xB3"), std::string::npos) << inside;
+    EXPECT_EQ(screen.cursor_col(), static_cast<int>(inside.find('D')) + 1);
     EXPECT_FALSE(quick_search_event(env, search, platform::kKeyEnter));  // ends, goes on
     EXPECT_FALSE(search.active);
     EXPECT_TRUE(quick_search_event(env, search, platform::alt_letter_code('B')));

@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "panel_fixture.h"
+#include "panels/columns.h"
 #include "panels/panel_options.h"
 #include "panels/panel_read.h"
+#include "panels/panel_sort.h"
+#include "panels/status_lines.h"
 
 namespace vellum::panels {
 namespace {
@@ -250,6 +254,110 @@ TEST(ReadPanel, AtMost800RowsAndTheMessageWhenTheyAreFull) {
                                             "Only displaying the first 799!"}))
             << c.files;
     }
+}
+
+// Past 800 rows the kept ones must not depend on the order the file system
+// hands the names out: ".." and the directories first, then the files that
+// the panel's sort order puts first.
+TEST(ReadPanel, AnOverfullDirectoryKeepsItsDirectoriesAndTheFirstFilesInSortOrder) {
+    struct Case {
+        const char* name;
+        std::uint8_t order;
+        std::uint8_t reverse;
+        const char* kept_file;     // a file the order keeps
+        const char* dropped_file;  // one it leaves out
+    };
+    ScratchDir dir;
+    for (int i = 0; i < 900; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03d.prg", i);
+        dir.file(name);
+    }
+    for (const char* sub : {"sub_a", "sub_b", "sub_c"}) {
+        dir.dir(sub);
+    }
+    for (const Case& c : {Case{"name", kSortName, 0, "f000.prg", "f796.prg"},
+                          Case{"name descending", kSortName, 1, "f899.prg", "f103.prg"},
+                          Case{"unsorted", kSortUnsorted, 0, nullptr, nullptr}}) {
+        EnvFixture fx;
+        fx.left().directory = dir.path();
+        fx.options[kOptSortOrder] = c.order;
+        fx.options[kOptReverseSort] = c.reverse;
+        PanelEnv env = fx.env();
+        EXPECT_EQ(read_panel(env, 0), 0) << c.name;
+        const Panel& p = fx.left();
+        ASSERT_EQ(entry_count(p), 800) << c.name;
+        EXPECT_EQ(fx.prompter.messages.size(), 1u) << c.name;
+        EXPECT_EQ(p.host_names[0], "..") << c.name;
+        const std::set<std::string> names = names_of(p);
+        for (const char* sub : {"sub_a", "sub_b", "sub_c"}) {
+            EXPECT_EQ(names.count(sub), 1u) << c.name << " " << sub;
+        }
+        if (c.kept_file != nullptr) {
+            EXPECT_EQ(names.count(c.kept_file), 1u) << c.name;
+            EXPECT_EQ(names.count(c.dropped_file), 0u) << c.name;
+            // Sorted as usual: the directories straight after "..".
+            EXPECT_EQ(p.host_names[1], c.reverse ? "sub_c" : "sub_a") << c.name;
+            EXPECT_EQ(p.host_names[4], c.kept_file) << c.name;
+        }
+    }
+}
+
+// Both panels on one over-full directory (as at start-up) say so once; two
+// different ones each say so.
+TEST(ReadPanel, BothPanelsOnOneOverfullDirectoryTellItOnce) {
+    ScratchDir one;
+    ScratchDir two;
+    for (int i = 0; i < 805; ++i) {
+        one.file("a" + std::to_string(i));
+        two.file("b" + std::to_string(i));
+    }
+    struct Case {
+        bool same;
+        std::size_t messages;
+    };
+    for (const Case& c : {Case{true, 1}, Case{false, 2}}) {
+        EnvFixture fx;
+        fx.set.panels[0].directory = one.path();
+        fx.set.panels[1].directory = c.same ? one.path() : two.path();
+        PanelEnv env = fx.env();
+        EXPECT_EQ(read_both_panels(env), 0);
+        EXPECT_EQ(entry_count(fx.set.panels[0]), 800);
+        EXPECT_EQ(entry_count(fx.set.panels[1]), 800);
+        EXPECT_EQ(fx.prompter.messages.size(), c.messages) << c.same;
+    }
+}
+
+// A 5 GiB file (sparse: it takes no room) keeps its whole size through
+// reading, sorting by size, the size column, the info line and the tagged total.
+TEST(ReadPanel, SizesOfFourGibibytesAndMoreStayWhole) {
+    constexpr std::uint64_t kBig = 5ull << 30;
+    ScratchDir dir;
+    const std::string big = dir.file("big.img");
+    if (::truncate(big.c_str(), static_cast<off_t>(kBig)) != 0) {
+        GTEST_SKIP() << "no sparse files of 5 GiB here";
+    }
+    dir.file("small.img", 4096);
+    EnvFixture fx;
+    fx.left().directory = dir.path();
+    fx.options[kOptSortOrder] = kSortSize;
+    PanelEnv env = fx.env();
+    ASSERT_EQ(read_panel(env, 0), 0);
+    Panel& p = fx.left();
+    ASSERT_EQ(entry_count(p), 3);
+    EXPECT_EQ(p.host_names[1], "small.img");  // 4 KiB sorts before 5 GiB, not after "1 GiB"
+    ASSERT_EQ(p.host_names[2], "big.img");
+    EXPECT_EQ(p.entries[2].size, kBig);
+    const ColumnStyle style;
+    EXPECT_EQ(column_text(p, 3, kColumnSize, style), " 5242880K");
+    p.cursor_row = 3;
+    EXPECT_NE(file_info_text(p, default_layouts()[0], false, style).find(" 5242880K"),
+              std::string::npos);
+    p.entries[1].tag = kTagged;
+    p.entries[2].tag = kTagged;
+    p.summary_valid = false;
+    EXPECT_EQ(file_info_text(p, default_layouts()[0], false, style),
+              "5,368,713,216 bytes in 2 files");
 }
 
 TEST(ReadPanel, VanishedDirectoryFallsBackToItsParent) {

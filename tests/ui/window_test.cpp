@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "tests/ui/ui_fixture.h"
 #include "ui/colours.h"
+#include "ui/events.h"
 #include "ui/screen_services.h"
 #include "ui/window.h"
 
@@ -349,3 +352,64 @@ TEST(ScreenServices, CursorTypesScreenHeightBeepAndPause) {
 
 }  // namespace
 }  // namespace vellum::ui::test
+
+namespace vellum::ui {
+namespace {
+
+// The terminal shrinks to 20 x 5 and grows back while two overlapping windows
+// wait for input: the screen under them is drawn again each time and the
+// windows come back as they were, the lower one without a trace of the upper.
+TEST(Window, WindowsOpenDuringAResizeComeBackOverTheScreenDrawnAgain) {
+    test::UiHarness h;
+    const auto background = [&h] {
+        for (int r = 0; r < h.scr().rows(); ++r) {
+            for (int c = 0; c < h.scr().cols(); ++c) {
+                h.scr().at(c, r) = platform::Cell{'.', 0x07};
+            }
+        }
+    };
+    int redraws = 0;
+    h.ui.hooks.redraw_under_windows = [&](Ui&) {
+        ++redraws;
+        background();
+    };
+    background();
+    const std::vector<platform::Cell> empty = h.copy();
+    const int lower = open_window_at(h.ui, " Lower ", 10, 5, 30, 10, kKindInfo);
+    const Window* lw = window_of(h.ui, lower);
+    ASSERT_NE(lw, nullptr);
+    put_string_at(h.ui, lw->area.top + 1, lw->area.left, "lower text", lw->colours.text);
+    const std::vector<platform::Cell> lower_only = h.copy();
+    const int upper = open_window_centred(h.ui, " Upper ", 24, 6, kKindAttention);
+    const Window* uw = window_of(h.ui, upper);
+    ASSERT_NE(uw, nullptr);
+    put_string_at(h.ui, uw->area.top + 1, uw->area.left, "upper text", uw->colours.text);
+    const std::vector<platform::Cell> both = h.copy();
+
+    struct Size {
+        int cols;
+        int rows;
+    };
+    std::deque<Size> sizes = {{20, 5}, {80, 25}};
+    h.console.on_wait = [&](test::FakeConsole& c) {
+        if (!c.queue.empty() && c.queue.front().event.kind == platform::InputKind::Resize) {
+            c.screen().resize(sizes.front().cols, sizes.front().rows);
+            sizes.pop_front();
+        }
+    };
+    platform::InputEvent resize;
+    resize.kind = platform::InputKind::Resize;
+    h.console.queue.push_back({resize, 0});
+    h.console.queue.push_back({resize, 0});
+    h.console.key('x');
+    EXPECT_EQ(read_key(h.ui), 'x');
+    EXPECT_EQ(redraws, 2);
+    EXPECT_TRUE(h.copy() == both);
+    close_window(h.ui, upper);
+    EXPECT_TRUE(h.copy() == lower_only);
+    close_window(h.ui, lower);
+    EXPECT_TRUE(h.copy() == empty);
+}
+
+}  // namespace
+}  // namespace vellum::ui
