@@ -1,6 +1,6 @@
-// The disk formats' messages, questions, choices and progress shown in the
-// UI's boxes: attention boxes, a titled warning, a yes/no question, a radio
-// list with a check box, and a progress bar window.
+// The disk formats' messages, questions and progress shown in the UI's boxes:
+// attention boxes, a titled warning, a yes/no question, the DOS-type question
+// (a radio list with a check box), and a progress bar window.
 #pragma once
 
 #include <string>
@@ -10,8 +10,30 @@
 #include "formats/prompter.h"
 
 namespace vellum::ui {
-
 struct Ui;
+}
+
+namespace vellum::panels {
+
+using ui::Ui;
+
+// A radio list with one check box.
+struct ChoiceRequest {
+    std::string title;
+    std::vector<std::string> lines;
+    std::vector<std::string> items;
+    int selected = 0;
+    std::string check_label;
+    bool check_value = false;
+};
+
+// Shows the choice and waits. Returns the chosen item index, or -1 when
+// cancelled (Esc); a confirmed choice also leaves the check box in check_value.
+int choose_in_box(Ui& ui, ChoiceRequest& request);
+
+// The DOS-type question as the box shows it: title, text, numbered items with
+// their scores, the check box.
+ChoiceRequest extended_dos_request(const formats::ExtendedDosQuestion& question);
 
 class BoxPrompter final : public formats::Prompter {
   public:
@@ -24,7 +46,8 @@ class BoxPrompter final : public formats::Prompter {
     bool ask(std::string_view title, const std::vector<std::string>& lines,
              bool default_yes) override;
     void progress(int done, int total) override;
-    int choose(formats::ChoiceRequest& request) override;
+    formats::ExtendedDosAnswer ask_extended_dos(
+        const formats::ExtendedDosQuestion& question) override;
 
   private:
     void close_progress();
@@ -36,4 +59,4 @@ class BoxPrompter final : public formats::Prompter {
 // The lines as one text for the printer, a line break between them.
 std::string joined_lines(const std::vector<std::string>& lines);
 
-}  // namespace vellum::ui
+}  // namespace vellum::panels

@@ -65,11 +65,11 @@ TEST(ReadDirectory, X64ListsBehindItsHeader) {
     std::vector<std::uint8_t> x64 = {0x43, 0x15, 0x41, 0x64, 1, 2, 1};
     x64.resize(64, 0);
     x64.insert(x64.end(), b.bytes().begin(), b.bytes().end());
-    std::uint16_t error = 0;
+    const Detection detection = detect_container_bytes("G.X64", x64, x64.size());
+    EXPECT_EQ(detection.error, DetectError::kNone);
     DiskImage image;
-    prime_image_descriptor(image, detect_container_bytes("G.X64", x64, x64.size(), error));
+    prime_image_descriptor(image, detection.value);
     set_image_geometry(image, image.type);
-    EXPECT_EQ(error, 0);
     MemoryImage io(x64, false);
     SectorBuffer buffer;
     auto options = test::default_options();
