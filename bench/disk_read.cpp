@@ -21,11 +21,10 @@ namespace {
 
 using namespace vellum::formats;
 
-std::array<std::uint8_t, kOptionTableSize> bench_options() {
-    std::array<std::uint8_t, kOptionTableSize> o{};
-    o[kOptInterleaveD64] = 10;
-    o[kOptInterleaveD71] = 10;
-    o[kOptAutoDetectDos] = 1;
+DiskOptions bench_options() {
+    DiskOptions o;
+    o.interleave_d71 = 10;
+    o.auto_detect_dos = true;
     return o;
 }
 
@@ -60,11 +59,14 @@ std::vector<std::uint8_t> full_image(std::uint8_t type, int files, int blocks) {
     QuietPrompter prompter;
     DiskSession session{io, image, buffer, options, prompter};
     for (int f = 0; f < files; ++f) {
-        const int offset = find_directory_slot(session);
+        const DirectorySlot slot = find_directory_slot(session);
+        if (!slot.found()) {
+            break;
+        }
         PendingEntry entry;
-        entry.slot_track = buffer.next_track;
-        entry.slot_sector = buffer.next_sector;
-        entry.slot_offset = static_cast<std::uint8_t>(offset);
+        entry.slot_track = slot.sector.track;
+        entry.slot_sector = slot.sector.sector;
+        entry.slot_offset = static_cast<std::uint8_t>(slot.offset);
         std::vector<BlockPos> chain;
         BlockPos pos = next_free_block(image, options, BlockPos{});
         for (int b = 0; b < blocks && pos.track != 0; ++b) {

@@ -1,9 +1,6 @@
 #include "formats/bam.h"
 
-#include <bit>
-#include <cstdio>
-#include <string>
-
+#include "formats/cbm_layout.h"
 #include "formats/container_type.h"
 
 namespace vellum::formats {
@@ -18,47 +15,48 @@ struct BamPlace {
     int map_length = 0;
 };
 
-constexpr std::array<int, 3> kExtendedBase = {0xC0, 0xAC, 0x90};
-
-bool is_d64_kind(std::uint8_t type) {
-    return type == kContainerD64 || type == kContainerZipDisk;
-}
-
 BamPlace bam_place(const DiskImage& image, int track) {
     BamPlace p;
     if (track < 1 || track > image.tracks) {
         return p;
     }
     const int dir = image.directory_track;
-    auto same_sector = [&](int t, int s, int offset, int length) {
+    auto same_sector = [&](int t, int s, std::size_t offset, std::size_t length) {
         p.present = true;
         p.count_track = p.map_track = t;
         p.count_sector = p.map_sector = s;
-        p.count_offset = offset;
-        p.map_offset = offset + 1;
-        p.map_length = length;
+        p.count_offset = static_cast<int>(offset);
+        p.map_offset = static_cast<int>(offset) + 1;
+        p.map_length = static_cast<int>(length) - 1;
     };
+    const auto nth = [](int index, std::size_t first, std::size_t size) {
+        return first + size * static_cast<std::size_t>(index);
+    };
+    using namespace d64_header;
     if (is_d64_kind(image.type) || image.type == kContainerD71) {
         if (track <= 35) {
-            same_sector(dir, 0, 4 + 4 * (track - 1), 3);
-        } else if (is_d64_kind(image.type) && track <= 40) {
-            same_sector(dir, 0, kExtendedBase[image.extended_dos_kind % 3] + 4 * (track - 36), 3);
+            same_sector(dir, 0, nth(track - 1, kBamEntries, kBamEntrySize), kBamEntrySize);
+        } else if (is_d64_kind(image.type) && track < kExtendedFirstTrack + kExtendedTracks) {
+            const std::size_t base = kExtendedBam[image.extended_dos_kind % kExtendedBam.size()];
+            same_sector(dir, 0, nth(track - kExtendedFirstTrack, base, kBamEntrySize),
+                        kBamEntrySize);
         } else if (image.type == kContainerD71) {
             p.present = true;
             p.count_track = dir;
             p.count_sector = 0;
-            p.count_offset = 0xDD + (track - 36);
-            p.map_track = 53;
+            p.count_offset = static_cast<int>(nth(track - 36, kSide2Counts, 1));
+            p.map_track = kSide2BamTrack;
             p.map_sector = 0;
-            p.map_offset = 3 * (track - 36);
-            p.map_length = 3;
+            p.map_offset = static_cast<int>(nth(track - 36, 0, kSide2BitmapSize));
+            p.map_length = static_cast<int>(kSide2BitmapSize);
         }
     } else if (image.type == kContainerD81) {
-        if (track <= 40) {
-            same_sector(dir, 1, 0x10 + 6 * (track - 1), 5);
-        } else {
-            same_sector(dir, 2, 0x10 + 6 * (track - 41), 5);
-        }
+        namespace d81 = d81_header;
+        const bool low = track <= d81::kTracksPerBamSector;
+        same_sector(
+            dir, low ? d81::kBamSectorLow : d81::kBamSectorHigh,
+            nth((track - 1) % d81::kTracksPerBamSector, d81::kBamEntries, d81::kBamEntrySize),
+            d81::kBamEntrySize);
     }
     return p;
 }
@@ -77,17 +75,17 @@ int free_bits(const DiskImage& image, int track) {
 
 }  // namespace
 
-bool counts_in_blocks_free(const DiskImage& image, ConstOptionTable options, int track) {
-    if (options[kOptPutFilesOnDirTrack] != 0) {
+bool counts_in_blocks_free(const DiskImage& image, const DiskOptions& options, int track) {
+    if (options.put_files_on_dir_track) {
         return true;
     }
     if (track == image.directory_track) {
         return false;
     }
-    return !(image.type == kContainerD71 && track == 53);
+    return !(image.type == kContainerD71 && track == d64_header::kSide2BamTrack);
 }
 
-void recompute_blocks_free(DiskImage& image, ConstOptionTable options) {
+void recompute_blocks_free(DiskImage& image, const DiskOptions& options) {
     int sum = 0;
     for (int t = 1; t <= image.tracks; ++t) {
         if (counts_in_blocks_free(image, options, t)) {
@@ -139,7 +137,7 @@ int write_bam_track(ImageIo& io, const DiskImage& image, int track) {
     return (put_count == 1 && put_map == static_cast<std::size_t>(p.map_length)) ? 0 : 1;
 }
 
-int read_bam(ImageIo& io, DiskImage& image, ConstOptionTable options) {
+int read_bam(ImageIo& io, DiskImage& image, const DiskOptions& options) {
     for (auto& entry : image.bam) {
         entry.fill(0);
     }
@@ -151,7 +149,7 @@ int read_bam(ImageIo& io, DiskImage& image, ConstOptionTable options) {
     return status;
 }
 
-int write_bam(ImageIo& io, DiskImage& image, ConstOptionTable options) {
+int write_bam(ImageIo& io, DiskImage& image, const DiskOptions& options) {
     int status = 0;
     for (int t = 1; t <= image.tracks; ++t) {
         status |= write_bam_track(io, image, t);
@@ -160,7 +158,7 @@ int write_bam(ImageIo& io, DiskImage& image, ConstOptionTable options) {
     return status;
 }
 
-int check_bam_counts(DiskImage& image, bool repair, ConstOptionTable options) {
+int check_bam_counts(DiskImage& image, bool repair, const DiskOptions& options) {
     for (int t = 1; t <= image.tracks; ++t) {
         const int bits = free_bits(image, t);
         if (bits != image.bam[t - 1][0]) {
@@ -183,7 +181,7 @@ int is_block_free(const DiskImage& image, int track, int sector) {
     return (image.bam[track - 1][1 + sector / 8] >> (sector % 8)) & 1;
 }
 
-int allocate_block(DiskImage& image, ConstOptionTable options, int track, int sector) {
+int allocate_block(DiskImage& image, const DiskOptions& options, int track, int sector) {
     if (!is_block_free(image, track, sector)) {
         return 0;
     }
@@ -200,7 +198,7 @@ int allocate_block(DiskImage& image, ConstOptionTable options, int track, int se
     return 1;
 }
 
-int free_block(DiskImage& image, ConstOptionTable options, int track, int sector) {
+int free_block(DiskImage& image, const DiskOptions& options, int track, int sector) {
     if (!is_valid_block(image, track, sector) || is_block_free(image, track, sector)) {
         return 0;
     }
@@ -215,16 +213,19 @@ int free_block(DiskImage& image, ConstOptionTable options, int track, int sector
     return 1;
 }
 
-int toggle_block(DiskImage& image, ConstOptionTable options, int track, int sector) {
+ToggleResult toggle_block(DiskImage& image, const DiskOptions& options, int track, int sector) {
+    if (!is_valid_block(image, track, sector)) {
+        return ToggleResult::kOutsideGeometry;
+    }
     if (is_block_free(image, track, sector)) {
         allocate_block(image, options, track, sector);
-    } else {
-        free_block(image, options, track, sector);
+        return ToggleResult::kAllocated;
     }
-    return 1;
+    free_block(image, options, track, sector);
+    return ToggleResult::kFreed;
 }
 
-void init_empty_bam(DiskImage& image, ConstOptionTable options) {
+void init_empty_bam(DiskImage& image, const DiskOptions& options) {
     for (auto& entry : image.bam) {
         entry.fill(0);
     }
@@ -241,73 +242,82 @@ void init_empty_bam(DiskImage& image, ConstOptionTable options) {
     }
     recompute_blocks_free(image, options);
     const int dir = image.directory_track;
-    const int system_sectors = image.type == kContainerD81 ? 4 : 2;
+    // Header and first directory sector; the 1581 has its two BAM sectors between.
+    const int system_sectors = image.type == kContainerD81 ? d81_header::kSystemSectors : 2;
     for (int s = 0; s < system_sectors; ++s) {
         allocate_block(image, options, dir, s);
     }
     if (image.type == kContainerD71) {
-        for (int s = 0; s < image.sectors_per_track[53]; ++s) {
-            allocate_block(image, options, 53, s);
+        const int bam_track = d64_header::kSide2BamTrack;
+        for (int s = 0; s < image.sectors_per_track[bam_track]; ++s) {
+            allocate_block(image, options, bam_track, s);
         }
     }
     recompute_blocks_free(image, options);
 }
 
 ExtendedDosScores score_extended_dos(std::span<const std::uint8_t, kSectorSize> b) {
+    using namespace d64_header;
     ExtendedDosScores r;
     auto& [s, d, p] = r.score;
-    if (b[2] == 0x41) {
+    if (b[kDosVersion] == 0x41) {
         s = 1;
         d = 1;
-    } else if (b[2] == 0x50) {
+    } else if (b[kDosVersion] == 0x50) {
         p += 1;
     }
-    for (int k = 0; k < 5; ++k) {
-        for (int x = 0; x < 3; ++x) {
-            const int base = kExtendedBase[x] + 4 * k;
-            r.count_sum[x] += b[base];
-            r.score[x] += b[base + 3] > 1 ? -1 : 1;
-            r.score[x] += b[base] > 17 ? -1 : 1;
-            for (int sector = 0; sector < 17; ++sector) {
-                r.bit_sum[x] += (b[base + 1 + sector / 8] >> (sector % 8)) & 1;
+    for (int k = 0; k < kExtendedTracks; ++k) {
+        for (std::size_t x = 0; x < kExtendedBam.size(); ++x) {
+            const std::size_t count = kExtendedBam[x] + kBamEntrySize * static_cast<std::size_t>(k);
+            const std::size_t last_map = count + kBamEntrySize - 1;
+            r.count_sum[x] += b[count];
+            r.score[x] += b[last_map] > 1 ? -1 : 1;
+            r.score[x] += b[count] > kExtendedSectors ? -1 : 1;
+            for (int sector = 0; sector < kExtendedSectors; ++sector) {
+                r.bit_sum[x] +=
+                    (b[count + 1 + static_cast<std::size_t>(sector / 8)] >> (sector % 8)) & 1;
             }
         }
     }
-    for (int x = 0; x < 3; ++x) {
+    // Five tracks of 17 sectors at most.
+    constexpr int kMostFree = kExtendedTracks * kExtendedSectors;
+    for (std::size_t x = 0; x < kExtendedBam.size(); ++x) {
         r.score[x] += r.bit_sum[x] == r.count_sum[x] ? 1 : -1;
-        r.score[x] += (r.bit_sum[x] > 85 || r.count_sum[x] > 85) ? -1 : 1;
+        r.score[x] += (r.bit_sum[x] > kMostFree || r.count_sum[x] > kMostFree) ? -1 : 1;
     }
-    auto any_zero = [&](int from) {
-        for (int i = from; i < from + 16; ++i) {
+    // A disk name holds no zero byte: the layouts disagree on where it lies.
+    auto name_has_zero = [&](std::size_t label_at) {
+        for (std::size_t i = label_at; i < label_at + label::kNameLength; ++i) {
             if (b[i] == 0) {
                 return true;
             }
         }
         return false;
     };
-    if (any_zero(0x90)) {
+    if (name_has_zero(kLabel)) {
         s -= 1;
         d -= 1;
     }
-    if (any_zero(0xA4)) {
+    if (name_has_zero(kPrologicLabel)) {
         p -= 1;
     }
-    auto all_a0 = [&](int single, int from, int to) {
-        if (b[single] != 0xA0) {
+    auto fill_bytes_in_place = [&](std::size_t label_at) {
+        if (b[label_at + label::kFill] != 0xA0) {
             return false;
         }
-        for (int i = from; i <= to; ++i) {
+        for (std::size_t i = label_at + label::kTailFillFirst; i <= label_at + label::kTailFillLast;
+             ++i) {
             if (b[i] != 0xA0) {
                 return false;
             }
         }
         return true;
     };
-    if (all_a0(0xA1, 0xA7, 0xAA)) {
+    if (fill_bytes_in_place(kLabel)) {
         s += 1;
         d += 1;
     }
-    if (all_a0(0xB5, 0xBB, 0xBE)) {
+    if (fill_bytes_in_place(kPrologicLabel)) {
         p += 1;
     }
     // A tie goes to the layout whose bitmap holds any bits while the other's is empty.
@@ -339,47 +349,39 @@ int best_extended_dos(const ExtendedDosScores& scores) {
     return best;
 }
 
-std::uint8_t detect_extended_dos(const DiskImage& image,
-                                 std::span<const std::uint8_t, kSectorSize> bam_sector,
-                                 OptionTable options, Prompter& prompter) {
+ExtendedDosDecision detect_extended_dos(const DiskImage& image,
+                                        std::span<const std::uint8_t, kSectorSize> bam_sector,
+                                        const DiskOptions& options, Prompter& prompter) {
+    ExtendedDosDecision decision;
     if (image.tracks != 40) {
-        return kSpeedDos;
+        return decision;
     }
     const ExtendedDosScores scores = score_extended_dos(bam_sector);
     const int best = best_extended_dos(scores);
     const auto& sc = scores.score;
     const bool tied = sc[0] == sc[1] || sc[0] == sc[2] || sc[1] == sc[2];
-    const bool always_ask = options[kOptAutoDetectDos] == 0;
+    const bool always_ask = !options.auto_detect_dos;
     // No positive score leaves the kind undetermined: the user decides then too.
     if (!tied && !always_ask && best >= 0) {
-        return static_cast<std::uint8_t>(best);
+        decision.kind = static_cast<std::uint8_t>(best);
+        return decision;
     }
-    ChoiceRequest request;
-    request.title = " Select D64 DOS Type ";
-    if (always_ask) {
-        request.lines = {"Extended D64 DOS auto-detect is", "not enabled. Select the DOS type",
-                         "which is correct..."};
+    ExtendedDosQuestion question;
+    question.reason =
+        always_ask ? DosQuestionReason::kAutoDetectOff : DosQuestionReason::kUndetermined;
+    question.scores = sc;
+    question.preselected = best >= 0 ? best : kSpeedDos;
+    question.auto_detect = options.auto_detect_dos;
+    const ExtendedDosAnswer answer = prompter.ask_extended_dos(question);
+    decision.asked = true;
+    decision.auto_detect = answer.auto_detect;
+    if (answer.chosen >= kSpeedDos && answer.chosen <= kPrologicDos) {
+        decision.kind = static_cast<std::uint8_t>(answer.chosen);
     } else {
-        request.lines = {"VELLUM cannot determine the DOS", "type of this image. Select the",
-                         "one which is correct..."};
+        const std::uint8_t fallback = options.default_extended_dos;
+        decision.kind = fallback <= kPrologicDos ? fallback : kSpeedDos;
     }
-    static constexpr std::array<const char*, 3> kLabels = {"1- Speed DOS   ", "2- Dolphin DOS ",
-                                                           "3- ProLogic DOS"};
-    for (int x = 0; x < 3; ++x) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%s  (%3i)", kLabels[x], sc[x]);
-        request.items.emplace_back(line);
-    }
-    request.selected = best >= 0 ? best : kSpeedDos;
-    request.check_label = "Try to auto-detect DOS type";
-    request.check_value = options[kOptAutoDetectDos] != 0;
-    const int chosen = prompter.choose(request);
-    options[kOptAutoDetectDos] = request.check_value ? 1 : 0;
-    if (chosen >= 0 && chosen <= 2) {
-        return static_cast<std::uint8_t>(chosen);
-    }
-    const std::uint8_t fallback = options[kOptDefaultExtendedDos];
-    return fallback <= kPrologicDos ? fallback : kSpeedDos;
+    return decision;
 }
 
 int detect_geos_disk(ImageIo& io, DiskImage& image, SectorBuffer& buffer) {
@@ -388,11 +390,11 @@ int detect_geos_disk(ImageIo& io, DiskImage& image, SectorBuffer& buffer) {
     int result = 0;
     image.geos_disk = false;
     if (read_sector(io, image, buffer, image.directory_track, 0) == 0) {
-        static constexpr char kSignature[] = "geos format";
+        using namespace d64_header;
         bool match = true;
-        for (int i = 0; i < 11; ++i) {
-            std::uint8_t c = buffer.data[0xAD + i];
-            std::uint8_t want = static_cast<std::uint8_t>(kSignature[i]);
+        for (std::size_t i = 0; i < kGeosSignatureText.size(); ++i) {
+            std::uint8_t c = buffer.data[kGeosSignature + i];
+            std::uint8_t want = static_cast<std::uint8_t>(kGeosSignatureText[i]);
             if (c >= 'A' && c <= 'Z') {
                 c = static_cast<std::uint8_t>(c + 0x20);
             }
@@ -401,8 +403,8 @@ int detect_geos_disk(ImageIo& io, DiskImage& image, SectorBuffer& buffer) {
             }
             match = match && c == want;
         }
-        const int t = buffer.data[0xAB];
-        const int s = buffer.data[0xAC];
+        const int t = buffer.data[kGeosBorderTrack];
+        const int s = buffer.data[kGeosBorderSector];
         if (match && is_valid_block(image, t, s)) {
             image.geos_disk = true;
             image.border_track = static_cast<std::uint8_t>(t);

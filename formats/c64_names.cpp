@@ -9,9 +9,6 @@ namespace vellum::formats {
 
 namespace {
 
-constexpr size_t kOptionLongFileNames = 74;
-constexpr size_t kOptionLongDestNames = 87;
-constexpr size_t kOptionShowLowercase = 96;
 constexpr size_t kShortNameLength = 8;
 
 constexpr std::string_view kSpecialCharacters = "!#$%&'()-@";
@@ -122,20 +119,6 @@ void make_safe_host_name(std::string& name) {
 }
 
 }  // namespace
-
-C64NameOptions read_c64_name_options(std::span<const uint8_t> option_table) {
-    C64NameOptions options;
-    if (option_table.size() > kOptionShowLowercase) {
-        options.show_lowercase = option_table[kOptionShowLowercase] != 0;
-    }
-    if (option_table.size() > kOptionLongDestNames) {
-        options.long_dest_names = option_table[kOptionLongDestNames] != 0;
-    }
-    if (option_table.size() > kOptionLongFileNames) {
-        options.long_file_names = option_table[kOptionLongFileNames] != 0;
-    }
-    return options;
-}
 
 const std::array<uint8_t, 256>& display_table(bool lowercase) {
     return lowercase ? kDisplayLower : kDisplayUpper;

@@ -12,16 +12,12 @@
 
 namespace vellum::formats {
 
-// The three option-table settings the conversions read.
+// The three settings the conversions follow, handed in by the caller.
 struct C64NameOptions {
     bool show_lowercase = false;   // "Show C64 names in lowercase"
     bool long_dest_names = false;  // "Use long C64 dest. names"
     bool long_file_names = true;   // "Use Windows long file names"
 };
-
-// Reads the settings above from the option table; a table too short for an
-// index leaves that setting at its default.
-C64NameOptions read_c64_name_options(std::span<const uint8_t> option_table);
 
 // CP437 character shown for each PETSCII code, upper-case and lower-case sets.
 const std::array<uint8_t, 256>& display_table(bool lowercase);

@@ -32,14 +32,14 @@ std::span<const std::uint8_t> ChainReader::next_block() {
     ++blocks_read_;
     if (buffer_.next_track == 0) {
         done_ = true;
-        // Byte 1 of the last block is the index of its last used byte.
-        const int last = buffer_.next_sector;
-        const std::size_t length = last >= 2 ? static_cast<std::size_t>(last - 1) : 0;
-        return std::span<const std::uint8_t>(buffer_.data.data() + 2, length);
+        // The last block's link sector is the index of its last used byte.
+        const std::size_t last = buffer_.next_sector;
+        const std::size_t length = last >= block::kData ? last - block::kData + 1 : 0;
+        return std::span<const std::uint8_t>(buffer_.data.data() + block::kData, length);
     }
     track_ = buffer_.next_track;
     sector_ = buffer_.next_sector;
-    return std::span<const std::uint8_t>(buffer_.data.data() + 2, kSectorSize - 2);
+    return std::span<const std::uint8_t>(buffer_.data.data() + block::kData, block::kDataSize);
 }
 
 ChainStatus read_file_chain(ImageIo& io, const DiskImage& image, BlockPos start,

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "formats/cbm_layout.h"
+
 namespace vellum::formats {
 
 namespace {
@@ -59,9 +61,20 @@ bool is_disk_image_type(std::uint8_t code) {
            code == kContainerD81 || code == kContainerD80 || code == kContainerD82;
 }
 
-std::uint16_t detect_container_bytes(std::string_view file_name, std::span<const std::uint8_t> head,
-                                     std::uint64_t size, std::uint16_t& last_image_error) {
-    last_image_error = 0;
+std::uint16_t Detection::last_image_error() const {
+    switch (error) {
+        case DetectError::kNone:
+            return 0;
+        case DetectError::kInvalid:
+            return type();
+        case DetectError::kCannotOpen:
+            return kImageErrorCannotOpen;
+    }
+    return 0;
+}
+
+Detection detect_container_bytes(std::string_view file_name, std::span<const std::uint8_t> head,
+                                 std::uint64_t size) {
     const std::size_t slash = file_name.find_last_of('/');
     const std::string_view base =
         slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
@@ -70,70 +83,67 @@ std::uint16_t detect_container_bytes(std::string_view file_name, std::span<const
     const std::string ext =
         (dot == std::string_view::npos || dot == 0) ? std::string() : upper(base.substr(dot + 1));
 
-    auto fail = [&](std::uint8_t code) -> std::uint16_t {
-        last_image_error = code;
-        return code;
-    };
-    auto require = [&](std::uint8_t code, bool ok) -> std::uint16_t {
-        return ok ? code : fail(code);
-    };
+    auto found = [](std::uint16_t value) { return Detection{value, DetectError::kNone}; };
+    auto fail = [](std::uint8_t code) { return Detection{code, DetectError::kInvalid}; };
+    auto require = [&](std::uint8_t code, bool ok) { return ok ? found(code) : fail(code); };
 
     if (ext == "T64") {
         return require(kContainerT64, starts_with(head, "C64"));
     }
     if (ext == "LNX") {
-        return kContainerLnx;
+        return found(kContainerLnx);
     }
     if (ext == "ARK") {
-        return kContainerArk;
+        return found(kContainerArk);
     }
     if (ext == "SRK") {
-        return kContainerSrk;
+        return found(kContainerSrk);
     }
     if (ext == "LBR") {
         return require(kContainerLbr, starts_with(head, "DWB "));
     }
     if (ext == "D64") {
-        if (size < 174848) {
+        if (size < kD64Size) {
             return fail(kContainerD64);
         }
         std::uint16_t result = kContainerD64;
-        if (size != 174848 && size != 175531 && size != 196608 && size != 197376) {
+        if (size != kD64Size && size != kD64ErrorsSize && size != kD64FortySize &&
+            size != kD64FortyErrorsSize) {
             result |= kDetectNonStandardSize;
         }
-        if ((size >= 175531 && size <= 196607) || size >= 197376) {
+        if ((size >= kD64ErrorsSize && size < kD64FortySize) || size >= kD64FortyErrorsSize) {
             result |= kDetectErrorBytes;
         }
-        if (size >= 196608) {
+        if (size >= kD64FortySize) {
             result |= kDetectFortyTracks;
         }
-        return result;
+        return found(result);
     }
     if (ext == "D71") {
-        if (size < 349696) {
+        if (size < kD71Size) {
             return fail(kContainerD71);
         }
         std::uint16_t result = kContainerD71;
-        if (size != 349696 && size != 351062) {
+        if (size != kD71Size && size != kD71ErrorsSize) {
             result |= kDetectNonStandardSize;
         }
-        if (size >= 351062) {
+        if (size >= kD71ErrorsSize) {
             result |= kDetectErrorBytes;
         }
-        return result;
+        return found(result);
     }
     if (ext == "D81") {
-        if (size < 819200) {
+        if (size < kD81Size) {
             return fail(kContainerD81);
         }
         std::uint16_t result = kContainerD81;
-        if (size != 819200 && size != 822400) {
+        if (size != kD81Size && size != kD81ErrorsSize) {
             result |= kDetectNonStandardSize;
         }
-        if (size >= 822400) {
+        if (size >= kD81ErrorsSize) {
             result |= kDetectErrorBytes;
         }
-        return result;
+        return found(result);
     }
     if (ext == "X64") {
         const bool ok = head.size() >= 7 && head[0] == 0x43 && head[1] == 0x15 && head[2] == 0x41 &&
@@ -144,16 +154,16 @@ std::uint16_t detect_container_bytes(std::string_view file_name, std::span<const
         return require(kContainerArc, !head.empty() && (head[0] == 1 || head[0] == 2));
     }
     if (ext == "SPY") {
-        return kContainerSpy;
+        return found(kContainerSpy);
     }
     if (ext == "CPK") {
-        return kContainerCpk;
+        return found(kContainerCpk);
     }
     if (base.size() >= 2 && base[1] == '!') {
         const char first = base[0];
         const bool third_bang = base.size() >= 3 && base[2] == '!';
         if (!third_bang && first >= '1' && first <= '5') {
-            return kContainerZipDisk;
+            return found(kContainerZipDisk);
         }
         if (third_bang && first >= '1' && first <= '6') {
             const bool ok = head.size() >= 3 && head[0] == 0xFF && head[1] == 0x03 &&
@@ -161,11 +171,11 @@ std::uint16_t detect_container_bytes(std::string_view file_name, std::span<const
             return require(kContainerSixZip, ok);
         }
         if (!third_bang && first >= 'A' && first <= 'X') {
-            return kContainerZipFile;
+            return found(kContainerZipFile);
         }
     }
     if (ext == "LHA" || ext == "LZH" || ext == "LZS" || ext == "SFX") {
-        return kContainerLha;
+        return found(kContainerLha);
     }
     if (ext == "WRA") {
         const bool ok = head.size() >= 4 && head[0] == 0xFF && head[1] == 0x42 && head[2] == 0x4C &&
@@ -187,12 +197,12 @@ std::uint16_t detect_container_bytes(std::string_view file_name, std::span<const
         return require(kContainerF64, size == 2051);
     }
     if (ext == "D80") {
-        return require(kContainerD80, size == 533248);
+        return require(kContainerD80, size == kD80Size);
     }
     if (ext == "D82") {
-        return require(kContainerD82, size == 1066496);
+        return require(kContainerD82, size == kD82Size);
     }
-    return kContainerNone;
+    return found(kContainerNone);
 }
 
 }  // namespace vellum::formats

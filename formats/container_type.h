@@ -54,9 +54,27 @@ std::string_view container_name(std::uint8_t code);
 // True for the codes whose panels are disk images (D64, ZipCode disk set, D71, D81, D80, D82).
 bool is_disk_image_type(std::uint8_t code);
 
+enum class DetectError {
+    kNone,
+    kInvalid,     // the name matched a kind but the size or the signature did not
+    kCannotOpen,  // the file could not be opened
+};
+
+// What detection found: the kind with its flags, and whether the file failed.
+struct Detection {
+    std::uint16_t value = kContainerNone;  // type code in bits 0-4, kDetect* flags above
+    DetectError error = DetectError::kNone;
+
+    std::uint8_t type() const { return static_cast<std::uint8_t>(value & kDetectTypeMask); }
+    bool has(std::uint16_t flag) const { return (value & flag) != 0; }
+    // The panel's `last image error`: 0 sound, the type code of an invalid file,
+    // kImageErrorCannotOpen.
+    std::uint16_t last_image_error() const;
+};
+
 // Recognises a container from its name, its first bytes (up to 26) and its size.
-// Sets last_image_error: 0 sound, else the code of a file whose size or signature failed.
-std::uint16_t detect_container_bytes(std::string_view file_name, std::span<const std::uint8_t> head,
-                                     std::uint64_t size, std::uint16_t& last_image_error);
+// An invalid file keeps its type code without flags.
+Detection detect_container_bytes(std::string_view file_name, std::span<const std::uint8_t> head,
+                                 std::uint64_t size);
 
 }  // namespace vellum::formats

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/bam.h"
+#include "formats/cbm_layout.h"
 #include "formats/container_type.h"
 #include "formats/directory_walk.h"
 #include "formats/disk_directory.h"
@@ -14,13 +15,11 @@ namespace vellum::formats {
 
 namespace {
 
-bool is_d64_kind(std::uint8_t type) {
-    return type == kContainerD64 || type == kContainerZipDisk;
-}
+using NameBytes = std::array<std::uint8_t, dir_entry::kNameLength>;
 
-std::array<std::uint8_t, 16> padded_name(std::string_view name) {
-    std::array<std::uint8_t, 16> out;
-    out.fill(0xA0);
+NameBytes padded_name(std::string_view name) {
+    NameBytes out;
+    out.fill(dir_entry::kNamePad);
     for (std::size_t i = 0; i < name.size() && i < out.size(); ++i) {
         out[i] = static_cast<std::uint8_t>(name[i]);
     }
@@ -41,11 +40,11 @@ class ProtectedBlocks {
         const int dir = image.directory_track;
         add(dir, 0);
         if (image.type == kContainerD81) {
-            add(dir, 1);
-            add(dir, 2);
+            add(dir, d81_header::kBamSectorLow);
+            add(dir, d81_header::kBamSectorHigh);
         }
         if (image.type == kContainerD71) {
-            add(53, 0);
+            add(d64_header::kSide2BamTrack, 0);
         }
     }
     void add(int track, int sector) {
@@ -65,8 +64,12 @@ class ProtectedBlocks {
 
 }  // namespace
 
-int find_directory_slot(DiskSession& session) {
+DirectorySlot find_directory_slot(DiskSession& session) {
     DiskImage& image = session.image;
+    auto fail = [&](SlotStatus status) {
+        set_next(session.buffer, 0, 0);
+        return DirectorySlot{status, BlockPos{}, 0};
+    };
     BlockGuard guard(image);
     BlockPos last;
     int found = -1;
@@ -75,22 +78,22 @@ int find_directory_slot(DiskSession& session) {
             if (is_block_free(image, t, s)) {
                 allocate_block(image, session.options, t, s);
             }
-            for (int slot = 0; slot < 8; ++slot) {
-                if (session.buffer.data[static_cast<std::size_t>(slot * 32 + 2)] == 0) {
-                    found = slot * 32;
+            const SectorBuffer& buffer = session.buffer;
+            return for_each_slot(buffer.data, [&](int offset, DirectoryEntryBytes entry) {
+                if (entry[dir_entry::kType] == 0) {
+                    found = offset;
                     return false;
                 }
-            }
-            return true;
+                return true;
+            });
         });
     if (end == WalkEnd::kStopped) {
         set_next(session.buffer, last.track, last.sector);
-        return found;
+        return DirectorySlot{SlotStatus::kFound, last, found};
     }
     if (end == WalkEnd::kDamaged) {
         session.prompter.message("", kDamagedDirectoryText);
-        set_next(session.buffer, 0, 0);
-        return 0;
+        return fail(SlotStatus::kDamaged);
     }
     const int dir = image.directory_track;
     const int spt = image.sectors_per_track[dir];
@@ -110,35 +113,32 @@ int find_directory_slot(DiskSession& session) {
         }
     }
     if (chosen < 0) {
-        set_next(session.buffer, 0, 0);
-        return 0;
+        return fail(SlotStatus::kFull);
     }
     // Link the last directory sector to the new one, then lay the new one out.
     SectorBuffer previous;
     if (read_sector(session.io, image, previous, last.track, last.sector) != 0) {
-        set_next(session.buffer, 0, 0);
-        return 0;
+        return fail(SlotStatus::kDamaged);
     }
     // The new sector is allocated on the disk before anything links to it, so a
     // failed write never leaves a directory sector that the BAM calls free.
     allocate_block(image, session.options, dir, chosen);
     if (write_bam_track(session.io, image, dir) != 0) {
         free_block(image, session.options, dir, chosen);
-        set_next(session.buffer, 0, 0);
-        return 0;
+        return fail(SlotStatus::kWriteFailed);
     }
-    previous.data[0] = static_cast<std::uint8_t>(dir);
-    previous.data[1] = static_cast<std::uint8_t>(chosen);
+    previous.data[block::kLinkTrack] = static_cast<std::uint8_t>(dir);
+    previous.data[block::kLinkSector] = static_cast<std::uint8_t>(chosen);
     std::array<std::uint8_t, kSectorSize> fresh{};
-    fresh[1] = 0xFF;
+    fresh[block::kLinkSector] = 0xFF;
     if (write_sector(session.io, image, dir, chosen, fresh) != 0 ||
         write_sector(session.io, image, last.track, last.sector, previous.data) != 0) {
-        set_next(session.buffer, 0, 0);
-        return 0;
+        return fail(SlotStatus::kWriteFailed);
     }
     session.buffer.data = fresh;
     set_next(session.buffer, dir, chosen);
-    return 0;
+    const BlockPos grown{static_cast<std::uint8_t>(dir), static_cast<std::uint8_t>(chosen)};
+    return DirectorySlot{SlotStatus::kGrown, grown, 0};
 }
 
 int find_entry(DiskSession& session, std::string_view name) {
@@ -148,14 +148,15 @@ int find_entry(DiskSession& session, std::string_view name) {
     int found = kNoEntry;
     const WalkEnd end =
         walk_directory_chain(session, guard, directory_start(session.image), last, [&](int, int) {
-            for (int slot = 0; slot < 8; ++slot) {
-                const auto* e = session.buffer.data.data() + slot * 32;
-                if (e[2] != 0 && std::equal(wanted.begin(), wanted.end(), e + 5)) {
-                    found = slot * 32;
+            const SectorBuffer& buffer = session.buffer;
+            return for_each_slot(buffer.data, [&](int offset, DirectoryEntryBytes e) {
+                if (e[dir_entry::kType] != 0 &&
+                    std::equal(wanted.begin(), wanted.end(), e.begin() + dir_entry::kName)) {
+                    found = offset;
                     return false;
                 }
-            }
-            return true;
+                return true;
+            });
         });
     if (end == WalkEnd::kStopped) {
         set_next(session.buffer, last.track, last.sector);
@@ -170,13 +171,14 @@ int name_exists(DiskSession& session, std::string_view name) {
     return found != kNoEntry ? 1 : 0;
 }
 
-BlockPos next_free_block(const DiskImage& image, ConstOptionTable options, BlockPos previous) {
+BlockPos next_free_block(const DiskImage& image, const DiskOptions& options, BlockPos previous) {
     const int dir = image.directory_track;
     const int low = std::max(1, static_cast<int>(image.partition_first_track));
     const int high =
         std::min(static_cast<int>(image.tracks), static_cast<int>(image.partition_last_track));
     const bool d71 = image.type == kContainerD71;
-    auto skipped = [&](int t) { return t == dir || (d71 && t == 53); };
+    constexpr int kD71BamTrack = d64_header::kSide2BamTrack;
+    auto skipped = [&](int t) { return t == dir || (d71 && t == kD71BamTrack); };
     auto lowest_free = [&](int t, int from) {
         for (int s = from; s < image.sectors_per_track[t]; ++s) {
             if (is_block_free(image, t, s)) {
@@ -221,9 +223,9 @@ BlockPos next_free_block(const DiskImage& image, ConstOptionTable options, Block
     } else {
         int interleave = 1;
         if (is_d64_kind(image.type)) {
-            interleave = options[kOptInterleaveD64];
+            interleave = options.interleave_d64;
         } else if (d71) {
-            interleave = options[kOptInterleaveD71];
+            interleave = options.interleave_d71;
         }
         const int candidate = previous.sector + interleave;
         bool upward = previous.track > dir;
@@ -255,15 +257,16 @@ BlockPos next_free_block(const DiskImage& image, ConstOptionTable options, Block
             }
         }
     }
-    if (options[kOptPutFilesOnDirTrack] != 0) {
+    if (options.put_files_on_dir_track) {
         const int s = dir >= low && dir <= high ? lowest_free(dir, 0) : -1;
         if (s >= 0) {
             return at(dir, s);
         }
         if (d71) {
-            const int s53 = lowest_free(53, 1);
+            // Sector 0 of track 53 holds the second side's bitmaps.
+            const int s53 = lowest_free(kD71BamTrack, 1);
             if (s53 >= 0) {
-                return at(53, s53);
+                return at(kD71BamTrack, s53);
             }
         }
     }
@@ -272,7 +275,7 @@ BlockPos next_free_block(const DiskImage& image, ConstOptionTable options, Block
 
 int write_directory_entry(DiskSession& session, const PendingEntry& entry) {
     DiskImage& image = session.image;
-    if (entry.slot_offset % 32 != 0 ||
+    if (entry.slot_offset % kDirectoryEntrySize != 0 ||
         !is_valid_block(image, entry.slot_track, entry.slot_sector)) {
         return 1;
     }
@@ -280,18 +283,18 @@ int write_directory_entry(DiskSession& session, const PendingEntry& entry) {
     if (read_sector(session.io, image, sector, entry.slot_track, entry.slot_sector) != 0) {
         return 1;
     }
-    std::uint8_t* e = sector.data.data() + entry.slot_offset;
-    e[2] = entry.type_byte;
-    e[3] = entry.start_track;
-    e[4] = entry.start_sector;
+    using namespace dir_entry;
+    const std::span<std::uint8_t> e(sector.data.data() + entry.slot_offset, kDirectoryEntrySize);
+    e[kType] = entry.type_byte;
+    e[kFirstTrack] = entry.start_track;
+    e[kFirstSector] = entry.start_sector;
     const auto name = padded_name(entry.name);
-    std::copy(name.begin(), name.end(), e + 5);
-    e[0x15] = entry.side_track;
-    e[0x16] = entry.side_sector;
-    e[0x17] = entry.record_length;
-    std::fill(e + 0x18, e + 0x1E, 0);
-    e[0x1E] = static_cast<std::uint8_t>(entry.size_blocks & 0xFF);
-    e[0x1F] = static_cast<std::uint8_t>((entry.size_blocks >> 8) & 0xFF);
+    std::copy(name.begin(), name.end(), e.begin() + kName);
+    e[kSideTrack] = entry.side_track;
+    e[kSideSector] = entry.side_sector;
+    e[kRecordLength] = entry.record_length;
+    std::fill(e.begin() + kGeosType, e.begin() + kSize, 0);
+    put_le16(e, kSize, entry.size_blocks);
     // The BAM goes first: a failed write then leaves at worst allocated blocks
     // without an entry, never an entry on blocks the BAM calls free.
     if (write_bam(session.io, image, session.options) != 0) {
@@ -318,18 +321,23 @@ int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, b
     const WalkEnd walk_end =
         walk_directory_chain(session, dir_guard, directory_start(image), last, [&](int t, int s) {
             protect.add(t, s);
-            for (int slot = 0; slot < 8 && match_offset < 0; ++slot) {
-                const DirectoryEntryBytes e(session.buffer.data.data() + slot * 32, 32);
-                if (e[2] == 0) {
-                    continue;
+            if (match_offset >= 0) {
+                return true;
+            }
+            const SectorBuffer& buffer = session.buffer;
+            for_each_slot(buffer.data, [&](int offset, DirectoryEntryBytes e) {
+                if (e[dir_entry::kType] == 0) {
+                    return true;
                 }
                 ++used;
                 if (used >= ordinal && entry_name(e) == name) {
-                    match_offset = slot * 32;
+                    match_offset = offset;
                     match_sector =
                         BlockPos{static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(s)};
+                    return false;
                 }
-            }
+                return true;
+            });
             return true;
         });
     if (walk_end == WalkEnd::kDamaged) {
@@ -340,13 +348,15 @@ int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, b
     }
     SectorBuffer dir_sector;
     read_sector(session.io, image, dir_sector, match_sector.track, match_sector.sector);
-    std::array<std::uint8_t, 32> entry{};
-    std::copy_n(dir_sector.data.begin() + match_offset, 32, entry.begin());
+    std::array<std::uint8_t, kDirectoryEntrySize> entry{};
+    std::copy_n(dir_sector.data.begin() + match_offset, kDirectoryEntrySize, entry.begin());
 
-    const int type = entry[2] & 7;
-    const int size = entry[0x1E] | (entry[0x1F] << 8);
+    using namespace dir_entry;
+    const int type = entry[kType] & kFileTypeMask;
+    const int size = le16(entry, kSize);
     const int dir = image.directory_track;
-    const bool keep_blocks = entry_only || (entry[3] == dir && entry[4] <= 1);
+    // A first block on the header or first directory sector is not the file's own.
+    const bool keep_blocks = entry_only || (entry[kFirstTrack] == dir && entry[kFirstSector] <= 1);
     bool errors = false;
     int counted = 0;
     std::vector<BlockPos> freed;
@@ -367,9 +377,9 @@ int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, b
     };
 
     if (!keep_blocks) {
-        if (image.type == kContainerD81 && type == 5) {
-            int t = entry[3];
-            int s = entry[4];
+        if (image.type == kContainerD81 && type == kFileTypeCbm) {
+            int t = entry[kFirstTrack];
+            int s = entry[kFirstSector];
             int remaining = size;
             if (!is_valid_block(image, t, s)) {
                 errors = true;
@@ -387,9 +397,9 @@ int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, b
                 --remaining;
                 ++s;
             }
-        } else if (type == 4 && entry[0x15] != 0) {
-            int side_t = entry[0x15];
-            int side_s = entry[0x16];
+        } else if (type == kFileTypeRel && entry[kSideTrack] != 0) {
+            int side_t = entry[kSideTrack];
+            int side_s = entry[kSideSector];
             SectorBuffer side;
             while (side_t != 0) {
                 if (!chain_guard.visit(side_t, side_s) ||
@@ -398,9 +408,10 @@ int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, b
                     errors = true;
                     break;
                 }
-                for (int off = 0x10; off < kSectorSize; off += 2) {
-                    const int dt = side.data[static_cast<std::size_t>(off)];
-                    const int ds = side.data[static_cast<std::size_t>(off + 1)];
+                for (std::size_t off = side_sector::kFirstPair; off < kSectorSize;
+                     off += side_sector::kPairSize) {
+                    const int dt = side.data[off];
+                    const int ds = side.data[off + 1];
                     if (dt == 0) {
                         break;
                     }
@@ -415,8 +426,8 @@ int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, b
         } else {
             // A REL file without side sectors (cc1541 writes them so) still owns
             // its data chain: it is freed like any other file's.
-            int t = entry[3];
-            int s = entry[4];
+            int t = entry[kFirstTrack];
+            int s = entry[kFirstSector];
             if (t == 0) {
                 errors = true;
             }
@@ -427,7 +438,10 @@ int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, b
                     errors = true;
                     break;
                 }
-                if (block.next_track == 0 && block.next_sector < 2 && type != 4) {
+                // The last block's link sector indexes its last used byte: below
+                // the data it is no valid end.
+                if (block.next_track == 0 && block.next_sector < block::kData &&
+                    type != kFileTypeRel) {
                     errors = true;
                 }
                 t = block.next_track;
@@ -439,12 +453,12 @@ int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, b
         }
     }
 
-    const bool wipe = session.options[kOptWipeDeletedFiles] != 0;
+    const bool wipe = session.options.wipe_deleted_files;
+    const auto slot = dir_sector.data.begin() + match_offset;
     if (wipe) {
-        std::fill(dir_sector.data.begin() + match_offset + 2,
-                  dir_sector.data.begin() + match_offset + 32, 0);
+        std::fill(slot + kType, slot + kDirectoryEntrySize, 0);
     } else {
-        dir_sector.data[static_cast<std::size_t>(match_offset + 2)] = 0;
+        slot[kType] = 0;
     }
     // The entry goes first: should its write fail, nothing else is touched and
     // the file stays whole. The blocks are wiped and freed in the BAM only after
@@ -465,7 +479,7 @@ int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, b
         errors = true;
     }
     session.buffer = dir_sector;
-    if (type == 4 && errors && !keep_blocks) {
+    if (type == kFileTypeRel && errors && !keep_blocks) {
         session.prompter.message("", kRelDeleteErrorText);
     }
     return errors ? 1 : 2;

@@ -24,10 +24,25 @@ struct PendingEntry {
     std::uint8_t slot_offset = 0;
 };
 
-// Offset (0x00..0xE0) of a free slot; its sector is left in next track/sector.
-// Grows the directory when every slot is used; both 0 when it cannot grow or the
-// directory chain is damaged.
-int find_directory_slot(DiskSession& session);
+enum class SlotStatus {
+    kFound,        // a free slot in a directory sector that was there
+    kGrown,        // every slot was used: a new directory sector holds it
+    kFull,         // every slot used and no free sector on the directory track
+    kDamaged,      // the directory chain leaves the geometry, loops or is cut short
+    kWriteFailed,  // growing the directory could not be written
+};
+
+struct DirectorySlot {
+    SlotStatus status = SlotStatus::kFull;
+    BlockPos sector;  // the directory sector holding the slot
+    int offset = 0;   // 0x00..0xE0 within it
+    bool found() const { return status == SlotStatus::kFound || status == SlotStatus::kGrown; }
+};
+
+// A free directory slot, growing the directory when every slot is used. When
+// found, its sector is in the session buffer and in next track/sector; when not,
+// next track/sector are both 0.
+DirectorySlot find_directory_slot(DiskSession& session);
 
 // Offset of the first used entry whose 16 name bytes (0xA0-padded) equal `name`,
 // or kNoEntry; its sector is left in next track/sector.
@@ -37,7 +52,7 @@ int name_exists(DiskSession& session, std::string_view name);
 
 // The block the next part of a file goes to; (0, 0) as `previous` asks for the
 // first block. Returns (0, 0) when the disk is full. Does not allocate.
-BlockPos next_free_block(const DiskImage& image, ConstOptionTable options, BlockPos previous);
+BlockPos next_free_block(const DiskImage& image, const DiskOptions& options, BlockPos previous);
 
 // Commits the BAM, then writes the pending entry into its slot. 0 done, 1 failed.
 int write_directory_entry(DiskSession& session, const PendingEntry& entry);

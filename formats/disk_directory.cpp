@@ -1,6 +1,7 @@
 #include "formats/disk_directory.h"
 
 #include "formats/bam.h"
+#include "formats/cbm_layout.h"
 #include "formats/container_type.h"
 #include "formats/directory_walk.h"
 #include "formats/disk_messages.h"
@@ -8,13 +9,6 @@
 namespace vellum::formats {
 
 namespace {
-
-bool is_d64_kind(std::uint8_t type) {
-    return type == kContainerD64 || type == kContainerZipDisk;
-}
-bool is_d80_kind(std::uint8_t type) {
-    return type == kContainerD80 || type == kContainerD82;
-}
 
 const std::vector<std::string>& too_many_text(std::uint8_t type) {
     switch (type) {
@@ -31,12 +25,13 @@ const std::vector<std::string>& too_many_text(std::uint8_t type) {
 }
 
 PanelEntry make_row(DirectoryEntryBytes entry, const DiskImage& image) {
+    using namespace dir_entry;
     PanelEntry row;
     set_field(row.name, entry_name(entry));
-    const int type = entry[2] & 7;
-    row.attributes = static_cast<std::uint8_t>(entry[2] & 0xC7);
+    const int type = entry[kType] & kFileTypeMask;
+    row.attributes = static_cast<std::uint8_t>(entry[kType] & kKeptTypeBits);
     std::string_view type_name = kFileTypeNames[static_cast<std::size_t>(type)];
-    if (image.type == kContainerD81 && type == 5) {
+    if (image.type == kContainerD81 && type == kFileTypeCbm) {
         if (is_d81_subdirectory_entry(entry, image)) {
             row.attributes |= kDirectoryMark;
         } else {
@@ -44,21 +39,21 @@ PanelEntry make_row(DirectoryEntryBytes entry, const DiskImage& image) {
         }
     }
     set_field(row.type_text, type_name);
-    row.size = static_cast<std::uint32_t>(entry[0x1E] | (entry[0x1F] << 8));
-    row.track = entry[3];
-    row.sector = entry[4];
-    row.record_length = type == 4 ? entry[0x17] : 0;
+    row.size = le16(entry, kSize);
+    row.track = entry[kFirstTrack];
+    row.sector = entry[kFirstSector];
+    row.record_length = type == kFileTypeRel ? entry[kRecordLength] : 0;
     if (!is_d80_kind(image.type)) {
         const std::uint8_t geos = classify_geos_entry(entry, image);
-        if ((geos & 0xC0) != 0) {
+        if ((geos & (kGeosVlir | kGeosInfoBlock)) != 0) {
             row.geos_flag = 1;
-            row.geos_structure = entry[0x17];
-            row.info_track = entry[0x15];
-            row.info_sector = entry[0x16];
+            row.geos_structure = entry[kRecordLength];
+            row.info_track = entry[kSideTrack];
+            row.info_sector = entry[kSideSector];
         }
-        row.date = static_cast<std::uint16_t>((entry[0x19] << 8) | entry[0x1A]);
-        row.time = static_cast<std::uint16_t>((entry[0x1B] << 8) | entry[0x1C]);
-        row.minute = entry[0x1D];
+        row.date = static_cast<std::uint16_t>((entry[kYear] << 8) | entry[kMonth]);
+        row.time = static_cast<std::uint16_t>((entry[kDay] << 8) | entry[kHour]);
+        row.minute = entry[kMinute];
     }
     return row;
 }
@@ -78,48 +73,53 @@ int directory_row_limit(std::uint8_t type) {
 }
 
 std::uint8_t classify_geos_entry(DirectoryEntryBytes entry, const DiskImage& image) {
-    if ((entry[2] & 7) > 3) {
-        return 1;
+    using namespace dir_entry;
+    if ((entry[kType] & kFileTypeMask) > 3) {
+        return kGeosNotC64Type;
     }
-    const std::uint8_t structure = entry[0x17];
-    const std::uint8_t geos_type = entry[0x18];
+    const std::uint8_t structure = entry[kRecordLength];
+    const std::uint8_t geos_type = entry[kGeosType];
     if (geos_type == 0 && structure == 0) {
-        return 2;
+        return kGeosPlainFile;
     }
     if (structure > 1) {
-        return 4;
+        return kGeosBadStructure;
     }
-    std::uint8_t result = structure == 1 ? 0x80 : 0;
-    if (geos_type != 0 && is_valid_block(image, entry[0x15], entry[0x16])) {
-        result |= 0x40;
+    std::uint8_t result = structure == 1 ? kGeosVlir : 0;
+    if (geos_type != 0 && is_valid_block(image, entry[kSideTrack], entry[kSideSector])) {
+        result |= kGeosInfoBlock;
     }
     return result;
 }
 
 bool is_d81_subdirectory_entry(DirectoryEntryBytes entry, const DiskImage& image) {
-    const int size = entry[0x1E] | (entry[0x1F] << 8);
-    return image.type == kContainerD81 && (entry[2] & 7) == 5 && entry[4] == 0 && entry[3] >= 1 &&
-           size >= 120 && size % 40 == 0;
+    using namespace dir_entry;
+    using namespace d81_header;
+    const int size = le16(entry, kSize);
+    return image.type == kContainerD81 && (entry[kType] & kFileTypeMask) == kFileTypeCbm &&
+           entry[kFirstSector] == 0 && entry[kFirstTrack] >= 1 &&
+           size >= kMinimumPartitionTracks * kBlocksPerPartitionTrack &&
+           size % kBlocksPerPartitionTrack == 0;
 }
 
 std::string disk_label_from_header(std::span<const std::uint8_t, kSectorSize> header,
                                    const DiskImage& image) {
-    int offset = 0x90;
+    std::size_t offset = d64_header::kLabel;
     if (image.type == kContainerD81) {
-        offset = 4;
+        offset = d81_header::kLabel;
     } else if (is_d80_kind(image.type)) {
-        offset = 6;
+        offset = d80_header::kLabel;
     } else if (is_d64_kind(image.type) && image.tracks == 40 &&
                image.extended_dos_kind == kPrologicDos) {
-        offset = 0xA4;
+        offset = d64_header::kPrologicLabel;
     }
     std::string label;
-    for (int i = 0; i < 23; ++i) {
-        if (i == 16) {
+    for (int i = 0; i < label::kLength; ++i) {
+        if (i == label::kDropped) {
             continue;
         }
-        std::uint8_t c = header[static_cast<std::size_t>(offset + i)];
-        if (i == 17) {
+        std::uint8_t c = header[offset + static_cast<std::size_t>(i)];
+        if (i == label::kComma) {
             c = ',';
         } else if (c == 0) {
             c = ' ';
@@ -132,12 +132,13 @@ std::string disk_label_from_header(std::span<const std::uint8_t, kSectorSize> he
 std::string entry_name(DirectoryEntryBytes entry) {
     // A panel row holds the name up to its first zero byte (cbmconvert pads names
     // taken from PC64 files with zeros); matching by name must see the same text.
+    using namespace dir_entry;
     std::size_t length = 0;
-    while (length < 16 && entry[5 + length] != 0) {
+    while (length < kNameLength && entry[kName + length] != 0) {
         ++length;
     }
-    std::string name(reinterpret_cast<const char*>(entry.data() + 5), length);
-    while (!name.empty() && static_cast<std::uint8_t>(name.back()) == 0xA0) {
+    std::string name(reinterpret_cast<const char*>(entry.data() + kName), length);
+    while (!name.empty() && static_cast<std::uint8_t>(name.back()) == kNamePad) {
         name.pop_back();
     }
     return name;
@@ -165,8 +166,13 @@ int read_disk_directory(DiskSession& session, std::vector<PanelEntry>& rows,
     if (is_d64_kind(image.type) && !image.dos_kind_decided) {
         if (image.tracks == 40) {
             read_sector(session.io, image, session.buffer, image.directory_track, 0);
-            image.extended_dos_kind =
+            const ExtendedDosDecision decision =
                 detect_extended_dos(image, session.buffer.data, session.options, session.prompter);
+            image.extended_dos_kind = decision.kind;
+            if (decision.asked) {
+                rep.auto_detect_dos = decision.auto_detect;
+                session.options.auto_detect_dos = decision.auto_detect;
+            }
         } else {
             image.extended_dos_kind = kSpeedDos;
         }
@@ -188,18 +194,18 @@ int read_disk_directory(DiskSession& session, std::vector<PanelEntry>& rows,
     while (true) {
         BlockPos last;
         const WalkEnd end = walk_directory_chain(session, guard, pos, last, [&](int, int) {
-            for (int slot = 0; slot < 8; ++slot) {
-                const DirectoryEntryBytes entry(session.buffer.data.data() + slot * 32, 32);
-                if (entry[2] == 0) {
-                    continue;
+            const SectorBuffer& buffer = session.buffer;
+            return for_each_slot(buffer.data, [&](int, DirectoryEntryBytes entry) {
+                if (entry[dir_entry::kType] == 0) {
+                    return true;
                 }
                 if (static_cast<int>(rows.size()) >= limit) {
                     rep.too_many = true;
                     return false;
                 }
                 rows.push_back(make_row(entry, image));
-            }
-            return true;
+                return true;
+            });
         });
         if (rep.too_many) {
             session.prompter.message("", too_many_text(image.type));

@@ -2,17 +2,17 @@
 // Reading a disk image's directory into panel rows.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "formats/cbm_layout.h"
 #include "formats/disk_session.h"
 #include "formats/panel_entry.h"
 
 namespace vellum::formats {
-
-inline constexpr int kDirectoryEntrySize = 32;
 
 inline constexpr std::array<std::string_view, 8> kFileTypeNames = {"DEL", "SEQ", "PRG", "USR",
                                                                    "REL", "!!!", "!!!", "!!!"};
@@ -22,7 +22,13 @@ using DirectoryEntryBytes = std::span<const std::uint8_t, kDirectoryEntrySize>;
 // Rows a listing may hold, the ".." row included.
 int directory_row_limit(std::uint8_t type);
 
-// GEOS flag byte of a directory entry (0x80 VLIR, 0x40 valid info block; 1, 2, 4 as not GEOS).
+// GEOS flag byte of a directory entry: kGeosVlir and kGeosInfoBlock mark a
+// GEOS file; the other values say why an entry is none.
+inline constexpr std::uint8_t kGeosNotC64Type = 1;  // REL or beyond
+inline constexpr std::uint8_t kGeosPlainFile = 2;   // no GEOS type and no structure
+inline constexpr std::uint8_t kGeosBadStructure = 4;
+inline constexpr std::uint8_t kGeosVlir = 0x80;
+inline constexpr std::uint8_t kGeosInfoBlock = 0x40;
 std::uint8_t classify_geos_entry(DirectoryEntryBytes entry, const DiskImage& image);
 
 // A D81 type-5 entry that is a usable sub-directory: first block at sector 0,
@@ -44,6 +50,9 @@ void read_error_map(ImageIo& io, DiskImage& image);
 struct DirectoryReport {
     bool damaged = false;
     bool too_many = false;
+    // Set when the DOS-type question was asked: the auto-detect check box as
+    // the user left it, for the caller to keep as the setting.
+    std::optional<bool> auto_detect_dos;
 };
 
 // Lists the directory (and the GEOS border directory) into rows, row 0 being "..".

@@ -4,53 +4,6 @@
 
 namespace vellum::formats {
 
-namespace {
-
-int d64_sectors(int track) {
-    if (track <= 17) {
-        return 21;
-    }
-    if (track <= 24) {
-        return 19;
-    }
-    if (track <= 30) {
-        return 18;
-    }
-    return 17;
-}
-
-int d80_sectors(int track) {
-    if (track > 77) {
-        track -= 77;
-    }
-    if (track <= 39) {
-        return 29;
-    }
-    if (track <= 53) {
-        return 27;
-    }
-    if (track <= 64) {
-        return 25;
-    }
-    return 23;
-}
-
-int sectors_for(std::uint8_t type, int track) {
-    switch (type) {
-        case kContainerD71:
-            return track > 35 ? d64_sectors(track - 35) : d64_sectors(track);
-        case kContainerD81:
-            return 40;
-        case kContainerD80:
-        case kContainerD82:
-            return d80_sectors(track);
-        default:
-            return d64_sectors(track);
-    }
-}
-
-}  // namespace
-
 void prime_image_descriptor(DiskImage& image, std::uint16_t detection) {
     const std::uint8_t code = static_cast<std::uint8_t>(detection & kDetectTypeMask);
     image.dos_kind_decided = false;
@@ -136,7 +89,7 @@ void set_image_geometry(DiskImage& image, std::uint8_t type) {
     std::uint32_t offset = 0;
     std::uint16_t blocks = 0;
     for (int t = 1; t <= image.tracks; ++t) {
-        const int spt = sectors_for(type, t);
+        const int spt = sectors_on_track(type, t);
         image.track_offset[t] = offset;
         image.blocks_before_track[t] = blocks;
         image.sectors_per_track[t] = static_cast<std::uint8_t>(spt);

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "formats/cbm_layout.h"
 #include "formats/image_io.h"
 
 namespace vellum::formats {
 
 inline constexpr int kMaxTracks = 154;
-inline constexpr int kSectorSize = 256;
 inline constexpr int kMaxErrorMap = 3200;
 inline constexpr int kSubdirStackPlaces = 41;
 

@@ -1,7 +1,7 @@
 #pragma once
 // Everything a directory operation on an open disk image works with.
 #include "formats/disk_image.h"
-#include "formats/options.h"
+#include "formats/disk_options.h"
 #include "formats/prompter.h"
 
 namespace vellum::formats {
@@ -10,7 +10,7 @@ struct DiskSession {
     ImageIo& io;
     DiskImage& image;
     SectorBuffer& buffer;
-    OptionTable options;
+    DiskOptions options;
     Prompter& prompter;
 };
 

@@ -33,24 +33,21 @@ std::size_t FileImage::write_at(std::uint64_t offset, std::span<const std::uint8
     return table_.write_block(handle_, static_cast<std::uint32_t>(in.size()), in.data());
 }
 
-std::uint16_t detect_container(files::FileTable& table, const char* name,
-                               std::uint16_t& last_image_error) {
-    last_image_error = 0;
+Detection detect_container(files::FileTable& table, const char* name) {
     OpenFile file(table, name, "RB");
     if (!file.ok()) {
-        last_image_error = kImageErrorCannotOpen;
-        return kContainerNone;
+        return Detection{kContainerNone, DetectError::kCannotOpen};
     }
     std::array<std::uint8_t, 26> head{};
     const std::uint32_t got = table.read_block(file.handle(), head.size(), head.data());
     const std::uint64_t size = table.file_length(file.handle());
-    return detect_container_bytes(name, std::span<const std::uint8_t>(head.data(), got), size,
-                                  last_image_error);
+    return detect_container_bytes(name, std::span<const std::uint8_t>(head.data(), got), size);
 }
 
 int read_disk_directory(files::FileTable& table, const char* name, DiskImage& image,
-                        SectorBuffer& buffer, OptionTable options, Prompter& prompter,
-                        std::vector<PanelEntry>& rows, std::uint16_t& last_image_error) {
+                        SectorBuffer& buffer, const DiskOptions& options, Prompter& prompter,
+                        std::vector<PanelEntry>& rows, std::uint16_t& last_image_error,
+                        DirectoryReport* report) {
     rows.clear();
     OpenFile file(table, name, "RB");
     if (!file.ok()) {
@@ -60,11 +57,11 @@ int read_disk_directory(files::FileTable& table, const char* name, DiskImage& im
     last_image_error = 0;
     FileImage io(table, file.handle(), false);
     DiskSession session{io, image, buffer, options, prompter};
-    return read_disk_directory(session, rows);
+    return read_disk_directory(session, rows, report);
 }
 
 int delete_disk_file(files::FileTable& table, const char* image_name, DiskImage& image,
-                     SectorBuffer& buffer, OptionTable options, Prompter& prompter,
+                     SectorBuffer& buffer, const DiskOptions& options, Prompter& prompter,
                      std::string_view name, int ordinal, bool entry_only) {
     std::uint16_t attributes = 0;
     const bool have_attributes = files::get_file_attributes(image_name, attributes) == 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "files/buffered_file.h"
+#include "formats/container_type.h"
 #include "formats/disk_directory.h"
 #include "formats/image_io.h"
 
@@ -48,21 +49,21 @@ class OpenFile {
     int handle_;
 };
 
-// Recognises a container file. A file that cannot be opened gives 0 with
-// last_image_error 0xFF, so it is never taken for a disk image.
-std::uint16_t detect_container(files::FileTable& table, const char* name,
-                               std::uint16_t& last_image_error);
+// Recognises a container file. A file that cannot be opened is no container
+// (error kCannotOpen), so it is never taken for a disk image.
+Detection detect_container(files::FileTable& table, const char* name);
 
 // Opens the image read-only and lists it. 0 rows with last_image_error 1 when it
-// cannot be opened.
+// cannot be opened. The report, when given, says what happened besides the rows.
 int read_disk_directory(files::FileTable& table, const char* name, DiskImage& image,
-                        SectorBuffer& buffer, OptionTable options, Prompter& prompter,
-                        std::vector<PanelEntry>& rows, std::uint16_t& last_image_error);
+                        SectorBuffer& buffer, const DiskOptions& options, Prompter& prompter,
+                        std::vector<PanelEntry>& rows, std::uint16_t& last_image_error,
+                        DirectoryReport* report = nullptr);
 
 // Opens the image for writing (its read-only attribute cleared for the time) and
 // deletes one file, as delete_disk_file does.
 int delete_disk_file(files::FileTable& table, const char* image_name, DiskImage& image,
-                     SectorBuffer& buffer, OptionTable options, Prompter& prompter,
+                     SectorBuffer& buffer, const DiskOptions& options, Prompter& prompter,
                      std::string_view name, int ordinal, bool entry_only);
 
 }  // namespace vellum::formats

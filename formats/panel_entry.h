@@ -1,5 +1,6 @@
 #pragma once
-// One row of a panel listing, as every directory and container reader fills it.
+// One row of a listing, as every directory and container reader fills it; the
+// panel keeps its own state (the tag) beside it.
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -27,7 +28,6 @@ struct PanelEntry {
     std::uint8_t info_sector = 0;
     std::uint8_t minute = 0;
     std::uint32_t offset = 0;
-    std::uint8_t tag = 0;
 
     std::string_view name_view() const { return std::string_view(name.data()); }
     std::string_view type_view() const { return std::string_view(type_text.data()); }

@@ -1,6 +1,8 @@
 #pragma once
-// What the disk formats need from a front end: tell, ask, choose, show progress.
-// The UI implements it; tests replace it with a recorder.
+// What the disk formats need from a front end: tell, ask, the DOS-type
+// question, show progress. The screen side implements it and lays out the
+// boxes; tests replace it with a recorder.
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,14 +12,23 @@ namespace vellum::formats {
 // Byte that starts an inline markup pair in program texts ("\xF7" "C" centres a line).
 inline constexpr char kMarkup = '\xF7';
 
-// A radio list with one check box, as the DOS-type question needs.
-struct ChoiceRequest {
-    std::string title;
-    std::vector<std::string> lines;
-    std::vector<std::string> items;
-    int selected = 0;
-    std::string check_label;
-    bool check_value = false;
+// Why the 40-track DOS type is asked for.
+enum class DosQuestionReason {
+    kAutoDetectOff,  // the setting says always ask
+    kUndetermined,   // scores tied, or none positive
+};
+
+// The DOS-type question of a 40-track D64, as plain data.
+struct ExtendedDosQuestion {
+    DosQuestionReason reason = DosQuestionReason::kUndetermined;
+    std::array<int, 3> scores{};  // Speed, Dolphin, ProLogic
+    int preselected = 0;          // the best layout, Speed DOS when none is positive
+    bool auto_detect = false;     // the auto-detect check box as it starts
+};
+
+struct ExtendedDosAnswer {
+    int chosen = -1;           // 0-2, or -1 when cancelled
+    bool auto_detect = false;  // the check box as the user left it
 };
 
 class Prompter {
@@ -29,8 +40,7 @@ class Prompter {
     virtual bool ask(std::string_view title, const std::vector<std::string>& lines,
                      bool default_yes) = 0;
     virtual void progress(int done, int total) = 0;
-    // Returns the chosen item index, or -1 when cancelled (Esc). May change check_value.
-    virtual int choose(ChoiceRequest& request) = 0;
+    virtual ExtendedDosAnswer ask_extended_dos(const ExtendedDosQuestion& question) = 0;
 };
 
 // Says nothing and takes every default; for batch use, benchmarks and fuzzing.
@@ -41,7 +51,9 @@ class QuietPrompter final : public Prompter {
         return default_yes;
     }
     void progress(int, int) override {}
-    int choose(ChoiceRequest&) override { return -1; }
+    ExtendedDosAnswer ask_extended_dos(const ExtendedDosQuestion& question) override {
+        return ExtendedDosAnswer{-1, question.auto_detect};
+    }
 };
 
 }  // namespace vellum::formats

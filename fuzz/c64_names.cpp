@@ -45,10 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool force = (flags & 16) != 0;
     const std::string name(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    // The settings come from an option table of any length.
-    const C64NameOptions from_table = read_c64_name_options(std::span(data, size));
-    (void)from_table;
-
     std::string reduced = name;
     reduce_to_dos_name(reduced, always_8, options);
     check(is_safe_host_name(reduced));

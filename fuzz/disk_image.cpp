@@ -1,7 +1,6 @@
 // Detection, directory listing, chain reading and deletion on arbitrary bytes.
 // Input: one byte choosing the kind, one byte of flags, then 256-byte chunks laid
 // over a blank image from the directory's first block on.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -37,11 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Kind& kind = kKinds[data[0] % kKinds.size()];
     const std::uint8_t flags = data[1];
-    std::uint16_t error = 0;
-    const std::uint16_t detection =
-        detect_container_bytes(kind.name, std::span(data + 2, size - 2), kind.size, error);
+    const Detection detection =
+        detect_container_bytes(kind.name, std::span(data + 2, size - 2), kind.size);
     DiskImage image;
-    prime_image_descriptor(image, detection);
+    prime_image_descriptor(image, detection.value);
     set_image_geometry(image, image.type);
     if (total_blocks(image) == 0) {
         return 0;
@@ -58,12 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     MemoryImage io(bytes, false);
     SectorBuffer buffer;
-    std::array<std::uint8_t, kOptionTableSize> options{};
-    options[kOptInterleaveD64] = static_cast<std::uint8_t>(flags & 0x0F);
-    options[kOptInterleaveD71] = 10;
-    options[kOptAutoDetectDos] = 1;
-    options[kOptPutFilesOnDirTrack] = (flags >> 4) & 1;
-    options[kOptWipeDeletedFiles] = (flags >> 5) & 1;
+    DiskOptions options;
+    options.interleave_d64 = flags & 0x0F;
+    options.interleave_d71 = 10;
+    options.auto_detect_dos = true;
+    options.put_files_on_dir_track = ((flags >> 4) & 1) != 0;
+    options.wipe_deleted_files = ((flags >> 5) & 1) != 0;
     QuietPrompter prompter;
     DiskSession session{io, image, buffer, options, prompter};
     std::vector<PanelEntry> rows;
@@ -79,7 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MemoryImage writable(bytes, true);
         DiskSession w{writable, image, buffer, options, prompter};
         delete_disk_file(w, rows[1].name_view(), 1, false);
-        find_directory_slot(w);
+        const DirectorySlot slot = find_directory_slot(w);
+        if (slot.found() && (slot.offset % kDirectoryEntrySize != 0 ||
+                             !is_valid_block(image, slot.sector.track, slot.sector.sector))) {
+            __builtin_trap();  // a found slot lies in the geometry, on an entry
+        }
         if (writable.size() != bytes.size()) {
             __builtin_trap();  // nothing grows the file
         }

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "formats/disk_image.h"
+#include "panels/box_prompter.h"
 #include "panels/drives.h"
 #include "panels/panel.h"
 #include "panels/panel_env.h"
 #include "panels/panel_keys.h"
 #include "panels/panel_mouse.h"
-#include "ui/box_prompter.h"
 
 namespace vellum::main {
 
@@ -21,7 +21,7 @@ struct PanelParts {
     panels::PanelSet set;
     formats::SectorBuffer buffer;
     panels::DriveList drives;
-    std::unique_ptr<ui::BoxPrompter> prompter;
+    std::unique_ptr<panels::BoxPrompter> prompter;
     std::unique_ptr<panels::PanelEnv> env;
     panels::QuickSearch search;
     panels::PanelMouseState mouse;

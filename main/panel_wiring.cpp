@@ -134,7 +134,7 @@ PanelParts* panel_parts(MainProgram& program) {
             return nullptr;
         }
         auto parts = std::make_unique<PanelParts>();
-        parts->prompter = std::make_unique<ui::BoxPrompter>(*program.ui);
+        parts->prompter = std::make_unique<panels::BoxPrompter>(*program.ui);
         parts->env = std::make_unique<panels::PanelEnv>(panels::PanelEnv{
             parts->set,
             formats::OptionTable(program.option_table(), formats::kOptionTableSize),

@@ -10,6 +10,7 @@
 #include "formats/disk_messages.h"
 #include "formats/image_file.h"
 #include "panels/cursor.h"
+#include "panels/format_options.h"
 #include "panels/messages.h"
 #include "panels/panel_read.h"
 #include "panels/tags.h"
@@ -80,10 +81,16 @@ int read_container(PanelEnv& env, int side) {
         return 1;
     }
     const std::string path = join_path(panel.directory, panel.container_file);
-    std::vector<PanelEntry> rows;
+    std::vector<formats::PanelEntry> rows;
     std::uint16_t error = 0;
-    formats::read_disk_directory(env.files, path.c_str(), panel.image, env.buffer, env.options,
-                                 env.prompter, rows, error);
+    const loader::OptionTable options(env.options);
+    formats::DirectoryReport report;
+    formats::read_disk_directory(env.files, path.c_str(), panel.image, env.buffer,
+                                 disk_options(options), env.prompter, rows, error, &report);
+    if (report.auto_detect_dos.has_value()) {
+        // The DOS-type question's check box is the auto-detect setting.
+        options[loader::Option::AutoDetectDos] = *report.auto_detect_dos ? 1 : 0;
+    }
     if (error != 0 || rows.empty()) {
         return 1;
     }
@@ -91,7 +98,7 @@ int read_container(PanelEnv& env, int side) {
     if (static_cast<int>(rows.size()) > kMaxEntries) {
         rows.resize(kMaxEntries);
     }
-    for (const PanelEntry& row : rows) {
+    for (const formats::PanelEntry& row : rows) {
         append_entry(panel, row);
     }
     panel.free_count = panel.image.blocks_free;
@@ -102,29 +109,28 @@ int read_container(PanelEnv& env, int side) {
 OpenResult open_container_file(PanelEnv& env, int side, const std::string& name) {
     Panel& panel = panel_of(env, side);
     const std::string path = join_path(panel.directory, name);
-    std::uint16_t error = 0;
-    const std::uint16_t detection = formats::detect_container(env.files, path.c_str(), error);
-    env.last_image_error = error;
-    if (error == formats::kImageErrorCannotOpen) {
+    const formats::Detection detection = formats::detect_container(env.files, path.c_str());
+    env.last_image_error = detection.last_image_error();
+    if (detection.error == formats::DetectError::kCannotOpen) {
         env.prompter.message("", formats::kUnableToOpenImageText);
         return OpenResult::kDone;
     }
-    const auto code = static_cast<std::uint8_t>(detection & formats::kDetectTypeMask);
+    const std::uint8_t code = detection.type();
     if (code == formats::kContainerNone) {
         return OpenResult::kNotContainer;
     }
-    if (error != 0) {
-        env.prompter.message("", {not_valid_text(error)});
+    if (detection.error == formats::DetectError::kInvalid) {
+        env.prompter.message("", {not_valid_text(code)});
         return OpenResult::kDone;
     }
     if (!opens_as_disk_image(code)) {
         return OpenResult::kNothing;
     }
-    if ((detection & formats::kDetectNonStandardSize) != 0) {
+    if (detection.has(formats::kDetectNonStandardSize)) {
         env.prompter.message("", formats::kNonStandardImageText);
     }
     formats::DiskImage image;
-    formats::prime_image_descriptor(image, detection);
+    formats::prime_image_descriptor(image, detection.value);
     formats::set_image_geometry(image, image.type);
     panel.image = image;
     panel.container_type = image.type;

@@ -18,7 +18,13 @@ class TraceLog;
 
 namespace vellum::panels {
 
-using formats::PanelEntry;
+// A listed row and the panel's own tag for it.
+struct PanelEntry : formats::PanelEntry {
+    PanelEntry() = default;
+    // Every reader's row enters the panel untagged.
+    PanelEntry(const formats::PanelEntry& row) : formats::PanelEntry(row) {}  // NOLINT
+    std::uint8_t tag = 0;
+};
 
 inline constexpr int kMaxEntries = formats::kMaxPanelEntries;
 inline constexpr int kFilterSize = 20;

@@ -138,25 +138,6 @@ uint16_t read_only_file_box(Ui& ui) {
                          "CFile can't be modified.\nIt is open in read-only mode!");
 }
 
-uint16_t damaged_directory_box(Ui& ui) {
-    return attention_box(ui,
-                         "\xF7"
-                         "CThe disk directory is damaged! (Is this a valid image?)\n"
-                         "Run CheckDISK to try to correct the problems.");
-}
-
-uint16_t unusual_image_size_box(Ui& ui) {
-    return attention_box(ui,
-                         "\xF7"
-                         "CThis appears to be a \xF7"
-                         "Bnon-standard Disk image\xF7"
-                         "B (D64/71/81/X64)\n"
-                         "because the file size is unusual. Be careful when working\n"
-                         "with this image as \xF7"
-                         "Bsevere data corruption\xF7"
-                         "B could happen!");
-}
-
 uint16_t dos_binary_only_box(Ui& ui, std::string_view feature_name) {
     return attention_box(ui, std::string(feature_name) + " can only work on DOS binary files!");
 }
@@ -170,19 +151,6 @@ uint16_t wipe_warning_box(Ui& ui) {
                           "that *anything* you delete now *cannot* ever be\n"
                           "recovered by any means! Continue anyways?",
                           ButtonSet::YesCancel, 1);
-}
-
-uint16_t bad_free_block_count_box(Ui& ui) {
-    return boxed_question(ui, " Warning ", 64, 9, kKindAttention,
-                          "\n\xF7"
-                          "CThe destination D64's BAM map has a bad \xF7"
-                          "B\"Blocks free\"\xF7"
-                          "B count.\n"
-                          "Manipulating this image \xF7"
-                          "Bmay\xF7"
-                          "B cause some future problems.\n"
-                          "Do you want to continue anyways?",
-                          ButtonSet::YesCancel, 0);
 }
 
 uint16_t write_protected_box(Ui& ui, std::string_view drive_text) {

@@ -43,11 +43,8 @@ std::string shorten_file_name(std::string_view name, int width);
 
 // Fixed boxes.
 uint16_t read_only_file_box(Ui& ui);
-uint16_t damaged_directory_box(Ui& ui);
-uint16_t unusual_image_size_box(Ui& ui);
 uint16_t dos_binary_only_box(Ui& ui, std::string_view feature_name);
 uint16_t wipe_warning_box(Ui& ui);                                  // 'Y' or Esc
-uint16_t bad_free_block_count_box(Ui& ui);                          // 'Y' or Esc
 uint16_t write_protected_box(Ui& ui, std::string_view drive_text);  // 'O' or Esc
 uint16_t cancel_operation_box(Ui& ui);                              // Esc to cancel, 'N' to go on
 

@@ -22,7 +22,7 @@ using test::pattern_bytes;
 using test::Session;
 
 // Allocates blocks as a writer does until the disk is full; returns them in order.
-std::vector<BlockPos> fill_disk(DiskImage& image, ConstOptionTable options) {
+std::vector<BlockPos> fill_disk(DiskImage& image, const DiskOptions& options) {
     std::vector<BlockPos> order;
     BlockPos pos = next_free_block(image, options, BlockPos{});
     while (pos.track != 0) {
@@ -75,7 +75,7 @@ TEST(NextFreeBlock, DirectoryTrackOnlyWithTheSettingWhenAllElseIsFull) {
     for (const bool on : {false, true}) {
         DiskImage image = test::make_geometry(kContainerD64);
         auto options = test::default_options();
-        options[kOptPutFilesOnDirTrack] = on ? 1 : 0;
+        options.put_files_on_dir_track = on;
         init_empty_bam(image, options);
         const auto order = fill_disk(image, options);
         EXPECT_EQ(order.size(), on ? 681u : 664u);
@@ -96,7 +96,7 @@ TEST(NextFreeBlock, D71NeverUsesTrack53UnlessAllowedAndThenFromSector1) {
     for (const BlockPos& p : order) {
         ASSERT_NE(p.track, 53);
     }
-    options[kOptPutFilesOnDirTrack] = 1;
+    options.put_files_on_dir_track = true;
     order = fill_disk(image, options);
     ASSERT_EQ(order.size(), 17u + 1u);
     EXPECT_EQ(order.back(), (BlockPos{53, 1}));
@@ -117,7 +117,10 @@ TEST(DirectorySlot, FirstFreeSlotThenGrowthByThree) {
     Session s(b);
     auto session = s.get();
     read_bam(*s.io, s.image, s.options);
-    EXPECT_EQ(find_directory_slot(session), 0);
+    const DirectorySlot first = find_directory_slot(session);
+    EXPECT_EQ(first.status, SlotStatus::kFound);
+    EXPECT_EQ(first.sector, (BlockPos{18, 1}));
+    EXPECT_EQ(first.offset, 0);
     EXPECT_EQ(s.buffer.next_track, 18);
     EXPECT_EQ(s.buffer.next_sector, 1);
     for (int i = 0; i < 8; ++i) {
@@ -126,7 +129,10 @@ TEST(DirectorySlot, FirstFreeSlotThenGrowthByThree) {
     Session grown(b);
     auto gs = grown.get();
     read_bam(*grown.io, grown.image, grown.options);
-    EXPECT_EQ(find_directory_slot(gs), 0);
+    const DirectorySlot added = find_directory_slot(gs);
+    EXPECT_EQ(added.status, SlotStatus::kGrown);
+    EXPECT_EQ(added.sector, (BlockPos{18, 4}));
+    EXPECT_EQ(added.offset, 0);
     EXPECT_EQ(grown.buffer.next_track, 18);
     EXPECT_EQ(grown.buffer.next_sector, 4);
     const auto& bytes = grown.io->bytes();
@@ -146,11 +152,13 @@ TEST(DirectorySlot, FullDirectoriesGrowOrRefuse) {
     struct Case {
         std::uint8_t type;
         int files;
+        SlotStatus status;
         int next_track;  // the directory sector handed out; 0, 0: none left
         int next_sector;
     };
     // A D64 holds 144 files; a D81 grows its directory one sector at a time.
-    for (const Case& c : {Case{kContainerD64, 144, 0, 0}, Case{kContainerD81, 8, 40, 4}}) {
+    for (const Case& c : {Case{kContainerD64, 144, SlotStatus::kFull, 0, 0},
+                          Case{kContainerD81, 8, SlotStatus::kGrown, 40, 4}}) {
         DiskBuilder b(c.type);
         for (int i = 0; i < c.files; ++i) {
             b.add_entry("F" + std::to_string(i), 0x82, BlockPos{1, 0}, 1);
@@ -158,7 +166,12 @@ TEST(DirectorySlot, FullDirectoriesGrowOrRefuse) {
         Session s(b);
         auto session = s.get();
         read_bam(*s.io, s.image, s.options);
-        EXPECT_EQ(find_directory_slot(session), 0) << int(c.type);
+        const DirectorySlot slot = find_directory_slot(session);
+        EXPECT_EQ(slot.status, c.status) << int(c.type);
+        EXPECT_EQ(slot.found(), c.next_track != 0) << int(c.type);
+        EXPECT_EQ(slot.offset, 0) << int(c.type);
+        EXPECT_EQ(slot.sector.track, c.next_track) << int(c.type);
+        EXPECT_EQ(slot.sector.sector, c.next_sector) << int(c.type);
         EXPECT_EQ(s.buffer.next_track, c.next_track) << int(c.type);
         EXPECT_EQ(s.buffer.next_sector, c.next_sector) << int(c.type);
     }
@@ -169,7 +182,9 @@ TEST(WriteEntry, WritesTheSlotFieldByFieldAndCommitsTheBam) {
     Session s(b);
     auto session = s.get();
     read_bam(*s.io, s.image, s.options);
-    const int offset = find_directory_slot(session);
+    const DirectorySlot slot = find_directory_slot(session);
+    ASSERT_TRUE(slot.found());
+    const int offset = slot.offset;
     allocate_block(s.image, s.options, 5, 5);
     PendingEntry e;
     e.type_byte = 0x84;
@@ -211,7 +226,7 @@ TEST_P(Wipe, DeleteFreesTheChainAndClearsTheEntry) {
     b.add_file("KEEP", 0x82, pattern_bytes(300, 5));
     const auto data = pattern_bytes(700, 6);
     const BlockPos start = b.add_file("GONE", 0x82, data);
-    b.options()[kOptWipeDeletedFiles] = wipe ? 1 : 0;
+    b.options().wipe_deleted_files = wipe;
     Session s(b);
     auto session = s.get();
     std::vector<PanelEntry> rows;
@@ -397,7 +412,7 @@ TEST(Delete, FailedWritesLeaveNoEntryOnFreeBlocks) {
             DiskBuilder b(kContainerD64);
             b.add_file("KEEP", 0x82, pattern_bytes(300, 5));
             b.add_file("GONE", 0x82, pattern_bytes(700, 6));
-            b.options()[kOptWipeDeletedFiles] = wipe ? 1 : 0;
+            b.options().wipe_deleted_files = wipe;
             FailingImage io(b.bytes(), fail_from);
             DiskImage image = b.image();
             SectorBuffer buffer;
@@ -447,8 +462,10 @@ TEST(WriteEntry, FailedWritesNeverListAFileOnFreeBlocks) {
         test::RecordingPrompter prompter;
         DiskSession session{io, image, buffer, b.options(), prompter};
         read_bam(io, image, b.options());
-        const int offset = find_directory_slot(session);
-        ASSERT_GE(offset, 0);
+        const DirectorySlot slot = find_directory_slot(session);
+        // The empty directory sector is there: finding its slot writes nothing.
+        ASSERT_EQ(slot.status, SlotStatus::kFound) << fail_from;
+        const int offset = slot.offset;
         allocate_block(image, b.options(), 5, 5);
         PendingEntry e;
         e.type_byte = 0x82;
@@ -492,9 +509,11 @@ TEST(DirectorySlot, FailedWritesWhileGrowingNeverLinkAFreeSector) {
         test::RecordingPrompter prompter;
         DiskSession session{io, image, buffer, b.options(), prompter};
         read_bam(io, image, b.options());
-        const int offset = find_directory_slot(session);
+        const DirectorySlot slot = find_directory_slot(session);
         const bool grown = buffer.next_track != 0;
         const std::string what = "writes failing from " + std::to_string(fail_from);
+        EXPECT_EQ(slot.found(), grown) << what;
+        EXPECT_EQ(slot.status, grown ? SlotStatus::kGrown : SlotStatus::kWriteFailed) << what;
 
         MemoryImage after(io.bytes(), false);
         DiskImage check = b.image();
@@ -508,7 +527,8 @@ TEST(DirectorySlot, FailedWritesWhileGrowingNeverLinkAFreeSector) {
         }
         EXPECT_EQ(grown, fail_from >= 4) << what;
         if (grown) {
-            EXPECT_EQ(offset, 0) << what;
+            EXPECT_EQ(slot.offset, 0) << what;
+            EXPECT_EQ(slot.sector, (BlockPos{18, static_cast<std::uint8_t>(link_sector)})) << what;
             EXPECT_EQ(link_track, 18) << what;
             EXPECT_EQ(buffer.next_sector, link_sector) << what;
         }
@@ -548,7 +568,7 @@ TEST(Delete, InsideAPartitionNothingOutsideItIsFreedOrWiped) {
             e[0x1F] = 0;
         }
         auto options = test::default_options();
-        options[kOptWipeDeletedFiles] = 1;
+        options.wipe_deleted_files = true;
         MemoryImage io(bytes);
         test::RecordingPrompter prompter;
         SectorBuffer buffer;

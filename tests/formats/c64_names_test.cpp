@@ -21,26 +21,6 @@ std::string bytes(std::initializer_list<int> list) {
     return s;
 }
 
-TEST(C64NameOptions, ReadFromTheOptionTable) {
-    std::array<uint8_t, 275> table{};
-    C64NameOptions o = read_c64_name_options(table);
-    EXPECT_FALSE(o.show_lowercase);
-    EXPECT_FALSE(o.long_dest_names);
-    EXPECT_FALSE(o.long_file_names);
-    table[96] = 1;
-    table[87] = 1;
-    table[74] = 1;
-    o = read_c64_name_options(table);
-    EXPECT_TRUE(o.show_lowercase);
-    EXPECT_TRUE(o.long_dest_names);
-    EXPECT_TRUE(o.long_file_names);
-    std::array<uint8_t, 80> short_table{};
-    short_table[74] = 0;
-    o = read_c64_name_options(short_table);
-    EXPECT_FALSE(o.long_file_names);
-    EXPECT_FALSE(o.long_dest_names);  // index out of range: default
-}
-
 struct DisplayCase {
     uint8_t petscii;
     uint8_t upper;

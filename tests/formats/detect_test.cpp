@@ -21,12 +21,19 @@ struct SizeCase {
 
 class DetectBySize : public ::testing::TestWithParam<SizeCase> {};
 
+// A failed size or signature is an invalid file whose `last image error` is
+// its type code; a sound one has none.
+void expect_detection(const Detection& d, const char* name, std::uint16_t result,
+                      std::uint16_t error) {
+    EXPECT_EQ(d.value, result) << name;
+    EXPECT_EQ(d.type(), result & kDetectTypeMask) << name;
+    EXPECT_EQ(d.error, error != 0 ? DetectError::kInvalid : DetectError::kNone) << name;
+    EXPECT_EQ(d.last_image_error(), error) << name;
+}
+
 TEST_P(DetectBySize, GivesTypeFlagsAndError) {
     const SizeCase& c = GetParam();
-    std::uint16_t error = 0x1234;
-    EXPECT_EQ(detect_container_bytes(c.name, {}, c.size, error), c.result)
-        << c.name << " " << c.size;
-    EXPECT_EQ(error, c.error);
+    expect_detection(detect_container_bytes(c.name, {}, c.size), c.name, c.result, c.error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,9 +67,7 @@ class DetectByContent : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(DetectByContent, GivesTypeAndError) {
     const NameCase& c = GetParam();
-    std::uint16_t error = 0;
-    EXPECT_EQ(detect_container_bytes(c.name, c.head, 5000, error), c.result) << c.name;
-    EXPECT_EQ(error, c.error) << c.name;
+    expect_detection(detect_container_bytes(c.name, c.head, 5000), c.name, c.result, c.error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,9 +103,10 @@ TEST(ContainerNames, TableAndExtensionsPastIt) {
 
 TEST(DetectContainerFile, UnopenableFileIsNeverADiskImage) {
     files::FileTable table;
-    std::uint16_t error = 0;
-    EXPECT_EQ(detect_container(table, "/nonexistent/dir/GAME.D64", error), 0);
-    EXPECT_EQ(error, kImageErrorCannotOpen);
+    const Detection d = detect_container(table, "/nonexistent/dir/GAME.D64");
+    EXPECT_EQ(d.value, kContainerNone);
+    EXPECT_EQ(d.error, DetectError::kCannotOpen);
+    EXPECT_EQ(d.last_image_error(), kImageErrorCannotOpen);
 }
 
 TEST(DetectContainerFile, ReadsHeadAndSizeFromTheFile) {
@@ -113,9 +119,10 @@ TEST(DetectContainerFile, ReadsHeadAndSizeFromTheFile) {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     files::FileTable table;
-    std::uint16_t error = 7;
-    EXPECT_EQ(detect_container(table, path.c_str(), error), 1 | 0x80);
-    EXPECT_EQ(error, 0);
+    const Detection d = detect_container(table, path.c_str());
+    EXPECT_EQ(d.value, 1 | 0x80);
+    EXPECT_EQ(d.error, DetectError::kNone);
+    EXPECT_EQ(d.last_image_error(), 0);
     EXPECT_EQ(table.open_count(), 0);
 }
 

@@ -58,6 +58,96 @@ TEST(ReadDirectory, D64RowsCarryEveryField) {
     EXPECT_TRUE(s.image.dos_kind_decided);
 }
 
+// A 40-track ProLogic disk (tracks 36-40 at 0x90, the name at 0xA4) read with
+// the DOS type asked for: the answer decides where the free counts and the
+// label are read, and the check box comes back in the report.
+TEST(ReadDirectory, FortyTrackDosAnswerDecidesLayoutAndLabel) {
+    std::string speed_label;  // what a Speed DOS reading finds at 0x90: the BAM
+    for (int i = 0; i < 4; ++i) {
+        speed_label += "\x11\xFF\xFF\x01";
+    }
+    speed_label += ",\xFF\x01TES";
+    struct Case {
+        int answer;
+        int check;
+        std::uint8_t kind;
+        std::string label;
+        int blocks_free;
+    };
+    const Case cases[] = {
+        {kPrologicDos, -1, kPrologicDos, label_of("TEST DISK", "AB"), 664 + 5 * 17},
+        {kSpeedDos, 1, kSpeedDos, speed_label, 664},
+    };
+    for (const Case& c : cases) {
+        DiskBuilder b(kContainerD64, true, kPrologicDos);
+        Session s(b, false);
+        s.prompter.choice_answer = c.answer;
+        s.prompter.set_check = c.check;
+        auto session = s.get();
+        std::vector<PanelEntry> rows;
+        DirectoryReport report;
+        ASSERT_EQ(read_disk_directory(session, rows, &report), 1);
+        ASSERT_EQ(s.prompter.choices.size(), 1u);
+        EXPECT_EQ(s.image.extended_dos_kind, c.kind);
+        EXPECT_EQ(s.image.disk_label, c.label);
+        EXPECT_EQ(s.image.blocks_free, c.blocks_free);
+        ASSERT_TRUE(report.auto_detect_dos.has_value());
+        EXPECT_EQ(*report.auto_detect_dos, c.check == 1);
+        EXPECT_EQ(session.options.auto_detect_dos, c.check == 1);
+        // Settled for this opening: reading again does not ask.
+        ASSERT_EQ(read_disk_directory(session, rows, &report), 1);
+        EXPECT_EQ(s.prompter.choices.size(), 1u);
+        EXPECT_FALSE(report.auto_detect_dos.has_value());
+    }
+}
+
+// Only a 40-track D64 of ProLogic DOS reads its label at 0xA4.
+TEST(DiskLabel, ReadFromEachKindsPlace) {
+    std::array<std::uint8_t, kSectorSize> header{};
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        header[i] = static_cast<std::uint8_t>(i);
+    }
+    // The label rule: 23 bytes from the place, byte 16 dropped, byte 17 ",".
+    const auto label_at = [&](std::size_t at) {
+        std::string label;
+        for (std::size_t i = 0; i < 23; ++i) {
+            if (i == 16) {
+                continue;
+            }
+            label.push_back(i == 17 ? ',' : static_cast<char>(header[at + i]));
+        }
+        return label;
+    };
+    struct Case {
+        const char* what;
+        std::uint8_t type;
+        bool forty;
+        std::uint8_t kind;
+        std::size_t place;
+    };
+    const Case cases[] = {
+        {"35-track D64", kContainerD64, false, kSpeedDos, 0x90},
+        {"40-track Speed DOS", kContainerD64, true, kSpeedDos, 0x90},
+        {"40-track Dolphin DOS", kContainerD64, true, kDolphinDos, 0x90},
+        {"40-track ProLogic DOS", kContainerD64, true, kPrologicDos, 0xA4},
+        {"ZipCode set, 40 tracks, ProLogic", kContainerZipDisk, true, kPrologicDos, 0xA4},
+        {"35-track D64 with a ProLogic kind", kContainerD64, false, kPrologicDos, 0x90},
+        {"D71 with a ProLogic kind", kContainerD71, false, kPrologicDos, 0x90},
+        {"D81", kContainerD81, false, kSpeedDos, 4},
+        {"D80", kContainerD80, false, kSpeedDos, 6},
+        {"D82", kContainerD82, false, kSpeedDos, 6},
+    };
+    for (const Case& c : cases) {
+        DiskImage image = test::make_geometry(c.type, c.forty);
+        image.extended_dos_kind = c.kind;
+        EXPECT_EQ(disk_label_from_header(header, image), label_at(c.place)) << c.what;
+    }
+    // A zero byte shows as a space.
+    DiskImage image = test::make_geometry(kContainerD64);
+    header[0x91] = 0;
+    EXPECT_EQ(disk_label_from_header(header, image)[1], ' ');
+}
+
 TEST(ReadDirectory, X64ListsBehindItsHeader) {
     DiskBuilder b(kContainerD64);
     const auto data = pattern_bytes(400, 9);
@@ -65,11 +155,11 @@ TEST(ReadDirectory, X64ListsBehindItsHeader) {
     std::vector<std::uint8_t> x64 = {0x43, 0x15, 0x41, 0x64, 1, 2, 1};
     x64.resize(64, 0);
     x64.insert(x64.end(), b.bytes().begin(), b.bytes().end());
-    std::uint16_t error = 0;
+    const Detection detection = detect_container_bytes("G.X64", x64, x64.size());
+    EXPECT_EQ(detection.error, DetectError::kNone);
     DiskImage image;
-    prime_image_descriptor(image, detect_container_bytes("G.X64", x64, x64.size(), error));
+    prime_image_descriptor(image, detection.value);
     set_image_geometry(image, image.type);
-    EXPECT_EQ(error, 0);
     MemoryImage io(x64, false);
     SectorBuffer buffer;
     auto options = test::default_options();

@@ -8,16 +8,18 @@
 #include <vector>
 
 #include "formats/bam.h"
+#include "formats/cbm_layout.h"
 #include "formats/container_type.h"
 #include "formats/disk_image.h"
+#include "formats/disk_options.h"
 #include "formats/disk_session.h"
 #include "formats/image_io.h"
-#include "formats/options.h"
 #include "formats/prompter.h"
 
 namespace vellum::formats::test {
 
-// Records every message and question; answers choose() with a preset index.
+// Records every message and question; answers the DOS-type question with a
+// preset choice and, when set, a preset check box.
 class RecordingPrompter final : public Prompter {
   public:
     struct Message {
@@ -33,25 +35,21 @@ class RecordingPrompter final : public Prompter {
         return default_yes;
     }
     void progress(int, int) override {}
-    int choose(ChoiceRequest& request) override {
-        choices.push_back(request);
-        if (set_check >= 0) {
-            request.check_value = set_check != 0;
-        }
-        return choice_answer;
+    ExtendedDosAnswer ask_extended_dos(const ExtendedDosQuestion& question) override {
+        choices.push_back(question);
+        const bool check = set_check >= 0 ? set_check != 0 : question.auto_detect;
+        return ExtendedDosAnswer{choice_answer, check};
     }
     std::vector<Message> messages;
-    std::vector<ChoiceRequest> choices;
+    std::vector<ExtendedDosQuestion> choices;
     int choice_answer = -1;
     int set_check = -1;
 };
 
-inline std::array<std::uint8_t, kOptionTableSize> default_options() {
-    std::array<std::uint8_t, kOptionTableSize> o{};
-    o[kOptInterleaveD64] = 10;
-    o[kOptInterleaveD71] = 10;
-    o[kOptAutoDetectDos] = 1;
-    return o;
+// The program's defaults (D64 interleave 10, D71 interleave 6, the DOS type
+// of a 40-track image always asked for); a case that needs others sets them.
+inline DiskOptions default_options() {
+    return DiskOptions{};
 }
 
 inline std::uint8_t type_for_size(std::uint8_t kind) {
@@ -106,7 +104,9 @@ class DiskBuilder {
             h[1] = 1;
             h[2] = 0x41;
             h[3] = type == kContainerD71 ? 0x80 : 0;
-            const int label = (forty && dos_kind == kPrologicDos) ? 0xA4 : 0x90;
+            const int label =
+                static_cast<int>((forty && dos_kind == kPrologicDos) ? d64_header::kPrologicLabel
+                                                                     : d64_header::kLabel);
             put_name(dir, 0, label, "TEST DISK", "AB");
         }
         auto d = sector(dir, image_.first_directory_sector);
@@ -117,7 +117,7 @@ class DiskBuilder {
 
     DiskImage& image() { return image_; }
     std::vector<std::uint8_t>& bytes() { return bytes_; }
-    std::array<std::uint8_t, kOptionTableSize>& options() { return options_; }
+    DiskOptions& options() { return options_; }
 
     std::uint8_t* sector_ptr(int track, int sector) {
         return bytes_.data() + sector_position(image_, track, sector);
@@ -258,7 +258,7 @@ class DiskBuilder {
     DiskImage image_;
     std::vector<BlockPos> raw_used_;
     std::vector<std::uint8_t> bytes_;
-    std::array<std::uint8_t, kOptionTableSize> options_;
+    DiskOptions options_;
 };
 
 // A session over an image, a buffer, options and a recording prompter.
@@ -271,7 +271,7 @@ struct Session {
     std::unique_ptr<MemoryImage> io;
     DiskImage image;
     SectorBuffer buffer;
-    std::array<std::uint8_t, kOptionTableSize> options;
+    DiskOptions options;
     RecordingPrompter prompter;
 };
 

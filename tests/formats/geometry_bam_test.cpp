@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "disk_fixture.h"
 #include "formats/bam.h"
@@ -172,7 +173,7 @@ TEST_P(EmptyBam, BlocksFreeOfANewImage) {
     const EmptyCase& c = GetParam();
     DiskImage image = make_geometry(c.type, c.forty);
     auto options = default_options();
-    options[kOptPutFilesOnDirTrack] = c.dir_track_files ? 1 : 0;
+    options.put_files_on_dir_track = c.dir_track_files;
     init_empty_bam(image, options);
     EXPECT_EQ(image.blocks_free, c.blocks_free);
     EXPECT_EQ(is_block_free(image, image.directory_track, 0), 0);
@@ -190,7 +191,7 @@ TEST(Allocation, DirectoryTrackCountsOnlyWithTheSetting) {
     for (const bool on : {false, true}) {
         DiskImage image = make_geometry(kContainerD64);
         auto options = default_options();
-        options[kOptPutFilesOnDirTrack] = on ? 1 : 0;
+        options.put_files_on_dir_track = on;
         init_empty_bam(image, options);
         const int before = image.blocks_free;
         EXPECT_EQ(allocate_block(image, options, 18, 5), 1);
@@ -218,13 +219,57 @@ TEST(Allocation, ToggleAndBounds) {
     DiskImage image = make_geometry(kContainerD64);
     auto options = default_options();
     init_empty_bam(image, options);
-    EXPECT_EQ(toggle_block(image, options, 3, 3), 1);
+    EXPECT_EQ(toggle_block(image, options, 3, 3), ToggleResult::kAllocated);
     EXPECT_EQ(is_block_free(image, 3, 3), 0);
-    EXPECT_EQ(toggle_block(image, options, 3, 3), 1);
+    EXPECT_EQ(image.blocks_free, 663);
+    EXPECT_EQ(toggle_block(image, options, 3, 3), ToggleResult::kFreed);
     EXPECT_EQ(is_block_free(image, 3, 3), 1);
+    EXPECT_EQ(image.blocks_free, 664);
+    // Blocks outside the geometry are refused and change nothing.
+    const auto bam = image.bam;
+    for (const auto& [t, sct] : {std::pair{3, 21}, std::pair{0, 0}, std::pair{36, 0}}) {
+        EXPECT_EQ(toggle_block(image, options, t, sct), ToggleResult::kOutsideGeometry) << t;
+    }
+    EXPECT_EQ(image.bam, bam);
     EXPECT_EQ(is_block_free(image, 3, 21), 0);
     EXPECT_EQ(allocate_block(image, options, 36, 0), 0);
     EXPECT_EQ(image.blocks_free, 664);
+}
+
+// A damaged BAM may mark a block free while its track's count, or blocks free,
+// is already 0 (or a used block while the count is 255): taking or giving the
+// block changes its bit, and the counts stop at their ends instead of wrapping.
+TEST(Allocation, CountsNeverWrapOnADamagedBam) {
+    struct Case {
+        const char* what;
+        bool allocate;  // else free
+        std::uint8_t track_count;
+        std::uint16_t blocks_free;
+        std::uint8_t expected_count;
+        std::uint16_t expected_free;
+    };
+    const Case cases[] = {
+        {"track count 0", true, 0, 100, 0, 99},
+        {"blocks free 0", true, 5, 0, 4, 0},
+        {"both 0", true, 0, 0, 0, 0},
+        {"track count 255", false, 255, 100, 255, 101},
+    };
+    for (const Case& c : cases) {
+        DiskImage image = make_geometry(kContainerD64);
+        const auto options = default_options();
+        init_empty_bam(image, options);
+        if (!c.allocate) {
+            ASSERT_EQ(allocate_block(image, options, 3, 3), 1);
+        }
+        image.bam[3 - 1][0] = c.track_count;
+        image.blocks_free = c.blocks_free;
+        const int done =
+            c.allocate ? allocate_block(image, options, 3, 3) : free_block(image, options, 3, 3);
+        EXPECT_EQ(done, 1) << c.what;
+        EXPECT_EQ(is_block_free(image, 3, 3), c.allocate ? 0 : 1) << c.what;
+        EXPECT_EQ(image.bam[3 - 1][0], c.expected_count) << c.what;
+        EXPECT_EQ(image.blocks_free, c.expected_free) << c.what;
+    }
 }
 
 TEST(BamCounts, MismatchFoundAndRepaired) {

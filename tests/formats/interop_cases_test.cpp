@@ -363,7 +363,7 @@ TEST_P(HighTracks, WrittenHereThenAddedByCc1541) {
     // 658 blocks leave only a few free blocks below track 36.
     run(std::string("timeout 30 cc1541 -q ") + c.flags +
         cc1541_args(dir_, {{"\xC6\xC9\xCC\xCC", "PRG", 167000}}) + " " + quote(image.string()));
-    auto o = open(image);
+    auto o = open(image, auto_detect_options());
     ASSERT_EQ(o->rows.size(), 2u);
     DiskSession s{*o->io, o->image, o->buffer, o->options, o->prompter};
     std::vector<std::vector<std::uint8_t>> written;
@@ -376,7 +376,7 @@ TEST_P(HighTracks, WrittenHereThenAddedByCc1541) {
     run(std::string("timeout 30 cc1541 -q ") + c.flags + " -f " + quote(petscii_arg("EXTRA")) +
         " -w " + quote((dir_ / "extra.bin").string()) + " " + quote(image.string()));
 
-    auto r = open(image);
+    auto r = open(image, auto_detect_options());
     ASSERT_EQ(r->rows.size(), 12u);
     EXPECT_TRUE(r->prompter.choices.empty());
     EXPECT_EQ(r->image.extended_dos_kind, c.dos_kind);
@@ -410,7 +410,7 @@ TEST_F(Interop, DeletedFilesRestoreInCc1541OnlyWithoutWipe) {
             cc1541_args(dir_, {{"\xCF\xCE\xC5", "PRG", 3000}, {"\xD4\xD7\xCF", "SEQ", 700}}) + " " +
             quote(image.string()));
         auto o = open(image);
-        o->options[kOptWipeDeletedFiles] = wipe ? 1 : 0;
+        o->options.wipe_deleted_files = wipe;
         DiskSession s{*o->io, o->image, o->buffer, o->options, o->prompter};
         ASSERT_EQ(delete_disk_file(s, "\xCF\xCE\xC5", 1, false), 2);
         write_host_file(image, o->io->bytes());
@@ -584,9 +584,8 @@ TEST_F(Interop, ChangedImageSurvivesZipCodeRoundTrip) {
     run("timeout 30 disk2zip " + quote(image.string()) + " " +
         quote((dir_ / "z" / "game").string()));
     for (const char* part : {"1!game", "2!game", "3!game", "4!game"}) {
-        std::uint16_t error = 0;
         const auto bytes = read_host_file(dir_ / "z" / part);
-        EXPECT_EQ(detect_container_bytes(part, bytes, bytes.size(), error), kContainerZipDisk);
+        EXPECT_EQ(detect_container_bytes(part, bytes, bytes.size()).value, kContainerZipDisk);
     }
     run("timeout 30 zip2disk " + quote((dir_ / "z" / "game").string()) + " " +
         quote((dir_ / "back.d64").string()));

@@ -29,7 +29,7 @@ TEST_P(Cc1541Kinds, ListingAndBytesEqualWhatTheToolWrote) {
                             cc1541_args(dir_, kMixed) + " " + quote(image.string());
     run(cmd);
     ASSERT_TRUE(fs::exists(image)) << cmd;
-    auto o = open(image);
+    auto o = open(image, auto_detect_options());
     ASSERT_EQ(o->rows.size(), kMixed.size() + 1);
     EXPECT_TRUE(o->prompter.messages.empty());
     const bool d71 = o->image.type == kContainerD71;
@@ -73,7 +73,7 @@ TEST_F(Interop, FortyTrackLayoutsAreDetectedWithoutAsking) {
         // A file big enough to reach tracks 36-40.
         run(std::string("timeout 30 cc1541 -q ") + flag +
             cc1541_args(dir_, {{"BIG", "PRG", 170000}}) + " " + quote(image.string()));
-        auto o = open(image);
+        auto o = open(image, auto_detect_options());
         EXPECT_EQ(o->image.tracks, 40);
         EXPECT_EQ(o->image.extended_dos_kind, kind) << flag;
         EXPECT_TRUE(o->prompter.choices.empty());
@@ -144,8 +144,7 @@ TEST_F(Interop, ImagesChangedHereReadRightInTheTools) {
             " " + quote(image.string()));
         MemoryImage io(read_host_file(image));
         DiskImage disk;
-        std::uint16_t error = 0;
-        prime_image_descriptor(disk, detect_container_bytes(name, {}, io.size(), error));
+        prime_image_descriptor(disk, detect_container_bytes(name, {}, io.size()).value);
         set_image_geometry(disk, disk.type);
         SectorBuffer buffer;
         auto options = test::default_options();
@@ -194,10 +193,9 @@ TEST_F(Interop, ZipCodeSetNamesFromDisk2zip) {
         quote((dir_ / "z" / "game").string()));
     int parts = 0;
     for (const auto& entry : fs::directory_iterator(dir_ / "z")) {
-        std::uint16_t error = 0;
         const auto bytes = read_host_file(entry.path());
         EXPECT_EQ(
-            detect_container_bytes(entry.path().filename().string(), bytes, bytes.size(), error),
+            detect_container_bytes(entry.path().filename().string(), bytes, bytes.size()).value,
             kContainerZipDisk)
             << entry.path();
         ++parts;

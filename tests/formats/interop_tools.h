@@ -164,21 +164,30 @@ class Interop : public ::testing::Test {
     struct Opened {
         DiskImage image;
         SectorBuffer buffer;
-        std::array<std::uint8_t, kOptionTableSize> options = test::default_options();
+        DiskOptions options = test::default_options();
         test::RecordingPrompter prompter;
         std::vector<PanelEntry> rows;
         std::unique_ptr<MemoryImage> io;
     };
 
+    // With the 40-track DOS types detected rather than asked for.
+    static DiskOptions auto_detect_options() {
+        DiskOptions options = test::default_options();
+        options.auto_detect_dos = true;
+        return options;
+    }
+
     // Detects, primes and lists an image file as a panel opening it would.
-    std::unique_ptr<Opened> open(const fs::path& path) {
+    std::unique_ptr<Opened> open(const fs::path& path,
+                                 const DiskOptions& options = test::default_options()) {
         auto o = std::make_unique<Opened>();
+        o->options = options;
         files::FileTable table;
-        std::uint16_t error = 0;
-        const std::uint16_t detection = detect_container(table, path.c_str(), error);
-        EXPECT_EQ(error, 0);
-        prime_image_descriptor(o->image, detection);
+        const Detection detection = detect_container(table, path.c_str());
+        EXPECT_EQ(detection.error, DetectError::kNone);
+        prime_image_descriptor(o->image, detection.value);
         set_image_geometry(o->image, o->image.type);
+        std::uint16_t error = 0;
         read_disk_directory(table, path.c_str(), o->image, o->buffer, o->options, o->prompter,
                             o->rows, error);
         EXPECT_EQ(error, 0);
@@ -248,14 +257,14 @@ inline int write_file(DiskSession& s, const std::string& name, std::uint8_t type
     if (name_exists(s, name) != 0) {
         return 1;
     }
-    const int offset = find_directory_slot(s);
-    if (s.buffer.next_track == 0) {
+    const DirectorySlot slot = find_directory_slot(s);
+    if (!slot.found()) {
         return 1;
     }
     PendingEntry entry;
-    entry.slot_track = s.buffer.next_track;
-    entry.slot_sector = s.buffer.next_sector;
-    entry.slot_offset = static_cast<std::uint8_t>(offset);
+    entry.slot_track = slot.sector.track;
+    entry.slot_sector = slot.sector.sector;
+    entry.slot_offset = static_cast<std::uint8_t>(slot.offset);
     const std::size_t count = data.empty() ? 1 : (data.size() + 253) / 254;
     std::vector<BlockPos> blocks;
     BlockPos pos = next_free_block(s.image, s.options, BlockPos{});

@@ -10,6 +10,7 @@
 
 #include "formats/container_type.h"
 #include "formats/disk_messages.h"
+#include "loader/option_index.h"
 #include "panel_fixture.h"
 #include "panels/cursor.h"
 #include "panels/geometry.h"
@@ -282,6 +283,46 @@ TEST(Containers, D81PartitionEnteredAndLeft) {
     EXPECT_EQ(p.container_type, 0);
     EXPECT_EQ(full_entry_name(p, cursor_entry(p)), "disk.d81");
     EXPECT_TRUE(fx.prompter.messages.empty()) << fx.prompter.all_text();
+}
+
+// A 40-track D64 opened with "always ask" asks for its DOS type with the
+// table's settings; the check box as the user leaves it becomes the setting,
+// and a cancelled question takes the table's default DOS type.
+TEST(Containers, DosTypeQuestionUsesAndUpdatesTheOptionTable) {
+    struct Case {
+        int answer;
+        bool check;
+        std::uint8_t default_kind;
+        std::uint8_t expected_kind;
+    };
+    for (const Case& c :
+         {Case{formats::kDolphinDos, true, formats::kSpeedDos, formats::kDolphinDos},
+          Case{-1, false, formats::kPrologicDos, formats::kPrologicDos}}) {
+        ScratchDir dir;
+        formats::test::DiskBuilder b(formats::kContainerD64, true);
+        dir.write_bytes("forty.d64", b.bytes());
+        EnvFixture fx;
+        loader::OptionTable options(fx.options);
+        ASSERT_EQ(options[loader::Option::AutoDetectDos], 0);  // the default: always ask
+        options[loader::Option::DefaultExtendedDos] = c.default_kind;
+        fx.prompter.dos_answer = c.answer;
+        fx.prompter.dos_check_answer = c.check;
+        Panel& p = fx.left();
+        p.directory = dir.path();
+        PanelEnv env = fx.env();
+        read_panel(env, 0);
+        find_entry_by_name(p, "forty.d64");
+        ASSERT_EQ(open_entry(env, 0), OpenResult::kDone);
+        ASSERT_EQ(p.container_type, formats::kContainerD64) << fx.prompter.all_text();
+        ASSERT_EQ(fx.prompter.dos_questions.size(), 1u);
+        EXPECT_EQ(fx.prompter.dos_questions[0].reason, formats::DosQuestionReason::kAutoDetectOff);
+        EXPECT_FALSE(fx.prompter.dos_questions[0].auto_detect);
+        EXPECT_EQ(p.image.extended_dos_kind, c.expected_kind);
+        EXPECT_EQ(options[loader::Option::AutoDetectDos], c.check ? 1 : 0);
+        // Asked once per opening: reading the panel again does not ask.
+        read_panel(env, 0);
+        EXPECT_EQ(fx.prompter.dos_questions.size(), 1u);
+    }
 }
 
 // Entries that look openable but cannot be opened leave the panel as it was:

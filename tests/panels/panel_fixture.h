@@ -32,7 +32,11 @@ class RecordingPrompter final : public formats::Prompter {
         return default_yes;
     }
     void progress(int, int) override {}
-    int choose(formats::ChoiceRequest&) override { return -1; }
+    formats::ExtendedDosAnswer ask_extended_dos(
+        const formats::ExtendedDosQuestion& question) override {
+        dos_questions.push_back(question);
+        return formats::ExtendedDosAnswer{dos_answer, dos_check_answer};
+    }
 
     // Every line of every message, joined.
     std::string all_text() const {
@@ -47,6 +51,9 @@ class RecordingPrompter final : public formats::Prompter {
     }
     std::vector<std::string> titles;
     std::vector<std::vector<std::string>> messages;
+    std::vector<formats::ExtendedDosQuestion> dos_questions;
+    int dos_answer = -1;
+    bool dos_check_answer = false;
 };
 
 // A fresh directory removed at the end of the test.

@@ -46,10 +46,10 @@ TEST(FixedBoxSnapshots, EveryFixedBoxRendersForReview) {
     const std::string out = std::string(VELLUM_BIN_DIR) + "/../ui_fixed_boxes.txt";
     const std::string script_path = out + ".script";
     ::unlink(out.c_str());
+    // The disk messages are the formats' texts: the panels' box tests show them.
     const char* steps[] = {
-        "read-only",     "damaged-directory", "unusual-size",    "dos-binary-only",
-        "wipe-warning",  "bad-free-blocks",   "write-protected", "cancel-operation",
-        "attention-two", "file-message",      "dialog",          "range-message",
+        "read-only",     "dos-binary-only", "wipe-warning", "write-protected", "cancel-operation",
+        "attention-two", "file-message",    "dialog",       "range-message",
     };
     {
         std::ofstream script(script_path, std::ios::trunc);
@@ -95,11 +95,8 @@ TEST(FixedBoxSnapshots, EveryFixedBoxRendersForReview) {
     draw_clock(ui);
 
     EXPECT_EQ(read_only_file_box(ui), platform::kKeyEsc);
-    damaged_directory_box(ui);
-    unusual_image_size_box(ui);
     dos_binary_only_box(ui, "Text convert");
     EXPECT_EQ(wipe_warning_box(ui), platform::kKeyEsc);
-    bad_free_block_count_box(ui);
     write_protected_box(ui, "A:");
     cancel_operation_box(ui);
     attention_box(ui,
@@ -174,22 +171,11 @@ TEST(FixedBoxSnapshots, EveryFixedBoxRendersForReview) {
     };
     const std::vector<Expect> expects = {
         {"read-only", {"File can't be modified.", "It is open in read-only mode!", " Attention! "}},
-        {"damaged-directory",
-         {"The disk directory is damaged! (Is this a valid image?)",
-          "Run CheckDISK to try to correct the problems."}},
-        {"unusual-size",
-         {"This appears to be a non-standard Disk image (D64/71/81/X64)",
-          "because the file size is unusual. Be careful when working",
-          "with this image as severe data corruption could happen!"}},
         {"dos-binary-only", {"Text convert can only work on DOS binary files!"}},
         {"wipe-warning",
          {" Warning ", "The \"WipeFile\" option is on. Continuing means",
           "that *anything* you delete now *cannot* ever be",
           "recovered by any means! Continue anyways?", "[ Yes ]    [ Cancel ]"}},
-        {"bad-free-blocks",
-         {"The destination D64's BAM map has a bad \"Blocks free\" count.",
-          "Manipulating this image may cause some future problems.",
-          "Do you want to continue anyways?"}},
         {"write-protected", {"A: Disk is write protected.", "[ Ok ]    [ Cancel ]"}},
         {"cancel-operation",
          {" Cancel Operation ", "Cancel the current operation in progress?", "[ Yes ]    [ No ]"}},

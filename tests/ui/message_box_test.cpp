@@ -177,8 +177,6 @@ TEST(FixedBoxes, WarningBoxesAnswerYesOrEsc) {
     h.console.key('y');
     EXPECT_EQ(wipe_warning_box(h.ui), 'Y');
     h.console.key(platform::kKeyEnter);
-    EXPECT_EQ(bad_free_block_count_box(h.ui), 'Y');
-    h.console.key(platform::kKeyEnter);
     EXPECT_EQ(write_protected_box(h.ui, "C:"), 'O');
     EXPECT_EQ(open_window_count(h.ui), 0);
 }

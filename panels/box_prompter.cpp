@@ -1,6 +1,8 @@
-#include "ui/box_prompter.h"
+#include "panels/box_prompter.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 
 #include "platform/key_codes.h"
 #include "ui/controls.h"
@@ -11,7 +13,9 @@
 #include "ui/ui.h"
 #include "ui/window.h"
 
-namespace vellum::ui {
+namespace vellum::panels {
+
+using namespace ui;
 
 namespace {
 
@@ -101,7 +105,37 @@ void BoxPrompter::progress(int done, int total) {
     ui_.console.present();
 }
 
-int BoxPrompter::choose(formats::ChoiceRequest& request) {
+ChoiceRequest extended_dos_request(const formats::ExtendedDosQuestion& question) {
+    ChoiceRequest request;
+    request.title = " Select D64 DOS Type ";
+    if (question.reason == formats::DosQuestionReason::kAutoDetectOff) {
+        request.lines = {"Extended D64 DOS auto-detect is", "not enabled. Select the DOS type",
+                         "which is correct..."};
+    } else {
+        request.lines = {"VELLUM cannot determine the DOS", "type of this image. Select the",
+                         "one which is correct..."};
+    }
+    static constexpr std::array<const char*, 3> kLabels = {"1- Speed DOS   ", "2- Dolphin DOS ",
+                                                           "3- ProLogic DOS"};
+    for (std::size_t x = 0; x < kLabels.size(); ++x) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%s  (%3i)", kLabels[x], question.scores[x]);
+        request.items.emplace_back(line);
+    }
+    request.selected = question.preselected;
+    request.check_label = "Try to auto-detect DOS type";
+    request.check_value = question.auto_detect;
+    return request;
+}
+
+formats::ExtendedDosAnswer BoxPrompter::ask_extended_dos(
+    const formats::ExtendedDosQuestion& question) {
+    ChoiceRequest request = extended_dos_request(question);
+    const int chosen = choose_in_box(ui_, request);
+    return formats::ExtendedDosAnswer{chosen, request.check_value};
+}
+
+int choose_in_box(Ui& ui, ChoiceRequest& request) {
     const std::string text = joined_lines(request.lines);
     const int measure = request.lines.empty() ? 0 : measure_text(text);
     const int text_rows = request.lines.empty() ? 0 : measured_height(measure) - 2;
@@ -115,20 +149,20 @@ int BoxPrompter::choose(formats::ChoiceRequest& request) {
     // Text, a blank row, the items, a blank row, the check box, then the
     // separator and the buttons inside the frame.
     const int height = text_rows + items + (check ? 1 : 0) + 6;
-    const int handle = open_window_centred(ui_, request.title.empty() ? " Choose " : request.title,
+    const int handle = open_window_centred(ui, request.title.empty() ? " Choose " : request.title,
                                            width, height, kKindInfo, true);
     if (handle == 0) {
         return -1;
     }
     if (!request.lines.empty()) {
-        print_text(ui_, handle, text);
+        print_text(ui, handle, text);
     }
     uint8_t chosen = static_cast<uint8_t>(std::clamp(request.selected, 0, std::max(items - 1, 0)));
     uint8_t check_value = request.check_value ? 1 : 0;
-    const int group = new_group_number(ui_);
+    const int group = new_group_number(ui);
     for (int i = 0; i < items; ++i) {
-        reset_template(ui_);
-        Control& c = ui_.control_template;
+        reset_template(ui);
+        Control& c = ui.control_template;
         c.type = kRadioButton;
         c.x = 1;
         c.y = static_cast<uint8_t>(text_rows + 1 + i);
@@ -140,27 +174,27 @@ int BoxPrompter::choose(formats::ChoiceRequest& request) {
         if (i < 9) {
             c.hotkey = static_cast<uint16_t>('1' + i);
         }
-        add_control(ui_, handle);
+        add_control(ui, handle);
     }
     if (check) {
-        reset_template(ui_);
-        Control& c = ui_.control_template;
+        reset_template(ui);
+        Control& c = ui.control_template;
         c.type = kCheckBox;
         c.x = 1;
         c.y = static_cast<uint8_t>(text_rows + 2 + items);
         c.name = request.check_label;
         c.var = &check_value;
-        add_control(ui_, handle);
+        add_control(ui, handle);
     }
     // The items are numbered "1-", "2-", ...: a digit picks its item and answers.
     const auto is_digit = [](uint16_t key) { return key >= '1' && key <= '9'; };
-    window_of(ui_, handle)->dialog.hot_keys_answer = true;
-    uint16_t answer = ask_ok_cancel(ui_, handle, 0);
+    window_of(ui, handle)->dialog.hot_keys_answer = true;
+    uint16_t answer = ask_ok_cancel(ui, handle, 0);
     while (answer != 'O' && answer != platform::kKeyEnter && answer != platform::kKeyEsc &&
            !is_digit(answer)) {
-        answer = run_dialog(ui_, handle);
+        answer = run_dialog(ui, handle);
     }
-    close_window(ui_, handle);
+    close_window(ui, handle);
     if (answer == platform::kKeyEsc) {
         return -1;
     }
@@ -169,4 +203,4 @@ int BoxPrompter::choose(formats::ChoiceRequest& request) {
     return chosen;
 }
 
-}  // namespace vellum::ui
+}  // namespace vellum::panels
