@@ -22,10 +22,8 @@
 namespace vellum::main {
 
 inline constexpr const char* kProgramName = "VELLUM";
-inline constexpr const char* kVersionText = "V4.00b3";
 
 // Command codes the main loop produces or passes on.
-inline constexpr uint16_t kCommandOpenEntry = 1050;  // Enter from a double click
 inline constexpr uint16_t kCommandOpenNamed = 1060;  // the file named on the command line
 inline constexpr uint16_t kKeyPanelsOnOff = 0x000F;  // Ctrl-O
 inline constexpr int kCommandLineLimit = 119;        // characters the line may hold

@@ -14,6 +14,7 @@
 #include "panels/panel_read.h"
 #include "panels/tags.h"
 #include "platform/cp437.h"
+#include "platform/host_files.h"
 
 namespace vellum::panels {
 namespace {
@@ -225,7 +226,7 @@ OpenResult open_entry(PanelEnv& env, int side) {
         enter_directory(env, side, name);
         return OpenResult::kDone;
     }
-    if ((entry.attributes & kAttrSystem) != 0) {
+    if ((entry.attributes & platform::kAttrSystem) != 0) {
         return OpenResult::kNothing;  // not a regular file: never opened
     }
     return open_container_file(env, side, name);

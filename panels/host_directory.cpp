@@ -12,6 +12,7 @@
 #include "panels/panel_options.h"
 #include "panels/wildcard.h"
 #include "platform/cp437.h"
+#include "platform/host_files.h"
 
 namespace vellum::panels {
 namespace {
@@ -134,18 +135,18 @@ bool host_entry_from_stat(std::string_view name, int dir_fd, PanelEntry& entry) 
     }
     entry = PanelEntry{};
     if (S_ISDIR(st.st_mode)) {
-        entry.attributes = kAttrDirectory;
+        entry.attributes = platform::kAttrDirectory;
     } else if (S_ISREG(st.st_mode)) {
-        entry.attributes = kAttrArchive;
+        entry.attributes = platform::kAttrArchive;
         entry.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(st.st_size);
     } else {
-        entry.attributes = kAttrSystem;
+        entry.attributes = platform::kAttrSystem;
     }
     if ((st.st_mode & S_IWUSR) == 0) {
-        entry.attributes |= kAttrReadOnly;
+        entry.attributes |= platform::kAttrReadOnly;
     }
     if (name.front() == '.') {
-        entry.attributes |= kAttrHidden;
+        entry.attributes |= platform::kAttrHidden;
     }
     pack_date_time(st.st_mtime, entry.date, entry.time);
     const NameParts parts = split_host_name(name);
@@ -195,7 +196,8 @@ HostReadResult read_host_directory(Panel& panel, int side, formats::ConstOptionT
         if (!host_entry_from_stat(name, dir_fd, entry)) {
             continue;
         }
-        if ((entry.attributes & (kAttrHidden | kAttrSystem)) != 0 && !show_hidden) {
+        if ((entry.attributes & (platform::kAttrHidden | platform::kAttrSystem)) != 0 &&
+            !show_hidden) {
             continue;
         }
         const std::string shown = platform::utf8_to_cp437(name);

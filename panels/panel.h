@@ -23,13 +23,6 @@ using formats::PanelEntry;
 inline constexpr int kMaxEntries = formats::kMaxPanelEntries;
 inline constexpr int kFilterSize = 20;
 
-// Attribute bits of host entries.
-inline constexpr std::uint8_t kAttrReadOnly = 0x01;
-inline constexpr std::uint8_t kAttrHidden = 0x02;
-inline constexpr std::uint8_t kAttrSystem = 0x04;
-inline constexpr std::uint8_t kAttrDirectory = 0x10;
-inline constexpr std::uint8_t kAttrArchive = 0x20;
-
 // Tag byte values.
 inline constexpr std::uint8_t kUntagged = 0;
 inline constexpr std::uint8_t kTagged = 1;

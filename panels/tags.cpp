@@ -4,6 +4,7 @@
 #include "panels/cursor.h"
 #include "panels/panel_options.h"
 #include "panels/wildcard.h"
+#include "platform/host_files.h"
 
 namespace vellum::panels {
 namespace {
@@ -85,7 +86,8 @@ void select_matching(Panel& panel, int side, formats::ConstOptionTable options, 
             if (is_directory_entry(e) && !dirs) {
                 continue;
             }
-            if (host && (e.attributes & (kAttrHidden | kAttrSystem)) != 0 && !hidden) {
+            if (host && (e.attributes & (platform::kAttrHidden | platform::kAttrSystem)) != 0 &&
+                !hidden) {
                 continue;
             }
             if (!host && !seps && is_separator_entry(panel, n, true)) {

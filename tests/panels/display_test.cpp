@@ -9,6 +9,7 @@
 #include "panels/panel_options.h"
 #include "panels/status_lines.h"
 #include "platform/cp437.h"
+#include "platform/host_files.h"
 
 namespace vellum::panels {
 namespace {
@@ -75,9 +76,12 @@ TEST(Columns, HostCells) {
     Panel p;
     p.directory = "/x";
     append_entry(p, formats::parent_entry(), "..");
-    append_entry(p, host_entry("games", "", kAttrDirectory, 0), "games");
-    append_entry(p, host_entry("Game", "D64", kAttrArchive | kAttrReadOnly, 174848), "Game.D64");
-    append_entry(p, host_entry(".hidden", "", kAttrArchive | kAttrHidden, 5), ".hidden");
+    append_entry(p, host_entry("games", "", platform::kAttrDirectory, 0), "games");
+    append_entry(
+        p, host_entry("Game", "D64", platform::kAttrArchive | platform::kAttrReadOnly, 174848),
+        "Game.D64");
+    append_entry(p, host_entry(".hidden", "", platform::kAttrArchive | platform::kAttrHidden, 5),
+                 ".hidden");
     ColumnStyle style;
     EXPECT_EQ(column_text(p, 1, kColumnSize, style), "\x10UP--DIR\x11");
     EXPECT_EQ(column_text(p, 2, kColumnSize, style), "\x10SUB-DIR\x11");
@@ -135,7 +139,7 @@ TEST(StatusLines, Texts) {
     host.drive = "C:";
     EXPECT_EQ(file_info_text(host, layout, true, style), " No files");
     append_entry(host, formats::parent_entry(), "..");
-    append_entry(host, host_entry("long name with", "txt", kAttrArchive, 1234567),
+    append_entry(host, host_entry("long name with", "txt", platform::kAttrArchive, 1234567),
                  "long name with.txt");
     host.cursor_row = 2;
     EXPECT_EQ(file_info_text(host, layout, true, style), "long name with.txt");
@@ -227,7 +231,8 @@ TEST(Draw, HostPanelFrameTitlesListScrollBarAndStatus) {
     append_entry(p, formats::parent_entry(), "..");
     for (int i = 0; i < 30; ++i) {
         const std::string name = "file" + std::to_string(i);
-        append_entry(p, host_entry(name.c_str(), "prg", kAttrArchive, 1000 + i), name + ".prg");
+        append_entry(p, host_entry(name.c_str(), "prg", platform::kAttrArchive, 1000 + i),
+                     name + ".prg");
     }
     p.cursor_row = 2;
     platform::CellScreen screen(80, 25);

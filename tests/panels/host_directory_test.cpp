@@ -10,6 +10,7 @@
 #include "panel_fixture.h"
 #include "panels/panel_options.h"
 #include "panels/panel_read.h"
+#include "platform/host_files.h"
 
 namespace vellum::panels {
 namespace {
@@ -78,18 +79,18 @@ TEST(ReadHostDirectory, ParentRowNamesAndAttributes) {
             EXPECT_EQ(e.name_view(), "Game");
             EXPECT_EQ(e.type_view(), "D64");
             EXPECT_EQ(e.size, 174848u);
-            EXPECT_EQ(e.attributes, kAttrArchive);
+            EXPECT_EQ(e.attributes, platform::kAttrArchive);
         } else if (host == ".hidden") {
             EXPECT_EQ(e.name_view(), ".hidden");
             EXPECT_EQ(e.type_view(), "");
-            EXPECT_EQ(e.attributes, kAttrArchive | kAttrHidden);
+            EXPECT_EQ(e.attributes, platform::kAttrArchive | platform::kAttrHidden);
         } else if (host == "a.b.c") {
             EXPECT_EQ(e.name_view(), "a.b");
             EXPECT_EQ(e.type_view(), "c");
         } else if (host == "sub") {
-            EXPECT_EQ(e.attributes, kAttrDirectory);
+            EXPECT_EQ(e.attributes, platform::kAttrDirectory);
         } else if (host == "locked.txt") {
-            EXPECT_EQ(e.attributes, kAttrArchive | kAttrReadOnly);
+            EXPECT_EQ(e.attributes, platform::kAttrArchive | platform::kAttrReadOnly);
         }
     }
 }
@@ -206,9 +207,9 @@ TEST(ReadHostDirectory, SymlinksThatLoopOrDangleAreSystemEntries) {
         const std::string host = full_entry_name(p, n);
         const std::uint8_t attr = entry_at(p, n).attributes;
         if (host == "to_real" || host == "real" || host == "self") {
-            EXPECT_EQ(attr & kAttrDirectory, kAttrDirectory) << host;
+            EXPECT_EQ(attr & platform::kAttrDirectory, platform::kAttrDirectory) << host;
         } else {
-            EXPECT_EQ(attr & kAttrSystem, kAttrSystem) << host;
+            EXPECT_EQ(attr & platform::kAttrSystem, platform::kAttrSystem) << host;
         }
     }
     // Hidden with "Show hidden/system" off.

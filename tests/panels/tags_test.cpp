@@ -6,6 +6,7 @@
 #include "loader/settings_block.h"
 #include "panels/cursor.h"
 #include "panels/panel_options.h"
+#include "platform/host_files.h"
 
 namespace vellum::panels {
 namespace {
@@ -26,12 +27,12 @@ Panel host_panel() {
         e.size = 1000;
         append_entry(p, e, name);
     };
-    add("games", kAttrDirectory);
-    add("a.prg", kAttrArchive);
-    add("b.PRG", kAttrArchive);
-    add("c.seq", kAttrArchive);
-    add("noext", kAttrArchive);
-    add(".hidden.prg", kAttrArchive | kAttrHidden);
+    add("games", platform::kAttrDirectory);
+    add("a.prg", platform::kAttrArchive);
+    add("b.PRG", platform::kAttrArchive);
+    add("c.seq", platform::kAttrArchive);
+    add("noext", platform::kAttrArchive);
+    add(".hidden.prg", platform::kAttrArchive | platform::kAttrHidden);
     return p;
 }
 
