@@ -10,6 +10,7 @@
 #include <string>
 
 #include "files/buffered_file.h"
+#include "loader/option_index.h"
 #include "loader/settings_block.h"
 #include "main/command_line.h"
 #include "main/key_map.h"
@@ -131,8 +132,12 @@ struct MainProgram {
     bool exiting = false;           // the exit routine has begun
     uint8_t critical_error = 0;     // code low nibble, drive high nibble; 0 none
 
-    uint8_t* option_table() { return block + loader::kOptionTable; }
-    uint8_t option(int index) const { return block[loader::kOptionTable + index]; }
+    // The option table in the block; every option is read by its name.
+    loader::OptionTable option_table() const {
+        return loader::OptionTable(std::span<uint8_t, loader::kOptionTableSize>(
+            block + loader::kOptionTable, loader::kOptionTableSize));
+    }
+    uint8_t option(loader::Option which) const { return option_table()[which]; }
 };
 
 // The command-line buffer in the block.

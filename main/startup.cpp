@@ -137,9 +137,10 @@ void settle_panel_directories(MainProgram& program, const std::string& current) 
         loader::put_string(b, loader::kPanelDrive[side], loader::kPanelDriveSize, drv);
         loader::put_string(b, loader::kPanelDirectory[side], loader::kPanelDirectorySize, d);
     };
-    if (drive(active).empty() || dir(active).empty() || program.option(109) == 0)
+    if (drive(active).empty() || dir(active).empty() ||
+        program.option(loader::Option::SaveActivePath) == 0)
         set(active, drive_text(current), current);
-    if (drive(other).empty() || program.option(110) == 0)
+    if (drive(other).empty() || program.option(loader::Option::SaveInactivePath) == 0)
         set(other, drive(active), dir(active));
     for (int side = 0; side < 2; ++side)
         set(side, drive(side), without_trailing_slash(dir(side)));
@@ -198,7 +199,7 @@ int start_up(MainProgram& program, const std::vector<std::string>& args, uint16_
         program.carried.history_count = 0;
         program.carried.colours[0] = 0;
         const auto& defaults = loader::option_defaults();
-        std::copy(defaults.begin(), defaults.end(), program.option_table());
+        std::copy(defaults.begin(), defaults.end(), program.option_table().bytes().begin());
     }
 
     // 9. The window system on the console.
@@ -210,10 +211,8 @@ int start_up(MainProgram& program, const std::vector<std::string>& args, uint16_
             return 1;
         }
     }
-    program.ui = std::make_unique<ui::Ui>(
-        *program.console,
-        std::span<uint8_t, loader::kOptionCount>(program.option_table(), loader::kOptionCount),
-        program.carried.colours, program.mirrored, program.trace);
+    program.ui = std::make_unique<ui::Ui>(*program.console, program.option_table().bytes(),
+                                          program.carried.colours, program.mirrored, program.trace);
     program.ui->hooks.exit = [&program](ui::Ui&, int code) { exit_program(program, code); };
     if (program.options.force_mono)
         program.ui->video.colour_override = ui::kMonochromeSelector;
@@ -257,9 +256,11 @@ int start_up(MainProgram& program, const std::vector<std::string>& args, uint16_
         if (program.hooks.read_settings_files)
             read = program.hooks.read_settings_files(program);
         if (read.ini_read)
-            loader::copy_options_to_mirrored(program.option_table(), program.mirrored);
+            loader::copy_options_to_mirrored(program.option_table().bytes().data(),
+                                             program.mirrored);
         else
-            loader::copy_mirrored_to_options(program.mirrored, program.option_table());
+            loader::copy_mirrored_to_options(program.mirrored,
+                                             program.option_table().bytes().data());
         // 19 (kept with the settings read). Fresh, after the .INI file: A: and
         // B: are not searched.
         if (read.ini_read) {
@@ -270,18 +271,18 @@ int start_up(MainProgram& program, const std::vector<std::string>& args, uint16_
         }
         program.settings_corrupt = read.any_corrupt;
     } else {
-        loader::copy_options_to_mirrored(program.option_table(), program.mirrored);
+        loader::copy_options_to_mirrored(program.option_table().bytes().data(), program.mirrored);
     }
 
     // 14. Panel directories.
     settle_panel_directories(program, current_directory());
 
     // 15. Option limits; the screen height asked for by option 12.
-    loader::apply_option_limits(program.option_table(),
+    loader::apply_option_limits(program.option_table().bytes().data(),
                                 loader::ScreenFacts{u.video.cols, u.video.rows,
                                                     static_cast<uint8_t>(u.video.colour_selector)},
                                 program.mirrored);
-    const int rows_wanted = program.option(12);
+    const int rows_wanted = program.option(loader::Option::ScreenRows);
     if (fresh && (rows_wanted == 25 || rows_wanted == 43 || rows_wanted == 50) &&
         rows_wanted != u.video.rows) {
         ui::change_screen_height(u, rows_wanted);
@@ -299,7 +300,7 @@ int start_up(MainProgram& program, const std::vector<std::string>& args, uint16_
     if (rate > 31)
         rate = 16;
     ui::set_keyboard_repeat(u, delay, rate);
-    ui::set_cursor_type(u, program.option(22));
+    ui::set_cursor_type(u, program.option(loader::Option::TallCursor));
 
     // 17. External programs, colours, an empty command line.
     default_command(program.block, loader::kTextEditorCommand, "edit");
@@ -336,7 +337,7 @@ int start_up(MainProgram& program, const std::vector<std::string>& args, uint16_
         const uint16_t key = program.carried.pending_key;
         const int side = program.block[loader::kActivePanel] == 1 ? 1 : 0;
         if (key != platform::kKeyF3 && key != platform::kKeyF4 && key != platform::kKeyAltF4 &&
-            panel_shown(program, side) && program.option(17) != 0)
+            panel_shown(program, side) && program.option(loader::Option::PauseOnReturn) != 0)
             press_a_key_pause(program);
     }
 
@@ -354,13 +355,13 @@ int start_up(MainProgram& program, const std::vector<std::string>& args, uint16_
     redraw_main_screen(program);
 
     // 23. Save on exit; the select pattern; long names (always there).
-    program.save_on_exit = program.option(15) != 0;
+    program.save_on_exit = program.option(loader::Option::SaveOnExit) != 0;
     if (fresh) {
         loader::put_string(program.block, loader::kSelectPattern, loader::kSelectPatternSize,
                            "*.*");
         trace(program, "Detecting if a Windows long filename OS running");
         program.long_names_detected = true;
-        program.option_table()[87] = 1;
+        program.option_table()[loader::Option::LongDestNames] = 1;
     } else {
         program.long_names_detected = program.carried.long_names_detected != 0;
     }
@@ -375,16 +376,19 @@ int start_up(MainProgram& program, const std::vector<std::string>& args, uint16_
         ui::calibrate_pause_value(u);
 
     // 26. Panel height floor; long names in the file layer.
-    if (u.video.rows > 0 && program.option(85) < 900 / u.video.rows)
-        program.option_table()[85] = static_cast<uint8_t>(std::min(900 / u.video.rows, 255));
-    program.use_long_names = program.option(74) != 0 && program.long_names_detected;
+    if (u.video.rows > 0 && program.option(loader::Option::PanelHeight) < 900 / u.video.rows)
+        program.option_table()[loader::Option::PanelHeight] =
+            static_cast<uint8_t>(std::min(900 / u.video.rows, 255));
+    program.use_long_names =
+        program.option(loader::Option::LongFileNames) != 0 && program.long_names_detected;
 
     // 27. The clock.
     u.clock.last_drawn = -1;
     ui::draw_clock(u);
 
     // 28. The welcome box; Enter and Esc only close it.
-    if (!program.options.quiet && !program.welcome_suppressed && program.option(9) != 0) {
+    if (!program.options.quiet && !program.welcome_suppressed &&
+        program.option(loader::Option::WelcomeBox) != 0) {
         const uint16_t key = welcome_box(program);
         if (key != platform::kKeyEnter && key != platform::kKeyEsc)
             first_key = key;

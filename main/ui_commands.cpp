@@ -22,12 +22,10 @@ namespace {
 
 namespace pk = platform;
 
-uint8_t& option(ui::Ui& ui, int index) {
-    return ui.options[static_cast<size_t>(index)];
-}
+using loader::Option;
 
-void flip(ui::Ui& ui, int index) {
-    uint8_t& o = option(ui, index);
+void flip(ui::Ui& ui, Option option) {
+    uint8_t& o = ui.options[option];
     o = o != 0 ? 0 : 1;
 }
 
@@ -121,17 +119,18 @@ void stop_trace_question(ui::Ui& ui) {
 }  // namespace
 
 void toggle_key_bar(ui::Ui& ui, KeyOperations& ops) {
-    flip(ui, kOptKeyBar);
-    if (option(ui, kOptKeyBar) == 0) {
+    flip(ui, Option::KeyBar);
+    if (ui.options[Option::KeyBar] == 0) {
         ui::close_function_key_bar(ui);
-    } else if (option(ui, kOptPanelShown) != 0 || option(ui, kOptPanelShown + 1) != 0) {
+    } else if (ui.options.at(Option::PanelShown, 0) != 0 ||
+               ui.options.at(Option::PanelShown, 1) != 0) {
         ui::open_function_key_bar(ui);
     }
     call(ops.lay_out_panels, kCodeKeyBar);
 }
 
 void toggle_path_prompt(ui::Ui& ui, KeyOperations& ops) {
-    flip(ui, kOptPathPrompt);
+    flip(ui, Option::PathPrompt);
     call(ops.redraw_command_line);
 }
 
@@ -147,8 +146,8 @@ void toggle_clock(ui::Ui& ui, KeyOperations& ops) {
 }
 
 void toggle_tall_cursor(ui::Ui& ui) {
-    flip(ui, kOptTallCursor);
-    ui::set_cursor_type(ui, option(ui, kOptTallCursor));
+    flip(ui, Option::TallCursor);
+    ui::set_cursor_type(ui, ui.options[Option::TallCursor]);
 }
 
 std::string video_mode_text(const ui::Ui& ui) {
@@ -160,7 +159,7 @@ std::string video_mode_text(const ui::Ui& ui) {
 }
 
 void draw_video_mode_text(ui::Ui& ui, bool erase) {
-    if (!erase && option(ui, kOptShowVideoMode) == 0) {
+    if (!erase && ui.options[Option::ShowVideoMode] == 0) {
         return;
     }
     // Wide enough for the longer of the two forms, so an erase covers either;
@@ -175,8 +174,8 @@ void draw_video_mode_text(ui::Ui& ui, bool erase) {
 }
 
 void toggle_video_mode_text(ui::Ui& ui) {
-    flip(ui, kOptShowVideoMode);
-    draw_video_mode_text(ui, option(ui, kOptShowVideoMode) == 0);
+    flip(ui, Option::ShowVideoMode);
+    draw_video_mode_text(ui, ui.options[Option::ShowVideoMode] == 0);
 }
 
 void program_trace_command(ui::Ui& ui) {

@@ -83,8 +83,8 @@ int read_container(PanelEnv& env, int side) {
     const std::string path = join_path(panel.directory, panel.container_file);
     std::vector<PanelEntry> rows;
     std::uint16_t error = 0;
-    formats::read_disk_directory(env.files, path.c_str(), panel.image, env.buffer, env.options,
-                                 env.prompter, rows, error);
+    formats::read_disk_directory(env.files, path.c_str(), panel.image, env.buffer,
+                                 env.options.bytes(), env.prompter, rows, error);
     if (error != 0 || rows.empty()) {
         return 1;
     }

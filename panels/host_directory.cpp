@@ -9,12 +9,15 @@
 #include <cerrno>
 #include <string>
 
-#include "panels/panel_options.h"
+#include "loader/option_index.h"
 #include "panels/wildcard.h"
 #include "platform/cp437.h"
 #include "platform/host_files.h"
 
 namespace vellum::panels {
+
+using loader::Option;
+
 namespace {
 
 constexpr std::array<std::string_view, 4> kExecutableExtensions = {"EXE", "COM", "BAT", "CMD"};
@@ -67,10 +70,6 @@ class DirHandle {
     DIR* dir_ = nullptr;
     int error_ = 0;
 };
-
-std::uint8_t option(formats::ConstOptionTable options, std::size_t index, int side) {
-    return options[index + static_cast<std::size_t>(side)];
-}
 
 }  // namespace
 
@@ -155,7 +154,7 @@ bool host_entry_from_stat(std::string_view name, int dir_fd, PanelEntry& entry) 
     return true;
 }
 
-HostReadResult read_host_directory(Panel& panel, int side, formats::ConstOptionTable options) {
+HostReadResult read_host_directory(Panel& panel, int side, loader::OptionTable options) {
     HostReadResult result;
     clear_entries(panel);
     const bool root = panel.directory == "/";
@@ -169,16 +168,16 @@ HostReadResult read_host_directory(Panel& panel, int side, formats::ConstOptionT
         return result;
     }
     const int dir_fd = ::dirfd(dir.get());
-    const bool show_hidden = option(options, kOptShowHidden, side) != 0;
+    const bool show_hidden = options.at(Option::ShowHidden, side) != 0;
     const bool file_filter =
-        option(options, kOptFileFilterOn, side) != 0 && !panel.file_filter.empty();
+        options.at(Option::FileFilterOn, side) != 0 && !panel.file_filter.empty();
     const bool dir_filter =
-        option(options, kOptDirectoryFilterOn, side) != 0 && !panel.directory_filter.empty();
-    const bool show_dirs = option(options, kOptShowDirectories, side) != 0;
-    const bool show_all = option(options, kOptShowAllFiles, side) != 0;
-    const bool show_exe = option(options, kOptShowExecutables, side) != 0;
-    const bool show_images = option(options, kOptShowImages, side) != 0;
-    const bool show_others = option(options, kOptShowOthers, side) != 0;
+        options.at(Option::DirectoryFilterOn, side) != 0 && !panel.directory_filter.empty();
+    const bool show_dirs = options.at(Option::ShowDirectories, side) != 0;
+    const bool show_all = options.at(Option::ShowAllFiles, side) != 0;
+    const bool show_exe = options.at(Option::ShowExecutables, side) != 0;
+    const bool show_images = options.at(Option::ShowImages, side) != 0;
+    const bool show_others = options.at(Option::ShowOthers, side) != 0;
 
     errno = 0;
     while (const dirent* d = ::readdir(dir.get())) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "formats/disk_image.h"
-#include "formats/options.h"
 #include "formats/panel_entry.h"
 #include "panels/layouts.h"
 
