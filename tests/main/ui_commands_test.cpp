@@ -236,7 +236,7 @@ TEST(UiCommands, AltF9GoesRoundTheScreenHeights) {
         EXPECT_EQ(next_screen_rows(c.rows), c.next) << c.rows;
     }
     Fixture f;
-    f.h.ui.options[85] = 20;  // fine on 50 rows, too low on 25
+    f.h.ui.options[Option::PanelHeight] = 20;  // fine on 50 rows, too low on 25
     ui::open_function_key_bar(f.h.ui);
     ui::open_window_centred(f.h.ui, " Box ", 20, 5, ui::kKindInfo);
     for (int rows : {43, 50, 25}) {
@@ -247,7 +247,7 @@ TEST(UiCommands, AltF9GoesRoundTheScreenHeights) {
         EXPECT_FALSE(f.h.ui.fkeys.open);
     }
     EXPECT_EQ(f.laid_out, (std::vector<uint16_t>{pk::kKeyAltF9, pk::kKeyAltF9, pk::kKeyAltF9}));
-    EXPECT_EQ(f.h.ui.options[85], 900 / 25);
+    EXPECT_EQ(f.h.ui.options[Option::PanelHeight], 900 / 25);
 }
 
 // A terminal that keeps its size: the message names the height asked for,

@@ -119,7 +119,7 @@ TEST(Columns, HostSizesOfTenDigitsAndMoreChangeUnit) {
                           Case{300ull << 40, "  307200G"}}) {
         Panel p;
         p.directory = "/x";
-        append_entry(p, host_entry("big", "img", kAttrArchive, c.size), "big.img");
+        append_entry(p, host_entry("big", "img", platform::kAttrArchive, c.size), "big.img");
         EXPECT_EQ(column_text(p, 1, kColumnSize, style), c.shown) << c.size;
     }
 }
