@@ -121,9 +121,17 @@ std::vector<std::uint8_t> entry_text(const LnxNewFile& file, LnxBlocks blocks) {
     return out;
 }
 
-// The widest entry text a file can get: the most blocks a count can say.
+// The widest entry text a file can get: for its largest size, side sectors
+// included, with the widest last-block value.
 std::size_t widest_entry_size(const LnxNewFile& file) {
-    return entry_text(file, LnxBlocks{std::numeric_limits<std::uint32_t>::max(), 255}).size();
+    LnxBlocks widest{std::numeric_limits<std::uint32_t>::max(), 255};
+    if (file.max_size != UINT64_MAX) {
+        const LnxBlocks b = lnx_blocks_for_size(file.max_size);
+        const std::uint64_t side = file.type == 'R' ? lnx_side_sector_blocks(b.blocks) : 0;
+        widest.blocks = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(b.blocks + side, std::numeric_limits<std::uint32_t>::max()));
+    }
+    return entry_text(file, widest).size();
 }
 
 int blocks_for_text(std::uint64_t header_position, std::size_t text_size) {

@@ -126,6 +126,9 @@ struct LnxNewFile {
     std::string name;  // PETSCII
     char type = 'P';   // P, S, U or R
     std::uint8_t record_length = 0;
+    // The most bytes the file may have, when known: its entry's room in the
+    // directory is measured for that size rather than for the largest count.
+    std::uint64_t max_size = UINT64_MAX;
 };
 
 // Directory blocks the archive needs to take these files too (whatever their
