@@ -32,7 +32,7 @@ class RecordingPrompter final : public formats::Prompter {
         messages.push_back(lines);
         return default_yes;
     }
-    void progress(int, int) override {}
+    void progress(std::string_view, std::string_view, int, int) override {}
     formats::ExtendedDosAnswer ask_extended_dos(
         const formats::ExtendedDosQuestion& question) override {
         dos_questions.push_back(question);
