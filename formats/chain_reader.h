@@ -5,25 +5,21 @@
 #include <vector>
 
 #include "formats/disk_image.h"
+#include "formats/member_reader.h"
 
 namespace vellum::formats {
 
-enum class ChainStatus {
-    kOk,
-    kBadStart,   // the first block lies outside the geometry (track 0 included)
-    kBadLink,    // a link outside the geometry
-    kLoop,       // a link back to a block already read
-    kTruncated,  // a block past the end of the file
-};
+// kTruncated: a block past the end of the file.
+using ChainStatus = ReadStatus;
 
-class ChainReader {
+class ChainReader final : public MemberReader {
   public:
     ChainReader(ImageIo& io, const DiskImage& image, BlockPos start);
     // The next block's data (254 bytes, fewer for the last); empty when the chain
     // has ended or stopped at damage.
-    std::span<const std::uint8_t> next_block();
-    bool done() const { return done_; }
-    ChainStatus status() const { return status_; }
+    std::span<const std::uint8_t> next_block() override;
+    bool done() const override { return done_; }
+    ChainStatus status() const override { return status_; }
     int blocks_read() const { return blocks_read_; }
 
   private:

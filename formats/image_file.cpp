@@ -33,6 +33,15 @@ std::size_t FileImage::write_at(std::uint64_t offset, std::span<const std::uint8
     return table_.write_block(handle_, static_cast<std::uint32_t>(in.size()), in.data());
 }
 
+int FileImage::resize(std::uint64_t new_size) {
+    if (!writable_ || new_size > UINT32_MAX ||
+        table_.resize_file(handle_, static_cast<std::uint32_t>(new_size)) != 0) {
+        return 1;
+    }
+    size_ = new_size;
+    return 0;
+}
+
 Detection detect_container(files::FileTable& table, const char* name) {
     OpenFile file(table, name, "RB");
     if (!file.ok()) {

@@ -14,13 +14,14 @@ namespace vellum::formats {
 // ImageIo over an open handle of the buffered file layer.
 class FileImage final : public ImageIo {
   public:
-    // The size is taken once: nothing here grows or cuts the file.
+    // The size is taken once; only resize changes it.
     FileImage(files::FileTable& table, int handle, bool writable)
         : table_(table), handle_(handle), writable_(writable), size_(table.file_length(handle)) {}
     std::uint64_t size() const override { return size_; }
     bool writable() const override { return writable_; }
     std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override;
     std::size_t write_at(std::uint64_t offset, std::span<const std::uint8_t> in) override;
+    int resize(std::uint64_t new_size) override;
 
   private:
     files::FileTable& table_;

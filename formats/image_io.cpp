@@ -23,4 +23,12 @@ std::size_t MemoryImage::write_at(std::uint64_t offset, std::span<const std::uin
     return in.size();
 }
 
+int MemoryImage::resize(std::uint64_t new_size) {
+    if (!writable_ || new_size > bytes_.max_size()) {
+        return 1;
+    }
+    bytes_.resize(static_cast<std::size_t>(new_size), 0);
+    return 0;
+}
+
 }  // namespace vellum::formats

@@ -1,6 +1,7 @@
 #pragma once
 // Byte access to an opened container file. Every read and write is bounded by
-// the file's size: nothing is read past the end and a write never grows the file.
+// the file's size: nothing is read past the end and a write never grows the
+// file; only resize changes the size.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -17,6 +18,8 @@ class ImageIo {
     virtual std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
     // Bytes written; 0 when read-only or when the range is not inside the file.
     virtual std::size_t write_at(std::uint64_t offset, std::span<const std::uint8_t> in) = 0;
+    // Cuts the file, or extends it with zero bytes. 0 done; 1 failed or read-only.
+    virtual int resize(std::uint64_t /*new_size*/) { return 1; }
 };
 
 // An image held in memory; used by tests, the fuzzer and the benchmarks.
@@ -28,6 +31,7 @@ class MemoryImage final : public ImageIo {
     bool writable() const override { return writable_; }
     std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override;
     std::size_t write_at(std::uint64_t offset, std::span<const std::uint8_t> in) override;
+    int resize(std::uint64_t new_size) override;
 
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
     std::vector<std::uint8_t>& bytes() { return bytes_; }

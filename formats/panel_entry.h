@@ -27,6 +27,8 @@ struct PanelEntry {
     std::uint8_t info_track = 0;
     std::uint8_t info_sector = 0;
     std::uint8_t minute = 0;
+    // Tape rows: the slot's entry type (1 a normal file, above 1 a snapshot).
+    std::uint8_t entry_type = 0;
     std::uint32_t offset = 0;
 
     std::string_view name_view() const { return std::string_view(name.data()); }

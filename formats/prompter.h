@@ -85,7 +85,9 @@ class Prompter {
     // A yes/no question; true for yes.
     virtual bool ask(std::string_view title, const std::vector<std::string>& lines,
                      bool default_yes) = 0;
-    virtual void progress(int done, int total) = 0;
+    // A progress window with its title and one line of text; done >= total
+    // (or total <= 0) closes it.
+    virtual void progress(std::string_view title, std::string_view text, int done, int total) = 0;
     virtual ExtendedDosAnswer ask_extended_dos(const ExtendedDosQuestion& question) = 0;
 
     // A box that stays while work runs, until end_work.
@@ -112,7 +114,7 @@ class QuietPrompter final : public Prompter {
     bool ask(std::string_view, const std::vector<std::string>&, bool default_yes) override {
         return default_yes;
     }
-    void progress(int, int) override {}
+    void progress(std::string_view, std::string_view, int, int) override {}
     ExtendedDosAnswer ask_extended_dos(const ExtendedDosQuestion& question) override {
         return ExtendedDosAnswer{-1, question.auto_detect};
     }

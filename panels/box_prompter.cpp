@@ -88,19 +88,27 @@ bool BoxPrompter::ask(std::string_view title, const std::vector<std::string>& li
     return answer == 'Y';
 }
 
-void BoxPrompter::progress(int done, int total) {
+void BoxPrompter::progress(std::string_view title, std::string_view text, int done, int total) {
     if (total <= 0 || done >= total) {
         close_progress();
         return;
     }
-    if (progress_handle_ == 0 || window_of(ui_, progress_handle_) == nullptr) {
-        progress_handle_ = open_window_centred(ui_, " Working... ", kProgressWidth, 4, kKindInfo);
+    const bool same = progress_title_ == title && progress_text_ == text;
+    if (!same || progress_handle_ == 0 || window_of(ui_, progress_handle_) == nullptr) {
+        close_progress();
+        progress_title_ = std::string(title);
+        progress_text_ = std::string(text);
+        // The text, the scale, the bar.
+        progress_handle_ =
+            open_window_centred(ui_, title.empty() ? std::string_view(" Working... ") : title,
+                                kProgressWidth, 5, kKindInfo);
         if (progress_handle_ == 0) {
             return;
         }
-        progress_scale(ui_, progress_handle_, 0);
+        print_text(ui_, progress_handle_, progress_text_);
+        progress_scale(ui_, progress_handle_, 1);
     }
-    progress_update(ui_, progress_handle_, 1, static_cast<uint32_t>(std::max(done, 0)),
+    progress_update(ui_, progress_handle_, 2, static_cast<uint32_t>(std::max(done, 0)),
                     static_cast<uint32_t>(total));
     ui_.console.present();
 }

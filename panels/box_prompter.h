@@ -45,7 +45,7 @@ class BoxPrompter final : public formats::Prompter {
     void message(std::string_view title, const std::vector<std::string>& lines) override;
     bool ask(std::string_view title, const std::vector<std::string>& lines,
              bool default_yes) override;
-    void progress(int done, int total) override;
+    void progress(std::string_view title, std::string_view text, int done, int total) override;
     formats::ExtendedDosAnswer ask_extended_dos(
         const formats::ExtendedDosQuestion& question) override;
 
@@ -54,6 +54,8 @@ class BoxPrompter final : public formats::Prompter {
 
     Ui& ui_;
     int progress_handle_ = 0;
+    std::string progress_title_;
+    std::string progress_text_;
 };
 
 // The lines as one text for the printer, a line break between them.

@@ -57,17 +57,6 @@ bool free_bytes(const std::string& path, std::uint64_t& bytes) {
     return platform::drive_space(path, bytes, total) == 0;
 }
 
-bool write_protect_test(const std::string& directory) {
-    std::string name = join_path(directory, ".vellumXXXXXX");
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        return true;
-    }
-    ::close(fd);
-    ::unlink(name.c_str());
-    return false;
-}
-
 std::string existing_ancestor(std::string path) {
     while (path != "/" && check_directory(path) != 0) {
         path = parent_directory(path);

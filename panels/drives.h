@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/safe_write.h"
 #include "platform/host_files.h"
 
 namespace vellum::panels {
@@ -37,9 +38,7 @@ int check_directory(const std::string& path);
 // Free bytes of the file system holding `path`; false when it cannot be asked.
 bool free_bytes(const std::string& path, std::uint64_t& bytes);
 
-// write-protect test: a unique temporary file is created and removed.
-// True when the directory cannot be written.
-bool write_protect_test(const std::string& directory);
+using files::write_protect_test;
 
 // The nearest existing directory at or above `path` ("/" at worst).
 std::string existing_ancestor(std::string path);

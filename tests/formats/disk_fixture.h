@@ -34,7 +34,7 @@ class RecordingPrompter final : public Prompter {
         messages.push_back({std::string(title), lines});
         return default_yes;
     }
-    void progress(int, int) override {}
+    void progress(std::string_view, std::string_view, int, int) override {}
     ExtendedDosAnswer ask_extended_dos(const ExtendedDosQuestion& question) override {
         choices.push_back(question);
         const bool check = set_check >= 0 ? set_check != 0 : question.auto_detect;

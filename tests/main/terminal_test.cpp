@@ -16,6 +16,8 @@
 
 namespace {
 
+using vellum::loader::Option;
+using vellum::loader::option_index;
 using vellum::testing::read_file;
 using vellum::testing::TempDir;
 
@@ -156,7 +158,7 @@ TEST_F(TerminalSession, PauseAfterACommandShowsTheCommandsOutput) {
     vellum::loader::create_block(
         std::span<uint8_t, vellum::loader::kBlockSize>(block.data(), block.size()), "vellum");
     block[vellum::loader::kStatus] = vellum::loader::kStatusRestarted;
-    block[vellum::loader::kOptionTable + 17] = 1;
+    block[vellum::loader::kOptionTable + option_index(Option::PauseOnReturn)] = 1;
     block[vellum::loader::kPendingKey] = 0x1C;
     block[vellum::loader::kPendingKey + 1] = 0x0D;
     std::ofstream(dir_ + "/block", std::ios::binary) << std::string(block.begin(), block.end());

@@ -212,15 +212,34 @@ TEST(BoxPrompter, DiskMessagesShowTheirText) {
     }
 }
 
-TEST(BoxPrompter, ProgressOpensABarAndClosesItWhenDone) {
+TEST(BoxPrompter, ProgressOpensABarWithTitleAndTextAndClosesItWhenDone) {
     UiHarness h;
     BoxPrompter prompter(h.ui);
     const int before = open_window_count(h.ui);
-    prompter.progress(1, 4);
+    prompter.progress(" Expand ",
+                      "\xF7"
+                      "CExpanding T64 directory...",
+                      1, 4);
     EXPECT_EQ(open_window_count(h.ui), before + 1);
-    prompter.progress(3, 4);
+    const std::string shown = whole_screen(h);
+    EXPECT_NE(shown.find("Expand"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Expanding T64 directory..."), std::string::npos) << shown;
+    prompter.progress(" Expand ",
+                      "\xF7"
+                      "CExpanding T64 directory...",
+                      3, 4);
     EXPECT_EQ(open_window_count(h.ui), before + 1);
-    prompter.progress(4, 4);
+    // Another title replaces the window rather than adding one.
+    prompter.progress(" Resizing... ",
+                      "\xF7"
+                      "CResizing file...",
+                      1, 4);
+    EXPECT_EQ(open_window_count(h.ui), before + 1);
+    EXPECT_NE(whole_screen(h).find("Resizing file..."), std::string::npos);
+    prompter.progress(" Resizing... ",
+                      "\xF7"
+                      "CResizing file...",
+                      4, 4);
     EXPECT_EQ(open_window_count(h.ui), before);
 }
 

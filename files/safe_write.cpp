@@ -1,0 +1,152 @@
+#include "files/safe_write.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace vellum::files {
+
+SafeWrite::SafeWrite(const char* target) {
+    char resolved[PATH_MAX];
+    if (::realpath(target, resolved) == nullptr) {
+        last_error_ = errno;
+        return;
+    }
+    struct stat st {};
+    if (::stat(resolved, &st) != 0 || !S_ISREG(st.st_mode)) {
+        last_error_ = errno != 0 ? errno : EINVAL;
+        return;
+    }
+    target_ = resolved;
+    mode_ = st.st_mode & 07777;
+    const std::size_t slash = target_.rfind('/');
+    // mkostemp creates with O_CREAT | O_EXCL under a name no other file has.
+    temp_ = target_.substr(0, slash + 1) + "." + target_.substr(slash + 1) + ".XXXXXX";
+    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        last_error_ = errno;
+        temp_.clear();
+    }
+}
+
+SafeWrite::~SafeWrite() {
+    discard();
+}
+
+void SafeWrite::discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+std::size_t SafeWrite::read_at(std::uint64_t offset, std::uint8_t* out, std::size_t count) {
+    std::size_t done = 0;
+    while (fd_ >= 0 && done < count) {
+        const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n < 0) {
+                last_error_ = errno;
+            }
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+std::size_t SafeWrite::write_at(std::uint64_t offset, const std::uint8_t* in, std::size_t count) {
+    std::size_t done = 0;
+    while (fd_ >= 0 && done < count) {
+        const ssize_t n = ::pwrite(fd_, in + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            last_error_ = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (offset + done > size_) {
+        size_ = offset + done;
+    }
+    return done;
+}
+
+int SafeWrite::resize(std::uint64_t new_size) {
+    if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(new_size)) != 0) {
+        last_error_ = fd_ < 0 ? EBADF : errno;
+        return 1;
+    }
+    size_ = new_size;
+    return 0;
+}
+
+int SafeWrite::commit() {
+    if (fd_ < 0) {
+        return 1;
+    }
+    int status = 0;
+    if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) {
+        status = 1;
+    }
+    if (::close(fd_) != 0) {
+        status = 1;
+    }
+    fd_ = -1;
+    if (status == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+        status = 1;
+    }
+    if (status != 0) {
+        last_error_ = errno;
+        discard();
+        return 1;
+    }
+    temp_.clear();
+    // The rename itself is made durable with the directory.
+    const std::string directory = target_.substr(0, target_.rfind('/') + 1);
+    const int dir_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd >= 0) {
+        ::fsync(dir_fd);
+        ::close(dir_fd);
+    }
+    return 0;
+}
+
+int create_new_file(const char* name) {
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        return errno;
+    }
+    ::close(fd);
+    return 0;
+}
+
+bool write_protect_test(const std::string& directory) {
+    std::string name = directory;
+    if (name.empty() || name.back() != '/') {
+        name += '/';
+    }
+    name += ".vellumXXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        return true;
+    }
+    ::close(fd);
+    ::unlink(name.c_str());
+    return false;
+}
+
+}  // namespace vellum::files
