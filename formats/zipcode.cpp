@@ -426,7 +426,9 @@ class ZipListPrompter final : public Prompter {
              bool default_yes) override {
         return inner_.ask(title, lines, default_yes);
     }
-    void progress(int done, int total) override { inner_.progress(done, total); }
+    void progress(std::string_view title, std::string_view text, int done, int total) override {
+        inner_.progress(title, text, done, total);
+    }
     ExtendedDosAnswer ask_extended_dos(const ExtendedDosQuestion& question) override {
         return inner_.ask_extended_dos(question);
     }

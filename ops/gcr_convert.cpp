@@ -358,14 +358,15 @@ GcrConvertResult run_gcr(ConvertContext& context, const std::string& source_path
         }
     }
 
-    prompter.begin_work(" GCR Conversion ", {centred("Converting file...")});
+    const std::string progress_text = centred("Converting file...");
+    prompter.progress(" GCR Conversion ", progress_text, 0, 1);
     formats::GcrDisk disk;
     const bool read = read_source(context, source_path, source, dest, disk);
     if (!read) {
-        prompter.end_work();
+        prompter.progress(" GCR Conversion ", progress_text, 1, 1);
         return GcrConvertResult::kFailed;
     }
-    prompter.progress(disk.tracks, disk.tracks);
+
     formats::settle_disk_id(disk, context.random_byte);
     StagedFiles staged;
     bool written = true;
@@ -387,7 +388,7 @@ GcrConvertResult run_gcr(ConvertContext& context, const std::string& source_path
             break;
         }
     }
-    prompter.end_work();
+    prompter.progress(" GCR Conversion ", progress_text, 1, 1);
     if (!written || staged.commit() != 0) {
         prompter.message("", {"Can't open file for write:", base_name_of(targets[failed_at])});
         return GcrConvertResult::kFailed;

@@ -133,13 +133,15 @@ int zipcode_to_disk_image(ConvertContext& context, const std::string& part_path,
         }
         break;
     }
-    prompter.begin_work(" Convert ZipCode to D64 ",
-                        {centred("Re-creating D64 from ZipCode parts")});
+    const std::string to_image_text = centred("Re-creating D64 from ZipCode parts");
+    prompter.progress(" Convert ZipCode to D64 ", to_image_text, 0, parts.tracks);
     std::vector<std::uint8_t> image;
     const formats::ZipToImageResult r = formats::zipcode_set_to_image(
         parts, x64, image, [&] { return prompter.cancel_requested(); },
-        [&](int track) { prompter.progress(track, parts.tracks); });
-    prompter.end_work();
+        [&](int track) {
+            prompter.progress(" Convert ZipCode to D64 ", to_image_text, track, parts.tracks);
+        });
+    prompter.progress(" Convert ZipCode to D64 ", to_image_text, parts.tracks, parts.tracks);
     if (r.error == 0xFF) {
         return kConvertCancelled;
     }
@@ -245,15 +247,17 @@ int disk_image_to_zipcode(ConvertContext& context, const std::string& source_pat
         return 1;
     }
     const std::size_t header = upper_extension(source_path) == "X64" ? 64 : 0;
-    prompter.begin_work(" Convert D64 to ZipCode ", {centred("Splitting D64 into ZipCode parts")});
+    const std::string split_text = centred("Splitting D64 into ZipCode parts");
+    const int tracks = forty ? 40 : 35;
+    prompter.progress(" Convert D64 to ZipCode ", split_text, 0, tracks);
     std::vector<std::vector<std::uint8_t>> parts;
     bool cancelled = false;
     const int encoded =
         formats::image_to_zipcode_parts(source, header, forty ? 40 : 35, parts, [&](int track) {
-            prompter.progress(track, forty ? 40 : 35);
+            prompter.progress(" Convert D64 to ZipCode ", split_text, track, tracks);
             cancelled = cancelled || prompter.cancel_requested();
         });
-    prompter.end_work();
+    prompter.progress(" Convert D64 to ZipCode ", split_text, tracks, tracks);
     if (encoded != 0) {
         file_message(prompter, "An error occurred reading the source file...", source_path);
         return 1;

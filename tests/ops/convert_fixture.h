@@ -29,7 +29,12 @@ class ScriptedPrompter final : public formats::Prompter {
     bool ask(std::string_view, const std::vector<std::string>&, bool default_yes) override {
         return default_yes;
     }
-    void progress(int, int) override { ++progress_calls; }
+    void progress(std::string_view title, std::string_view, int, int) override {
+        ++progress_calls;
+        if (progress_titles.empty() || progress_titles.back() != title) {
+            progress_titles.push_back(std::string(title));
+        }
+    }
     formats::ExtendedDosAnswer ask_extended_dos(const formats::ExtendedDosQuestion& q) override {
         return {-1, q.auto_detect};
     }
@@ -97,6 +102,7 @@ class ScriptedPrompter final : public formats::Prompter {
     int cancel_after = -1;
     int polls = 0;
     int progress_calls = 0;
+    std::vector<std::string> progress_titles;
 };
 
 class ConvertTest : public ::testing::Test {
