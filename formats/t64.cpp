@@ -134,7 +134,8 @@ void read_tape(ImageIo& io, std::string_view base_name, const C64NameOptions& na
     const std::uint64_t length = io.size();
     for (std::size_t i = 1; i < listing.rows.size(); ++i) {
         PanelEntry& row = listing.rows[i];
-        if (row.offset < dir.data_start || row.offset >= length) {
+        // A file of only its start address may end the image.
+        if (row.offset < dir.data_start || row.offset > length) {
             row.size = 0;
             continue;
         }
