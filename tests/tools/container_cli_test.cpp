@@ -114,9 +114,10 @@ TEST_F(ContainerCli, LnxCreateAddListExtractDeleteFormat) {
     const Result added = cli(args);
     ASSERT_EQ(added.status, 0) << added.out;
     const Result listed = cli("x.lnx list");
-    EXPECT_EQ(listed.out.substr(0, 85),
-              "label \"LYNX-VELLUM VERSION 3.0\"\ndirectory blocks 2\n1 \"ONE\" PRG 254\n"
-              "2 \"TWO\" SEQ 255\n");
+    const std::string head =
+        "label \"LYNX-VELLUM VERSION 3.0\"\ndirectory blocks 2\n1 \"ONE\" PRG 254\n"
+        "2 \"TWO\" SEQ 255\n";
+    EXPECT_EQ(listed.out.substr(0, head.size()), head);
     EXPECT_NE(listed.out.find("3 \"REL\" REL 5000 ,l40\n4 \"EMPTY\" USR 0\n"), std::string::npos);
     ASSERT_EQ(cli("x.lnx extract 3 rel.out").status, 0);
     EXPECT_EQ(get("rel.out"), pattern(5000, 3));
