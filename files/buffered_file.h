@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host_files.h"
+
 namespace vellum::files {
 
 // DOS-style time stamps: a date word is (year - 1980) << 9 | month << 5 | day,
@@ -122,12 +124,12 @@ class FileTable {
     int last_error_ = 0;
 };
 
-// Attribute word bits.
-constexpr uint16_t kAttrReadOnly = 0x01;
-constexpr uint16_t kAttrHidden = 0x02;
-constexpr uint16_t kAttrSystem = 0x04;
-constexpr uint16_t kAttrDirectory = 0x10;
-constexpr uint16_t kAttrArchive = 0x20;
+// Attribute word bits: the host attribute bits.
+using platform::kAttrArchive;
+using platform::kAttrDirectory;
+using platform::kAttrHidden;
+using platform::kAttrReadOnly;
+using platform::kAttrSystem;
 
 // Name services: 0 done, non-zero failed. Attributes come from lstat: read-only
 // = no owner write bit, hidden = name starting with "." (not "." or ".."),

@@ -31,6 +31,38 @@ struct ExtendedDosAnswer {
     bool auto_detect = false;  // the check box as the user left it
 };
 
+// A name asked for in a text field, with an optional check box.
+struct NameRequest {
+    std::string title;
+    std::vector<std::string> lines;  // above the field
+    std::string name;                // the field as it starts
+    int max_length = 68;
+    std::string check_label;  // empty: no check box
+    bool check_value = false;
+};
+
+struct NameAnswer {
+    bool cancelled = true;
+    std::string name;
+    bool check_value = false;
+};
+
+// The answer to "the destination exists, overwrite?".
+enum class OverwriteAnswer {
+    kYes,
+    kNo,
+    kAll,  // yes, and do not ask again for this operation
+    kCancel,
+};
+
+// A radio list of numbered choices.
+struct ChoiceQuestion {
+    std::string title;
+    std::vector<std::string> lines;
+    std::vector<std::string> items;
+    int selected = 0;
+};
+
 class Prompter {
   public:
     virtual ~Prompter() = default;
@@ -43,6 +75,20 @@ class Prompter {
     // (or total <= 0) closes it.
     virtual void progress(std::string_view title, std::string_view text, int done, int total) = 0;
     virtual ExtendedDosAnswer ask_extended_dos(const ExtendedDosQuestion& question) = 0;
+
+    // A box that stays while work runs, until end_work.
+    virtual void begin_work(std::string_view, const std::vector<std::string>&) {}
+    virtual void end_work() {}
+    // True when the user asked to stop the running work (Esc).
+    virtual bool cancel_requested() { return false; }
+    // Without a front end the offered name and check box are taken as they are.
+    virtual NameAnswer ask_name(const NameRequest& request) {
+        return NameAnswer{false, request.name, request.check_value};
+    }
+    // Without a front end nothing is overwritten.
+    virtual OverwriteAnswer ask_file_exists(std::string_view) { return OverwriteAnswer::kCancel; }
+    // The chosen item, or -1 when cancelled; without a front end the preselected one.
+    virtual int ask_choice(const ChoiceQuestion& question) { return question.selected; }
 };
 
 // Says nothing and takes every default; for batch use, benchmarks and fuzzing.

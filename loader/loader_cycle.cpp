@@ -7,6 +7,7 @@
 #include <string>
 
 #include "loader/settings_block.h"
+#include "loader/version.h"
 #include "platform/headless_console.h"
 #include "platform/process.h"
 #include "platform/program_paths.h"
@@ -51,7 +52,7 @@ int run_loader(std::vector<std::string> user_args) {
     }
 
     print("\rLaunching VELLUM ");
-    print("V4.00b3");
+    print(kVersionText);
     print("...\r\n\r\n\r\n");
 
     std::string error;

@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "loader/option_index.h"
+
 namespace vellum::loader {
 
 constexpr size_t kBlockSize = 7700;
@@ -50,7 +52,7 @@ constexpr size_t kHexEditorCommand = 4485;
 constexpr size_t kFileViewerCommand = 4505;
 constexpr size_t kExternalCommandSize = 20;
 constexpr size_t kOptionTable = 4525;
-constexpr size_t kOptionCount = 275;
+constexpr size_t kOptionCount = kOptionTableSize;
 constexpr std::array<size_t, 2> kFileFilter = {5037, 5057};
 constexpr std::array<size_t, 2> kDirectoryFilter = {7488, 7508};
 constexpr size_t kFilterSize = 20;

@@ -75,10 +75,11 @@ void run_in_place(MainProgram& program, const std::string& line) {
     program.block[loader::kStatus] = loader::kStatusCreated;
     program.console->resume();
     ui::sync_screen_size(u);
-    ui::set_cursor_type(u, program.option(22));
+    ui::set_cursor_type(u, program.option(loader::Option::TallCursor));
     if (program.hooks.layout_panels)
         program.hooks.layout_panels(program);
-    if (panel_shown(program, active_side(program)) && program.option(17) != 0)
+    if (panel_shown(program, active_side(program)) &&
+        program.option(loader::Option::PauseOnReturn) != 0)
         press_a_key_pause(program);
     if (program.hooks.read_panels)
         program.hooks.read_panels(program, true);
@@ -90,14 +91,14 @@ void run_in_place(MainProgram& program, const std::string& line) {
 
 int command_line_row(const MainProgram& program) {
     const int rows = program.console->screen().rows();
-    return program.option(28) != 0 ? rows - 3 : rows - 1;
+    return program.option(loader::Option::KeyBar) != 0 ? rows - 3 : rows - 1;
 }
 
 std::string prompt_text(const MainProgram& program) {
     const int side = active_side(program);
     std::string prompt(
         loader::get_string(program.block, loader::kPanelDrive[side], loader::kPanelDriveSize));
-    if (program.option(38) != 0) {
+    if (program.option(loader::Option::PathPrompt) != 0) {
         std::string dir(loader::get_string(program.block, loader::kPanelDirectory[side],
                                            loader::kPanelDirectorySize));
         if (dir.size() > kLongDirectory) {

@@ -54,7 +54,7 @@ int run_exit_steps(MainProgram& program, int code) {
         const int first_rows = program.carried.screen_rows;
         if (first_rows != 0 && u->video.rows != first_rows && u->video.rows_asked != 0) {
             ui::change_screen_height(*u, first_rows);
-            ui::set_cursor_type(*u, program.option(22));
+            ui::set_cursor_type(*u, program.option(loader::Option::TallCursor));
         }
     }
     // Whatever is printed from here on goes to the host screen.
@@ -68,7 +68,7 @@ int run_exit_steps(MainProgram& program, int code) {
     if (program.save_on_exit && program.block != nullptr && !program.home_directory.empty()) {
         program.trace.trace_line(-1, "Saving all settings files", "Exit");
         print("\r\nSaving program settings to " + program.settings_base_path + ".INI... - ");
-        loader::copy_mirrored_to_options(program.mirrored, program.option_table());
+        loader::copy_mirrored_to_options(program.mirrored, program.option_table().bytes().data());
         const bool saved =
             program.hooks.write_settings_files && program.hooks.write_settings_files(program);
         print(saved ? "Saved." : "Not saved!");

@@ -173,9 +173,8 @@ bool holds(const KeyBinding& b, const KeyContext& context) {
         case C::kNoneShown:
             return !panel_shown(context, kLeftSide) && !panel_shown(context, kRightSide);
         case C::kCursorNavigation:
-            return static_cast<size_t>(kOptCursorNavigation) < context.options.size() &&
-                   context.options[kOptCursorNavigation] != 0 &&
-                   panel_shown(context, context.active_side) && context.command_line_empty;
+            return context.cursor_navigation && panel_shown(context, context.active_side) &&
+                   context.command_line_empty;
         case C::kDiskImage:
             return is_sector_editor_image(context.active_container_type);
         case C::kNotDiskImage:
@@ -222,8 +221,7 @@ std::span<const KeyBinding> file_command_table() {
 }
 
 bool panel_shown(const KeyContext& context, int side) {
-    const size_t index = static_cast<size_t>(kOptPanelShown + (side == kRightSide ? 1 : 0));
-    return index < context.options.size() && context.options[index] != 0;
+    return context.shown[side == kRightSide ? 1 : 0];
 }
 
 bool file_commands_apply(const KeyContext& context) {

@@ -4,6 +4,7 @@
 // own them; one that is still empty takes its codes and does nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -35,10 +36,6 @@ inline constexpr uint16_t kCodeDiskHexEdit = 1052;
 inline constexpr uint16_t kCodeMiniStatus = 1058;
 inline constexpr uint16_t kCodeGeosInformation = 1062;
 inline constexpr uint16_t kCodeProgramTrace = 1067;
-
-// Option table indices the dispatch reads.
-inline constexpr int kOptPanelShown = 33;  // 34 for the right panel
-inline constexpr int kOptCursorNavigation = 90;
 
 // Container types of the disk images the sector editor works on.
 bool is_sector_editor_image(uint8_t container_type);
@@ -149,7 +146,7 @@ enum class KeyCondition : uint8_t {
     kBothShown,         // both panels are shown
     kAnyShown,          // at least one panel is shown
     kNoneShown,         // both panels are hidden
-    kCursorNavigation,  // option 90 on, the active panel shown, the command line empty
+    kCursorNavigation,  // the navigation option on, the active panel shown, the command line empty
     kDiskImage,         // the active panel shows a disk image for the sector editor
     kNotDiskImage,
 };
@@ -168,7 +165,8 @@ std::span<const KeyBinding> file_command_table();
 
 // What the conditions read; the main loop fills it before each dispatch.
 struct KeyContext {
-    std::span<const uint8_t> options;  // the option table
+    std::array<bool, 2> shown = {};  // the panels' shown options, left first
+    bool cursor_navigation = false;  // the CRSR-LEFT/RIGHT navigation option
     int active_side = 0;
     bool command_line_empty = true;  // nothing but blanks
     uint8_t active_container_type = 0;

@@ -11,7 +11,6 @@ namespace vellum::main {
 
 namespace {
 
-constexpr int kOptionContainerCase = 96;
 constexpr uint16_t kCtrlW = 0x0017;
 
 int active_side(const MainProgram& program) {
@@ -76,7 +75,7 @@ void dispatch_code(MainProgram& program, uint16_t code) {
             break;
         }
         if (code == platform::kEventAltShift) {
-            program.option_table()[kOptionContainerCase] ^= 1;
+            program.option_table()[loader::Option::ShowLowercase] ^= 1;
             if (h.draw_panels)
                 h.draw_panels(program);
             break;

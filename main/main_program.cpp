@@ -12,7 +12,7 @@ void set_command_line_text(MainProgram& program, const std::string& text) {
 }
 
 bool panel_shown(const MainProgram& program, int side) {
-    return program.option(side == 1 ? 34 : 33) != 0;
+    return program.option_table().at(loader::Option::PanelShown, side) != 0;
 }
 
 }  // namespace vellum::main

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "files/buffered_file.h"
+#include "loader/option_index.h"
 #include "loader/settings_block.h"
 #include "main/command_line.h"
 #include "main/key_map.h"
@@ -22,10 +23,8 @@
 namespace vellum::main {
 
 inline constexpr const char* kProgramName = "VELLUM";
-inline constexpr const char* kVersionText = "V4.00b3";
 
 // Command codes the main loop produces or passes on.
-inline constexpr uint16_t kCommandOpenEntry = 1050;  // Enter from a double click
 inline constexpr uint16_t kCommandOpenNamed = 1060;  // the file named on the command line
 inline constexpr uint16_t kKeyPanelsOnOff = 0x000F;  // Ctrl-O
 inline constexpr int kCommandLineLimit = 119;        // characters the line may hold
@@ -133,8 +132,12 @@ struct MainProgram {
     bool exiting = false;           // the exit routine has begun
     uint8_t critical_error = 0;     // code low nibble, drive high nibble; 0 none
 
-    uint8_t* option_table() { return block + loader::kOptionTable; }
-    uint8_t option(int index) const { return block[loader::kOptionTable + index]; }
+    // The option table in the block; every option is read by its name.
+    loader::OptionTable option_table() const {
+        return loader::OptionTable(std::span<uint8_t, loader::kOptionTableSize>(
+            block + loader::kOptionTable, loader::kOptionTableSize));
+    }
+    uint8_t option(loader::Option which) const { return option_table()[which]; }
 };
 
 // The command-line buffer in the block.

@@ -46,7 +46,8 @@ void redraw_main_screen(MainProgram& program) {
     if (program.hooks.draw_panels)
         program.hooks.draw_panels(program);
     // With both panels hidden the bar's area stays closed.
-    if (program.option(28) != 0 && (panel_shown(program, 0) || panel_shown(program, 1))) {
+    if (program.option(loader::Option::KeyBar) != 0 &&
+        (panel_shown(program, 0) || panel_shown(program, 1))) {
         if (u.fkeys.open)
             ui::draw_function_key_bar(u, true);
         else

@@ -16,7 +16,6 @@
 #include "panels/drive_dialog.h"
 #include "panels/panel_commands.h"
 #include "panels/panel_keys.h"
-#include "panels/panel_options.h"
 #include "platform/key_codes.h"
 #include "ui/fkey_bar.h"
 #include "ui/ui.h"
@@ -103,7 +102,7 @@ void mini_status(MainProgram& program) {
 }
 
 void toggle_full_screen(MainProgram& program) {
-    uint8_t& full = program.option_table()[panels::kOptFullScreen];
+    uint8_t& full = program.option_table()[loader::Option::FullScreen];
     full = full != 0 ? 0 : 1;
     relayout(program);
 }

@@ -137,7 +137,7 @@ PanelParts* panel_parts(MainProgram& program) {
         parts->prompter = std::make_unique<panels::BoxPrompter>(*program.ui);
         parts->env = std::make_unique<panels::PanelEnv>(panels::PanelEnv{
             parts->set,
-            formats::OptionTable(program.option_table(), formats::kOptionTableSize),
+            program.option_table(),
             program.files,
             parts->buffer,
             *parts->prompter,

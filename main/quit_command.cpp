@@ -21,7 +21,7 @@ bool ask_quit(MainProgram& program) {
 }
 
 void quit_command(MainProgram& program) {
-    if (program.option(1) != 0 && !ask_quit(program)) {
+    if (program.option(loader::Option::ConfirmOnExit) != 0 && !ask_quit(program)) {
         if (program.hooks.set_standard_function_keys)
             program.hooks.set_standard_function_keys(program);
         return;

@@ -85,6 +85,8 @@ void load_missing_colours(MainProgram& program) {
     }
 }
 
+// 21. A file named on the command line opens as Enter on it would, and the
+// welcome box stays away.
 void open_named_file(MainProgram& program) {
     trace(program, "Displaying command-line option image");
     std::string path = program.options.file_to_open;
@@ -103,6 +105,7 @@ void open_named_file(MainProgram& program) {
     }
     if (program.hooks.open_named_file)
         program.hooks.open_named_file(program, name);
+    program.welcome_suppressed = true;
 }
 
 // Until the key map supplies the standard set: Help and Quit.
@@ -138,21 +141,30 @@ void settle_panel_directories(MainProgram& program, const std::string& current) 
         loader::put_string(b, loader::kPanelDrive[side], loader::kPanelDriveSize, drv);
         loader::put_string(b, loader::kPanelDirectory[side], loader::kPanelDirectorySize, d);
     };
-    if (drive(active).empty() || dir(active).empty() || program.option(109) == 0)
+    if (drive(active).empty() || dir(active).empty() ||
+        program.option(loader::Option::SaveActivePath) == 0)
         set(active, drive_text(current), current);
-    if (drive(other).empty() || program.option(110) == 0)
+    if (drive(other).empty() || program.option(loader::Option::SaveInactivePath) == 0)
         set(other, drive(active), dir(active));
     for (int side = 0; side < 2; ++side)
         set(side, drive(side), without_trailing_slash(dir(side)));
 }
 
-int start_up(MainProgram& program, const std::vector<std::string>& args, uint16_t& first_key) {
-    first_key = 0;
-    // 1. A clean state; every drive searched.
+namespace {
+
+// The phases of start_up, in the order it runs them; the numbers are the
+// steps of the program's fixed start-up order.
+
+// 1. A clean state; every drive searched.
+void clear_state(MainProgram& program) {
     program.carried = loader::CarriedState{};
     program.carried.drive_flags.fill(1);
+}
 
-    // 2. The command line; "/B" attaches and checks the loader's block.
+// 2. The command line; "/B" attaches and checks the loader's block and reads
+// the fields it carries. Answers kGoOn, or the exit code after the usage text
+// or the loader error.
+int read_command_line(MainProgram& program, const std::vector<std::string>& args) {
     program.options = parse_command_line(args);
     if (program.options.show_usage || program.options.unknown_option) {
         if (program.options.unknown_option)
@@ -168,44 +180,47 @@ int start_up(MainProgram& program, const std::vector<std::string>& args, uint16_
         }
         loader::restore_carried(program.link.block.data(), program.carried);
     }
+    return kGoOn;
+}
 
-    // 3. Work buffers need nothing here; the print-screen lock has no
-    // counterpart on a terminal.
-    // 4. Alone: a block of our own.
+// 3 to 5. Work buffers need nothing here and the print-screen lock has no
+// counterpart on a terminal. Alone, a block of our own; then the start mode.
+void take_settings_block(MainProgram& program) {
     if (!program.link.block.valid() && !create_own_block(program.link))
         exit_program(program, ui::kExitNoMemory);
     program.block = program.link.block.data();
-
-    // 5. Start mode.
     program.start_mode = program.link.start_mode;
-    const bool fresh = program.start_mode != StartMode::kRestart;
-    if (!fresh)
+    if (program.start_mode == StartMode::kRestart)
         program.welcome_suppressed = true;
+}
 
-    // 6. Paths and the program name.
+// 6 and 7. Paths and the program name, the trace, then the file layer (ready
+// as constructed). Without a usable home, settings and trace are off.
+void start_trace(MainProgram& program, bool fresh) {
     const platform::HomeDirectory home = platform::find_home_directory();
     if (home.path.empty() && fresh)
         std::fprintf(stderr, "%s\n", home.problem.c_str());
     build_paths(program, home.path);
     loader::put_string(program.block, loader::kProgramName, loader::kProgramNameSize, kProgramName);
-
-    // 7. The trace, then the file layer (ready as constructed).
     program.trace.set_base_path(program.settings_base_path);
     if (program.options.log || program.carried.trace_active != 0)
         program.trace.start_trace(fresh ? ui::TraceOrigin::kCommandLine
                                         : ui::TraceOrigin::kRestart);
     trace(program, "Setting up buffered file system");
+}
 
-    // 8. Fresh: history, colours and options from their defaults.
-    if (fresh) {
-        program.block[loader::kHistoryCount] = 0;
-        program.carried.history_count = 0;
-        program.carried.colours[0] = 0;
-        const auto& defaults = loader::option_defaults();
-        std::copy(defaults.begin(), defaults.end(), program.option_table());
-    }
+// 8. Fresh: history, colours and options from their defaults.
+void take_defaults(MainProgram& program) {
+    program.block[loader::kHistoryCount] = 0;
+    program.carried.history_count = 0;
+    program.carried.colours[0] = 0;
+    const auto& defaults = loader::option_defaults();
+    std::copy(defaults.begin(), defaults.end(), program.option_table().bytes().begin());
+}
 
-    // 9. The window system on the console.
+// 9. The window system on the console; the video state recorded at the
+// first start under the loader. Answers kGoOn, or 1 without a console.
+int open_window_system(MainProgram& program) {
     if (!program.console) {
         std::string error;
         program.console = platform::open_console(error);
@@ -214,10 +229,8 @@ int start_up(MainProgram& program, const std::vector<std::string>& args, uint16_
             return 1;
         }
     }
-    program.ui = std::make_unique<ui::Ui>(
-        *program.console,
-        std::span<uint8_t, loader::kOptionCount>(program.option_table(), loader::kOptionCount),
-        program.carried.colours, program.mirrored, program.trace);
+    program.ui = std::make_unique<ui::Ui>(*program.console, program.option_table().bytes(),
+                                          program.carried.colours, program.mirrored, program.trace);
     program.ui->hooks.exit = [&program](ui::Ui&, int code) { exit_program(program, code); };
     program.ui->hooks.redraw_under_windows = [&program](ui::Ui&) { lay_out_main_screen(program); };
     if (program.options.force_mono)
@@ -225,8 +238,7 @@ int start_up(MainProgram& program, const std::vector<std::string>& args, uint16_
     else if (program.options.force_colour)
         program.ui->video.colour_override = ui::kColourSelector;
     program.ui->pause_value = program.carried.pause_value;
-    ui::Ui& u = *program.ui;
-    const int video = ui::initialise_window_system(u);
+    const int video = ui::initialise_window_system(*program.ui);
     if (program.carried.screen_rows == 0) {
         program.carried.video_mode = static_cast<uint8_t>(video >> 8);
         program.carried.screen_rows = static_cast<uint8_t>(video & 0xFF);
@@ -235,66 +247,58 @@ int start_up(MainProgram& program, const std::vector<std::string>& args, uint16_
     }
     if (program.hooks.layout_panels)
         program.hooks.layout_panels(program);
+    return kGoOn;
+}
 
-    // 10. At least 80 columns.
-    if (refuse_narrow_screen(program))
-        return 0;
-
-    // 11. Alone: both panels start empty.
-    if (program.start_mode == StartMode::kStandAlone) {
-        for (int side = 0; side < 2; ++side) {
-            loader::put_string(program.block, loader::kPanelDrive[side], loader::kPanelDriveSize,
-                               "");
-            loader::put_string(program.block, loader::kPanelDirectory[side],
-                               loader::kPanelDirectorySize, "");
-            program.carried.panels[static_cast<size_t>(side)] = loader::CarriedPanel{};
-        }
+// 11. Alone: both panels start empty.
+void clear_panel_places(MainProgram& program) {
+    for (int side = 0; side < 2; ++side) {
+        loader::put_string(program.block, loader::kPanelDrive[side], loader::kPanelDriveSize, "");
+        loader::put_string(program.block, loader::kPanelDirectory[side],
+                           loader::kPanelDirectorySize, "");
+        program.carried.panels[static_cast<size_t>(side)] = loader::CarriedPanel{};
     }
+}
 
-    // 12. Restart: the command's output stays on the host screen, which is
-    // not ours, so only the cursor goes back to the command line.
-    if (!fresh)
-        place_command_line_cursor(program);
-
-    // 13. Settings files.
-    if (fresh) {
-        SettingsReadResult read;
-        if (program.hooks.read_settings_files && !program.home_directory.empty())
-            read = program.hooks.read_settings_files(program);
-        if (read.ini_read)
-            loader::copy_options_to_mirrored(program.option_table(), program.mirrored);
-        else
-            loader::copy_mirrored_to_options(program.mirrored, program.option_table());
-        // 19 (kept with the settings read). Fresh, after the .INI file: A: and
-        // B: are not searched.
-        if (read.ini_read) {
-            const std::vector<platform::Drive> drives = platform::drive_list();
-            for (size_t i = 0; i < 2 && i < drives.size(); ++i)
-                if (drives[i].letter == 'A' || drives[i].letter == 'B')
-                    program.carried.drive_flags[i] = 0;
-        }
-        program.settings_corrupt = read.any_corrupt;
-    } else {
-        loader::copy_options_to_mirrored(program.option_table(), program.mirrored);
+// 13. Fresh: the settings files, and the mirrored settings from the table
+// they filled or into it; at a restart from the table.
+void read_settings(MainProgram& program, bool fresh) {
+    uint8_t* options = program.option_table().bytes().data();
+    if (!fresh) {
+        loader::copy_options_to_mirrored(options, program.mirrored);
+        return;
     }
+    SettingsReadResult read;
+    if (program.hooks.read_settings_files && !program.home_directory.empty())
+        read = program.hooks.read_settings_files(program);
+    if (read.ini_read)
+        loader::copy_options_to_mirrored(options, program.mirrored);
+    else
+        loader::copy_mirrored_to_options(program.mirrored, options);
+    program.settings_corrupt = read.any_corrupt;
+}
 
-    // 14. Panel directories.
-    settle_panel_directories(program, current_directory());
-
-    // 15. Option limits; the screen height asked for by option 12.
-    loader::apply_option_limits(program.option_table(),
+// 15. Option limits; at a fresh start the screen height the options ask for.
+// Answers false when the new height leaves the screen too narrow.
+bool limit_options(MainProgram& program, bool fresh) {
+    ui::Ui& u = *program.ui;
+    loader::apply_option_limits(program.option_table().bytes().data(),
                                 loader::ScreenFacts{u.video.cols, u.video.rows,
                                                     static_cast<uint8_t>(u.video.colour_selector)},
                                 program.mirrored);
-    const int rows_wanted = program.option(12);
+    const int rows_wanted = program.option(loader::Option::ScreenRows);
     if (fresh && (rows_wanted == 25 || rows_wanted == 43 || rows_wanted == 50) &&
         rows_wanted != u.video.rows) {
         ui::change_screen_height(u, rows_wanted);
         if (refuse_narrow_screen(program))
-            return 0;
+            return false;
     }
+    return true;
+}
 
-    // 16. Mouse, keyboard repeat and cursor shape.
+// 16. Mouse, keyboard repeat and cursor shape.
+void set_up_input(MainProgram& program) {
+    ui::Ui& u = *program.ui;
     ui::initialise_mouse(u);
     ui::set_mouse_position(u, program.carried.mouse_column, program.carried.mouse_row);
     int delay = program.mirrored.repeat_delay;
@@ -304,99 +308,162 @@ int start_up(MainProgram& program, const std::vector<std::string>& args, uint16_
     if (rate > 31)
         rate = 16;
     ui::set_keyboard_repeat(u, delay, rate);
-    ui::set_cursor_type(u, program.option(22));
+    ui::set_cursor_type(u, program.option(loader::Option::TallCursor));
+}
 
-    // 17. External programs, colours, an empty command line.
+// 17. External programs, colours, an empty command line.
+void set_commands_and_colours(MainProgram& program) {
     default_command(program.block, loader::kTextEditorCommand, "edit");
     default_command(program.block, loader::kHexEditorCommand, "fed");
     default_command(program.block, loader::kFileViewerCommand, "edit");
     load_missing_colours(program);
-    ui::update_all_window_colours(u);
+    ui::update_all_window_colours(*program.ui);
     set_command_line_text(program, "");
     program.cursor_index = 0;
     program.horizontal_scroll = 0;
+}
 
-    // 18. Ctrl-C and Ctrl-Break never interrupt: the terminal is raw, and the
-    // signal is ignored should one come all the same. Failed device calls
-    // leave their error in the critical-error record.
+// 18. Ctrl-C and Ctrl-Break never interrupt: the terminal is raw, and the
+// signal is ignored should one come all the same. Failed device calls leave
+// their error in the critical-error record.
+void set_break_handlers(MainProgram& program) {
     trace(program, "Setting INT23 pointer");
     std::signal(SIGINT, SIG_IGN);
     trace(program, "Setting INT24 pointer");
     program.critical_error = 0;
+}
 
-    // 20. Panels.
+// 20. The panels: fresh, read and the active one's directory made current;
+// at a restart the carried fields applied, both read again, and the pause
+// unless the command was a viewer or an editor.
+void read_panels(MainProgram& program, bool fresh) {
+    const auto active_side = [&program] {
+        return program.block[loader::kActivePanel] == 1 ? 1 : 0;
+    };
     if (fresh) {
         if (program.hooks.read_panels)
             program.hooks.read_panels(program, false);
-        const int side = program.block[loader::kActivePanel] == 1 ? 1 : 0;
+        const int side = active_side();
         const std::string dir(loader::get_string(program.block, loader::kPanelDirectory[side],
                                                  loader::kPanelDirectorySize));
         if (!dir.empty() && chdir(dir.c_str()) != 0)
             trace(program, "Active panel directory not reachable");
-    } else {
-        if (program.hooks.apply_carried)
-            program.hooks.apply_carried(program);
-        if (program.hooks.read_panels)
-            program.hooks.read_panels(program, true);
-        const uint16_t key = program.carried.pending_key;
-        const int side = program.block[loader::kActivePanel] == 1 ? 1 : 0;
-        if (key != platform::kKeyF3 && key != platform::kKeyF4 && key != platform::kKeyAltF4 &&
-            panel_shown(program, side) && program.option(17) != 0)
-            press_a_key_pause(program);
+        return;
     }
+    if (program.hooks.apply_carried)
+        program.hooks.apply_carried(program);
+    if (program.hooks.read_panels)
+        program.hooks.read_panels(program, true);
+    const uint16_t key = program.carried.pending_key;
+    if (key != platform::kKeyF3 && key != platform::kKeyF4 && key != platform::kKeyAltF4 &&
+        panel_shown(program, active_side()) && program.option(loader::Option::PauseOnReturn) != 0)
+        press_a_key_pause(program);
+}
 
-    // 21. A file named on the command line opens as Enter on it would.
-    if (!program.options.file_to_open.empty()) {
-        open_named_file(program);
-        program.welcome_suppressed = true;
-    }
-
-    // 22. The whole screen and the standard function keys.
+// 22. The whole screen and the standard function keys.
+void draw_screen(MainProgram& program) {
     if (program.hooks.set_standard_function_keys)
         program.hooks.set_standard_function_keys(program);
     else
-        set_fallback_function_keys(u);
+        set_fallback_function_keys(*program.ui);
     redraw_main_screen(program);
+}
 
-    // 23. Save on exit; the select pattern; long names (always there).
-    program.save_on_exit = program.option(15) != 0;
+// 23. Save on exit; the select pattern; long names (always there).
+void settle_save_and_long_names(MainProgram& program, bool fresh) {
+    program.save_on_exit = program.option(loader::Option::SaveOnExit) != 0;
     if (fresh) {
         loader::put_string(program.block, loader::kSelectPattern, loader::kSelectPatternSize,
                            "*.*");
         trace(program, "Detecting if a Windows long filename OS running");
         program.long_names_detected = true;
-        program.option_table()[87] = 1;
+        program.option_table()[loader::Option::LongDestNames] = 1;
     } else {
         program.long_names_detected = program.carried.long_names_detected != 0;
     }
     program.carried.long_names_detected = program.long_names_detected ? 1 : 0;
+}
 
-    // 24. Fresh: settings files that were corrupt or of the wrong version.
-    if (fresh && program.settings_corrupt && program.hooks.report_settings_files)
+// 24. Fresh: settings files that were corrupt or of the wrong version.
+void report_corrupt_settings_files(MainProgram& program) {
+    if (program.settings_corrupt && program.hooks.report_settings_files)
         program.hooks.report_settings_files(program);
+}
 
-    // 25. The PAUSE value.
-    if (u.pause_value == 0)
-        ui::calibrate_pause_value(u);
+// 25. The PAUSE value, unless carried from an earlier run.
+void measure_pause_value(MainProgram& program) {
+    if (program.ui->pause_value == 0)
+        ui::calibrate_pause_value(*program.ui);
+}
 
-    // 26. Panel height floor; long names in the file layer.
-    if (u.video.rows > 0 && program.option(85) < 900 / u.video.rows)
-        program.option_table()[85] = static_cast<uint8_t>(std::min(900 / u.video.rows, 255));
-    program.use_long_names = program.option(74) != 0 && program.long_names_detected;
+// 26. Panel height floor; long names in the file layer.
+void settle_panel_height_and_long_names(MainProgram& program) {
+    const int rows = program.ui->video.rows;
+    uint8_t& height = program.option_table()[loader::Option::PanelHeight];
+    if (rows > 0 && height < 900 / rows)
+        height = static_cast<uint8_t>(std::min(900 / rows, 255));
+    program.use_long_names =
+        program.option(loader::Option::LongFileNames) != 0 && program.long_names_detected;
+}
 
-    // 27. The clock.
-    u.clock.last_drawn = -1;
-    ui::draw_clock(u);
+// 27. The clock.
+void start_clock(MainProgram& program) {
+    program.ui->clock.last_drawn = -1;
+    ui::draw_clock(*program.ui);
+}
 
-    // 28. The welcome box; Enter and Esc only close it.
-    if (!program.options.quiet && !program.welcome_suppressed && program.option(9) != 0) {
-        const uint16_t key = welcome_box(program);
-        if (key != platform::kKeyEnter && key != platform::kKeyEsc)
-            first_key = key;
-        draw_command_line(program);
-    }
+// 28. The welcome box; Enter and Esc only close it, another key is the
+// first command.
+void show_welcome_box(MainProgram& program, uint16_t& first_key) {
+    if (program.options.quiet || program.welcome_suppressed ||
+        program.option(loader::Option::WelcomeBox) == 0)
+        return;
+    const uint16_t key = welcome_box(program);
+    if (key != platform::kKeyEnter && key != platform::kKeyEsc)
+        first_key = key;
+    draw_command_line(program);
+}
 
-    // 29.
+}  // namespace
+
+int start_up(MainProgram& program, const std::vector<std::string>& args, uint16_t& first_key) {
+    first_key = 0;
+    clear_state(program);
+    if (const int code = read_command_line(program, args); code != kGoOn)
+        return code;
+    take_settings_block(program);
+    const bool fresh = program.start_mode != StartMode::kRestart;
+    start_trace(program, fresh);
+    if (fresh)
+        take_defaults(program);
+    if (const int code = open_window_system(program); code != kGoOn)
+        return code;
+    if (refuse_narrow_screen(program))  // 10
+        return 0;
+    if (program.start_mode == StartMode::kStandAlone)
+        clear_panel_places(program);
+    // 12. Restart: the command's output stays on the host screen, which is
+    // not ours, so only the cursor goes back to the command line.
+    if (!fresh)
+        place_command_line_cursor(program);
+    read_settings(program, fresh);
+    settle_panel_directories(program, current_directory());  // 14
+    if (!limit_options(program, fresh))
+        return 0;
+    set_up_input(program);
+    set_commands_and_colours(program);
+    set_break_handlers(program);
+    read_panels(program, fresh);
+    if (!program.options.file_to_open.empty())
+        open_named_file(program);
+    draw_screen(program);
+    settle_save_and_long_names(program, fresh);
+    if (fresh)
+        report_corrupt_settings_files(program);
+    measure_pause_value(program);
+    settle_panel_height_and_long_names(program);
+    start_clock(program);
+    show_welcome_box(program, first_key);
     trace(program, "Initialization complete.");
     trace(program, "Program in idle loop, waiting for activity");
     return kGoOn;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "panels/panel_options.h"
 #include "platform/key_codes.h"
 #include "ui/clock.h"
 #include "ui/colours.h"
@@ -23,12 +22,10 @@ namespace {
 
 namespace pk = platform;
 
-uint8_t& option(ui::Ui& ui, int index) {
-    return ui.options[static_cast<size_t>(index)];
-}
+using loader::Option;
 
-void flip(ui::Ui& ui, int index) {
-    uint8_t& o = option(ui, index);
+void flip(ui::Ui& ui, Option option) {
+    uint8_t& o = ui.options[option];
     o = o != 0 ? 0 : 1;
 }
 
@@ -122,17 +119,18 @@ void stop_trace_question(ui::Ui& ui) {
 }  // namespace
 
 void toggle_key_bar(ui::Ui& ui, KeyOperations& ops) {
-    flip(ui, kOptKeyBar);
-    if (option(ui, kOptKeyBar) == 0) {
+    flip(ui, Option::KeyBar);
+    if (ui.options[Option::KeyBar] == 0) {
         ui::close_function_key_bar(ui);
-    } else if (option(ui, kOptPanelShown) != 0 || option(ui, kOptPanelShown + 1) != 0) {
+    } else if (ui.options.at(Option::PanelShown, 0) != 0 ||
+               ui.options.at(Option::PanelShown, 1) != 0) {
         ui::open_function_key_bar(ui);
     }
     call(ops.lay_out_panels, kCodeKeyBar);
 }
 
 void toggle_path_prompt(ui::Ui& ui, KeyOperations& ops) {
-    flip(ui, kOptPathPrompt);
+    flip(ui, Option::PathPrompt);
     call(ops.redraw_command_line);
 }
 
@@ -148,8 +146,8 @@ void toggle_clock(ui::Ui& ui, KeyOperations& ops) {
 }
 
 void toggle_tall_cursor(ui::Ui& ui) {
-    flip(ui, kOptTallCursor);
-    ui::set_cursor_type(ui, option(ui, kOptTallCursor));
+    flip(ui, Option::TallCursor);
+    ui::set_cursor_type(ui, ui.options[Option::TallCursor]);
 }
 
 std::string video_mode_text(const ui::Ui& ui) {
@@ -161,7 +159,7 @@ std::string video_mode_text(const ui::Ui& ui) {
 }
 
 void draw_video_mode_text(ui::Ui& ui, bool erase) {
-    if (!erase && option(ui, kOptShowVideoMode) == 0) {
+    if (!erase && ui.options[Option::ShowVideoMode] == 0) {
         return;
     }
     // Wide enough for the longer of the two forms, so an erase covers either;
@@ -176,8 +174,8 @@ void draw_video_mode_text(ui::Ui& ui, bool erase) {
 }
 
 void toggle_video_mode_text(ui::Ui& ui) {
-    flip(ui, kOptShowVideoMode);
-    draw_video_mode_text(ui, option(ui, kOptShowVideoMode) == 0);
+    flip(ui, Option::ShowVideoMode);
+    draw_video_mode_text(ui, ui.options[Option::ShowVideoMode] == 0);
 }
 
 void program_trace_command(ui::Ui& ui) {
@@ -237,13 +235,13 @@ void change_screen_height_command(ui::Ui& ui, KeyOperations& ops) {
     const bool changed = ui::change_screen_height(ui, rows) == 1;
     if (changed) {
         // The panels keep at least the height the start-up limit gives them.
-        uint8_t& percent = option(ui, static_cast<int>(panels::kOptPanelHeight));
+        uint8_t& percent = ui.options[Option::PanelHeight];
         const int floor = 900 / rows;
         if (percent < floor) {
             percent = static_cast<uint8_t>(floor);
         }
     }
-    ui::set_cursor_type(ui, option(ui, kOptTallCursor));
+    ui::set_cursor_type(ui, ui.options[Option::TallCursor]);
     call(ops.lay_out_panels, pk::kKeyAltF9);
     if (!changed) {
         char text[64];

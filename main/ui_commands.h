@@ -14,27 +14,21 @@ struct Ui;
 
 namespace vellum::main {
 
-// Option table indices these commands toggle.
-inline constexpr int kOptTallCursor = 22;
-inline constexpr int kOptKeyBar = 28;
-inline constexpr int kOptPathPrompt = 38;
-inline constexpr int kOptShowVideoMode = 39;
-
-// Ctrl-B: option 28 flips, the bar opens (with a panel shown) or closes, and
-// the panels are laid out again.
+// Ctrl-B: the function-key bar option flips, the bar opens (with a panel
+// shown) or closes, and the panels are laid out again.
 void toggle_key_bar(ui::Ui& ui, KeyOperations& ops);
-// Option 38 flips and the command line is redrawn.
+// The path prompt option flips and the command line is redrawn.
 void toggle_path_prompt(ui::Ui& ui, KeyOperations& ops);
 // The clock goes on or off and the header is redrawn.
 void toggle_clock(ui::Ui& ui, KeyOperations& ops);
-// Option 22 flips and the cursor takes its shape.
+// The tall cursor option flips and the cursor takes its shape.
 void toggle_tall_cursor(ui::Ui& ui);
-// Option 39 flips and the screen-size text is drawn or erased.
+// The show video mode option flips and the screen-size text is drawn or erased.
 void toggle_video_mode_text(ui::Ui& ui);
 
 // "80x25 Color " or "80x50 Mono ".
 std::string video_mode_text(const ui::Ui& ui);
-// Draws the text on the top row left of the clock while option 39 is on;
+// Draws the text on the top row left of the clock while its option is on;
 // with `erase` blanks it instead.
 void draw_video_mode_text(ui::Ui& ui, bool erase = false);
 

@@ -1,5 +1,6 @@
 #include "main/welcome_box.h"
 
+#include "loader/version.h"
 #include "main/main_program.h"
 #include "ui/events.h"
 #include "ui/printer.h"
@@ -25,7 +26,8 @@ std::string emphasis(const std::string& text) {
 }  // namespace
 
 std::string welcome_text(uint64_t free_bytes, int free_windows, bool long_names, bool tracing) {
-    std::string text = centred(emphasis(std::string(kProgramName) + " " + kVersionText)) + "\n";
+    std::string text =
+        centred(emphasis(std::string(kProgramName) + " " + loader::kVersionText)) + "\n";
     text += centred("A two-panel shell for C64 emulator files") + "\n";
     text += centred("Reports and ideas: the VELLUM issue tracker") + "\n";
     text += centred("(Standard disclaimers apply)") + "\n\n";

@@ -28,7 +28,8 @@ KeyOperations& key_operations(MainProgram& p) {
 
 KeyContext key_context(MainProgram& p) {
     KeyContext context;
-    context.options = std::span<const uint8_t>(p.option_table(), loader::kOptionCount);
+    context.shown = {panel_shown(p, kLeftSide), panel_shown(p, kRightSide)};
+    context.cursor_navigation = p.option(loader::Option::CursorNavigation) != 0;
     context.active_side = active_panel(p);
     const std::string line = command_line_text(p);
     context.command_line_empty = line.find_first_not_of(' ') == std::string::npos;

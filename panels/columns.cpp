@@ -6,6 +6,7 @@
 #include "formats/c64_names.h"
 #include "formats/container_type.h"
 #include "panels/tags.h"
+#include "platform/host_files.h"
 
 namespace vellum::panels {
 namespace {
@@ -23,7 +24,7 @@ bool container_directory(const Panel& panel, int number, const PanelEntry& e) {
         panel.container_type == formats::kContainerSrk) {
         return number == 1;
     }
-    return e.attributes == kAttrDirectory;
+    return e.attributes == platform::kAttrDirectory;
 }
 
 std::string format(const char* fmt, unsigned long a, unsigned long b = 0, unsigned long c = 0) {
@@ -149,7 +150,9 @@ std::string column_text(const Panel& panel, int number, int kind, const ColumnSt
             break;
         case kColumnType:
             if (host) {
-                text = (e.attributes & (kAttrHidden | kAttrSystem)) != 0 ? "\xB1" : " ";
+                text = (e.attributes & (platform::kAttrHidden | platform::kAttrSystem)) != 0
+                           ? "\xB1"
+                           : " ";
             } else {
                 text = (e.attributes & 0x40) != 0 ? "<" : " ";
             }
@@ -170,10 +173,10 @@ std::string column_text(const Panel& panel, int number, int kind, const ColumnSt
             text = time_text(e.time, style.clock_24_hour);
             break;
         case kColumnAttr:
-            text += (e.attributes & kAttrArchive) != 0 ? 'A' : ' ';
-            text += (e.attributes & kAttrReadOnly) != 0 ? 'R' : ' ';
-            text += (e.attributes & kAttrHidden) != 0 ? 'H' : ' ';
-            text += (e.attributes & kAttrSystem) != 0 ? 'S' : ' ';
+            text += (e.attributes & platform::kAttrArchive) != 0 ? 'A' : ' ';
+            text += (e.attributes & platform::kAttrReadOnly) != 0 ? 'R' : ' ';
+            text += (e.attributes & platform::kAttrHidden) != 0 ? 'H' : ' ';
+            text += (e.attributes & platform::kAttrSystem) != 0 ? 'S' : ' ';
             break;
         case kColumnTrackSector:
             if (number != 1) {

@@ -3,7 +3,6 @@
 // column is in the panel's class.
 #include <string>
 
-#include "formats/options.h"
 #include "panels/layouts.h"
 #include "panels/panel.h"
 

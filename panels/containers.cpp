@@ -15,6 +15,7 @@
 #include "panels/panel_read.h"
 #include "panels/tags.h"
 #include "platform/cp437.h"
+#include "platform/host_files.h"
 
 namespace vellum::panels {
 namespace {
@@ -83,7 +84,7 @@ int read_container(PanelEnv& env, int side) {
     const std::string path = join_path(panel.directory, panel.container_file);
     std::vector<formats::PanelEntry> rows;
     std::uint16_t error = 0;
-    const loader::OptionTable options(env.options);
+    const loader::OptionTable options = env.options;
     formats::DirectoryReport report;
     formats::read_disk_directory(env.files, path.c_str(), panel.image, env.buffer,
                                  disk_options(options), env.prompter, rows, error, &report);
@@ -231,7 +232,7 @@ OpenResult open_entry(PanelEnv& env, int side) {
         enter_directory(env, side, name);
         return OpenResult::kDone;
     }
-    if ((entry.attributes & kAttrSystem) != 0) {
+    if ((entry.attributes & platform::kAttrSystem) != 0) {
         return OpenResult::kNothing;  // not a regular file: never opened
     }
     return open_container_file(env, side, name);

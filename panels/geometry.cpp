@@ -1,19 +1,21 @@
 #include "panels/geometry.h"
 
+#include "loader/option_index.h"
 #include "panels/cursor.h"
-#include "panels/panel_options.h"
 
 namespace vellum::panels {
 
-int command_line_row(int screen_rows, formats::ConstOptionTable options) {
-    return options[kOptFkeyBar] != 0 ? screen_rows - 3 : screen_rows - 1;
+using loader::Option;
+
+int command_line_row(int screen_rows, loader::OptionTable options) {
+    return options[Option::KeyBar] != 0 ? screen_rows - 3 : screen_rows - 1;
 }
 
-int panel_outer_height(int screen_rows, formats::ConstOptionTable options) {
+int panel_outer_height(int screen_rows, loader::OptionTable options) {
     const int available = command_line_row(screen_rows, options) - 1;
     int height = available;
-    if (options[kOptFullScreen] == 0) {
-        int percent = options[kOptPanelHeight];
+    if (options[Option::FullScreen] == 0) {
+        int percent = options[Option::PanelHeight];
         if (percent > 100) {
             percent = 100;
         }
@@ -25,8 +27,7 @@ int panel_outer_height(int screen_rows, formats::ConstOptionTable options) {
     return height < 3 ? 3 : height;
 }
 
-void lay_out_panels(PanelSet& set, int screen_cols, int screen_rows,
-                    formats::ConstOptionTable options) {
+void lay_out_panels(PanelSet& set, int screen_cols, int screen_rows, loader::OptionTable options) {
     const int height = panel_outer_height(screen_rows, options);
     const int half = screen_cols / 2;
     for (int side = 0; side < 2; ++side) {
@@ -37,9 +38,8 @@ void lay_out_panels(PanelSet& set, int screen_cols, int screen_rows,
         g.left = side == 0 ? 0 : half;
         g.width = side == 0 ? half : screen_cols - half;
         g.height = height;
-        const auto s = static_cast<std::size_t>(side);
-        g.status_rows = (options[kOptFileInfoLine + s] != 0 ? 1 : 0) +
-                        (options[kOptDiskFreeLine + s] != 0 ? 1 : 0);
+        g.status_rows = (options.at(Option::FileInfoLine, side) != 0 ? 1 : 0) +
+                        (options.at(Option::DiskFreeLine, side) != 0 ? 1 : 0);
         // A separator row sits between the list and the status rows.
         int list = height - 2 - (g.status_rows > 0 ? g.status_rows + 1 : 0);
         if (list < 2) {
@@ -62,15 +62,15 @@ void lay_out_panels(PanelSet& set, int screen_cols, int screen_rows,
     }
 }
 
-bool panels_shorter(formats::OptionTable options, int screen_rows) {
+bool panels_shorter(loader::OptionTable options, int screen_rows) {
     const int before = panel_outer_height(screen_rows, options);
-    if (options[kOptFullScreen] != 0) {
-        options[kOptFullScreen] = 0;
-        options[kOptPanelHeight] = 100;
+    if (options[Option::FullScreen] != 0) {
+        options[Option::FullScreen] = 0;
+        options[Option::PanelHeight] = 100;
     }
     const int floor = 900 / (screen_rows > 0 ? screen_rows : 25);
-    while (options[kOptPanelHeight] > floor) {
-        --options[kOptPanelHeight];
+    while (options[Option::PanelHeight] > floor) {
+        --options[Option::PanelHeight];
         if (panel_outer_height(screen_rows, options) < before) {
             return true;
         }
@@ -78,16 +78,16 @@ bool panels_shorter(formats::OptionTable options, int screen_rows) {
     return panel_outer_height(screen_rows, options) != before;
 }
 
-bool panels_taller(formats::OptionTable options, int screen_rows) {
-    if (options[kOptFullScreen] != 0 || options[kOptPanelHeight] >= 100) {
+bool panels_taller(loader::OptionTable options, int screen_rows) {
+    if (options[Option::FullScreen] != 0 || options[Option::PanelHeight] >= 100) {
         return false;
     }
     const int before = panel_outer_height(screen_rows, options);
-    while (options[kOptPanelHeight] < 100) {
-        ++options[kOptPanelHeight];
-        if (options[kOptPanelHeight] >= 100) {
-            options[kOptFullScreen] = 1;
-            options[kOptPanelHeight] = 75;
+    while (options[Option::PanelHeight] < 100) {
+        ++options[Option::PanelHeight];
+        if (options[Option::PanelHeight] >= 100) {
+            options[Option::FullScreen] = 1;
+            options[Option::PanelHeight] = 75;
             return true;
         }
         if (panel_outer_height(screen_rows, options) > before) {

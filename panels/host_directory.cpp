@@ -9,12 +9,16 @@
 #include <cerrno>
 #include <string>
 
-#include "panels/panel_options.h"
+#include "loader/option_index.h"
 #include "panels/panel_sort.h"
 #include "panels/wildcard.h"
 #include "platform/cp437.h"
+#include "platform/host_files.h"
 
 namespace vellum::panels {
+
+using loader::Option;
+
 namespace {
 
 constexpr std::array<std::string_view, 4> kExecutableExtensions = {"EXE", "COM", "BAT", "CMD"};
@@ -67,10 +71,6 @@ class DirHandle {
     DIR* dir_ = nullptr;
     int error_ = 0;
 };
-
-std::uint8_t option(formats::ConstOptionTable options, std::size_t index, int side) {
-    return options[index + static_cast<std::size_t>(side)];
-}
 
 }  // namespace
 
@@ -135,18 +135,18 @@ bool host_entry_from_stat(std::string_view name, int dir_fd, PanelEntry& entry) 
     }
     entry = PanelEntry{};
     if (S_ISDIR(st.st_mode)) {
-        entry.attributes = kAttrDirectory;
+        entry.attributes = platform::kAttrDirectory;
     } else if (S_ISREG(st.st_mode)) {
-        entry.attributes = kAttrArchive;
+        entry.attributes = platform::kAttrArchive;
         entry.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     } else {
-        entry.attributes = kAttrSystem;
+        entry.attributes = platform::kAttrSystem;
     }
     if ((st.st_mode & S_IWUSR) == 0) {
-        entry.attributes |= kAttrReadOnly;
+        entry.attributes |= platform::kAttrReadOnly;
     }
     if (name.front() == '.') {
-        entry.attributes |= kAttrHidden;
+        entry.attributes |= platform::kAttrHidden;
     }
     pack_date_time(st.st_mtime, entry.date, entry.time);
     const NameParts parts = split_host_name(name);
@@ -155,7 +155,7 @@ bool host_entry_from_stat(std::string_view name, int dir_fd, PanelEntry& entry) 
     return true;
 }
 
-HostReadResult read_host_directory(Panel& panel, int side, formats::ConstOptionTable options) {
+HostReadResult read_host_directory(Panel& panel, int side, loader::OptionTable options) {
     HostReadResult result;
     clear_entries(panel);
     const bool root = panel.directory == "/";
@@ -169,16 +169,16 @@ HostReadResult read_host_directory(Panel& panel, int side, formats::ConstOptionT
         return result;
     }
     const int dir_fd = ::dirfd(dir.get());
-    const bool show_hidden = option(options, kOptShowHidden, side) != 0;
+    const bool show_hidden = options.at(Option::ShowHidden, side) != 0;
     const bool file_filter =
-        option(options, kOptFileFilterOn, side) != 0 && !panel.file_filter.empty();
+        options.at(Option::FileFilterOn, side) != 0 && !panel.file_filter.empty();
     const bool dir_filter =
-        option(options, kOptDirectoryFilterOn, side) != 0 && !panel.directory_filter.empty();
-    const bool show_dirs = option(options, kOptShowDirectories, side) != 0;
-    const bool show_all = option(options, kOptShowAllFiles, side) != 0;
-    const bool show_exe = option(options, kOptShowExecutables, side) != 0;
-    const bool show_images = option(options, kOptShowImages, side) != 0;
-    const bool show_others = option(options, kOptShowOthers, side) != 0;
+        options.at(Option::DirectoryFilterOn, side) != 0 && !panel.directory_filter.empty();
+    const bool show_dirs = options.at(Option::ShowDirectories, side) != 0;
+    const bool show_all = options.at(Option::ShowAllFiles, side) != 0;
+    const bool show_exe = options.at(Option::ShowExecutables, side) != 0;
+    const bool show_images = options.at(Option::ShowImages, side) != 0;
+    const bool show_others = options.at(Option::ShowOthers, side) != 0;
 
     errno = 0;
     while (const dirent* d = ::readdir(dir.get())) {
@@ -196,7 +196,8 @@ HostReadResult read_host_directory(Panel& panel, int side, formats::ConstOptionT
         if (!host_entry_from_stat(name, dir_fd, entry)) {
             continue;
         }
-        if ((entry.attributes & (kAttrHidden | kAttrSystem)) != 0 && !show_hidden) {
+        if ((entry.attributes & (platform::kAttrHidden | platform::kAttrSystem)) != 0 &&
+            !show_hidden) {
             continue;
         }
         const std::string shown = platform::utf8_to_cp437(name);
@@ -229,8 +230,8 @@ HostReadResult read_host_directory(Panel& panel, int side, formats::ConstOptionT
     panel.summary_valid = false;
     if (entry_count(panel) >= kMaxEntries) {
         result.too_many = true;
-        keep_first_entries(panel, option(options, kOptSortOrder, side),
-                           option(options, kOptReverseSort, side) != 0, kMaxEntries);
+        keep_first_entries(panel, options.at(Option::SortOrder, side),
+                           options.at(Option::ReverseSort, side) != 0, kMaxEntries);
     }
     return result;
 }

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "formats/options.h"
+#include "loader/option_index.h"
 #include "panels/panel.h"
 
 namespace vellum::panels {
@@ -30,7 +30,7 @@ struct HostReadResult {
 // clears the panel and fills it in directory order. Does not sort; a
 // directory too large for the panel keeps ".." and its directories first,
 // then the entries the sort order puts first.
-HostReadResult read_host_directory(Panel& panel, int side, formats::ConstOptionTable options);
+HostReadResult read_host_directory(Panel& panel, int side, loader::OptionTable options);
 
 // The entry for one host name from its status, or false when it is one of
 // the skipped ones ("." and "..").

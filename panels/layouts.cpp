@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "loader/option_index.h"
 #include "panels/panel.h"
-#include "panels/panel_options.h"
 
 namespace vellum::panels {
+
+using loader::Option;
+
 namespace {
 
 LayoutList make_list(std::initializer_list<LayoutItem> items) {
@@ -147,25 +150,24 @@ void normalise_layouts(LayoutTable& table) {
     }
 }
 
-std::size_t alternate_layout_option(int cls) {
+loader::Option alternate_layout_option(int cls) {
     switch (cls) {
         case kClassDisk:
-            return kOptAltLayoutDisk;
+            return Option::AltLayoutDisk;
         case kClassTape:
-            return kOptAltLayoutTape;
+            return Option::AltLayoutTape;
         case kClassCompressed:
-            return kOptAltLayoutCompressed;
+            return Option::AltLayoutCompressed;
         case kClassOther:
-            return kOptAltLayoutOther;
+            return Option::AltLayoutOther;
         default:
-            return kOptAltLayoutHost;
+            return Option::AltLayoutHost;
     }
 }
 
-int layout_index(std::uint8_t container_type, int side, formats::ConstOptionTable options) {
+int layout_index(std::uint8_t container_type, int side, loader::OptionTable options) {
     const int cls = panel_class(container_type);
-    const bool alternate =
-        options[alternate_layout_option(cls) + static_cast<std::size_t>(side)] != 0;
+    const bool alternate = options.at(alternate_layout_option(cls), side) != 0;
     return 2 * cls + (alternate ? 1 : 0);
 }
 

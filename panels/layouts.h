@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "formats/options.h"
+#include "loader/option_index.h"
 
 namespace vellum::panels {
 
@@ -62,9 +62,9 @@ int kinds_offered(int panel_class);
 void normalise_layouts(LayoutTable& table);
 
 // The layout index of a panel: 2 x class + its alternate-layout option.
-int layout_index(std::uint8_t container_type, int side, formats::ConstOptionTable options);
+int layout_index(std::uint8_t container_type, int side, loader::OptionTable options);
 // The option that holds a class's alternate-layout choice for panel 0.
-std::size_t alternate_layout_option(int panel_class);
+loader::Option alternate_layout_option(int panel_class);
 
 // The 510-byte form kept in the settings block and the layout file.
 void layouts_to_bytes(const LayoutTable& table, std::span<std::uint8_t, 510> out);

@@ -4,6 +4,7 @@
 
 #include "formats/container_type.h"
 #include "platform/cp437.h"
+#include "platform/host_files.h"
 #include "ui/trace_log.h"
 
 namespace vellum::panels {
@@ -63,7 +64,7 @@ bool sizes_in_blocks(std::uint8_t type) {
 }
 
 bool is_directory_entry(const PanelEntry& entry) {
-    return (entry.attributes & kAttrDirectory) != 0;
+    return (entry.attributes & platform::kAttrDirectory) != 0;
 }
 
 bool is_parent_entry(const PanelEntry& entry) {
@@ -71,7 +72,9 @@ bool is_parent_entry(const PanelEntry& entry) {
 }
 
 bool is_hidden_or_system(const PanelEntry& entry) {
-    return (entry.attributes & 0x12) == kAttrHidden || (entry.attributes & 0x14) == kAttrSystem;
+    // A hidden or system directory does not count.
+    const bool directory = (entry.attributes & platform::kAttrDirectory) != 0;
+    return !directory && (entry.attributes & (platform::kAttrHidden | platform::kAttrSystem)) != 0;
 }
 
 NameParts split_host_name(std::string_view name) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "formats/disk_image.h"
-#include "formats/options.h"
 #include "formats/panel_entry.h"
 #include "panels/layouts.h"
 
@@ -28,13 +27,6 @@ struct PanelEntry : formats::PanelEntry {
 
 inline constexpr int kMaxEntries = formats::kMaxPanelEntries;
 inline constexpr int kFilterSize = 20;
-
-// Attribute bits of host entries.
-inline constexpr std::uint8_t kAttrReadOnly = 0x01;
-inline constexpr std::uint8_t kAttrHidden = 0x02;
-inline constexpr std::uint8_t kAttrSystem = 0x04;
-inline constexpr std::uint8_t kAttrDirectory = 0x10;
-inline constexpr std::uint8_t kAttrArchive = 0x20;
 
 // Tag byte values.
 inline constexpr std::uint8_t kUntagged = 0;

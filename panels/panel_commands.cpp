@@ -1,15 +1,18 @@
 #include "panels/panel_commands.h"
 
+#include "loader/option_index.h"
 #include "panels/containers.h"
 #include "panels/cursor.h"
 #include "panels/messages.h"
-#include "panels/panel_options.h"
 #include "panels/panel_read.h"
 #include "panels/panel_sort.h"
 #include "panels/tags.h"
 #include "platform/key_codes.h"
 
 namespace vellum::panels {
+
+using loader::Option;
+
 namespace {
 
 Panel& panel_of(PanelEnv& env, int side) {
@@ -49,9 +52,8 @@ bool sort_command(PanelEnv& env, std::uint16_t code) {
     if (side < 0 || k == 5 || k == 6) {
         return false;
     }
-    const auto s = static_cast<std::size_t>(side);
-    std::uint8_t& order = env.options[kOptSortOrder + s];
-    std::uint8_t& reverse = env.options[kOptReverseSort + s];
+    std::uint8_t& order = env.options.at(Option::SortOrder, side);
+    std::uint8_t& reverse = env.options.at(Option::ReverseSort, side);
     const std::uint8_t old_order = order;
     if (k == 7) {
         reverse = 0;
@@ -81,11 +83,11 @@ bool sort_command(PanelEnv& env, std::uint16_t code) {
 }
 
 bool panel_shown(const PanelEnv& env, int side) {
-    return env.options[kOptPanelShown + static_cast<std::size_t>(side)] != 0;
+    return env.options.at(Option::PanelShown, side) != 0;
 }
 
 bool toggle_panel(PanelEnv& env, int side) {
-    std::uint8_t& shown = env.options[kOptPanelShown + static_cast<std::size_t>(side)];
+    std::uint8_t& shown = env.options.at(Option::PanelShown, side);
     shown = shown != 0 ? 0 : 1;
     if (shown == 0 && env.set.active == side && panel_shown(env, 1 - side)) {
         env.set.active = 1 - side;
@@ -98,8 +100,8 @@ bool toggle_panel(PanelEnv& env, int side) {
 
 void toggle_all_panels(PanelEnv& env) {
     const bool any = panel_shown(env, 0) || panel_shown(env, 1);
-    env.options[kOptPanelShown] = any ? 0 : 1;
-    env.options[kOptPanelShown + 1] = any ? 0 : 1;
+    env.options.at(Option::PanelShown, 0) = any ? 0 : 1;
+    env.options.at(Option::PanelShown, 1) = any ? 0 : 1;
 }
 
 bool swap_panels(PanelEnv& env) {
@@ -174,11 +176,14 @@ bool invert_command(PanelEnv& env, std::uint16_t code) {
     return true;
 }
 
-int mini_status_preselect(formats::ConstOptionTable options) {
-    const bool info = options[kOptFileInfoLine] != 0 && options[kOptFileInfoLine + 1] != 0;
-    const bool free = options[kOptDiskFreeLine] != 0 && options[kOptDiskFreeLine + 1] != 0;
-    const bool none = options[kOptFileInfoLine] == 0 && options[kOptFileInfoLine + 1] == 0 &&
-                      options[kOptDiskFreeLine] == 0 && options[kOptDiskFreeLine + 1] == 0;
+int mini_status_preselect(loader::OptionTable options) {
+    const bool info =
+        options.at(Option::FileInfoLine, 0) != 0 && options.at(Option::FileInfoLine, 1) != 0;
+    const bool free =
+        options.at(Option::DiskFreeLine, 0) != 0 && options.at(Option::DiskFreeLine, 1) != 0;
+    const bool none =
+        options.at(Option::FileInfoLine, 0) == 0 && options.at(Option::FileInfoLine, 1) == 0 &&
+        options.at(Option::DiskFreeLine, 0) == 0 && options.at(Option::DiskFreeLine, 1) == 0;
     if (info && free) {
         return 2;
     }
@@ -188,16 +193,16 @@ int mini_status_preselect(formats::ConstOptionTable options) {
     return none ? 3 : 0;
 }
 
-void apply_mini_status(formats::OptionTable options, int choice) {
+void apply_mini_status(loader::OptionTable options, int choice) {
     if (choice < 1 || choice > 3) {
         return;
     }
     const std::uint8_t info = choice == 3 ? 0 : 1;
     const std::uint8_t free = choice == 2 ? 1 : 0;
-    options[kOptFileInfoLine] = info;
-    options[kOptFileInfoLine + 1] = info;
-    options[kOptDiskFreeLine] = free;
-    options[kOptDiskFreeLine + 1] = free;
+    options.at(Option::FileInfoLine, 0) = info;
+    options.at(Option::FileInfoLine, 1) = info;
+    options.at(Option::DiskFreeLine, 0) = free;
+    options.at(Option::DiskFreeLine, 1) = free;
 }
 
 int change_drive(PanelEnv& env, int side, char letter) {
@@ -215,7 +220,7 @@ int change_drive(PanelEnv& env, int side, char letter) {
     if (!panel_shown(env, 1 - side)) {
         env.set.active = side;
     }
-    env.options[kOptPanelShown + static_cast<std::size_t>(side)] = 1;
+    env.options.at(Option::PanelShown, side) = 1;
     Panel& panel = panel_of(env, side);
     close_container(panel);
     panel.directory = drive.root;

@@ -42,8 +42,8 @@ bool select_command(PanelEnv& env, std::uint16_t code, const PatternInput& ask);
 bool invert_command(PanelEnv& env, std::uint16_t code);
 
 // Mini status: 0 no change, 1 brief, 2 full, 3 off.
-int mini_status_preselect(formats::ConstOptionTable options);
-void apply_mini_status(formats::OptionTable options, int choice);
+int mini_status_preselect(loader::OptionTable options);
+void apply_mini_status(loader::OptionTable options, int choice);
 
 // The chosen drive for panel `side`: 0 done; 1 the drive cannot be read
 // ("Unable to read drive %c:" reported, the caller opens the dialog again).

@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "loader/option_index.h"
 #include "panels/drives.h"
-#include "panels/panel_options.h"
 #include "panels/status_lines.h"
 #include "platform/cp437.h"
 
 namespace vellum::panels {
+
+using loader::Option;
+
 namespace {
 
 constexpr std::uint8_t kDoubleH = 0xCD;
@@ -51,18 +54,17 @@ bool on_line(const Layout& layout, int x) {
 
 }  // namespace
 
-DrawStyle draw_style(const PanelSet& set, int side, formats::ConstOptionTable options,
+DrawStyle draw_style(const PanelSet& set, int side, loader::OptionTable options,
                      bool clock_24_hour) {
-    const auto s = static_cast<std::size_t>(side);
     DrawStyle style;
     style.columns.clock_24_hour = clock_24_hour;
-    style.columns.c64_lowercase = options[kOptShowLowercase] != 0;
+    style.columns.c64_lowercase = options[Option::ShowLowercase] != 0;
     style.active = set.active == side;
     style.show_cursor = style.active;
-    style.scroll_bar = options[kOptScrollBar + s] != 0;
-    style.long_name_only = options[kOptLongNameOnly + s] != 0;
-    style.file_info_line = options[kOptFileInfoLine + s] != 0;
-    style.disk_free_line = options[kOptDiskFreeLine + s] != 0;
+    style.scroll_bar = options.at(Option::ScrollBar, side) != 0;
+    style.long_name_only = options.at(Option::LongNameOnly, side) != 0;
+    style.file_info_line = options.at(Option::FileInfoLine, side) != 0;
+    style.disk_free_line = options.at(Option::DiskFreeLine, side) != 0;
     return style;
 }
 

@@ -4,7 +4,7 @@
 // status lines.
 #include <cstdint>
 
-#include "formats/options.h"
+#include "loader/option_index.h"
 #include "panels/columns.h"
 #include "panels/panel.h"
 #include "platform/cell_screen.h"
@@ -36,7 +36,7 @@ struct DrawStyle {
 };
 
 // The drawing options of panel `side` from the option table.
-DrawStyle draw_style(const PanelSet& set, int side, formats::ConstOptionTable options,
+DrawStyle draw_style(const PanelSet& set, int side, loader::OptionTable options,
                      bool clock_24_hour);
 
 // The title shown in the top frame: the directory, or directory and container

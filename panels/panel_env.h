@@ -6,8 +6,8 @@
 
 #include "files/buffered_file.h"
 #include "formats/disk_image.h"
-#include "formats/options.h"
 #include "formats/prompter.h"
+#include "loader/option_index.h"
 #include "panels/drives.h"
 #include "panels/panel.h"
 
@@ -24,7 +24,7 @@ using DriveChooser = std::function<char(PanelEnv& env, int side)>;
 
 struct PanelEnv {
     PanelSet& set;
-    formats::OptionTable options;
+    loader::OptionTable options;
     files::FileTable& files;
     formats::SectorBuffer& buffer;
     formats::Prompter& prompter;

@@ -1,15 +1,18 @@
 #include "panels/panel_mouse.h"
 
+#include "loader/option_index.h"
 #include "panels/cursor.h"
 #include "panels/layouts.h"
 #include "panels/panel_commands.h"
 #include "panels/panel_draw.h"
-#include "panels/panel_options.h"
 #include "panels/panel_sort.h"
 #include "panels/tags.h"
 #include "ui/ui.h"
 
 namespace vellum::panels {
+
+using loader::Option;
+
 namespace {
 
 // The event wait's mouse event types and buttons.
@@ -74,15 +77,17 @@ void sort_by_title(PanelEnv& env, int side, int kind) {
             return;
     }
     trace(env.trace, "Changing panel sort by right mouse click", "Misc2");
-    if (env.options[kOptSortOrder + s] == order) {
-        env.options[kOptReverseSort + s] = env.options[kOptReverseSort + s] != 0 ? 0 : 1;
+    std::uint8_t& sort_order = env.options.at(Option::SortOrder, side);
+    std::uint8_t& reverse = env.options.at(Option::ReverseSort, side);
+    if (sort_order == order) {
+        reverse = reverse != 0 ? 0 : 1;
     } else {
-        env.options[kOptSortOrder + s] = static_cast<std::uint8_t>(order);
+        sort_order = static_cast<std::uint8_t>(order);
     }
     Panel& panel = env.set.panels[s];
     const int n = cursor_entry(panel);
     const std::string name = n > 0 ? full_entry_name(panel, n) : std::string();
-    sort_panel(panel, order, env.options[kOptReverseSort + s] != 0);
+    sort_panel(panel, order, reverse != 0);
     if (!name.empty()) {
         find_entry_by_name(panel, name);
     }
@@ -132,7 +137,7 @@ MouseOutcome panel_mouse(PanelEnv& env, PanelMouseState& state, const MouseInput
     const int bar = g.left + g.width - 1;
     if (in.button == kLeft && in.type == kPress && in.col == bar && in.row > g.top &&
         in.row <= g.top + g.list_height &&
-        has_scroll_bar(panel, env.options[kOptScrollBar + static_cast<std::size_t>(side)] != 0)) {
+        has_scroll_bar(panel, env.options.at(Option::ScrollBar, side) != 0)) {
         state.scroll_side = side;
         scroll_bar_drag(panel, in.row);
         return MouseOutcome::kRedraw;
@@ -153,9 +158,9 @@ MouseOutcome panel_mouse(PanelEnv& env, PanelMouseState& state, const MouseInput
         return MouseOutcome::kRedraw;
     }
     if (in.button == kRight && in.type == kPress && in.row == g.top) {
-        const auto option = alternate_layout_option(panel_class(panel.container_type)) +
-                            static_cast<std::size_t>(side);
-        env.options[option] = env.options[option] != 0 ? 0 : 1;
+        std::uint8_t& alternate =
+            env.options.at(alternate_layout_option(panel_class(panel.container_type)), side);
+        alternate = alternate != 0 ? 0 : 1;
         panel.layout = layout_index(panel.container_type, side, env.options);
         return MouseOutcome::kRedraw;
     }

@@ -25,7 +25,7 @@ struct PanelMouseState {
 enum class MouseOutcome {
     kNone,    // not on a shown panel
     kRedraw,  // something changed: draw the panels
-    kOpen,    // double click on an entry: act as Enter (code 1050)
+    kOpen,    // double click on an entry: act as Enter (the main program's open-entry code)
 };
 
 // The panel (0 or 1) under a screen cell, or -1.

@@ -4,16 +4,19 @@
 
 #include <string>
 
+#include "loader/option_index.h"
 #include "panels/containers.h"
 #include "panels/cursor.h"
 #include "panels/host_directory.h"
 #include "panels/messages.h"
-#include "panels/panel_options.h"
 #include "panels/panel_sort.h"
 #include "panels/tags.h"
 #include "platform/cp437.h"
 
 namespace vellum::panels {
+
+using loader::Option;
+
 namespace {
 
 char letter_of(const DriveList& drives, int index) {
@@ -65,8 +68,8 @@ int read_host_panel(PanelEnv& env, int side, bool tell_too_many, bool& too_many)
         env.prompter.message("", too_many_files_text());
     }
     too_many = result.too_many;
-    const auto s = static_cast<std::size_t>(side);
-    sort_panel(panel, env.options[kOptSortOrder + s], env.options[kOptReverseSort + s] != 0);
+    sort_panel(panel, env.options.at(Option::SortOrder, side),
+               env.options.at(Option::ReverseSort, side) != 0);
     return status;
 }
 
@@ -121,8 +124,8 @@ void resort_panel(PanelEnv& env, int side) {
     Panel& panel = env.set.panels[static_cast<std::size_t>(side)];
     const int n = cursor_entry(panel);
     const std::string name = n > 0 ? full_entry_name(panel, n) : std::string();
-    const auto s = static_cast<std::size_t>(side);
-    sort_panel(panel, env.options[kOptSortOrder + s], env.options[kOptReverseSort + s] != 0);
+    sort_panel(panel, env.options.at(Option::SortOrder, side),
+               env.options.at(Option::ReverseSort, side) != 0);
     if (!name.empty()) {
         find_entry_by_name(panel, name);
     }

@@ -1,18 +1,14 @@
 #include "panels/tags.h"
 
 #include "formats/container_type.h"
+#include "loader/option_index.h"
 #include "panels/cursor.h"
-#include "panels/panel_options.h"
 #include "panels/wildcard.h"
+#include "platform/host_files.h"
 
 namespace vellum::panels {
-namespace {
 
-bool side_option(formats::ConstOptionTable options, std::size_t index, int side) {
-    return options[index + static_cast<std::size_t>(side)] != 0;
-}
-
-}  // namespace
+using loader::Option;
 
 bool is_separator_entry(const Panel& panel, int number, bool d81_upper) {
     if (is_host_panel(panel)) {
@@ -53,13 +49,13 @@ int set_tag(Panel& panel, int number, std::uint8_t tag) {
     return 1;
 }
 
-int toggle_tag(Panel& panel, formats::ConstOptionTable options) {
+int toggle_tag(Panel& panel, loader::OptionTable options) {
     const int n = cursor_entry(panel);
     if (n == 0) {
         return 0;
     }
     const int changed = set_tag(panel, n, entry_at(panel, n).tag == kTagged ? kUntagged : kTagged);
-    if (options[kOptCursorDownOnInsert] != 0) {
+    if (options[Option::CursorDownOnInsert] != 0) {
         move_cursor(panel, kMoveDown);
     }
     return changed;
@@ -70,12 +66,12 @@ namespace {
 // Sets or clears the tag of every entry `matches` accepts, within the
 // panel's include options (which only restrict selecting).
 template <typename Matches>
-void select_matching(Panel& panel, int side, formats::ConstOptionTable options, bool select,
+void select_matching(Panel& panel, int side, loader::OptionTable options, bool select,
                      Matches&& matches) {
     const bool host = is_host_panel(panel);
-    const bool dirs = side_option(options, kOptIncludeDirsInTag, side);
-    const bool hidden = side_option(options, kOptIncludeHiddenInTag, side);
-    const bool seps = side_option(options, kOptIncludeSepsInTag, side);
+    const bool dirs = options.at(Option::IncludeDirsInTag, side) != 0;
+    const bool hidden = options.at(Option::IncludeHiddenInTag, side) != 0;
+    const bool seps = options.at(Option::IncludeSepsInTag, side) != 0;
     for (int n = 1; n <= entry_count(panel); ++n) {
         const PanelEntry& e = entry_at(panel, n);
         if (is_parent_entry(e)) {
@@ -85,7 +81,8 @@ void select_matching(Panel& panel, int side, formats::ConstOptionTable options, 
             if (is_directory_entry(e) && !dirs) {
                 continue;
             }
-            if (host && (e.attributes & (kAttrHidden | kAttrSystem)) != 0 && !hidden) {
+            if (host && (e.attributes & (platform::kAttrHidden | platform::kAttrSystem)) != 0 &&
+                !hidden) {
                 continue;
             }
             if (!host && !seps && is_separator_entry(panel, n, true)) {
@@ -100,7 +97,7 @@ void select_matching(Panel& panel, int side, formats::ConstOptionTable options, 
 
 }  // namespace
 
-void select_by_patterns(Panel& panel, int side, formats::ConstOptionTable options,
+void select_by_patterns(Panel& panel, int side, loader::OptionTable options,
                         std::string_view patterns, bool select) {
     const MatchMode mode = is_host_panel(panel) ? MatchMode::kHost : MatchMode::kContainer;
     select_matching(panel, side, options, select, [&](int n) {
@@ -108,12 +105,12 @@ void select_by_patterns(Panel& panel, int side, formats::ConstOptionTable option
     });
 }
 
-void select_every_entry(Panel& panel, int side, formats::ConstOptionTable options, bool select) {
+void select_every_entry(Panel& panel, int side, loader::OptionTable options, bool select) {
     select_matching(panel, side, options, select, [](int) { return true; });
 }
 
-void invert_selection(Panel& panel, int side, formats::ConstOptionTable options) {
-    const bool seps = side_option(options, kOptIncludeSepsInTag, side);
+void invert_selection(Panel& panel, int side, loader::OptionTable options) {
+    const bool seps = options.at(Option::IncludeSepsInTag, side) != 0;
     for (int n = 1; n <= entry_count(panel); ++n) {
         const PanelEntry& e = entry_at(panel, n);
         if (is_parent_entry(e)) {

@@ -1,5 +1,6 @@
-// One dialog control and the per-window dialog state. The field names are the
-// program's own short names; the caller's variable is edited in place.
+// One dialog control and the per-window dialog state. The control's fields keep
+// the program's own short lower-case names (`var` is its var pointer); the
+// caller's variable is edited in place.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +48,7 @@ struct Control {
     uint8_t selectdef = 0;
     uint16_t lowlimit = 0;
     uint16_t hilimit = 0;
-    uint16_t default_value = 0;  // the record's `default` field
+    uint16_t default_value = 0;  // the record's `default` (a keyword in C++)
     uint8_t start = 0;
     ControlVar var;
     uint8_t inputlength = 0;

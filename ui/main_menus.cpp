@@ -9,6 +9,8 @@ namespace vellum::ui {
 
 namespace {
 
+using loader::Option;
+
 // An item that shows its check mark while `value` lies in low..high.
 struct CheckRule {
     bool on = false;
@@ -27,8 +29,12 @@ class Builder {
         add_item(table_, text, code, label, rule.on, rule.value, rule.low, rule.high, topic, 0);
     }
     void separator() { add_separator(table_); }
-    CheckRule option(int index, int low, int high) const {
-        return CheckRule{true, ui_.options[static_cast<size_t>(index)], low, high};
+    CheckRule option(Option which, int low, int high) const {
+        return CheckRule{true, ui_.options[which], low, high};
+    }
+    // A per-panel option: side 0 left, 1 right.
+    CheckRule option(Option which, int side, int low, int high) const {
+        return CheckRule{true, ui_.options.at(which, side), low, high};
     }
     static CheckRule flag(bool on) { return CheckRule{true, on ? 1 : 0, 1, 1}; }
 
@@ -43,7 +49,7 @@ void panel_menu(Builder& b, int side) {
     const auto code = [left](uint16_t l, uint16_t r) { return left ? l : r; };
     b.menu(left ? "Left" : "Right", left ? 80 : 84);
     b.item("^On/off", code(0x5E00, 0x5F00), left ? "Ctrl-F1" : "Ctrl-F2", 69,
-           b.option(kOptLeftShown + side, 1, left ? 255 : 1));
+           b.option(Option::PanelShown, side, 1, left ? 255 : 1));
     b.item("^Panel setup", code(1042, 1043), "", 41);
     b.item("drive ^Info", code(1030, 1031), "Ctrl-L", 20);
     b.separator();
@@ -51,12 +57,12 @@ void panel_menu(Builder& b, int side) {
                                                   "^Unsorted"};
     for (int i = 0; i < 5; ++i) {
         b.item(kSorts[i], static_cast<uint16_t>(code(1010, 1020) + i), "", 44,
-               b.option(kOptSortLeft + side, i, i));
+               b.option(Option::SortOrder, side, i, i));
     }
     b.separator();
-    b.item("^Ascending", code(1017, 1027), "", 44, b.option(kOptReverseLeft + side, 0, 0));
+    b.item("^Ascending", code(1017, 1027), "", 44, b.option(Option::ReverseSort, side, 0, 0));
     b.item("d^Escending", code(1018, 1028), "", 44,
-           b.option(kOptReverseLeft + side, 1, left ? 255 : 1));
+           b.option(Option::ReverseSort, side, 1, left ? 255 : 1));
     b.separator();
     b.item("^Re-read", code(1063, 1064), "Ctrl-R", 71);
     b.item(left ? "fi^Lter..." : "fi^Lter", code(1040, 1041), "Ctrl-F", 42);
@@ -132,12 +138,12 @@ void options_menu(Builder& b, Ui& ui) {
     b.item("p^Rogram Trace", 1067, "", 142, Builder::flag(ui.trace.on()));
     b.separator();
     b.item("^Mini status", 1058, "", 62);
-    b.item("^Full screen", 1045, "", 83, b.option(kOptFullScreen, 1, 1));
-    b.item("^Path prompt", 1001, "", 83, b.option(kOptPathPrompt, 1, 1));
-    b.item("f^Key bar", 0x0002, "Ctrl-B", 83, b.option(kOptKeyBar, 1, 1));
+    b.item("^Full screen", 1045, "", 83, b.option(Option::FullScreen, 1, 1));
+    b.item("^Path prompt", 1001, "", 83, b.option(Option::PathPrompt, 1, 1));
+    b.item("f^Key bar", 0x0002, "Ctrl-B", 83, b.option(Option::KeyBar, 1, 1));
     b.item("c^Lock & date", 1002, "", 83, Builder::flag(ui.settings.clock_shown != 0));
-    b.item("^Tall cursor", 1004, "", 83, b.option(kOptTallCursor, 1, 1));
-    b.item("show ^Video mode", 1006, "", 83, b.option(kOptShowVideoMode, 1, 1));
+    b.item("^Tall cursor", 1004, "", 83, b.option(Option::TallCursor, 1, 1));
+    b.item("show ^Video mode", 1006, "", 83, b.option(Option::ShowVideoMode, 1, 1));
     b.separator();
     b.item("^Save settings...", 1003, "", 40);
 }

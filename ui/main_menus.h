@@ -11,16 +11,6 @@ namespace vellum::ui {
 
 struct Ui;
 
-// Option table indices the check rules read.
-inline constexpr int kOptSortLeft = 24;
-inline constexpr int kOptReverseLeft = 26;
-inline constexpr int kOptKeyBar = 28;
-inline constexpr int kOptLeftShown = 33;
-inline constexpr int kOptFullScreen = 35;
-inline constexpr int kOptPathPrompt = 38;
-inline constexpr int kOptTallCursor = 22;
-inline constexpr int kOptShowVideoMode = 39;
-
 // Fills an empty table with the six menus.
 void build_main_menus(Ui& ui, MenuTable& table);
 

@@ -128,6 +128,9 @@ uint16_t ask_buttons(Ui& ui, int handle, ButtonSet set, int default_button) {
         case ButtonSet::YesNoCancel:
             button_row(ui, handle, {"Yes", "No", "Cancel"}, default_button);
             break;
+        case ButtonSet::YesNoAllCancel:
+            button_row(ui, handle, {"Yes", "No", "All", "Cancel"}, default_button);
+            break;
     }
     return run_dialog(ui, handle);
 }
@@ -171,6 +174,20 @@ uint16_t cancel_operation_box(Ui& ui) {
                                            "CCancel the current operation in progress?",
                                            ButtonSet::YesNo, 0);
     return answer == 'N' ? static_cast<uint16_t>('N') : platform::kKeyEsc;
+}
+
+uint16_t ask_file_exists(Ui& ui, std::string_view file_name) {
+    constexpr int kWidth = 48;
+    constexpr int kAll = 2;
+    const std::string text = "\n" + shorten_file_name(file_name, kWidth) +
+                             "\n\xF7"
+                             "Calready exists. Continue anyways?";
+    uint16_t answer;
+    do {
+        answer = boxed_question(ui, " File Exists! ", kWidth, 8, kKindAttention, text,
+                                ButtonSet::YesNoAllCancel, kAll);
+    } while (answer != 'Y' && answer != 'N' && answer != 'A' && answer != platform::kKeyEsc);
+    return answer;
 }
 
 }  // namespace vellum::ui

@@ -11,7 +11,7 @@ namespace vellum::ui {
 
 struct Ui;
 
-enum class ButtonSet { Ok, OkCancel, YesCancel, YesNo, YesNoCancel };
+enum class ButtonSet { Ok, OkCancel, YesCancel, YesNo, YesNoCancel, YesNoAllCancel };
 
 // `default_button` counts from 0, left to right.
 uint16_t attention_box(Ui& ui, std::string_view text, int buttons = 1, int default_button = 0);
@@ -47,5 +47,8 @@ uint16_t dos_binary_only_box(Ui& ui, std::string_view feature_name);
 uint16_t wipe_warning_box(Ui& ui);                                  // 'Y' or Esc
 uint16_t write_protected_box(Ui& ui, std::string_view drive_text);  // 'O' or Esc
 uint16_t cancel_operation_box(Ui& ui);                              // Esc to cancel, 'N' to go on
+// " File Exists! ": 'Y', 'N', 'A' (overwrite this and every later one) or
+// Esc (Cancel); "All" starts selected, so Enter answers 'A'.
+uint16_t ask_file_exists(Ui& ui, std::string_view file_name);
 
 }  // namespace vellum::ui

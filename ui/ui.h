@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "loader/option_index.h"
 #include "loader/settings_block.h"
 #include "platform/console.h"
 #include "ui/colours.h"
@@ -138,7 +139,7 @@ struct Ui {
        TraceLog& trace);
 
     platform::Console& console;
-    std::span<uint8_t, loader::kOptionCount> options;
+    loader::OptionTable options;
     std::array<uint16_t, 2 * kColourCount>& colour_sets;  // colour set first, then monochrome
     loader::MirroredSettings& settings;
     TraceLog& trace;

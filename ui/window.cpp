@@ -145,7 +145,8 @@ int initialise_window_system(Ui& ui) {
             ui.video.colour_selector =
                 ui.video.colour_override ? kMonochromeSelector : kColourSelector;
         } else {
-            ui.video.colour_selector = ui.options[21] == 1 ? kMonochromeSelector : kColourSelector;
+            ui.video.colour_selector =
+                ui.options[loader::Option::ColourMode] == 1 ? kMonochromeSelector : kColourSelector;
         }
         pick_cursor_shape(ui);
         if (ui.colour_sets[0] == 0) {

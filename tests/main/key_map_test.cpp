@@ -118,16 +118,12 @@ struct Recorder {
                 calls.push_back({name, c});
             };
         }
-        options = loader::option_defaults();
-        options[kOptPanelShown] = 1;
-        options[kOptPanelShown + 1] = 1;
-        options[kOptCursorNavigation] = 0;
-        context.options = options;
+        context.shown = {true, true};
+        context.cursor_navigation = false;
         context.help = &help;
     }
     KeyOperations ops;
     std::vector<Call> calls;
-    std::array<uint8_t, loader::kOptionCount> options{};
     ui::HelpContext help{99, 9};
     KeyContext context;
 };
@@ -144,9 +140,8 @@ struct Situation {
 };
 
 void apply(Recorder& r, const Situation& s) {
-    r.options[kOptPanelShown] = s.left_shown ? 1 : 0;
-    r.options[kOptPanelShown + 1] = s.right_shown ? 1 : 0;
-    r.options[kOptCursorNavigation] = s.navigation ? 1 : 0;
+    r.context.shown = {s.left_shown, s.right_shown};
+    r.context.cursor_navigation = s.navigation;
     r.context.active_side = s.active;
     r.context.command_line_empty = s.line_empty;
     r.context.active_container_type = s.container;
@@ -429,10 +424,8 @@ TEST(KeyMap, NoCodeIsHeldByBothTables) {
 
 TEST(KeyMap, AnEmptyOperationTakesItsCodeAndDoesNothing) {
     KeyOperations ops;
-    std::array<uint8_t, loader::kOptionCount> options = loader::option_defaults();
-    options[kOptPanelShown] = 1;
     KeyContext context;
-    context.options = options;
+    context.shown = {true, true};
     context.active_entry_count = 3;
     EXPECT_TRUE(dispatch_main_command(ops, context, pk::kKeyF12));
     EXPECT_TRUE(dispatch_file_command(ops, context, pk::kKeyCtrlF9));

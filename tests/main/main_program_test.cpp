@@ -24,6 +24,7 @@
 namespace vellum::main {
 namespace {
 
+using loader::Option;
 using testing::read_file;
 using testing::TempDir;
 
@@ -141,8 +142,8 @@ TEST_F(MainProgramTest, AltLetterGoesToQuickSearchAndItsAnswerIsDispatchedAgain)
     EXPECT_EQ(command_line_text(program_), "k");
 
     // With the panel hidden the file table and the search are skipped.
-    program_.option_table()[33] = 0;
-    program_.option_table()[34] = 0;
+    program_.option_table()[Option::PanelShown] = 0;
+    program_.option_table().at(Option::PanelShown, 1) = 0;
     dispatch_code(program_, 0x1E00);
     dispatch_code(program_, 'm');
     EXPECT_EQ(searched.size(), 1u);
@@ -169,9 +170,9 @@ TEST_F(MainProgramTest, MenuRequestsAndAltShiftGoWhereTheyBelong) {
     dispatch_code(program_, platform::kKeyF9);
     EXPECT_EQ(main_codes, (std::vector<uint16_t>{'w', 'w'}));
 
-    const uint8_t before = program_.option(96);
+    const uint8_t before = program_.option(Option::ShowLowercase);
     dispatch_code(program_, platform::kEventAltShift);
-    EXPECT_EQ(program_.option(96), before ^ 1);
+    EXPECT_EQ(program_.option(Option::ShowLowercase), before ^ 1);
     EXPECT_EQ(main_codes.size(), 2u);
 }
 
@@ -187,8 +188,8 @@ TEST_F(MainProgramTest, PanelDirectoriesAtStart) {
         loader::put_string(b, loader::kPanelDirectory[side], loader::kPanelDirectorySize, d);
     };
     // Kept directories (options 109 and 110 on) lose their trailing slash.
-    program_.option_table()[109] = 1;
-    program_.option_table()[110] = 1;
+    program_.option_table()[Option::SaveActivePath] = 1;
+    program_.option_table()[Option::SaveInactivePath] = 1;
     b[loader::kActivePanel] = 0;
     set(0, "C:", "/usr/");
     set(1, "C:", "/");
@@ -196,17 +197,17 @@ TEST_F(MainProgramTest, PanelDirectoriesAtStart) {
     EXPECT_EQ(dir(0), "/usr");
     EXPECT_EQ(dir(1), "/");
     // Option 109 off: the active panel takes the current directory.
-    program_.option_table()[109] = 0;
+    program_.option_table()[Option::SaveActivePath] = 0;
     settle_panel_directories(program_, "/tmp");
     EXPECT_EQ(dir(0), "/tmp");
     EXPECT_EQ(dir(1), "/");
     // Option 110 off, or no drive: the other panel follows the active one.
-    program_.option_table()[109] = 1;
-    program_.option_table()[110] = 0;
+    program_.option_table()[Option::SaveActivePath] = 1;
+    program_.option_table()[Option::SaveInactivePath] = 0;
     set(0, "C:", "/var");
     settle_panel_directories(program_, "/tmp");
     EXPECT_EQ(dir(1), "/var");
-    program_.option_table()[110] = 1;
+    program_.option_table()[Option::SaveInactivePath] = 1;
     b[loader::kActivePanel] = 1;
     set(0, "", "");
     set(1, "", "");
@@ -270,7 +271,7 @@ TEST_F(MainProgramTest, ExitStepsEndTheBlockAndSaveWhenAsked) {
     int writes = 0;
     program_.hooks.write_settings_files = [&writes](MainProgram& p) {
         ++writes;
-        EXPECT_EQ(p.option(240), 0);  // the mirrored settings went into the table first
+        EXPECT_EQ(p.option(Option::SoundOn), 0);  // the mirrored settings went into the table first
         return true;
     };
     program_.mirrored.sound_on = 0;
@@ -293,7 +294,7 @@ TEST_F(MainProgramTest, ExitStepsEndTheBlockAndSaveWhenAsked) {
 
 TEST_F(MainProgramTest, FatalMessagesAndNoSaveWithoutOption15) {
     start("");
-    program_.option_table()[15] = 0;
+    program_.option_table()[Option::SaveOnExit] = 0;
     program_.save_on_exit = false;
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(run_exit_steps(program_, 255), 255);
@@ -316,7 +317,7 @@ TEST_F(MainProgramTest, RunningOutOfWindowsEndsWith254) {
 
 TEST_F(MainProgramTest, QuitWithOption1OffEndsAtOnce) {
     start("");
-    program_.option_table()[1] = 0;
+    program_.option_table()[Option::ConfirmOnExit] = 0;
     EXPECT_EXIT(
         {
             dup2(2, 1);

@@ -18,6 +18,8 @@
 
 namespace {
 
+using vellum::loader::Option;
+using vellum::loader::option_index;
 using vellum::testing::read_file;
 
 // The two panels over the empty work directory, left one active.
@@ -221,9 +223,10 @@ TEST_F(ScriptSession, F10QuitsAtOnceWithOption1Off) {
     vellum::loader::create_block(
         std::span<uint8_t, vellum::loader::kBlockSize>(block.data(), block.size()), "vellum");
     block[vellum::loader::kStatus] = vellum::loader::kStatusRestarted;
-    block[vellum::loader::kOptionTable + 1] = 0;
-    block[vellum::loader::kOptionTable + 237] = 1;  // clock and date shown, as brante leaves them
-    block[vellum::loader::kOptionTable + 239] = 1;
+    block[vellum::loader::kOptionTable + option_index(Option::ConfirmOnExit)] = 0;
+    block[vellum::loader::kOptionTable + option_index(Option::ClockShown)] =
+        1;  // clock and date shown, as brante leaves them
+    block[vellum::loader::kOptionTable + option_index(Option::DateShown)] = 1;
     std::ofstream(dir_ + "/block", std::ios::binary)
         .write(reinterpret_cast<const char*>(block.data()),
                static_cast<std::streamsize>(block.size()));
@@ -303,9 +306,9 @@ std::string restart_block(uint8_t option17, uint16_t pending_key) {
     vellum::loader::create_block(
         std::span<uint8_t, vellum::loader::kBlockSize>(block.data(), block.size()), "vellum");
     block[vellum::loader::kStatus] = vellum::loader::kStatusRestarted;
-    block[vellum::loader::kOptionTable + 17] = option17;
-    block[vellum::loader::kOptionTable + 237] = 1;
-    block[vellum::loader::kOptionTable + 239] = 1;
+    block[vellum::loader::kOptionTable + option_index(Option::PauseOnReturn)] = option17;
+    block[vellum::loader::kOptionTable + option_index(Option::ClockShown)] = 1;
+    block[vellum::loader::kOptionTable + option_index(Option::DateShown)] = 1;
     block[vellum::loader::kPendingKey] = static_cast<uint8_t>(pending_key >> 8);
     block[vellum::loader::kPendingKey + 1] = static_cast<uint8_t>(pending_key & 0xFF);
     return std::string(block.begin(), block.end());

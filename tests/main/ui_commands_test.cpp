@@ -17,6 +17,7 @@ namespace vellum::main {
 namespace {
 
 namespace pk = platform;
+using loader::Option;
 using ui::test::FakeConsole;
 using ui::test::UiHarness;
 
@@ -27,8 +28,8 @@ struct Fixture {
         ops.redraw_command_line = [this] { ++command_lines; };
         ops.redraw_header = [this] { ++headers; };
         ops.draw_main_screen = [this] { ++main_screens; };
-        h.ui.options[kOptPanelShown] = 1;
-        context.options = h.ui.options;
+        h.ui.options[Option::PanelShown] = 1;
+        context.shown = {true, true};
     }
     bool dispatch(uint16_t code) { return dispatch_main_command(ops, context, code); }
 
@@ -43,34 +44,34 @@ struct Fixture {
 
 TEST(UiCommands, CtrlBTogglesTheBarAndLaysThePanelsOut) {
     Fixture f;
-    f.h.ui.options[kOptKeyBar] = 1;
+    f.h.ui.options[Option::KeyBar] = 1;
     ui::open_function_key_bar(f.h.ui);
     ui::set_standard_function_keys(f.h.ui);
     EXPECT_TRUE(f.dispatch(pk::kKeyCtrlB));
-    EXPECT_EQ(f.h.ui.options[kOptKeyBar], 0);
+    EXPECT_EQ(f.h.ui.options[Option::KeyBar], 0);
     EXPECT_FALSE(f.h.ui.fkeys.open);
     EXPECT_TRUE(f.dispatch(kCodeKeyBar));
-    EXPECT_EQ(f.h.ui.options[kOptKeyBar], 1);
+    EXPECT_EQ(f.h.ui.options[Option::KeyBar], 1);
     EXPECT_TRUE(f.h.ui.fkeys.open);
     EXPECT_EQ(f.h.text(23, 0, 7), "F1 Help");
     EXPECT_EQ(f.laid_out, (std::vector<uint16_t>{kCodeKeyBar, kCodeKeyBar}));
     // With both panels hidden the bar stays closed.
-    f.h.ui.options[kOptPanelShown] = 0;
-    f.h.ui.options[kOptPanelShown + 1] = 0;
+    f.h.ui.options[Option::PanelShown] = 0;
+    f.h.ui.options.at(Option::PanelShown, 1) = 0;
     f.dispatch(kCodeKeyBar);
     f.dispatch(kCodeKeyBar);
-    EXPECT_EQ(f.h.ui.options[kOptKeyBar], 1);
+    EXPECT_EQ(f.h.ui.options[Option::KeyBar], 1);
     EXPECT_FALSE(f.h.ui.fkeys.open);
 }
 
 TEST(UiCommands, PathPromptClockAndTallCursorToggle) {
     Fixture f;
-    f.h.ui.options[kOptPathPrompt] = 0;
+    f.h.ui.options[Option::PathPrompt] = 0;
     f.dispatch(kCodePathPrompt);
-    EXPECT_EQ(f.h.ui.options[kOptPathPrompt], 1);
+    EXPECT_EQ(f.h.ui.options[Option::PathPrompt], 1);
     EXPECT_EQ(f.command_lines, 1);
     f.dispatch(kCodePathPrompt);
-    EXPECT_EQ(f.h.ui.options[kOptPathPrompt], 0);
+    EXPECT_EQ(f.h.ui.options[Option::PathPrompt], 0);
 
     f.h.ui.settings.clock_shown = 0;
     f.dispatch(kCodeClock);
@@ -81,9 +82,9 @@ TEST(UiCommands, PathPromptClockAndTallCursorToggle) {
     EXPECT_EQ(f.h.ui.settings.clock_shown, 0);
     EXPECT_EQ(f.headers, 2);
 
-    f.h.ui.options[kOptTallCursor] = 0;
+    f.h.ui.options[Option::TallCursor] = 0;
     f.dispatch(kCodeTallCursor);
-    EXPECT_EQ(f.h.ui.options[kOptTallCursor], 1);
+    EXPECT_EQ(f.h.ui.options[Option::TallCursor], 1);
     EXPECT_EQ(f.h.ui.video.cursor_type, 1);
     f.dispatch(kCodeTallCursor);
     EXPECT_EQ(f.h.ui.video.cursor_type, 0);
@@ -91,9 +92,9 @@ TEST(UiCommands, PathPromptClockAndTallCursorToggle) {
 
 TEST(UiCommands, VideoModeTextIsDrawnAndErased) {
     Fixture f;
-    f.h.ui.options[kOptShowVideoMode] = 0;
+    f.h.ui.options[Option::ShowVideoMode] = 0;
     f.dispatch(kCodeVideoModeText);
-    EXPECT_EQ(f.h.ui.options[kOptShowVideoMode], 1);
+    EXPECT_EQ(f.h.ui.options[Option::ShowVideoMode], 1);
     EXPECT_EQ(f.h.text(0, 54, 12), "80x25 Color ");
     f.dispatch(kCodeVideoModeText);
     EXPECT_EQ(f.h.text(0, 54, 12), std::string(12, ' '));
@@ -235,7 +236,7 @@ TEST(UiCommands, AltF9GoesRoundTheScreenHeights) {
         EXPECT_EQ(next_screen_rows(c.rows), c.next) << c.rows;
     }
     Fixture f;
-    f.h.ui.options[85] = 20;  // fine on 50 rows, too low on 25
+    f.h.ui.options[Option::PanelHeight] = 20;  // fine on 50 rows, too low on 25
     ui::open_function_key_bar(f.h.ui);
     ui::open_window_centred(f.h.ui, " Box ", 20, 5, ui::kKindInfo);
     for (int rows : {43, 50, 25}) {
@@ -246,7 +247,7 @@ TEST(UiCommands, AltF9GoesRoundTheScreenHeights) {
         EXPECT_FALSE(f.h.ui.fkeys.open);
     }
     EXPECT_EQ(f.laid_out, (std::vector<uint16_t>{pk::kKeyAltF9, pk::kKeyAltF9, pk::kKeyAltF9}));
-    EXPECT_EQ(f.h.ui.options[85], 900 / 25);
+    EXPECT_EQ(f.h.ui.options[Option::PanelHeight], 900 / 25);
 }
 
 // A terminal that keeps its size: the message names the height asked for,

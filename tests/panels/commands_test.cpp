@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "loader/option_index.h"
 #include "panel_fixture.h"
 #include "panels/cursor.h"
 #include "panels/geometry.h"
 #include "panels/panel_commands.h"
 #include "panels/panel_draw.h"
 #include "panels/panel_mouse.h"
-#include "panels/panel_options.h"
 #include "panels/panel_read.h"
 #include "panels/tags.h"
 #include "platform/key_codes.h"
@@ -14,6 +14,7 @@
 namespace vellum::panels {
 namespace {
 
+using loader::Option;
 using test::EnvFixture;
 using test::ScratchDir;
 
@@ -46,17 +47,17 @@ TEST(Commands, SortOrderCodesKeepTheCursorEntry) {
     TwoPanels t;
     find_entry_by_name(t.left(), "f05.prg");
     EXPECT_TRUE(sort_command(t.env(), 1013));  // left: by size
-    EXPECT_EQ(t.fx.options[kOptSortOrder], 3);
+    EXPECT_EQ(t.fx.options[Option::SortOrder], 3);
     EXPECT_EQ(full_entry_name(t.left(), cursor_entry(t.left())), "f05.prg");
     EXPECT_EQ(full_entry_name(t.left(), 3), "f39.prg");  // smallest after ".." and "sub"
     EXPECT_TRUE(sort_command(t.env(), 1018));            // descending
-    EXPECT_EQ(t.fx.options[kOptReverseSort], 1);
+    EXPECT_EQ(t.fx.options[Option::ReverseSort], 1);
     EXPECT_EQ(full_entry_name(t.left(), 3), "f00.prg");
     EXPECT_TRUE(sort_command(t.env(), 1017));
-    EXPECT_EQ(t.fx.options[kOptReverseSort], 0);
+    EXPECT_EQ(t.fx.options[Option::ReverseSort], 0);
     EXPECT_TRUE(sort_command(t.env(), 1024));  // right: unsorted
-    EXPECT_EQ(t.fx.options[kOptSortOrder + 1], 4);
-    EXPECT_EQ(t.fx.options[kOptSortOrder], 3);
+    EXPECT_EQ(t.fx.options.at(Option::SortOrder, 1), 4);
+    EXPECT_EQ(t.fx.options[Option::SortOrder], 3);
     EXPECT_FALSE(sort_command(t.env(), 1015));
     EXPECT_FALSE(sort_command(t.env(), 1030));
 }
@@ -116,7 +117,7 @@ TEST(Commands, SelectWithoutPromptTakesEveryEntry) {
         EXPECT_EQ(tagged(), 40) << code;  // every file; ".." and "sub" stay untagged
         EXPECT_EQ(entry_at(t.left(), 1).tag, kUntagged);
     }
-    t.fx.options[kOptIncludeDirsInTag] = 1;
+    t.fx.options[Option::IncludeDirsInTag] = 1;
     EXPECT_TRUE(select_command(t.env(), platform::kKeyAltGreyPlus, never));
     EXPECT_EQ(tagged(), 41);
     for (const std::uint16_t code :
@@ -142,11 +143,11 @@ TEST(Commands, PanelsOnOffSwapAndMiniStatus) {
 
     const std::string left_dir = t.left().directory;
     const std::string right_dir = t.right().directory;
-    t.fx.options[kOptSortOrder + 1] = 3;  // options stay with their side
+    t.fx.options.at(Option::SortOrder, 1) = 3;  // options stay with their side
     EXPECT_TRUE(swap_panels(t.env()));
     EXPECT_EQ(t.left().directory, right_dir);
     EXPECT_EQ(t.right().directory, left_dir);
-    EXPECT_EQ(t.fx.options[kOptSortOrder + 1], 3);
+    EXPECT_EQ(t.fx.options.at(Option::SortOrder, 1), 3);
     EXPECT_EQ(full_entry_name(t.right(), 3), "f39.prg");  // the right panel sorts by size
 
     EXPECT_EQ(mini_status_preselect(t.fx.options), 2);
@@ -154,10 +155,10 @@ TEST(Commands, PanelsOnOffSwapAndMiniStatus) {
     EXPECT_EQ(mini_status_preselect(t.fx.options), 1);
     apply_mini_status(t.fx.options, 3);
     EXPECT_EQ(mini_status_preselect(t.fx.options), 3);
-    t.fx.options[kOptDiskFreeLine] = 1;
+    t.fx.options[Option::DiskFreeLine] = 1;
     EXPECT_EQ(mini_status_preselect(t.fx.options), 0);
     apply_mini_status(t.fx.options, 0);
-    EXPECT_EQ(t.fx.options[kOptDiskFreeLine], 1);
+    EXPECT_EQ(t.fx.options[Option::DiskFreeLine], 1);
 }
 
 TEST(Commands, ChangeDriveAndDialogStart) {
@@ -166,7 +167,7 @@ TEST(Commands, ChangeDriveAndDialogStart) {
     t.fx.drives = parse_mount_table("r / ext4 rw 0 0\nd " + mount +
                                     " ext4 rw 0 0\nx /nonexistent/vellum ext4 rw 0 0\n");
     EXPECT_EQ(drive_dialog_start(t.env(), 0), 0);
-    t.fx.options[kOptPanelShown + 1] = 0;
+    t.fx.options.at(Option::PanelShown, 1) = 0;
     t.fx.set.active = 0;
     EXPECT_EQ(change_drive(t.env(), 1, 'd'), 0);
     EXPECT_EQ(t.right().directory, mount);
@@ -235,15 +236,15 @@ TEST(Mouse, RightClicksOnTitlesSortAndOnTheFrameSwitchLayout) {
     Panel& l = t.left();
     const int title_row = l.geometry.top + 1;
     panel_mouse(t.env(), state, {1, 2, 1 + 16, title_row});  // "Size"
-    EXPECT_EQ(t.fx.options[kOptSortOrder], 3);
+    EXPECT_EQ(t.fx.options[Option::SortOrder], 3);
     EXPECT_EQ(full_entry_name(l, 3), "f39.prg");
     panel_mouse(t.env(), state, {1, 2, 1 + 17, title_row});  // again: reverse
-    EXPECT_EQ(t.fx.options[kOptReverseSort], 1);
+    EXPECT_EQ(t.fx.options[Option::ReverseSort], 1);
     EXPECT_EQ(full_entry_name(l, 3), "f00.prg");
     panel_mouse(t.env(), state, {1, 2, 1 + 34, title_row});  // "Time": date order
-    EXPECT_EQ(t.fx.options[kOptSortOrder], 2);
+    EXPECT_EQ(t.fx.options[Option::SortOrder], 2);
     panel_mouse(t.env(), state, {1, 2, 10, l.geometry.top});
-    EXPECT_EQ(t.fx.options[kOptAltLayoutHost], 1);
+    EXPECT_EQ(t.fx.options[Option::AltLayoutHost], 1);
     EXPECT_EQ(l.layout, 1);
 }
 

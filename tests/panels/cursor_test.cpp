@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "panels/quick_search.h"
+#include "platform/host_files.h"
 #include "platform/key_codes.h"
 
 namespace vellum::panels {
@@ -95,7 +96,7 @@ Panel search_panel() {
     const auto add = [&p](const char* name, bool dir) {
         PanelEntry e;
         formats::set_field(e.name, name);
-        e.attributes = dir ? kAttrDirectory : kAttrArchive;
+        e.attributes = dir ? platform::kAttrDirectory : platform::kAttrArchive;
         append_entry(p, e, name);
     };
     add("Games", true);       // 2

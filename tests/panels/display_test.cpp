@@ -1,19 +1,26 @@
 #include <gtest/gtest.h>
 
 #include "formats/container_type.h"
+#include "loader/option_index.h"
 #include "loader/settings_block.h"
 #include "panels/columns.h"
 #include "panels/geometry.h"
 #include "panels/layouts.h"
 #include "panels/panel_draw.h"
-#include "panels/panel_options.h"
 #include "panels/status_lines.h"
 #include "platform/cp437.h"
+#include "platform/host_files.h"
 
 namespace vellum::panels {
 namespace {
 
-using Options = std::array<std::uint8_t, loader::kOptionCount>;
+using loader::Option;
+
+// A default option table; `view` is what the panel functions take.
+struct Options {
+    std::array<std::uint8_t, loader::kOptionCount> bytes = loader::option_defaults();
+    loader::OptionTable view{bytes};
+};
 
 PanelEntry host_entry(const char* base, const char* ext, std::uint8_t attr, std::uint64_t size) {
     PanelEntry e;
@@ -56,13 +63,14 @@ TEST(Layouts, DefaultsRoundTripAndNormalise) {
 }
 
 TEST(Layouts, IndexFromClassAndAlternateOption) {
-    Options opt = loader::option_defaults();
+    Options defaults;
+    const loader::OptionTable opt = defaults.view;
     EXPECT_EQ(layout_index(0, 0, opt), 0);
     EXPECT_EQ(layout_index(formats::kContainerD81, 1, opt), 2);
     EXPECT_EQ(layout_index(formats::kContainerT64, 0, opt), 4);
     EXPECT_EQ(layout_index(formats::kContainerArc, 0, opt), 6);
     EXPECT_EQ(layout_index(formats::kContainerLnx, 0, opt), 8);
-    opt[kOptAltLayoutDisk + 1] = 1;
+    opt.at(Option::AltLayoutDisk, 1) = 1;
     EXPECT_EQ(layout_index(formats::kContainerD64, 1, opt), 3);
     EXPECT_EQ(layout_index(formats::kContainerD64, 0, opt), 2);
     EXPECT_EQ(column_width(kClassHost, kColumnSize), 9);
@@ -75,9 +83,12 @@ TEST(Columns, HostCells) {
     Panel p;
     p.directory = "/x";
     append_entry(p, formats::parent_entry(), "..");
-    append_entry(p, host_entry("games", "", kAttrDirectory, 0), "games");
-    append_entry(p, host_entry("Game", "D64", kAttrArchive | kAttrReadOnly, 174848), "Game.D64");
-    append_entry(p, host_entry(".hidden", "", kAttrArchive | kAttrHidden, 5), ".hidden");
+    append_entry(p, host_entry("games", "", platform::kAttrDirectory, 0), "games");
+    append_entry(
+        p, host_entry("Game", "D64", platform::kAttrArchive | platform::kAttrReadOnly, 174848),
+        "Game.D64");
+    append_entry(p, host_entry(".hidden", "", platform::kAttrArchive | platform::kAttrHidden, 5),
+                 ".hidden");
     ColumnStyle style;
     EXPECT_EQ(column_text(p, 1, kColumnSize, style), "\x10UP--DIR\x11");
     EXPECT_EQ(column_text(p, 2, kColumnSize, style), "\x10SUB-DIR\x11");
@@ -108,7 +119,7 @@ TEST(Columns, HostSizesOfTenDigitsAndMoreChangeUnit) {
                           Case{300ull << 40, "  307200G"}}) {
         Panel p;
         p.directory = "/x";
-        append_entry(p, host_entry("big", "img", kAttrArchive, c.size), "big.img");
+        append_entry(p, host_entry("big", "img", platform::kAttrArchive, c.size), "big.img");
         EXPECT_EQ(column_text(p, 1, kColumnSize, style), c.shown) << c.size;
     }
 }
@@ -153,7 +164,7 @@ TEST(StatusLines, Texts) {
     host.drive = "C:";
     EXPECT_EQ(file_info_text(host, layout, true, style), " No files");
     append_entry(host, formats::parent_entry(), "..");
-    append_entry(host, host_entry("long name with", "txt", kAttrArchive, 1234567),
+    append_entry(host, host_entry("long name with", "txt", platform::kAttrArchive, 1234567),
                  "long name with.txt");
     host.cursor_row = 2;
     EXPECT_EQ(file_info_text(host, layout, true, style), "long name with.txt");
@@ -194,7 +205,8 @@ TEST(StatusLines, Texts) {
 }
 
 TEST(Geometry, HeightsStatusRowsAndSteps) {
-    Options opt = loader::option_defaults();
+    Options defaults;
+    const loader::OptionTable opt = defaults.view;
     PanelSet set;
     lay_out_panels(set, 80, 25, opt);
     // Full screen with the key bar: rows 1 to 21, the command line on row 22.
@@ -204,26 +216,26 @@ TEST(Geometry, HeightsStatusRowsAndSteps) {
     EXPECT_EQ(set.panels[1].geometry.width, 40);
     EXPECT_EQ(set.panels[0].geometry.status_rows, 2);
     EXPECT_EQ(set.panels[0].geometry.list_height, 21 - 2 - 3);
-    opt[kOptDiskFreeLine] = 0;
-    opt[kOptFileInfoLine] = 0;
+    opt[Option::DiskFreeLine] = 0;
+    opt[Option::FileInfoLine] = 0;
     lay_out_panels(set, 81, 25, opt);
     EXPECT_EQ(set.panels[0].geometry.list_height, 19);
     EXPECT_EQ(set.panels[1].geometry.width, 41);
     // Alt-Up from full screen: the panels lose a row; Alt-Down back to full.
     const int full = panel_outer_height(25, opt);
     EXPECT_TRUE(panels_shorter(opt, 25));
-    EXPECT_EQ(opt[kOptFullScreen], 0);
+    EXPECT_EQ(opt[Option::FullScreen], 0);
     EXPECT_EQ(panel_outer_height(25, opt), full - 1);
     int guard = 0;
     while (panels_shorter(opt, 25) && ++guard < 200) {
     }
-    EXPECT_EQ(opt[kOptPanelHeight], 900 / 25);
+    EXPECT_EQ(opt[Option::PanelHeight], 900 / 25);
     EXPECT_FALSE(panels_shorter(opt, 25));
     guard = 0;
-    while (opt[kOptFullScreen] == 0 && panels_taller(opt, 25) && ++guard < 200) {
+    while (opt[Option::FullScreen] == 0 && panels_taller(opt, 25) && ++guard < 200) {
     }
-    EXPECT_EQ(opt[kOptFullScreen], 1);
-    EXPECT_EQ(opt[kOptPanelHeight], 75);
+    EXPECT_EQ(opt[Option::FullScreen], 1);
+    EXPECT_EQ(opt[Option::PanelHeight], 75);
     EXPECT_EQ(panel_outer_height(25, opt), full);
 }
 
@@ -236,7 +248,8 @@ std::string screen_row(const platform::CellScreen& s, int row, int from, int to)
 }
 
 TEST(Draw, HostPanelFrameTitlesListScrollBarAndStatus) {
-    Options opt = loader::option_defaults();
+    Options defaults;
+    const loader::OptionTable opt = defaults.view;
     PanelSet set;
     lay_out_panels(set, 80, 25, opt);
     Panel& p = set.panels[0];
@@ -245,7 +258,8 @@ TEST(Draw, HostPanelFrameTitlesListScrollBarAndStatus) {
     append_entry(p, formats::parent_entry(), "..");
     for (int i = 0; i < 30; ++i) {
         const std::string name = "file" + std::to_string(i);
-        append_entry(p, host_entry(name.c_str(), "prg", kAttrArchive, 1000 + i), name + ".prg");
+        append_entry(p, host_entry(name.c_str(), "prg", platform::kAttrArchive, 1000 + i),
+                     name + ".prg");
     }
     p.cursor_row = 2;
     platform::CellScreen screen(80, 25);
@@ -269,7 +283,8 @@ TEST(Draw, HostPanelFrameTitlesListScrollBarAndStatus) {
 }
 
 TEST(Draw, EmptyPanelSaysNoFiles) {
-    Options opt = loader::option_defaults();
+    Options defaults;
+    const loader::OptionTable opt = defaults.view;
     PanelSet set;
     lay_out_panels(set, 80, 25, opt);
     Panel& p = set.panels[1];

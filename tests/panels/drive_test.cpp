@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "loader/option_index.h"
 #include "panel_fixture.h"
 #include "panels/drive_dialog.h"
 #include "panels/drives.h"
@@ -12,6 +13,7 @@
 namespace vellum::panels {
 namespace {
 
+using loader::Option;
 using test::EnvFixture;
 using test::ScratchDir;
 
@@ -125,7 +127,7 @@ TEST(DriveDialog, BoxPlacementKeysAndSides) {
 TEST(DriveDialog, UnreadableDriveReportsAndReopens) {
     DialogFixture d;
     PanelEnv env = d.fx.env();
-    d.fx.options[33 + 1] = 0;  // right panel hidden
+    d.fx.options.at(Option::PanelShown, 1) = 0;  // right panel hidden
     d.h.console.key('e');
     d.h.console.key('d');
     EXPECT_EQ(change_drive_dialog(d.h.ui, env, 1), 1);
@@ -134,9 +136,9 @@ TEST(DriveDialog, UnreadableDriveReportsAndReopens) {
               "\xF7"
               "CUnable to read drive E:");
     EXPECT_EQ(d.fx.set.panels[1].directory, d.mount);
-    EXPECT_EQ(d.fx.options[33 + 1], 1);
+    EXPECT_EQ(d.fx.options.at(Option::PanelShown, 1), 1);
     EXPECT_EQ(d.fx.set.active, 0);  // the other panel is shown: it stays active
-    d.fx.options[33] = 0;
+    d.fx.options[Option::PanelShown] = 0;
     d.h.console.key('c');
     EXPECT_EQ(change_drive_dialog(d.h.ui, env, 1), 1);
     EXPECT_EQ(d.fx.set.active, 1);  // the other one is hidden

@@ -8,16 +8,18 @@
 #include <cstdio>
 #include <set>
 
+#include "loader/option_index.h"
 #include "panel_fixture.h"
 #include "panels/columns.h"
-#include "panels/panel_options.h"
 #include "panels/panel_read.h"
 #include "panels/panel_sort.h"
 #include "panels/status_lines.h"
+#include "platform/host_files.h"
 
 namespace vellum::panels {
 namespace {
 
+using loader::Option;
 using test::EnvFixture;
 using test::ScratchDir;
 
@@ -82,18 +84,18 @@ TEST(ReadHostDirectory, ParentRowNamesAndAttributes) {
             EXPECT_EQ(e.name_view(), "Game");
             EXPECT_EQ(e.type_view(), "D64");
             EXPECT_EQ(e.size, 174848u);
-            EXPECT_EQ(e.attributes, kAttrArchive);
+            EXPECT_EQ(e.attributes, platform::kAttrArchive);
         } else if (host == ".hidden") {
             EXPECT_EQ(e.name_view(), ".hidden");
             EXPECT_EQ(e.type_view(), "");
-            EXPECT_EQ(e.attributes, kAttrArchive | kAttrHidden);
+            EXPECT_EQ(e.attributes, platform::kAttrArchive | platform::kAttrHidden);
         } else if (host == "a.b.c") {
             EXPECT_EQ(e.name_view(), "a.b");
             EXPECT_EQ(e.type_view(), "c");
         } else if (host == "sub") {
-            EXPECT_EQ(e.attributes, kAttrDirectory);
+            EXPECT_EQ(e.attributes, platform::kAttrDirectory);
         } else if (host == "locked.txt") {
-            EXPECT_EQ(e.attributes, kAttrArchive | kAttrReadOnly);
+            EXPECT_EQ(e.attributes, platform::kAttrArchive | platform::kAttrReadOnly);
         }
     }
 }
@@ -118,24 +120,24 @@ TEST(ReadHostDirectory, OptionsAndFilters) {
     dir.dir("games");
     dir.dir("music");
     struct Case {
-        std::size_t option;
+        Option option;
         std::uint8_t value;
         std::set<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {kOptShowHidden, 0, {"..", "run.exe", "game.d64", "notes.txt", "games", "music"}},
-        {kOptShowExecutables, 0, {"..", "game.d64", "notes.txt", ".profile", "games", "music"}},
-        {kOptShowImages, 0, {"..", "run.exe", "notes.txt", ".profile", "games", "music"}},
-        {kOptShowOthers, 0, {"..", "run.exe", "game.d64", "games", "music"}},
-        {kOptShowDirectories, 0, {"..", "run.exe", "game.d64", "notes.txt", ".profile"}},
+        {Option::ShowHidden, 0, {"..", "run.exe", "game.d64", "notes.txt", "games", "music"}},
+        {Option::ShowExecutables, 0, {"..", "game.d64", "notes.txt", ".profile", "games", "music"}},
+        {Option::ShowImages, 0, {"..", "run.exe", "notes.txt", ".profile", "games", "music"}},
+        {Option::ShowOthers, 0, {"..", "run.exe", "game.d64", "games", "music"}},
+        {Option::ShowDirectories, 0, {"..", "run.exe", "game.d64", "notes.txt", ".profile"}},
     };
     for (const Case& c : cases) {
         EnvFixture fx;
-        fx.options[c.option + 1] = c.value;  // the right panel's byte
+        fx.options.at(c.option, 1) = c.value;  // the right panel's byte
         Panel& p = fx.set.panels[1];
         p.directory = dir.path();
         ASSERT_EQ(read_host_directory(p, 1, fx.options).status, 0);
-        EXPECT_EQ(names_of(p), c.expected) << "option " << c.option;
+        EXPECT_EQ(names_of(p), c.expected) << "option " << loader::option_index(c.option);
         // The left panel's options are not the right one's.
         Panel& l = fx.left();
         l.directory = dir.path();
@@ -144,23 +146,23 @@ TEST(ReadHostDirectory, OptionsAndFilters) {
     }
     // "Show all files" lists every class even with the class options off.
     EnvFixture fx;
-    fx.options[kOptShowAllFiles] = 1;
-    fx.options[kOptShowExecutables] = 0;
-    fx.options[kOptShowImages] = 0;
-    fx.options[kOptShowOthers] = 0;
+    fx.options[Option::ShowAllFiles] = 1;
+    fx.options[Option::ShowExecutables] = 0;
+    fx.options[Option::ShowImages] = 0;
+    fx.options[Option::ShowOthers] = 0;
     Panel& p = fx.left();
     p.directory = dir.path();
     read_host_directory(p, 0, fx.options);
     EXPECT_EQ(entry_count(p), 7);
     // Filters: files against the file filter, directories against the other one.
-    fx.options[kOptFileFilterOn] = 1;
-    fx.options[kOptDirectoryFilterOn] = 1;
+    fx.options[Option::FileFilterOn] = 1;
+    fx.options[Option::DirectoryFilterOn] = 1;
     p.file_filter = "*.D64";
     p.directory_filter = "G*";
     read_host_directory(p, 0, fx.options);
     EXPECT_EQ(names_of(p), (std::set<std::string>{"..", "game.d64", "games"}));
     // A filter that is not in force, or empty, filters nothing.
-    fx.options[kOptFileFilterOn] = 0;
+    fx.options[Option::FileFilterOn] = 0;
     p.directory_filter.clear();
     read_host_directory(p, 0, fx.options);
     EXPECT_EQ(entry_count(p), 7);
@@ -210,13 +212,13 @@ TEST(ReadHostDirectory, SymlinksThatLoopOrDangleAreSystemEntries) {
         const std::string host = full_entry_name(p, n);
         const std::uint8_t attr = entry_at(p, n).attributes;
         if (host == "to_real" || host == "real" || host == "self") {
-            EXPECT_EQ(attr & kAttrDirectory, kAttrDirectory) << host;
+            EXPECT_EQ(attr & platform::kAttrDirectory, platform::kAttrDirectory) << host;
         } else {
-            EXPECT_EQ(attr & kAttrSystem, kAttrSystem) << host;
+            EXPECT_EQ(attr & platform::kAttrSystem, platform::kAttrSystem) << host;
         }
     }
     // Hidden with "Show hidden/system" off.
-    fx.options[kOptShowHidden] = 0;
+    fx.options[Option::ShowHidden] = 0;
     read_host_directory(p, 0, fx.options);
     EXPECT_EQ(names_of(p), (std::set<std::string>{"..", "real", "to_real", "self"}));
 }
@@ -281,8 +283,8 @@ TEST(ReadPanel, AnOverfullDirectoryKeepsItsDirectoriesAndTheFirstFilesInSortOrde
                           Case{"unsorted", kSortUnsorted, 0, nullptr, nullptr}}) {
         EnvFixture fx;
         fx.left().directory = dir.path();
-        fx.options[kOptSortOrder] = c.order;
-        fx.options[kOptReverseSort] = c.reverse;
+        fx.options.at(Option::SortOrder, 0) = c.order;
+        fx.options.at(Option::ReverseSort, 0) = c.reverse;
         PanelEnv env = fx.env();
         EXPECT_EQ(read_panel(env, 0), 0) << c.name;
         const Panel& p = fx.left();
@@ -340,7 +342,7 @@ TEST(ReadPanel, SizesOfFourGibibytesAndMoreStayWhole) {
     dir.file("small.img", 4096);
     EnvFixture fx;
     fx.left().directory = dir.path();
-    fx.options[kOptSortOrder] = kSortSize;
+    fx.options[Option::SortOrder] = kSortSize;
     PanelEnv env = fx.env();
     ASSERT_EQ(read_panel(env, 0), 0);
     Panel& p = fx.left();

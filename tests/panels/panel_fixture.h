@@ -15,6 +15,7 @@
 
 #include "files/buffered_file.h"
 #include "formats/prompter.h"
+#include "loader/option_index.h"
 #include "loader/settings_block.h"
 #include "panels/panel_env.h"
 #include "tests/support/temp_dir.h"
@@ -99,19 +100,18 @@ class ScratchDir {
 // Everything a panel operation needs, over the default options and a drive
 // list holding "/" alone.
 struct EnvFixture {
-    EnvFixture() : options(loader::option_defaults()) {
-        drives = parse_mount_table("rootfs / ext4 rw 0 0\n");
-    }
+    EnvFixture() { drives = parse_mount_table("rootfs / ext4 rw 0 0\n"); }
+    EnvFixture(const EnvFixture&) = delete;
+    EnvFixture& operator=(const EnvFixture&) = delete;
     PanelEnv env() {
-        PanelEnv e{
-            set, formats::OptionTable(options), files, buffer, prompter, drives, nullptr, {}, false,
-            0};
+        PanelEnv e{set, options, files, buffer, prompter, drives, nullptr, {}, false, 0};
         return e;
     }
     Panel& left() { return set.panels[0]; }
 
     PanelSet set;
-    std::array<std::uint8_t, loader::kOptionCount> options;
+    std::array<std::uint8_t, loader::kOptionCount> option_bytes = loader::option_defaults();
+    loader::OptionTable options{option_bytes};
     files::FileTable files;
     formats::SectorBuffer buffer;
     RecordingPrompter prompter;

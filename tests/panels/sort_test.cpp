@@ -1,4 +1,5 @@
 #include "panels/panel_sort.h"
+#include "platform/host_files.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace {
 
 struct Row {
     std::string name;
-    std::uint8_t attributes = kAttrArchive;
+    std::uint8_t attributes = platform::kAttrArchive;
     std::uint32_t size = 0;
     std::uint16_t date = 0;
     std::uint16_t time = 0;
@@ -40,19 +41,19 @@ std::vector<std::string> order_of(const Panel& p) {
     return p.host_names;
 }
 
-constexpr std::uint8_t kDir = kAttrDirectory;
-constexpr std::uint8_t kHid = kAttrArchive | kAttrHidden;
-constexpr std::uint8_t kSys = kAttrSystem;
+constexpr std::uint8_t kDir = platform::kAttrDirectory;
+constexpr std::uint8_t kHid = platform::kAttrArchive | platform::kAttrHidden;
+constexpr std::uint8_t kSys = platform::kAttrSystem;
 
 const std::vector<Row> kRows = {
-    {"zeta.prg", kAttrArchive, 300, 10, 5},
-    {"Beta.d64", kAttrArchive, 100, 12, 1},
-    {"alpha.txt", kAttrArchive, 200, 10, 9},
+    {"zeta.prg", platform::kAttrArchive, 300, 10, 5},
+    {"Beta.d64", platform::kAttrArchive, 100, 12, 1},
+    {"alpha.txt", platform::kAttrArchive, 200, 10, 9},
     {"docs", kDir, 0, 3, 0},
     {".cfg", kHid, 5, 1, 1},
     {"Apps", kDir, 0, 4, 0},
     {"link", kSys, 0, 2, 2},
-    {"alpha.d64", kAttrArchive, 200, 11, 0},
+    {"alpha.d64", platform::kAttrArchive, 200, 11, 0},
 };
 
 TEST(SortPanel, EachOrderAscendingAndDescending) {
@@ -134,7 +135,7 @@ TEST(SortPanel, LargeReversedInputSortsCompletely) {
     for (int i = 0; i < 799; ++i) {
         char name[8];
         std::snprintf(name, sizeof name, "f%04d", (i * 7919) % 799);
-        rows.push_back({name, kAttrArchive, static_cast<std::uint32_t>(i % 3)});
+        rows.push_back({name, platform::kAttrArchive, static_cast<std::uint32_t>(i % 3)});
     }
     Panel p = make_panel(rows);
     sort_panel(p, kSortSize, false);

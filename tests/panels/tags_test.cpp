@@ -3,14 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "formats/container_type.h"
+#include "loader/option_index.h"
 #include "loader/settings_block.h"
 #include "panels/cursor.h"
-#include "panels/panel_options.h"
+#include "platform/host_files.h"
 
 namespace vellum::panels {
 namespace {
 
-using Options = std::array<std::uint8_t, loader::kOptionCount>;
+using loader::Option;
+
+// A default option table; `view` is what the panel functions take.
+struct Options {
+    std::array<std::uint8_t, loader::kOptionCount> bytes = loader::option_defaults();
+    loader::OptionTable view{bytes};
+};
 
 Panel host_panel() {
     Panel p;
@@ -26,12 +33,12 @@ Panel host_panel() {
         e.size = 1000;
         append_entry(p, e, name);
     };
-    add("games", kAttrDirectory);
-    add("a.prg", kAttrArchive);
-    add("b.PRG", kAttrArchive);
-    add("c.seq", kAttrArchive);
-    add("noext", kAttrArchive);
-    add(".hidden.prg", kAttrArchive | kAttrHidden);
+    add("games", platform::kAttrDirectory);
+    add("a.prg", platform::kAttrArchive);
+    add("b.PRG", platform::kAttrArchive);
+    add("c.seq", platform::kAttrArchive);
+    add("noext", platform::kAttrArchive);
+    add(".hidden.prg", platform::kAttrArchive | platform::kAttrHidden);
     return p;
 }
 
@@ -44,18 +51,19 @@ std::string tagged(const Panel& p) {
 }
 
 TEST(Tags, SelectAndDeselectByPatternsWithIncludeOptions) {
-    Options opt = loader::option_defaults();
+    Options defaults;
+    const loader::OptionTable opt = defaults.view;
     Panel p = host_panel();
     select_by_patterns(p, 0, opt, "*.PRG", true);
     EXPECT_EQ(tagged(p), "..xx...");  // hidden excluded by default
     select_by_patterns(p, 0, opt, "*.", true);
     EXPECT_EQ(tagged(p), "..xx.x.");
-    opt[kOptIncludeHiddenInTag] = 1;
-    opt[kOptIncludeDirsInTag] = 1;
+    opt[Option::IncludeHiddenInTag] = 1;
+    opt[Option::IncludeDirsInTag] = 1;
     select_by_patterns(p, 0, opt, "*.*", true);
     EXPECT_EQ(tagged(p), ".xxxxxx");  // ".." never
-    opt[kOptIncludeHiddenInTag] = 0;
-    opt[kOptIncludeDirsInTag] = 0;
+    opt[Option::IncludeHiddenInTag] = 0;
+    opt[Option::IncludeDirsInTag] = 0;
     select_by_patterns(p, 0, opt, "G* *.SEQ", false);  // deselect ignores the include options
     EXPECT_EQ(tagged(p), "..xx.xx");
     update_tag_summary(p);
@@ -64,7 +72,8 @@ TEST(Tags, SelectAndDeselectByPatternsWithIncludeOptions) {
 }
 
 TEST(Tags, InsertTogglesAndMovesDownButNeverTagsParent) {
-    Options opt = loader::option_defaults();
+    Options defaults;
+    const loader::OptionTable opt = defaults.view;
     Panel p = host_panel();
     reset_view(p);
     EXPECT_EQ(toggle_tag(p, opt), 0);  // on ".."
@@ -72,7 +81,7 @@ TEST(Tags, InsertTogglesAndMovesDownButNeverTagsParent) {
     EXPECT_EQ(toggle_tag(p, opt), 1);
     EXPECT_EQ(tagged(p), ".x.....");
     EXPECT_EQ(cursor_entry(p), 3);
-    opt[kOptCursorDownOnInsert] = 0;
+    opt[Option::CursorDownOnInsert] = 0;
     toggle_tag(p, opt);
     toggle_tag(p, opt);
     EXPECT_EQ(tagged(p), ".x.....");
@@ -81,7 +90,8 @@ TEST(Tags, InsertTogglesAndMovesDownButNeverTagsParent) {
 }
 
 TEST(Tags, InvertFlipsAllButParent) {
-    Options opt = loader::option_defaults();
+    Options defaults;
+    const loader::OptionTable opt = defaults.view;
     Panel p = host_panel();
     entry_at(p, 3).tag = kTagged;
     invert_selection(p, 0, opt);
@@ -115,7 +125,8 @@ Panel disk_panel() {
 }
 
 TEST(Tags, ContainerSeparatorsAndCaseSensitivePatterns) {
-    Options opt = loader::option_defaults();
+    Options defaults;
+    const loader::OptionTable opt = defaults.view;
     Panel p = disk_panel();
     for (int n = 3; n <= 6; ++n) {
         EXPECT_TRUE(is_separator_entry(p, n, true)) << n;
@@ -125,7 +136,7 @@ TEST(Tags, ContainerSeparatorsAndCaseSensitivePatterns) {
     select_by_patterns(p, 0, opt, "*", true);  // separators included by default
     EXPECT_EQ(tagged(p), ".xxxxxx");
     clear_selections(p);
-    opt[kOptIncludeSepsInTag] = 0;
+    opt[Option::IncludeSepsInTag] = 0;
     select_by_patterns(p, 0, opt, "*", true);
     EXPECT_EQ(tagged(p), ".x....x");
     clear_selections(p);

@@ -12,6 +12,7 @@
 namespace vellum::ui::test {
 namespace {
 
+using loader::Option;
 using platform::MouseAction;
 namespace pk = platform;
 constexpr uint8_t L = pk::kButtonLeftDown;
@@ -256,12 +257,12 @@ TEST(MenuRun, KeysOverTheMainMenus) {
 
 TEST(MenuRun, CheckMarksFollowTheOptionsOfEachSide) {
     UiHarness h;
-    h.ui.options[kOptLeftShown] = 1;
-    h.ui.options[kOptLeftShown + 1] = 0;
-    h.ui.options[kOptSortLeft] = 2;
-    h.ui.options[kOptSortLeft + 1] = 0;
-    h.ui.options[kOptReverseLeft] = 0;
-    h.ui.options[kOptReverseLeft + 1] = 1;
+    h.ui.options[Option::PanelShown] = 1;
+    h.ui.options.at(Option::PanelShown, 1) = 0;
+    h.ui.options[Option::SortOrder] = 2;
+    h.ui.options.at(Option::SortOrder, 1) = 0;
+    h.ui.options[Option::ReverseSort] = 0;
+    h.ui.options.at(Option::ReverseSort, 1) = 1;
     // Column of the check marks: one right of the box's left frame.
     const auto marks = [&h](int col) {
         std::string s;
@@ -288,8 +289,8 @@ TEST(MenuRun, CheckMarksFollowTheOptionsOfEachSide) {
 
 TEST(MenuRun, MainMenusHoldTheirItems) {
     UiHarness h;
-    h.ui.options[kOptFullScreen] = 1;
-    h.ui.options[kOptPathPrompt] = 0;
+    h.ui.options[Option::FullScreen] = 1;
+    h.ui.options[Option::PathPrompt] = 0;
     h.ui.settings.clock_shown = 1;
     MenuTable t;
     build_main_menus(h.ui, t);

@@ -181,5 +181,33 @@ TEST(FixedBoxes, WarningBoxesAnswerYesOrEsc) {
     EXPECT_EQ(open_window_count(h.ui), 0);
 }
 
+TEST(FileExists, AnswersYesNoAllOrEscAndShowsTheName) {
+    struct Case {
+        std::vector<uint16_t> keys;
+        uint16_t answer;
+    };
+    for (const Case& c : {Case{{platform::kKeyEnter}, 'A'},  // All starts selected
+                          Case{{'y'}, 'Y'},
+                          Case{{'n'}, 'N'},
+                          Case{{'a'}, 'A'},
+                          Case{{platform::kKeyEsc}, platform::kKeyEsc},
+                          Case{{'c'}, platform::kKeyEsc},  // Cancel
+                          Case{{'x', 'n'}, 'N'}}) {       // other keys are read past
+        UiHarness h;
+        Seen seen;
+        capture_top(h, seen);
+        for (uint16_t k : c.keys)
+            h.console.key(k);
+        EXPECT_EQ(ask_file_exists(h.ui, "games.d64"), c.answer) << c.keys.front();
+        ASSERT_EQ(seen.rows.size(), 8u);
+        EXPECT_EQ(seen.frame.width(), 48);
+        EXPECT_NE(seen.rows[0].find(" File Exists! "), std::string::npos);
+        EXPECT_NE(seen.rows[2].find("games.d64"), std::string::npos);
+        EXPECT_NE(seen.rows[3].find("already exists. Continue anyways?"), std::string::npos);
+        EXPECT_NE(seen.rows[6].find("[ All ]"), std::string::npos);
+        EXPECT_EQ(open_window_count(h.ui), 0);
+    }
+}
+
 }  // namespace
 }  // namespace vellum::ui::test

@@ -278,7 +278,7 @@ TEST(Window, PositionModes) {
 
 TEST(Window, MonochromeScreenUsesTheMonochromeSetWhateverOption21Says) {
     UiHarness h;
-    h.options[21] = 0;
+    h.ui.options[loader::Option::ColourMode] = 0;
     h.console.mono = true;
     h.ui.video.active = false;
     initialise_window_system(h.ui);
@@ -289,7 +289,7 @@ TEST(Window, MonochromeScreenUsesTheMonochromeSetWhateverOption21Says) {
     EXPECT_EQ(h.ui.video.cursor_end, 12);
     // Colour screen with option 21 set: monochrome set as well.
     UiHarness k;
-    k.options[21] = 1;
+    k.ui.options[loader::Option::ColourMode] = 1;
     k.ui.video.active = false;
     initialise_window_system(k.ui);
     EXPECT_EQ(k.ui.video.colour_selector, kMonochromeSelector);
