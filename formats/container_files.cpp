@@ -161,10 +161,7 @@ int expand_tape_file(files::FileTable& table, const char* path, int files_to_add
         OpenFile file(table, path, "RB");
         if (file.ok()) {
             FileImage io(table, file.handle(), false);
-            MemoryImage none({});
-            QuietPrompter quiet;
-            if (expand_tape_directory(io, none, files_to_add, options, quiet) ==
-                TapeEdit::kNothingToDo) {
+            if (read_tape_header(io).present && count_free_slots(io) >= files_to_add) {
                 return 0;
             }
         }
