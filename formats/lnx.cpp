@@ -477,10 +477,10 @@ LnxAppender::LnxAppender(ImageIo& io, const LnxListing& listing)
     const std::uint64_t text_end = std::max(archive_.directory_end + 1, archive_.directory_start);
     // Only the directory area is ever rewritten, whatever the entries claim.
     const std::uint64_t area = static_cast<std::uint64_t>(archive_.directory_blocks) * kBlock;
-    written_text_ = static_cast<std::size_t>(
-        std::min(text_end, area) > archive_.header_position
-            ? std::min(text_end, area) - archive_.header_position
-            : 0);
+    written_text_ =
+        static_cast<std::size_t>(std::min(text_end, area) > archive_.header_position
+                                     ? std::min(text_end, area) - archive_.header_position
+                                     : 0);
 }
 
 LnxAppender::Begin LnxAppender::begin(const LnxNewFile& file) {
