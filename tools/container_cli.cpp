@@ -11,8 +11,9 @@
 //   container_cli ARCHIVE format               LNX: empty it
 //   container_cli pc64 DIR TYPE NAME HOST      prints the PC64 file's name
 //
-// TYPE is PRG, SEQ, USR or REL:n (n the record length). NAME is typed as on
-// the keyboard and stored as PETSCII. Exit status 0 done, 1 failed, 2 usage.
+// TYPE is PRG, SEQ, USR or REL:n (n the record length). NAME is stored as
+// PETSCII with its letters unshifted, as the panels show them. Exit status 0 done, 1 failed, 2
+// usage.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,11 +109,15 @@ bool parse_type(std::string_view text, FileType& type) {
     return false;
 }
 
-// A typed name as PETSCII, cut to 16 characters.
+// A typed name as PETSCII, cut to 16 characters. Letters of either case are
+// the unshifted C64 letters, which the panels show as capitals: "notes" and
+// "NOTES" both name the file NOTES.
 std::string petscii_name(std::string_view typed) {
     std::string name = platform::utf8_to_cp437(typed);
-    C64NameOptions forced;
-    swap_name_case(name, CaseDirection::kToPetscii, true, forced);
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
     if (name.size() > 16) {
         name.resize(16);
     }

@@ -79,7 +79,8 @@ TEST_F(ContainerCli, TapeCreateAddListExtractDeleteExpand) {
     put("c.prg", pattern(2, 3));
     ASSERT_EQ(cli("t.t64 create-t64 2 'my tape'").status, 0);
     EXPECT_EQ(cli("t.t64 create-t64 2").status, 1);  // exists already
-    const Result added = cli("t.t64 add PRG hello a.prg SEQ text b.seq PRG tiny c.prg");
+    // Names in either case are the capitals the panels show.
+    const Result added = cli("t.t64 add PRG hello a.prg SEQ TEXT b.seq PRG Tiny c.prg");
     ASSERT_EQ(added.status, 0) << added.out;
     const Result listed = cli("t.t64 list");
     EXPECT_EQ(listed.out,
