@@ -123,6 +123,11 @@ void install_file_operations(KeyOperations& ops, MainProgram& program) {
             return ops::delete_files(context, view, c.code);
         });
     };
+    ops.rename_file = [&p](const Command&) {
+        run_on_active(p, [](ops::OpsContext& context, const ops::PanelView& view) {
+            return ops::rename_entry(context, view);
+        });
+    };
 }
 
 }  // namespace vellum::main
