@@ -128,6 +128,17 @@ void install_file_operations(KeyOperations& ops, MainProgram& program) {
             return ops::rename_entry(context, view);
         });
     };
+    ops.file_attributes = [&p](const Command&) {
+        run_on_active(p, [](ops::OpsContext& context, const ops::PanelView& view) {
+            return ops::change_attributes(context, view);
+        });
+    };
+    ops.tagged_size = [&p](const Command&) {
+        run_on_active(p, [](ops::OpsContext& context, const ops::PanelView& view) {
+            ops::show_size(context, view);
+            return ops::CommandOutcome{};
+        });
+    };
 }
 
 }  // namespace vellum::main
