@@ -1,5 +1,6 @@
 #include "ops/command_util.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "formats/container_type.h"
@@ -62,6 +63,13 @@ std::vector<int> work_set(const PanelView& panel) {
     if (panel.cursor >= 0 && panel.cursor < static_cast<int>(panel.entries.size()) &&
         !is_parent(panel.entries[static_cast<std::size_t>(panel.cursor)])) {
         set.push_back(panel.cursor);
+    }
+    return set;
+}
+
+std::vector<int> visit_order(std::uint8_t type, std::vector<int> set) {
+    if (is_disk_panel(type) || type == formats::kContainerT64 || type == formats::kContainerLnx) {
+        std::reverse(set.begin(), set.end());
     }
     return set;
 }

@@ -33,6 +33,10 @@ bool is_directory(const OpsEntry& entry);
 // panel order. Empty when the cursor entry is ".." and nothing is tagged.
 std::vector<int> work_set(const PanelView& panel);
 
+// The work set in the order a delete visits it: last to first on the kinds
+// whose positions shift behind a deleted entry (disk images, T64, LNX).
+std::vector<int> visit_order(std::uint8_t container_type, std::vector<int> set);
+
 // The Esc test: true (and the key taken) when Esc is waiting.
 bool esc_pressed(ui::Ui& ui);
 

@@ -44,11 +44,6 @@ bool delete_allowed(std::uint8_t type) {
            type == kContainerPc64 || type == kContainerLnx;
 }
 
-// Kinds whose positions shift behind a deleted entry: visited last to first.
-bool visits_backwards(std::uint8_t type) {
-    return is_disk_panel(type) || type == formats::kContainerT64 || type == formats::kContainerLnx;
-}
-
 struct BoxChoice {
     bool yes = false;
     std::uint8_t calculate = 0;
@@ -331,9 +326,7 @@ CommandOutcome delete_files(OpsContext& context, const PanelView& panel, std::ui
     }
     {
         DeleteProgress progress(ui, known, totals, set.size());
-        const bool backwards = visits_backwards(panel.container_type);
-        for (std::size_t k = 0; k < set.size(); ++k) {
-            const int index = set[backwards ? set.size() - 1 - k : k];
+        for (const int index : visit_order(panel.container_type, set)) {
             const OpsEntry& entry = panel.entries[static_cast<std::size_t>(index)];
             if (esc_pressed(ui)) {
                 break;
