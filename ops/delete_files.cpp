@@ -165,7 +165,13 @@ Next delete_host_entry(OpsContext& context, const PanelView& panel, const OpsEnt
     const std::string path = join(panel.directory, entry.name);
     // Looked at when its turn comes: a link is removed itself, whatever the
     // listing made of it.
-    const bool directory = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const bool there = ::lstat(path.c_str(), &st) == 0;
+    const bool directory = there && S_ISDIR(st.st_mode);
+    // A file that became a directory since the listing is not what the
+    // user chose: nothing of it goes.
+    if (there && directory != is_directory(entry) && !S_ISLNK(st.st_mode)) {
+        return cant_delete_file(context, entry);
+    }
     if (!directory) {
         progress.item(entry.shown);
         trace(context, wipe.wipe ? "Deleting file with WIPEFILE" : "Deleting file", "Misc2");
