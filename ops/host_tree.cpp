@@ -40,6 +40,9 @@ class Fd {
     int fd_;
 };
 
+// Copies of the pattern written at once.
+constexpr std::uint64_t kWipeRepeats = 350;
+
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 struct PathParts {
@@ -252,18 +255,27 @@ void count_directory(int fd, dev_t device, int depth, std::uint64_t cluster, Sel
 }  // namespace
 
 int write_wipe_pattern(int fd, std::uint64_t length, bool random) {
-    std::array<std::uint8_t, kWipeBufferSize> buffer{};
+    std::array<std::uint8_t, kWipeBufferSize> pattern{};
     if (random) {
         std::random_device seed;
         std::mt19937 generator(seed());
         std::uniform_int_distribution<int> byte(0, 255);
-        for (std::uint8_t& b : buffer) {
+        for (std::uint8_t& b : pattern) {
             b = static_cast<std::uint8_t>(byte(generator));
         }
     } else {
-        for (std::size_t i = 0; i < buffer.size(); ++i) {
-            buffer[i] = static_cast<std::uint8_t>(i % 256);
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            pattern[i] = static_cast<std::uint8_t>(i % 256);
         }
+    }
+    // The pattern repeated into about a megabyte, so that large files take
+    // few writes; the bytes on the disk are the same.
+    std::vector<std::uint8_t> buffer;
+    const std::uint64_t copies =
+        length / kWipeBufferSize + 1 < kWipeRepeats ? length / kWipeBufferSize + 1 : kWipeRepeats;
+    buffer.reserve(static_cast<std::size_t>(copies) * kWipeBufferSize);
+    for (std::uint64_t i = 0; i < copies; ++i) {
+        buffer.insert(buffer.end(), pattern.begin(), pattern.end());
     }
     std::uint64_t done = 0;
     while (done < length) {
