@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "formats/c64_names.h"
 #include "formats/container_type.h"
 #include "platform/key_codes.h"
 #include "ui/events.h"
@@ -40,6 +41,13 @@ std::string image_kind_name(const PanelView& panel) {
         default:
             return "";
     }
+}
+
+std::string display_name(const OpsContext& context, const PanelView& panel, const OpsEntry& entry) {
+    if (panel.container_type == formats::kContainerNone) {
+        return entry.shown;
+    }
+    return formats::name_for_display(entry.name, context.names);
 }
 
 bool is_parent(const OpsEntry& entry) {

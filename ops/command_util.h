@@ -25,6 +25,10 @@ bool is_disk_panel(std::uint8_t container_type);
 // "T64", "LNX"; empty for the others.
 std::string image_kind_name(const PanelView& panel);
 
+// An entry's name as boxes show it: host names as listed, C64 names
+// through the display table.
+std::string display_name(const OpsContext& context, const PanelView& panel, const OpsEntry& entry);
+
 // The ".." row.
 bool is_parent(const OpsEntry& entry);
 bool is_directory(const OpsEntry& entry);

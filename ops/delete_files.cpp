@@ -68,16 +68,17 @@ BoxChoice ask_delete(OpsContext& context, const PanelView& panel, const std::vec
     std::string text;
     const OpsEntry& first = panel.entries[static_cast<std::size_t>(set.front())];
     if (panel.tagged_count == 0) {
-        text = "\n" + centred(ui::shorten_file_name(first.shown, kBoxWidth - 12) + " selected.");
+        text = "\n" +
+               centred(ui::shorten_file_name(display_name(context, panel, first), kBoxWidth - 12) +
+                       " selected.");
     } else {
         text = "\n" + centred(std::string(1, kMarkup) + "B" + std::to_string(panel.tagged_count) +
                               " tagged item" + (panel.tagged_count == 1 ? "" : "s") + kMarkup +
                               "B selected.");
     }
     const char* what = panel.tagged_count > 0 ? "all tagged items"
-                       : is_directory(first) && panel.container_type == formats::kContainerNone
-                           ? "this directory"
-                           : "this file";
+                       : is_directory(first)  ? "this directory"
+                                              : "this file";
     text += "\n" + centred(std::string("Do you want to delete ") + what + "?");
     ui::print_text(ui, h, text);
     const auto check_box = [&](int row, const char* label, std::uint8_t* value) {
@@ -341,7 +342,7 @@ CommandOutcome delete_files(OpsContext& context, const PanelView& panel, std::ui
             if (panel.container_type == formats::kContainerNone) {
                 next = delete_host_entry(context, panel, entry, wipe, progress);
             } else {
-                progress.item(entry.shown);
+                progress.item(display_name(context, panel, entry));
                 next = delete_container_entry(context, panel, entry, wipe, entry_only, outcome);
             }
             if (next == Next::kStop) {
