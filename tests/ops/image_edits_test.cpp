@@ -74,6 +74,23 @@ TEST(DiskRename, PaddingFullLengthAndTheHeaderBlockException) {
     EXPECT_EQ(disk.slot_name(s, 1).substr(0, 5), "THIRD");
 }
 
+TEST(DiskRename, D80AndD81DirectoriesTakeTheNameToo) {
+    for (const std::uint8_t type : {kContainerD80, kContainerD82, kContainerD81, kContainerD71}) {
+        DiskBuilder builder(type);
+        builder.add_file("ONE", 0x82, pattern_bytes(300, 1));
+        builder.add_file("TWO", 0x82, pattern_bytes(300, 2));
+        Session s(builder);
+        DiskSession session = s.get();
+        EXPECT_EQ(vellum::ops::rename_disk_entry(session, 2, "TWO", "RENAMED", {1, 0}),
+                  SlotEdit::kDone)
+            << int(type);
+        const vellum::ops::FoundSlot slot = vellum::ops::find_listed_slot(session, 2, "RENAMED");
+        EXPECT_TRUE(slot.found) << int(type);
+        EXPECT_FALSE(vellum::ops::find_listed_slot(session, 1, "TWO").found) << int(type);
+        EXPECT_TRUE(vellum::ops::find_listed_slot(session, 1, "ONE").found) << int(type);
+    }
+}
+
 TEST(DiskRename, EntryMovedSinceListingAndADirectoryLoop) {
     ThreeFiles disk;
     Session s(disk.builder);
