@@ -309,10 +309,12 @@ CommandOutcome delete_files(OpsContext& context, const PanelView& panel, std::ui
     context.options[Option::WipeDeletedFiles] = choice.wipe;
     context.options[Option::CalculateSize] = choice.calculate;
     context.disk_options.wipe_deleted_files = choice.wipe != 0;
-    const bool host_wipe = !disk && choice.wipe != 0;
-    if (host_wipe && ui::wipe_warning_box(ui) != 'Y') {
+    // The warning follows the box on every kind: freed image blocks cannot
+    // be brought back either.
+    if (choice.wipe != 0 && ui::wipe_warning_box(ui) != 'Y') {
         return outcome;
     }
+    const bool host_wipe = !disk && choice.wipe != 0;
     outcome.refresh = true;
     const WipeOptions wipe{host_wipe, context.options[Option::WipeMethod] == 1};
 

@@ -164,7 +164,7 @@ TEST_F(DiskCommands, DeleteWithAndWithoutWipeKeepsTheRestAndValidates) {
     // Positions 2, 5 and 9 (file1, file4, file8), visited 9, 5, 2.
     const std::vector<Case> cases = {
         {"plain", {'y'}, false},
-        {"wiped", {pk::kKeyTab, ' ', 'y'}, true},
+        {"wiped", {pk::kKeyTab, ' ', 'y', 'y'}, true},  // the box, then the warning
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
