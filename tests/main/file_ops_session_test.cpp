@@ -190,6 +190,34 @@ TEST_F(FileOpsSession, CaseVariantOfAnotherFileIsAsked) {
     EXPECT_EQ(read_file(at("A.TXT")), "upper");
 }
 
+TEST_F(FileOpsSession, CtrlAShowsTheTimeStampAndSetsReadOnly) {
+    write("a.txt", "A");
+    vellum::testing::set_mtime(at("a.txt"), vellum::testing::kFixtureTime);
+    write("b.txt", "B");
+    // Archive is focused first; Tab to Read only, Space, Enter.
+    ASSERT_EQ(run("key Esc\nkey Home\nkey Down\nkey Ctrl-A\nsnap box\nkey Tab\nkey Space\n"
+                  "key Enter\nsnap after\nkey Alt-F5\nsnap size\nkey Enter\n"),
+              0)
+        << err_;
+    const std::string box = snapshot("box");
+    EXPECT_NE(box.find(" Change DOS Attributes "), std::string::npos) << box;
+    EXPECT_NE(box.find("Date:  2-03-2001"), std::string::npos) << box;
+    EXPECT_NE(box.find("Time:  4:05:06 am"), std::string::npos) << box;
+    EXPECT_NE(box.find("[x] Archive"), std::string::npos) << box;
+    EXPECT_NE(box.find("[ ] Read only"), std::string::npos) << box;
+    struct stat st {};
+    ASSERT_EQ(::stat(at("a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IWUSR, 0u);
+    ASSERT_EQ(::stat(at("b.txt").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+    // On a host panel the size box adds the actual usage and the cluster size.
+    const std::string size = snapshot("size");
+    EXPECT_NE(size.find("1 byte (0.00% of disk)"), std::string::npos) << size;
+    EXPECT_NE(size.find("0 directories, 1 file"), std::string::npos) << size;
+    EXPECT_NE(size.find("(Actual useage: "), std::string::npos) << size;
+    EXPECT_NE(size.find("cluster size of "), std::string::npos) << size;
+}
+
 TEST_F(FileOpsSession, D64RenameTypesAndSizeCheckedWithCc1541) {
     if (!have_cc1541())
         GTEST_SKIP() << "cc1541 is not installed";
