@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/main/session_fixture.h"
 
@@ -266,6 +267,37 @@ TEST_F(FileOpsSession, D64DeleteOfTaggedEntriesAndShiftF8) {
     EXPECT_EQ(list.find("small"), std::string::npos) << list;
     // Two files' blocks were freed; SMALL's two stay used.
     EXPECT_NE(list.find("662 blocks free."), std::string::npos) << list;
+}
+
+TEST_F(FileOpsSession, F8InATapeRemovesTheFileAndCbmconvertReadsTheRest) {
+    if (std::system("command -v cbmconvert >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "cbmconvert is not installed";
+    fs::create_directory(at("src"));
+    write("src/a.prg", std::string(300, 'a'));
+    write("src/b.prg", std::string(700, 'b'));
+    const std::string cli = "'" VELLUM_BIN_DIR "/container_cli' '" + at("t.t64") + "' ";
+    ASSERT_EQ(std::system((cli + "create-t64 3 'my tape' >/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system((cli + "add PRG first '" + at("src/a.prg") + "' PRG second '" +
+                           at("src/b.prg") + "' >/dev/null")
+                              .c_str()),
+              0);
+    // Rows: "..", src, t.t64; inside the tape "..", FIRST, SECOND.
+    ASSERT_EQ(run("key Esc\nkey End\nkey Enter\nkey Home\nkey Down\nkey F8\nsnap box\n"
+                  "key Enter\nsnap after\n"),
+              0)
+        << err_;
+    EXPECT_NE(snapshot("box").find("Delete Files in T64 Image"), std::string::npos)
+        << snapshot("box");
+    EXPECT_EQ(snapshot("after").find("\"FIRST\""), std::string::npos) << snapshot("after");
+    EXPECT_NE(snapshot("after").find("\"SECOND\""), std::string::npos) << snapshot("after");
+    fs::create_directory(at("out"));
+    run_tool("cd '" + at("out") + "' && cbmconvert -N -t ../t.t64");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(at("out")))
+        names.push_back(e.path().filename().string());
+    ASSERT_EQ(names, std::vector<std::string>{"second.prg"});
+    // The tape file holds its start address first, then the rest of the bytes.
+    EXPECT_EQ(read_file(at("out/second.prg")), std::string(700, 'b'));
 }
 
 }  // namespace
