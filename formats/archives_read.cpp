@@ -200,7 +200,8 @@ int next_lzw(ImageIo& io, ArcState& s) {
         s.prefix[static_cast<std::size_t>(s.next_code)] = static_cast<std::uint16_t>(s.previous);
         s.suffix[static_cast<std::size_t>(s.next_code)] = s.first_byte;
         ++s.next_code;
-        if (s.next_code == (1 << s.code_width) && s.code_width < kLzwMaxWidth) {
+        // Wider after 254 codes read, then after 512 and 1024 more.
+        if (s.next_code == (1 << s.code_width) - 1 && s.code_width < kLzwMaxWidth) {
             ++s.code_width;
         }
     }

@@ -167,7 +167,7 @@ inline Bytes arc_crunch(const Bytes& data, bool one_pass, std::uint16_t checksum
         w.high_first(static_cast<std::uint32_t>(code), width);
         if (!first && next_dec < 4096) {
             ++next_dec;
-            if (next_dec == (1 << width) && width < 12) {
+            if (next_dec == (1 << width) - 1 && width < 12) {
                 ++width;
             }
         }
