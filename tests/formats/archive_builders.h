@@ -328,7 +328,7 @@ inline Bytes ark_file(const std::vector<ArkFile>& files, int count = -1) {
             const std::uint32_t side = (b.blocks + 119) / 120;
             e[ark::kRecordLength] = f.record_length;
             e[ark::kSideCount] = static_cast<std::uint8_t>(side);
-            e[ark::kSideLast] = static_cast<std::uint8_t>(15 + 2 * ((b.blocks - 1) % 120 + 1));
+            e[ark::kSideLast] = static_cast<std::uint8_t>(15 + 2 * (b.blocks % 120));
             blocks += side;
             Bytes ss(254, 0);
             ss[0] = static_cast<std::uint8_t>(side - 1);
