@@ -511,7 +511,7 @@ inline Bytes cpk_code(const Bytes& data) {
 
 inline Bytes wra_file(const std::vector<std::tuple<std::string, std::uint8_t, Bytes>>& members,
                       std::size_t tail = 2) {
-    Bytes out = {'W', 'R', 'A', 0x01};
+    Bytes out = {0xFF, 0x42, 0x4C, 0xFF};  // the header detection looks for
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (i > 0) {
             out.insert(out.end(), {0xFF, 0x42, 0x4C, 0xFF});
