@@ -85,6 +85,13 @@ std::vector<KindCase> kind_cases() {
                           {"\"CRUNCHED\"", "PRG", "crunch1"},
                           {"1", "\"PACKED\"", "USR", "packRLE"}}});
     }
+    {
+        ft::ArcMember m{.name = "DISSOLVED", .method = 3, .data = ft::mixed_bytes(2000, 9)};
+        auto sda = ft::sda_stub(8);
+        const auto body = ft::arc_file({m});
+        sda.insert(sda.end(), body.begin(), body.end());
+        cases.push_back({"self.sda", sda, {{"\"DISSOLVED\"", "PRG", "crunchd"}}});
+    }
     const std::vector<ft::ArkFile> ark = {{"FIRST", 0x82, ft::mixed_bytes(600, 3)},
                                           {"RECORDS", 0x84, ft::mixed_bytes(254 * 3, 4), 40}};
     cases.push_back(
@@ -154,6 +161,14 @@ TEST_F(ArchivesSession, ArcWithUnknownMethodsWarnsOnce) {
     EXPECT_TRUE(has_row(inside, {"\"GOOD\"", "PRG", "nothing"})) << inside;
     EXPECT_EQ(inside.find("ODD"), std::string::npos) << inside;
     EXPECT_EQ(snapshot("moved").find("Errors were detected"), std::string::npos);
+    // A restart reads the archive again without a second warning.
+    ASSERT_EQ(
+        run("key Esc\nkey End\nkey Enter\nkey Enter\ntype echo ran\nkey Enter\nsnap after\n", "/q"),
+        0)
+        << err_;
+    const std::string after = snapshot("after");
+    EXPECT_NE(after.find(shown_work() + "/mixed.arc"), std::string::npos) << after;
+    EXPECT_EQ(after.find("Errors were detected"), std::string::npos) << after;
 }
 
 TEST_F(ArchivesSession, CpkOfEightHundredMembersShowsItsBox) {
