@@ -99,4 +99,61 @@ inline const std::string kLnxLabelFixedText =
     "\xF7"
     "CLNX volume labels can't be changed.";
 
+// Archives.
+inline const std::vector<std::string> kArcTooManyFilesText = {
+    "\xF7"
+    "CThis image contains too many files!",
+    "Not all of them will be displayed."};
+inline const std::vector<std::string> kCpkTooManyFilesText = {
+    "\xF7"
+    "CThis image contains too many files.",
+    "Not all of them will be displayed!"};
+inline std::vector<std::string> arc_undefined_methods_text(int count) {
+    return {
+        "\xF7"
+        "CErrors were detected on some files:",
+        "\xF7"
+        "B" +
+            std::to_string(count) +
+            " used undefine compression methods"
+            "\xF7"
+            "B",
+        "and will not be displayed."};
+}
+inline constexpr std::string_view kDisplayCpkTitle = " Display CPK File ";
+inline constexpr std::string_view kDisplayWraTitle = " Display WRAptor File ";
+inline const std::vector<std::string> kObtainingListingText = {"",
+                                                               "\xF7"
+                                                               "CObtaining file listing..."};
+inline const std::string kCantExtractText =
+    "\xF7"
+    "CCan't extract/convert from this image type!";
+inline const std::string kArcBadHeaderText =
+    "\xF7"
+    "CARC/SDA header is bad. Can't decode this file...";
+inline const std::string kArcNoMemoryText =
+    "\xF7"
+    "CNot enough memory for ARC to uncompress this file...";
+inline const std::vector<std::string> kArcStackOverflowText = {
+    "\xF7"
+    "CLempel-Ziv stack overflow!",
+    "Can't decompress this file."};
+inline std::vector<std::string> arc_checksum_error_text(std::string_view name) {
+    return {
+        "\xF7"
+        "CThere has been a checksum error in source file "
+        "\xF7"
+        "B\"" +
+            std::string(name) +
+            "\""
+            "\xF7"
+            "B.",
+        "The destination file could be bad as well!"};
+}
+inline const std::string kNoLabelsText = "This image type doesn't support labels";
+inline const std::vector<std::string> kArkTooManyText = {
+    "\xF7"
+    "CAn ARK archive holds at most 255 files.",
+    "Please select fewer files to copy/move!"};
+
 }  // namespace vellum::formats

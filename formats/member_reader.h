@@ -21,6 +21,8 @@ enum class ReadStatus {
     kBadLink,    // a link outside the geometry
     kLoop,       // a link back to a block already read
     kTruncated,  // the member runs past the end of the file
+    kDamaged,    // a packed member's data cannot be decoded
+    kChecksum,   // a packed member decoded but its checksum differs
 };
 
 class MemberReader {

@@ -103,6 +103,12 @@ class Prompter {
     virtual OverwriteAnswer ask_file_exists(std::string_view) { return OverwriteAnswer::kCancel; }
     // Without a front end the answer is yes and the check box stays.
     virtual QuestionAnswer ask_question(QuestionRequest&) { return QuestionAnswer::kYes; }
+    // A question with Yes, No and Cancel buttons (Esc cancels); without a
+    // front end the preselected button.
+    virtual QuestionAnswer ask_yes_no_cancel(std::string_view, const std::vector<std::string>&,
+                                             bool default_yes) {
+        return default_yes ? QuestionAnswer::kYes : QuestionAnswer::kNo;
+    }
     // The chosen item, or -1 when cancelled; without a front end the preselected one.
     virtual int ask_choice(const ChoiceQuestion& question) { return question.selected; }
 };

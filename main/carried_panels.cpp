@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "formats/archives.h"
 #include "formats/container_type.h"
 #include "formats/disk_image.h"
 #include "panels/layouts.h"
@@ -91,7 +92,8 @@ void apply_carried_panels(panels::PanelSet& set, const lb::CarriedState& carried
         // back as the host directory that holds them.
         const bool file_container = c.container_type == formats::kContainerT64 ||
                                     c.container_type == formats::kContainerPc64 ||
-                                    c.container_type == formats::kContainerLnx;
+                                    c.container_type == formats::kContainerLnx ||
+                                    formats::is_archive_kind(c.container_type);
         if (formats::is_disk_image_type(c.container_type) && !file.empty()) {
             p.container_type = c.container_type;
             p.container_file = file;

@@ -91,6 +91,31 @@ bool BoxPrompter::ask(std::string_view title, const std::vector<std::string>& li
     return answer == 'Y';
 }
 
+formats::QuestionAnswer BoxPrompter::ask_yes_no_cancel(std::string_view title,
+                                                       const std::vector<std::string>& lines,
+                                                       bool default_yes) {
+    const std::string text = joined_lines(lines);
+    const int measure = measure_text(text);
+    const int width = std::max(measured_width(measure), kMinimumWidth);
+    const int height = measured_height(measure) + 4;
+    const int handle = open_window_centred(ui_, title.empty() ? " Attention! " : title, width,
+                                           height, kKindAttention, true);
+    if (handle == 0) {
+        return formats::QuestionAnswer::kCancel;
+    }
+    set_text_cursor(ui_, handle, 0, 1);
+    print_text(ui_, handle, text);
+    uint16_t answer = ui::ask_yes_no_cancel(ui_, handle, default_yes ? 0 : 1);
+    while (answer != 'Y' && answer != 'N' && answer != platform::kKeyEsc) {
+        answer = run_dialog(ui_, handle);
+    }
+    close_window(ui_, handle);
+    if (answer == 'Y') {
+        return formats::QuestionAnswer::kYes;
+    }
+    return answer == 'N' ? formats::QuestionAnswer::kNo : formats::QuestionAnswer::kCancel;
+}
+
 void BoxPrompter::progress(std::string_view title, std::string_view text, int done, int total) {
     if (total <= 0 || done >= total) {
         close_progress();

@@ -45,6 +45,9 @@ class BoxPrompter final : public formats::Prompter {
     void message(std::string_view title, const std::vector<std::string>& lines) override;
     bool ask(std::string_view title, const std::vector<std::string>& lines,
              bool default_yes) override;
+    formats::QuestionAnswer ask_yes_no_cancel(std::string_view title,
+                                              const std::vector<std::string>& lines,
+                                              bool default_yes) override;
     void progress(std::string_view title, std::string_view text, int done, int total) override;
     formats::ExtendedDosAnswer ask_extended_dos(
         const formats::ExtendedDosQuestion& question) override;

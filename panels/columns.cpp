@@ -89,6 +89,9 @@ std::string time_text(std::uint16_t time, bool clock24) {
 }
 
 std::string arc_type(const Panel& panel, const PanelEntry& e) {
+    if (is_parent_entry(e)) {
+        return "";  // ".." has no packing method
+    }
     switch (panel.container_type) {
         case formats::kContainerArc:
             return e.sector < kArcMethods.size() ? kArcMethods[e.sector] : "";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/archives.h"
 #include "formats/container_files.h"
 #include "formats/container_type.h"
 #include "formats/d81_subdirectory.h"
@@ -39,7 +40,8 @@ bool opens_as_disk_image(std::uint8_t code) {
 
 bool opens_as_file_container(std::uint8_t code) {
     using namespace formats;
-    return code == kContainerT64 || code == kContainerPc64 || code == kContainerLnx;
+    return code == kContainerT64 || code == kContainerPc64 || code == kContainerLnx ||
+           is_archive_kind(code);
 }
 
 void fill_rows(Panel& panel, std::vector<formats::PanelEntry>& rows) {
@@ -52,7 +54,7 @@ void fill_rows(Panel& panel, std::vector<formats::PanelEntry>& rows) {
     }
 }
 
-// T64, PC64 and LNX files: 0 read, 1 the file cannot be opened, 2 an LNX
+// T64, PC64, LNX and the other archives: 0 read, 1 the file cannot be opened, 2 an LNX
 // that failed with its own message shown.
 int read_file_container(PanelEnv& env, Panel& panel, const std::string& path) {
     const loader::OptionTable options = env.options;
@@ -80,7 +82,7 @@ int read_file_container(PanelEnv& env, Panel& panel, const std::string& path) {
             fill_rows(panel, rows);
             return 0;
         }
-        default: {
+        case formats::kContainerLnx: {
             formats::LnxListing listing;
             if (formats::read_lnx_file(env.files, path.c_str(), listing,
                                        panel.archive_warning_shown, env.prompter) == 0) {
@@ -93,6 +95,17 @@ int read_file_container(PanelEnv& env, Panel& panel, const std::string& path) {
                 static_cast<std::uint8_t>(std::min(listing.archive.directory_blocks, 255));
             panel.lnx_directory_bytes = static_cast<std::uint32_t>(
                 std::min<std::uint64_t>(listing.archive.directory_end + 1, 0xFFFFFFFFu));
+            return 0;
+        }
+        default: {
+            formats::ArchiveListing listing;
+            std::uint16_t error = 0;
+            formats::read_archive_file(env.files, path.c_str(), panel.container_type, listing,
+                                       panel.archive_warning_shown, env.prompter, error);
+            if (error != 0) {
+                return 1;
+            }
+            fill_rows(panel, listing.rows);
             return 0;
         }
     }

@@ -1,8 +1,11 @@
-// container_cli: lists, extracts, creates and changes T64, LNX and PC64 files
-// from the command line, with the same operations the panels use.
+// container_cli: lists, extracts, creates and changes T64, LNX and PC64 files,
+// lists and extracts the other archive kinds, writes new ARKs and checks
+// cartridge files, with the same operations the panels use.
 //
 //   container_cli ARCHIVE list
 //   container_cli ARCHIVE extract N OUT        N: 1 is the first entry after ".."
+//   container_cli NEW.ARK add TYPE NAME HOST [TYPE NAME HOST ...]   one run
+//   container_cli CARTRIDGE.CRT check [--repair]   --repair answers Yes
 //   container_cli ARCHIVE create-t64 SLOTS [NAME]
 //   container_cli ARCHIVE create-lnx BLOCKS
 //   container_cli ARCHIVE add TYPE NAME HOST [TYPE NAME HOST ...]
@@ -25,7 +28,10 @@
 
 #include "files/buffered_file.h"
 #include "formats/archive_messages.h"
+#include "formats/archives.h"
+#include "formats/ark_writer.h"
 #include "formats/c64_names.h"
+#include "formats/cartridge.h"
 #include "formats/container_files.h"
 #include "formats/container_type.h"
 #include "platform/cp437.h"
@@ -35,9 +41,23 @@ namespace {
 using namespace vellum;
 using namespace vellum::formats;
 
-// Messages go to standard error, questions take their default.
+std::string without_markup(std::string text) {
+    for (std::size_t at = text.find(kMarkup); at != std::string::npos; at = text.find(kMarkup)) {
+        text.erase(at, 2);
+    }
+    return text;
+}
+
+// Messages go to standard error, questions take their default (the Yes/No/
+// Cancel question its preset answer).
 class StderrPrompter final : public Prompter {
   public:
+    QuestionAnswer ask_yes_no_cancel(std::string_view title, const std::vector<std::string>& lines,
+                                     bool default_yes) override {
+        message(title, lines);
+        return answer_yes || default_yes ? QuestionAnswer::kYes : QuestionAnswer::kNo;
+    }
+    bool answer_yes = false;
     void message(std::string_view title, const std::vector<std::string>& lines) override {
         std::string text(title);
         for (const std::string& line : lines) {
@@ -68,6 +88,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: container_cli ARCHIVE list | extract N OUT | create-t64 SLOTS [NAME] |\n"
                  "       create-lnx BLOCKS | add TYPE NAME HOST... | delete N | expand N | format\n"
+                 "       container_cli NEW.ARK add TYPE NAME HOST...\n"
+                 "       container_cli FILE.CRT check [--repair]\n"
                  "       container_cli pc64 DIR TYPE NAME HOST\n");
     return 2;
 }
@@ -150,7 +172,11 @@ struct Opened {
     TapeListing tape;
     LnxListing lnx;
     std::vector<PanelEntry> pc64;
+    ArchiveListing archive;
     const std::vector<PanelEntry>& rows() const {
+        if (is_archive_kind(kind)) {
+            return archive.rows;
+        }
         return kind == kContainerT64 ? tape.rows : kind == kContainerLnx ? lnx.rows : pc64;
     }
 };
@@ -171,6 +197,11 @@ int open_container(files::FileTable& table, const char* path, Prompter& prompter
         case kContainerPc64:
             return read_pc64_file(table, path, o.pc64);
         default:
+            if (is_archive_kind(o.kind)) {
+                std::uint16_t error = 0;
+                read_archive_file(table, path, o.kind, o.archive, flag, prompter, error);
+                return error != 0 ? 1 : 0;
+            }
             std::fprintf(stderr, "%s: not a T64, LNX or PC64 file\n", path);
             return 1;
     }
@@ -195,18 +226,47 @@ int list(const Opened& o) {
         if (r.record_length != 0) {
             std::printf(" ,l%u", r.record_length);
         }
+        const std::string_view method = archive_method_name(o.kind, r);
+        if (!method.empty()) {
+            std::printf(" [%s]", std::string(method).c_str());
+        }
         std::printf("\n");
     }
     return 0;
 }
 
-int extract(files::FileTable& table, const char* path, const Opened& o, long n, const char* out) {
+int extract_archive_member(ImageIo& io, const Opened& o, const PanelEntry& row, const char* out,
+                           Prompter& prompter) {
+    auto reader = open_archive_member(io, o.kind, row);
+    if (!reader) {
+        prompter.message("", {kCantExtractText});
+        return 1;
+    }
+    std::vector<std::uint8_t> bytes;
+    const ReadStatus status = read_member(*reader, bytes);
+    if (const auto* arc = dynamic_cast<const ArcMemberReader*>(reader.get())) {
+        if (arc->error() != ArcError::kNone) {
+            prompter.message("", arc_error_text(arc->error(), row.name_view()));
+        }
+    }
+    if (!write_host(out, bytes)) {
+        std::fprintf(stderr, "%s: cannot write\n", out);
+        return 1;
+    }
+    return status == ReadStatus::kOk ? 0 : 1;
+}
+
+int extract(files::FileTable& table, const char* path, const Opened& o, long n, const char* out,
+            Prompter& prompter) {
     OpenFile file(table, path, "RB");
     if (!file.ok()) {
         return 1;
     }
     FileImage io(table, file.handle(), false);
     const auto& rows = o.rows();
+    if (is_archive_kind(o.kind)) {
+        return extract_archive_member(io, o, rows[static_cast<std::size_t>(n)], out, prompter);
+    }
     RangeReader reader = o.kind == kContainerT64
                              ? tape_member_reader(io, rows[static_cast<std::size_t>(n)])
                          : o.kind == kContainerLnx
@@ -301,6 +361,100 @@ int add_to_lnx(files::FileTable& table, const char* path, const std::vector<Host
     return update.close();
 }
 
+bool has_extension(std::string_view path, std::string_view ext) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || path.size() - dot - 1 != ext.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < ext.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(path[dot + 1 + i])) != ext[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// 0 read; 1 a host file cannot be read; 2 a bad type (usage).
+int read_host_files(int argc, char** argv, int first, std::vector<HostFile>& files) {
+    for (int i = first; i < argc; i += 3) {
+        HostFile f;
+        if (!parse_type(argv[i], f.type)) {
+            return usage();
+        }
+        f.name = petscii_name(argv[i + 1]);
+        if (!read_host(argv[i + 2], f.bytes)) {
+            std::fprintf(stderr, "%s: cannot read\n", argv[i + 2]);
+            return 1;
+        }
+        files.push_back(std::move(f));
+    }
+    return 0;
+}
+
+// An ARK is written whole, in one run: the file must not exist yet.
+int write_new_ark(int argc, char** argv, Prompter& prompter) {
+    const char* path = argv[1];
+    if (argc < 6 || (argc - 3) % 3 != 0) {
+        return usage();
+    }
+    if (std::ifstream(path)) {
+        std::fprintf(stderr, "%s: exists; an ARK is written new in one run\n", path);
+        return 1;
+    }
+    std::vector<HostFile> files;
+    if (const int read = read_host_files(argc, argv, 3, files); read != 0) {
+        return read;
+    }
+    MemoryImage io({}, true);
+    ArkWriter writer(io);
+    if (writer.create(static_cast<int>(files.size())) == ArkStatus::kTooManyFiles) {
+        prompter.message("", kArkTooManyText);
+        return 1;
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        ArkFileInfo info{files[i].name, files[i].type.type_byte, files[i].type.record_length};
+        if (writer.begin_file(info) != ArkStatus::kOk ||
+            writer.write(files[i].bytes) != ArkStatus::kOk ||
+            writer.finish_ark_entry(static_cast<int>(i + 1), false) != ArkStatus::kOk) {
+            return 1;
+        }
+    }
+    if (writer.close() != ArkStatus::kOk || !write_host(path, io.bytes())) {
+        std::remove(path);
+        return 1;
+    }
+    return 0;
+}
+
+// Report lines on standard output, without their markup.
+class PrintedReport final : public CheckReport {
+  public:
+    bool line(std::string_view text) override {
+        std::printf("%s\n", platform::cp437_to_utf8(without_markup(std::string(text))).c_str());
+        return true;
+    }
+};
+
+int check_cartridge(files::FileTable& table, const char* path, bool scan_only, Prompter& prompter) {
+    PrintedReport report;
+    if (scan_only) {
+        OpenFile file(table, path, "RB");
+        if (!file.ok()) {
+            std::fprintf(stderr, "%s: cannot open\n", path);
+            return 1;
+        }
+        FileImage io(table, file.handle(), false);
+        return check_cartridge_file(io, true, report, prompter) == 0 ? 0 : 1;
+    }
+    UpdateFile update(table, path);
+    if (!update.ok()) {
+        std::fprintf(stderr, "%s: cannot open\n", path);
+        return 1;
+    }
+    const int result = check_cartridge_file(update.io(), false, report, prompter);
+    return update.close() == 0 && result == 0 ? 0 : 1;
+}
+
 int pc64_command(int argc, char** argv, Prompter& prompter) {
     if (argc != 6) {
         return usage();
@@ -349,6 +503,13 @@ int run(int argc, char** argv) {
         }
         return create_lnx_file(path, static_cast<int>(n));
     }
+    if (command == "check" && (argc == 3 || (argc == 4 && std::strcmp(argv[3], "--repair") == 0))) {
+        prompter.answer_yes = argc == 4;
+        return check_cartridge(table, path, argc == 3, prompter);
+    }
+    if (command == "add" && has_extension(path, "ARK")) {
+        return write_new_ark(argc, argv, prompter);
+    }
     Opened o;
     if (open_container(table, path, prompter, o) != 0) {
         return 1;
@@ -358,21 +519,15 @@ int run(int argc, char** argv) {
         return list(o);
     }
     if (command == "extract" && argc == 5 && parse_number(argv[3], 1, rows, n)) {
-        return extract(table, path, o, n, argv[4]);
+        return extract(table, path, o, n, argv[4], prompter);
     }
     if (command == "add" && argc >= 6 && (argc - 3) % 3 == 0 && o.kind != kContainerPc64) {
         std::vector<HostFile> files;
-        for (int i = 3; i < argc; i += 3) {
-            HostFile f;
-            if (!parse_type(argv[i], f.type)) {
-                return usage();
-            }
-            f.name = petscii_name(argv[i + 1]);
-            if (!read_host(argv[i + 2], f.bytes)) {
-                std::fprintf(stderr, "%s: cannot read\n", argv[i + 2]);
-                return 1;
-            }
-            files.push_back(std::move(f));
+        if (const int read = read_host_files(argc, argv, 3, files); read != 0) {
+            return read;
+        }
+        if (o.kind != kContainerT64 && o.kind != kContainerLnx) {
+            return usage();
         }
         return o.kind == kContainerT64 ? add_to_tape(table, path, files, prompter)
                                        : add_to_lnx(table, path, files, prompter);

@@ -68,6 +68,31 @@ TEST(BoxPrompter, QuestionsAnswerYesOnlyForYes) {
     EXPECT_FALSE(prompter.ask(" Question ", {"Go on?"}, false));
 }
 
+TEST(BoxPrompter, YesNoCancelQuestion) {
+    UiHarness h;
+    BoxPrompter prompter(h.ui);
+    using formats::QuestionAnswer;
+    std::string seen;
+    h.console.on_wait = [&](FakeConsole&) {
+        if (seen.empty())
+            seen = whole_screen(h);
+    };
+    h.console.key('y');
+    EXPECT_EQ(prompter.ask_yes_no_cancel(" Header Size Wrong ", {"Fix?"}, false),
+              QuestionAnswer::kYes);
+    EXPECT_NE(seen.find(" Header Size Wrong "), std::string::npos) << seen;
+    EXPECT_NE(seen.find("Cancel"), std::string::npos) << seen;
+    h.console.key('n');
+    EXPECT_EQ(prompter.ask_yes_no_cancel("", {"Fix?"}, true), QuestionAnswer::kNo);
+    h.console.key(platform::kKeyEsc);
+    EXPECT_EQ(prompter.ask_yes_no_cancel("", {"Fix?"}, true), QuestionAnswer::kCancel);
+    // Enter takes the preselected button: No unless Yes is asked for.
+    h.console.key(platform::kKeyEnter);
+    EXPECT_EQ(prompter.ask_yes_no_cancel("", {"Fix?"}, false), QuestionAnswer::kNo);
+    h.console.key(platform::kKeyEnter);
+    EXPECT_EQ(prompter.ask_yes_no_cancel("", {"Fix?"}, true), QuestionAnswer::kYes);
+}
+
 TEST(BoxPrompter, ChoiceTakesTheSelectedItemAndTheCheckBox) {
     UiHarness h;
     ChoiceRequest request;

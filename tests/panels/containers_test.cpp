@@ -335,7 +335,11 @@ TEST(Containers, EntriesThatCannotBeOpenedLeaveThePanel) {
     ScratchDir dir;
     const std::string gone = dir.dir("gone");
     // A kind recognised but not opened yet.
-    dir.write_bytes("archive.ark", std::vector<std::uint8_t>(64, 1));
+    // A cartridge is checked, never entered.
+    std::vector<std::uint8_t> cartridge(64, 0);
+    const std::string signature = "C64 CARTRIDGE   ";
+    std::copy(signature.begin(), signature.end(), cartridge.begin());
+    dir.write_bytes("cart.crt", cartridge);
     auto d81 = formats::test::d81_with_partition();
     {
         formats::DiskImage image = formats::test::make_geometry(formats::kContainerD81);
@@ -362,10 +366,10 @@ TEST(Containers, EntriesThatCannotBeOpenedLeaveThePanel) {
     EXPECT_EQ(full_entry_name(p, cursor_entry(p)), "gone");
 
     fx.prompter.messages.clear();
-    find_entry_by_name(p, "archive.ark");
+    find_entry_by_name(p, "cart.crt");
     EXPECT_EQ(open_entry(env, 0), OpenResult::kNothing);
     EXPECT_EQ(p.container_type, 0);
-    EXPECT_EQ(full_entry_name(p, cursor_entry(p)), "archive.ark");
+    EXPECT_EQ(full_entry_name(p, cursor_entry(p)), "cart.crt");
 
     find_entry_by_name(p, "disk.d81");
     ASSERT_EQ(open_entry(env, 0), OpenResult::kDone);
