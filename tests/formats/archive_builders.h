@@ -206,7 +206,7 @@ struct ArcMember {
     char letter = 'P';
     int version = 2;
     int method = 0;
-    Bytes data;
+    Bytes data{};
     std::uint8_t record_length = 0;
     std::uint8_t marker = 0xFE;
     std::array<int, 256> lengths = falling_lengths();
