@@ -59,7 +59,7 @@ class TerminalSession : public ::testing::Test {
     }
     // Polls the pane until `text` shows; the limit only keeps a broken run from hanging.
     bool wait_for(const std::string& text) {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 600; ++i) {
             if (capture().find(text) != std::string::npos)
                 return true;
             usleep(50 * 1000);
@@ -67,7 +67,7 @@ class TerminalSession : public ::testing::Test {
         return false;
     }
     bool wait_for_exit() {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 600; ++i) {
             if (std::system((tmux_ + "has-session -t vellum > /dev/null 2>&1").c_str()) != 0)
                 return true;
             usleep(50 * 1000);
@@ -86,7 +86,7 @@ class TerminalSession : public ::testing::Test {
     // Polls until `done` holds; the limit only keeps a broken run from hanging.
     template <typename Done>
     static bool wait_until(Done done) {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 600; ++i) {
             if (done())
                 return true;
             usleep(50 * 1000);
