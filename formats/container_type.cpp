@@ -160,7 +160,8 @@ Detection detect_container_bytes(std::string_view file_name, std::span<const std
         return found(kContainerCpk);
     }
     if (base.size() >= 2 && base[1] == '!') {
-        const char first = base[0];
+        // Host names keep their case; the set letters match either.
+        const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(base[0])));
         const bool third_bang = base.size() >= 3 && base[2] == '!';
         if (!third_bang && first >= '1' && first <= '5') {
             return found(kContainerZipDisk);

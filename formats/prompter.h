@@ -55,6 +55,20 @@ enum class OverwriteAnswer {
     kCancel,
 };
 
+// A question answered by a key: any key yes, N no, Esc cancel; with an
+// optional check box.
+enum class QuestionAnswer {
+    kYes,
+    kNo,
+    kCancel,
+};
+struct QuestionRequest {
+    std::string title;
+    std::vector<std::string> lines;
+    std::string check_label;  // empty: no check box
+    bool check_value = false;
+};
+
 // A radio list of numbered choices.
 struct ChoiceQuestion {
     std::string title;
@@ -87,6 +101,8 @@ class Prompter {
     }
     // Without a front end nothing is overwritten.
     virtual OverwriteAnswer ask_file_exists(std::string_view) { return OverwriteAnswer::kCancel; }
+    // Without a front end the answer is yes and the check box stays.
+    virtual QuestionAnswer ask_question(QuestionRequest&) { return QuestionAnswer::kYes; }
     // The chosen item, or -1 when cancelled; without a front end the preselected one.
     virtual int ask_choice(const ChoiceQuestion& question) { return question.selected; }
 };

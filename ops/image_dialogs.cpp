@@ -240,67 +240,6 @@ uint16_t answer_loop(ui::Ui& ui, int h, uint16_t answer) {
 
 }  // namespace
 
-void ScreenImagePrompter::begin_work(std::string_view title,
-                                     const std::vector<std::string>& lines) {
-    end_work();
-    const std::string text = joined(lines);
-    const int measure = ui::measure_text(text);
-    work_handle_ = ui::open_window_centred(ui_, title, std::max(ui::measured_width(measure), 30),
-                                           ui::measured_height(measure) + 2, ui::kKindInfo);
-    if (work_handle_ != 0) {
-        ui::print_text(ui_, work_handle_, text);
-    }
-}
-
-void ScreenImagePrompter::end_work() {
-    if (work_handle_ != 0 && ui::window_of(ui_, work_handle_) != nullptr) {
-        ui::close_window(ui_, work_handle_);
-    }
-    work_handle_ = 0;
-}
-
-formats::OverwriteAnswer ScreenImagePrompter::ask_file_exists(std::string_view name) {
-    switch (ui::ask_file_exists(ui_, name)) {
-        case 'Y':
-            return formats::OverwriteAnswer::kYes;
-        case 'N':
-            return formats::OverwriteAnswer::kNo;
-        case 'A':
-            return formats::OverwriteAnswer::kAll;
-        default:
-            return formats::OverwriteAnswer::kCancel;
-    }
-}
-
-formats::NameAnswer ScreenImagePrompter::ask_name(const formats::NameRequest& request) {
-    const int rows = static_cast<int>(request.lines.size());
-    const bool check = !request.check_label.empty();
-    const int width = std::max(request.max_length, 40) + 4;
-    const int h = ui::open_window_centred(ui_, request.title, width, rows + (check ? 7 : 6),
-                                          ui::kKindInfo, true);
-    if (h == 0) {
-        return {};
-    }
-    for (int i = 0; i < rows; ++i) {
-        print_at(ui_, h, 1, i, request.lines[static_cast<std::size_t>(i)]);
-    }
-    std::string name = request.name;
-    add_field(ui_, h, 1, rows, width - 4, &name, request.max_length);
-    uint8_t check_value = request.check_value ? 1 : 0;
-    if (check) {
-        add_check(ui_, h, 1, rows + 2, request.check_label, &check_value);
-    }
-    uint16_t answer = ui::ask_ok_cancel(ui_, h, 0);
-    while (!is_accept(answer) && answer != pk::kKeyEsc) {
-        answer = ui::run_dialog(ui_, h);
-    }
-    ui::close_window(ui_, h);
-    if (answer == pk::kKeyEsc) {
-        return {};
-    }
-    return formats::NameAnswer{false, name, check_value != 0};
-}
-
 bool ScreenImagePrompter::confirm_format(FormatQuestion& question) {
     const std::string text = joined(question.lines);
     const int measure = ui::measure_text(text);

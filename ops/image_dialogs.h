@@ -34,17 +34,29 @@ class ScreenImagePrompter final : public ImagePrompter {
         const formats::ExtendedDosQuestion& question) override {
         return base_.ask_extended_dos(question);
     }
-    void begin_work(std::string_view title, const std::vector<std::string>& lines) override;
-    void end_work() override;
-    formats::OverwriteAnswer ask_file_exists(std::string_view name) override;
-    formats::NameAnswer ask_name(const formats::NameRequest& request) override;
+    void begin_work(std::string_view title, const std::vector<std::string>& lines) override {
+        base_.begin_work(title, lines);
+    }
+    void end_work() override { base_.end_work(); }
+    bool cancel_requested() override { return base_.cancel_requested(); }
+    formats::NameAnswer ask_name(const formats::NameRequest& request) override {
+        return base_.ask_name(request);
+    }
+    formats::OverwriteAnswer ask_file_exists(std::string_view name) override {
+        return base_.ask_file_exists(name);
+    }
+    formats::QuestionAnswer ask_question(formats::QuestionRequest& request) override {
+        return base_.ask_question(request);
+    }
+    int ask_choice(const formats::ChoiceQuestion& question) override {
+        return base_.ask_choice(question);
+    }
     bool confirm_format(FormatQuestion& question) override;
     bool ask_subdirectory(SubdirQuestion& question) override;
 
   private:
     ui::Ui& ui_;
     formats::Prompter& base_;
-    int work_handle_ = 0;
 };
 
 struct CreateDialogOutcome {

@@ -7,6 +7,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/events.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/screen_services.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int kMinimumWidth = 30;
 constexpr int kProgressWidth = 52;
+constexpr int kWorkWidth = 36;
 
 }  // namespace
 
@@ -36,6 +38,7 @@ std::string joined_lines(const std::vector<std::string>& lines) {
 }
 
 BoxPrompter::~BoxPrompter() {
+    end_work();
     close_progress();
 }
 
@@ -209,6 +212,140 @@ int choose_in_box(Ui& ui, ChoiceRequest& request) {
     request.check_value = check_value != 0;
     request.selected = chosen;
     return chosen;
+}
+
+}  // namespace vellum::panels
+
+namespace vellum::panels {
+
+void BoxPrompter::begin_work(std::string_view title, const std::vector<std::string>& lines) {
+    end_work();
+    const std::string text = joined_lines(lines);
+    const int measure = measure_text(text);
+    const int width = std::max(measured_width(measure), kWorkWidth);
+    work_handle_ = open_window_centred(ui_, title, width, measured_height(measure) + 1, kKindInfo);
+    if (work_handle_ == 0) {
+        return;
+    }
+    print_text(ui_, work_handle_, text);
+    ui_.console.present();
+}
+
+void BoxPrompter::end_work() {
+    if (work_handle_ != 0 && window_of(ui_, work_handle_) != nullptr) {
+        close_window(ui_, work_handle_);
+    }
+    work_handle_ = 0;
+}
+
+bool BoxPrompter::cancel_requested() {
+    while (key_available(ui_) != 0) {
+        if (read_key(ui_) == platform::kKeyEsc) {
+            return true;
+        }
+    }
+    return false;
+}
+
+formats::NameAnswer BoxPrompter::ask_name(const formats::NameRequest& request) {
+    const std::string text = joined_lines(request.lines);
+    const int text_rows = request.lines.empty() ? 0 : static_cast<int>(request.lines.size());
+    const int field_width = std::min(request.max_length, 68);
+    const bool check = !request.check_label.empty();
+    const int width = field_width + 4;
+    const int height = text_rows + (check ? 2 : 0) + 5;
+    const int handle = open_window_centred(ui_, request.title, width, height, kKindInfo, true);
+    if (handle == 0) {
+        return {};
+    }
+    print_text(ui_, handle, text);
+    std::string edited = request.name.substr(
+        0,
+        std::min<std::size_t>(request.name.size(), static_cast<std::size_t>(request.max_length)));
+    uint8_t check_value = request.check_value ? 1 : 0;
+    reset_template(ui_);
+    Control& field = ui_.control_template;
+    field.type = kInputField;
+    field.x = 1;
+    field.y = static_cast<uint8_t>(text_rows);
+    field.width = static_cast<uint8_t>(field_width);
+    field.inputlength = static_cast<uint8_t>(request.max_length);
+    field.var = &edited;
+    add_control(ui_, handle);
+    if (check) {
+        reset_template(ui_);
+        Control& c = ui_.control_template;
+        c.type = kCheckBox;
+        c.x = 1;
+        c.y = static_cast<uint8_t>(text_rows + 2);
+        c.name = request.check_label;
+        c.var = &check_value;
+        add_control(ui_, handle);
+    }
+    uint16_t answer = ask_ok_cancel(ui_, handle, 0);
+    while (answer != 'O' && answer != platform::kKeyEnter && answer != platform::kKeyEsc &&
+           answer != 'C') {
+        answer = run_dialog(ui_, handle);
+    }
+    close_window(ui_, handle);
+    if (answer == platform::kKeyEsc || answer == 'C') {
+        return {};
+    }
+    return formats::NameAnswer{false, edited, check_value != 0};
+}
+
+formats::OverwriteAnswer BoxPrompter::ask_file_exists(std::string_view name) {
+    switch (ui::ask_file_exists(ui_, name)) {
+        case 'Y':
+            return formats::OverwriteAnswer::kYes;
+        case 'N':
+            return formats::OverwriteAnswer::kNo;
+        case 'A':
+            return formats::OverwriteAnswer::kAll;
+        default:
+            return formats::OverwriteAnswer::kCancel;
+    }
+}
+
+formats::QuestionAnswer BoxPrompter::ask_question(formats::QuestionRequest& request) {
+    const std::string text = joined_lines(request.lines);
+    const int measure = measure_text(text);
+    const bool check = !request.check_label.empty();
+    const int width = std::max(measured_width(measure), kMinimumWidth);
+    const int text_rows = measured_height(measure) - 2;
+    const int height = text_rows + (check ? 2 : 0) + 4;
+    const int handle = open_window_centred(ui_, request.title, width, height, kKindInfo, true);
+    if (handle == 0) {
+        return formats::QuestionAnswer::kCancel;
+    }
+    print_text(ui_, handle, text);
+    uint8_t check_value = request.check_value ? 1 : 0;
+    if (check) {
+        reset_template(ui_);
+        Control& c = ui_.control_template;
+        c.type = kCheckBox;
+        c.x = 1;
+        c.y = static_cast<uint8_t>(text_rows + 1);
+        c.name = request.check_label;
+        c.var = &check_value;
+        add_control(ui_, handle);
+    }
+    const uint16_t answer = ask_yes_no(ui_, handle, 0);
+    close_window(ui_, handle);
+    request.check_value = check_value != 0;
+    if (answer == platform::kKeyEsc) {
+        return formats::QuestionAnswer::kCancel;
+    }
+    return answer == 'N' ? formats::QuestionAnswer::kNo : formats::QuestionAnswer::kYes;
+}
+
+int BoxPrompter::ask_choice(const formats::ChoiceQuestion& question) {
+    ChoiceRequest request;
+    request.title = question.title;
+    request.lines = question.lines;
+    request.items = question.items;
+    request.selected = question.selected;
+    return choose_in_box(ui_, request);
 }
 
 }  // namespace vellum::panels

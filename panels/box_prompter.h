@@ -48,12 +48,20 @@ class BoxPrompter final : public formats::Prompter {
     void progress(std::string_view title, std::string_view text, int done, int total) override;
     formats::ExtendedDosAnswer ask_extended_dos(
         const formats::ExtendedDosQuestion& question) override;
+    void begin_work(std::string_view title, const std::vector<std::string>& lines) override;
+    void end_work() override;
+    bool cancel_requested() override;
+    formats::NameAnswer ask_name(const formats::NameRequest& request) override;
+    formats::OverwriteAnswer ask_file_exists(std::string_view name) override;
+    formats::QuestionAnswer ask_question(formats::QuestionRequest& request) override;
+    int ask_choice(const formats::ChoiceQuestion& question) override;
 
   private:
     void close_progress();
 
     Ui& ui_;
     int progress_handle_ = 0;
+    int work_handle_ = 0;
     std::string progress_title_;
     std::string progress_text_;
 };

@@ -9,6 +9,7 @@
 #include "formats/d81_subdirectory.h"
 #include "formats/disk_messages.h"
 #include "formats/image_file.h"
+#include "formats/zipcode.h"
 #include "panels/cursor.h"
 #include "panels/format_options.h"
 #include "panels/messages.h"
@@ -28,8 +29,9 @@ Panel& panel_of(PanelEnv& env, int side) {
 // but not opened yet.
 bool opens_as_disk_image(std::uint8_t code) {
     using namespace formats;
-    return code == kContainerD64 || code == kContainerX64 || code == kContainerD71 ||
-           code == kContainerD81 || code == kContainerD80 || code == kContainerD82;
+    return code == kContainerD64 || code == kContainerX64 || code == kContainerZipDisk ||
+           code == kContainerZipFile || code == kContainerD71 || code == kContainerD81 ||
+           code == kContainerD80 || code == kContainerD82;
 }
 
 std::string not_valid_text(std::uint16_t code) {
@@ -78,7 +80,8 @@ void close_container(Panel& panel) {
 
 int read_container(PanelEnv& env, int side) {
     Panel& panel = panel_of(env, side);
-    if (!formats::is_disk_image_type(panel.container_type)) {
+    const bool file_set = panel.container_type == formats::kContainerZipFile;
+    if (!formats::is_disk_image_type(panel.container_type) && !file_set) {
         return 1;
     }
     const std::string path = join_path(panel.directory, panel.container_file);
@@ -86,8 +89,33 @@ int read_container(PanelEnv& env, int side) {
     std::uint16_t error = 0;
     const loader::OptionTable options = env.options;
     formats::DirectoryReport report;
-    formats::read_disk_directory(env.files, path.c_str(), panel.image, env.buffer,
-                                 disk_options(options), env.prompter, rows, error, &report);
+    if (file_set) {
+        const formats::ZipFileSetResult listed =
+            formats::list_zipcode_file_set(env.files, path, rows);
+        if (listed.error != 0) {
+            env.prompter.message("", formats::zipcode_file_set_error_lines(listed));
+            error = formats::kImageErrorCannotOpen;
+        }
+        env.last_image_error = error;
+        // A damaged set keeps the rows made before the damage.
+        if (rows.size() <= 1 && error != 0) {
+            return 1;
+        }
+        error = 0;
+        panel.image = formats::DiskImage{};
+        panel.image.type = formats::kContainerZipFile;
+    } else if (panel.container_type == formats::kContainerZipDisk) {
+        formats::list_zipcode_set(env.files, path, panel.image, env.buffer, disk_options(options),
+                                  env.prompter, rows, error, &report);
+        env.last_image_error = error;
+        if (rows.empty()) {
+            return 1;
+        }
+        error = 0;
+    } else {
+        formats::read_disk_directory(env.files, path.c_str(), panel.image, env.buffer,
+                                     disk_options(options), env.prompter, rows, error, &report);
+    }
     if (report.auto_detect_dos.has_value()) {
         // The DOS-type question's check box is the auto-detect setting.
         options[loader::Option::AutoDetectDos] = *report.auto_detect_dos ? 1 : 0;
@@ -138,7 +166,10 @@ OpenResult open_container_file(PanelEnv& env, int side, const std::string& name)
     panel.container_file = name;
     set_layout(env, side);
     if (read_container(env, side) != 0) {
-        env.prompter.message("", cannot_open_image_text(platform::utf8_to_cp437(name)));
+        // A ZipCode set has said what is wrong with it already.
+        if (code != formats::kContainerZipDisk && code != formats::kContainerZipFile) {
+            env.prompter.message("", cannot_open_image_text(platform::utf8_to_cp437(name)));
+        }
         close_container(panel);
         read_panel(env, side);
         find_entry_by_name(panel, name);

@@ -78,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"6!!DEMO", {0xFF, 0x03, 0x29}, 13, 0},
         NameCase{"1!!DEMO", {0xFF, 0x03, 0x25}, 13, 13}, NameCase{"7!!DEMO", {}, 0, 0},
         NameCase{"A!DEMO", {}, 11, 0}, NameCase{"X!DEMO", {}, 11, 0}, NameCase{"Y!DEMO", {}, 0, 0},
+        NameCase{"a!demo", {}, 11, 0}, NameCase{"x!demo", {}, 11, 0}, NameCase{"y!demo", {}, 0, 0},
         NameCase{"G.X64", {0x43, 0x15, 0x41, 0x64, 1, 2, 3}, 19, 0},
         NameCase{"G.X64", {0x43, 0x15, 0x41, 0x64, 1, 2, 4}, 19, 19},
         NameCase{"G.X64", {0x43, 0x15, 0x41, 0x65, 1, 2, 0}, 19, 19},

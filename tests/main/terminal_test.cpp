@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include "tests/support/temp_dir.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,6 +32,8 @@ std::string run_output(const std::string& command) {
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
         text.append(buffer, n);
     pclose(pipe);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
     return text;
 }
 
@@ -78,6 +81,21 @@ class TerminalSession : public ::testing::Test {
         ASSERT_TRUE(wait_for("Quit VELLUM?")) << capture();
         std::system((tmux_ + "send-keys -t vellum y").c_str());
         ASSERT_TRUE(wait_for_exit()) << capture();
+    }
+
+    // Polls until `done` holds; the limit only keeps a broken run from hanging.
+    template <typename Done>
+    static bool wait_until(Done done) {
+        for (int i = 0; i < 200; ++i) {
+            if (done())
+                return true;
+            usleep(50 * 1000);
+        }
+        return false;
+    }
+    bool exists(const std::string& name) const {
+        struct stat st = {};
+        return stat((dir_ + "/" + name).c_str(), &st) == 0;
     }
 
     TempDir temp_;
@@ -176,6 +194,48 @@ TEST_F(TerminalSession, PauseAfterACommandShowsTheCommandsOutput) {
     EXPECT_EQ(screen.find("output-of-the-42-command"), std::string::npos) << screen;
     EXPECT_EQ(screen.find(">x"), std::string::npos) << screen;  // the key only ends the pause
     ASSERT_NO_FATAL_FAILURE(quit_with_f10());
+}
+
+// brante killed under the loader: the loader puts the terminal back as it
+// found it and reports the failure.
+TEST_F(TerminalSession, KilledMainProgramLeavesTheTerminalAsFound) {
+    // The pane's shell notes the terminal modes before and after vellum and
+    // the loader's exit status, then stays so that the pane can be asked.
+    const std::string script = "stty -g > '" + dir_ + "/before'; cd '" + dir_ +
+                               "' && TERM=xterm-256color VELLUM='" + dir_ +
+                               "/home' '" VELLUM_BIN_DIR "/vellum' /Q; echo $? > '" + dir_ +
+                               "/rc'; stty -g > '" + dir_ + "/after'; exec sleep 60";
+    {
+        std::FILE* file = std::fopen((dir_ + "/run.sh").c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs(script.c_str(), file);
+        std::fclose(file);
+    }
+    ASSERT_EQ(
+        std::system(
+            (tmux_ + "new-session -d -s vellum -x 80 -y 25 \"sh '" + dir_ + "/run.sh'\"").c_str()),
+        0);
+    // brante is up once it has taken the screen with the mouse on.
+    const std::string modes = tmux_ +
+                              "display -p -t vellum "
+                              "'#{alternate_on}#{mouse_any_flag}#{mouse_all_flag}'";
+    ASSERT_TRUE(wait_until([&] { return run_output(modes) == "111"; })) << run_output(modes);
+    const std::string pane = run_output(tmux_ + "display -p -t vellum '#{pane_pid}'");
+    std::string brante;
+    ASSERT_TRUE(wait_until([&] {
+        const std::string loader = run_output("pgrep -P " + pane + " -x vellum");
+        brante = loader.empty() ? "" : run_output("pgrep -P " + loader + " -x brante");
+        return !brante.empty();
+    }));
+    ASSERT_EQ(kill(std::stoi(brante), SIGKILL), 0);
+    ASSERT_TRUE(wait_until([&] { return exists("after"); })) << "the loader did not end";
+
+    EXPECT_EQ(read_file(dir_ + "/rc"), "1\n");
+    EXPECT_FALSE(read_file(dir_ + "/before").empty());
+    EXPECT_EQ(read_file(dir_ + "/after"), read_file(dir_ + "/before"));
+    EXPECT_EQ(run_output(modes), "000");
+    const std::string screen = run_output(tmux_ + "capture-pane -p -t vellum");
+    EXPECT_NE(screen.find("Can't load MAIN program!"), std::string::npos) << screen;
 }
 
 }  // namespace
