@@ -58,7 +58,7 @@ TEST_P(CreateVsCc1541, BytesEqualTheToolsBlankImage) {
     const std::vector<std::uint8_t> got = read_host_file(file);
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected) << c.label;
-    if (c.ext == std::string("d64") && !c.errors) {
+    if (c.ext == std::string("d64")) {
         // cc1541's own check of the new image (40 tracks: without -4/-5, which reject its own).
         const std::string check = run("timeout 10 cc1541 -V " + quote(file) + "; echo rc=$?");
         EXPECT_NE(check.find("rc=0"), std::string::npos) << check;
@@ -192,6 +192,12 @@ TEST_F(OpsTest, EdgeCasesOfTheNewImages) {
         EXPECT_EQ(b[65], 0x01);
         EXPECT_EQ(b[64 + 0x16500], 18);
         EXPECT_EQ(b[64 + 0x16500 + 512], 0x4B);
+        if (have_tool("cc1541")) {
+            const std::string body = path("body.d64");
+            run("tail -c +65 " + quote(path("n.x64")) + " > " + quote(body));
+            const std::string check = run("timeout 10 cc1541 -V " + quote(body) + "; echo rc=$?");
+            EXPECT_NE(check.find("rc=0"), std::string::npos) << check;
+        }
     }
 }
 

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "../formats/interop_tools.h"
+#include "formats/image_file.h"
 #include "ops/create_image.h"
+#include "ops/image_prompter.h"
 
 namespace vellum::ops::test {
 
@@ -54,7 +56,7 @@ inline RandomSource id_source(const std::string& id) {
     return r.source();
 }
 
-class OpsPrompter final : public formats::Prompter {
+class OpsPrompter final : public ImagePrompter {
   public:
     struct Message {
         std::string title;
@@ -88,6 +90,27 @@ class OpsPrompter final : public formats::Prompter {
         return a;
     }
 
+    bool confirm_format(FormatQuestion& question) override {
+        formats_asked.push_back(question);
+        question.check_value = format_check;
+        return format_answer;
+    }
+    bool ask_subdirectory(SubdirQuestion& question) override {
+        subdirs_asked.push_back(question);
+        if (subdir_answers.empty()) {
+            return false;
+        }
+        question.name = subdir_answers.front().name;
+        question.tracks = subdir_answers.front().tracks;
+        subdir_answers.erase(subdir_answers.begin());
+        return true;
+    }
+
+    std::vector<FormatQuestion> formats_asked;
+    bool format_answer = true;
+    bool format_check = false;
+    std::vector<SubdirQuestion> subdirs_asked;
+    std::vector<SubdirQuestion> subdir_answers;
     std::vector<Message> messages;
     std::vector<Message> work;
     std::vector<std::string> exists_asked;
@@ -130,6 +153,37 @@ class OpsTest : public ::testing::Test {
         std::vector<std::uint8_t> bytes = read_host_file(out);
         fs::remove(out);
         return bytes;
+    }
+
+    // The descriptor a panel has after opening the image (BAM read, DOS kind detected).
+    static formats::DiskImage open_image(const std::string& file) {
+        files::FileTable table;
+        formats::DiskImage image;
+        const formats::Detection detection = formats::detect_container(table, file.c_str());
+        formats::prime_image_descriptor(image, detection.value);
+        formats::set_image_geometry(image, image.type);
+        formats::SectorBuffer buffer;
+        formats::DiskOptions options;
+        options.auto_detect_dos = true;
+        formats::QuietPrompter quiet;
+        std::vector<formats::PanelEntry> rows;
+        std::uint16_t error = 0;
+        formats::read_disk_directory(table, file.c_str(), image, buffer, options, quiet, rows,
+                                     error);
+        return image;
+    }
+    static std::vector<formats::PanelEntry> rows_of(const std::string& file,
+                                                    formats::DiskImage& image) {
+        files::FileTable table;
+        formats::SectorBuffer buffer;
+        formats::DiskOptions options;
+        options.auto_detect_dos = true;
+        formats::QuietPrompter quiet;
+        std::vector<formats::PanelEntry> rows;
+        std::uint16_t error = 0;
+        formats::read_disk_directory(table, file.c_str(), image, buffer, options, quiet, rows,
+                                     error);
+        return rows;
     }
 
     fs::path dir_;
