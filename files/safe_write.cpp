@@ -234,14 +234,9 @@ int NewFileWrite::commit(bool replace) {
         discard();
         return error;
     }
+    // The data is on the disk before the name points at it; the rename
+    // itself is left to the file system's own journal.
     temp_.clear();
-    const std::size_t slash = target_.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
-    const int dir_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-        ::fsync(dir_fd);
-        ::close(dir_fd);
-    }
     return 0;
 }
 

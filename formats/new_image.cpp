@@ -1,6 +1,7 @@
 #include "formats/new_image.h"
 
 #include <algorithm>
+#include <span>
 
 #include "formats/disk_image.h"
 #include "formats/gcr.h"
@@ -46,20 +47,24 @@ int first_block(std::uint8_t type, int track) {
     return blocks_on_disk(type, track - 1);
 }
 
-void put_sector(std::vector<std::uint8_t>& out, std::uint64_t at,
+void put_sector(std::span<std::uint8_t> out, std::uint64_t at,
                 const std::array<std::uint8_t, kSectorSize>& sector) {
     std::copy(sector.begin(), sector.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-void put_end_of_directory(std::vector<std::uint8_t>& out, std::uint64_t at) {
+void put_end_of_directory(std::span<std::uint8_t> out, std::uint64_t at) {
     out[at + block::kLinkTrack] = 0x00;
     out[at + block::kLinkSector] = 0xFF;
 }
 
-// The sectors of a new 1541 disk (35 or 40 tracks), without error bytes.
-std::vector<std::uint8_t> d64_sectors(const NewImageSpec& spec, int tracks) {
-    std::vector<std::uint8_t> out(
-        static_cast<std::size_t>(blocks_on_disk(kContainerD64, tracks)) * kSectorSize, 0);
+// The sectors of a new 1541 disk (35 or 40 tracks), `before` zero bytes
+// ahead of them and `after` after them.
+std::vector<std::uint8_t> d64_sectors(const NewImageSpec& spec, int tracks, std::size_t before = 0,
+                                      std::size_t after = 0) {
+    const std::size_t size =
+        static_cast<std::size_t>(blocks_on_disk(kContainerD64, tracks)) * kSectorSize;
+    std::vector<std::uint8_t> whole(before + size + after, 0);
+    const std::span<std::uint8_t> out(whole.data() + before, size);
     if (spec.fill_pattern) {
         const auto fill = fill_pattern_sector();
         for (std::size_t at = 0; at < out.size(); at += kSectorSize) {
@@ -74,19 +79,20 @@ std::vector<std::uint8_t> d64_sectors(const NewImageSpec& spec, int tracks) {
     put_sector(out, header,
                new_d64_header(spec.disk_name, spec.id, tracks == 40, spec.extended_dos));
     put_end_of_directory(out, header + kSectorSize);
-    return out;
+    return whole;
 }
 
-void append_error_bytes(std::vector<std::uint8_t>& out, int blocks) {
-    out.insert(out.end(), static_cast<std::size_t>(blocks), kNoErrorByte);
+// The error bytes after `sectors_size` bytes of sectors, all "no error".
+void set_error_bytes(std::vector<std::uint8_t>& out, std::size_t sectors_size) {
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(sectors_size), out.end(), kNoErrorByte);
 }
 
 std::vector<std::uint8_t> build_d64(const NewImageSpec& spec) {
     const int tracks = spec.forty_tracks ? 40 : kD64Tracks;
-    std::vector<std::uint8_t> out = d64_sectors(spec, tracks);
-    if (spec.error_bytes) {
-        append_error_bytes(out, blocks_on_disk(kContainerD64, tracks));
-    }
+    const int blocks = blocks_on_disk(kContainerD64, tracks);
+    std::vector<std::uint8_t> out =
+        d64_sectors(spec, tracks, 0, spec.error_bytes ? static_cast<std::size_t>(blocks) : 0);
+    set_error_bytes(out, static_cast<std::size_t>(blocks) * kSectorSize);
     return out;
 }
 
@@ -94,15 +100,13 @@ std::vector<std::uint8_t> build_x64(const NewImageSpec& spec) {
     NewImageSpec plain = spec;
     plain.forty_tracks = false;
     plain.extended_dos = 0;
-    const std::vector<std::uint8_t> body = d64_sectors(plain, kD64Tracks);
-    std::vector<std::uint8_t> out(x64::kHeaderSize, 0);
+    std::vector<std::uint8_t> out = d64_sectors(plain, kD64Tracks, x64::kHeaderSize);
     std::copy(x64::kHeaderStart.begin(), x64::kHeaderStart.end(), out.begin());
-    out.insert(out.end(), body.begin(), body.end());
     return out;
 }
 
 std::vector<std::uint8_t> build_d71(const NewImageSpec& spec) {
-    std::vector<std::uint8_t> out(kD71Size, 0);
+    std::vector<std::uint8_t> out(image_size(kContainerD71, kD71Tracks, spec.error_bytes), 0);
     const std::uint64_t header =
         block_position(first_block(kContainerD71, new_d64::kDirectoryTrack), 0);
     auto sector = new_d64_header(spec.disk_name, spec.id, false, 0);
@@ -123,9 +127,7 @@ std::vector<std::uint8_t> build_d71(const NewImageSpec& spec) {
     put_end_of_directory(out, header + kSectorSize);
     put_sector(out, block_position(first_block(kContainerD71, d64_header::kSide2BamTrack), 0),
                side2);
-    if (spec.error_bytes) {
-        append_error_bytes(out, blocks_on_disk(kContainerD71, kD71Tracks));
-    }
+    set_error_bytes(out, kD71Size);
     return out;
 }
 
@@ -134,7 +136,7 @@ std::uint64_t d81_position(int track, int sector) {
 }
 
 std::vector<std::uint8_t> build_d81(const NewImageSpec& spec) {
-    std::vector<std::uint8_t> out(kD81Size, 0);
+    std::vector<std::uint8_t> out(image_size(kContainerD81, kD81Tracks, spec.error_bytes), 0);
     const int dir = new_d81::kDirectoryTrack;
     put_sector(out, d81_position(dir, 0), new_d81_header(spec.disk_name, spec.id, dir));
     for (int which = 1; which <= 2; ++which) {
@@ -142,14 +144,12 @@ std::vector<std::uint8_t> build_d81(const NewImageSpec& spec) {
                    new_d81_bam_sector(which, spec.id, dir, 1, kD81Tracks));
     }
     put_end_of_directory(out, d81_position(dir, new_d81::kFirstDirectorySector));
-    if (spec.error_bytes) {
-        append_error_bytes(out, blocks_on_disk(kContainerD81, kD81Tracks));
-    }
+    set_error_bytes(out, kD81Size);
     return out;
 }
 
 std::vector<std::uint8_t> build_d2m(const NewImageSpec& spec) {
-    std::vector<std::uint8_t> out(d2m::kSize, 0);
+    std::vector<std::uint8_t> out(d2m::kSize + (spec.error_bytes ? d2m::kBlocks : 0), 0);
     const auto at = [](int track, int sector) {
         return block_position((track - 1) * d2m::kSectorsPerTrack, sector);
     };
@@ -164,9 +164,7 @@ std::vector<std::uint8_t> build_d2m(const NewImageSpec& spec) {
                 dir_entry::kNameLength, dir_entry::kNamePad);
     std::copy(d2m::kSystemPartitionName.begin(), d2m::kSystemPartitionName.end(),
               out.begin() + static_cast<std::ptrdiff_t>(directory + dir_entry::kName));
-    if (spec.error_bytes) {
-        append_error_bytes(out, d2m::kBlocks);
-    }
+    set_error_bytes(out, d2m::kSize);
     return out;
 }
 

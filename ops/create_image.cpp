@@ -75,6 +75,39 @@ struct WorkBox {
     }
 };
 
+// The reserved file reads as zeros: only the pieces holding other bytes are
+// written, so a new disk costs its system sectors, not its size.
+int write_nonzero(files::NewFileWrite& out, const std::vector<std::uint8_t>& bytes) {
+    constexpr std::size_t kPiece = 4096;
+    std::size_t run_start = 0;
+    std::size_t run_end = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+        const std::size_t end = std::min(at + kPiece, bytes.size());
+        const bool zero = std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                      bytes.begin() + static_cast<std::ptrdiff_t>(end),
+                                      [](std::uint8_t b) { return b == 0; });
+        if (!zero) {
+            if (run_end != at) {
+                run_start = at;
+            }
+            run_end = end;
+            continue;
+        }
+        if (run_end > run_start) {
+            if (const int error =
+                    out.write_at(run_start, bytes.data() + run_start, run_end - run_start);
+                error != 0) {
+                return error;
+            }
+        }
+        run_start = run_end = 0;
+    }
+    if (run_end > run_start) {
+        return out.write_at(run_start, bytes.data() + run_start, run_end - run_start);
+    }
+    return 0;
+}
+
 }  // namespace
 
 RandomSource default_random() {
@@ -206,7 +239,7 @@ CreateResult create_image(const std::string& path, NewImageKind kind, const Crea
                               std::strerror(error)});
         return fail(error);
     }
-    if (const int error = out.write_at(0, bytes.data(), bytes.size()); error != 0) {
+    if (const int error = write_nonzero(out, bytes); error != 0) {
         prompter.message("", {"\xF7"
                               "CCan't create complete ." +
                                   upper(formats::new_image_extension(kind)) + " file!",
