@@ -49,13 +49,19 @@ Rewrite rewrite_file(files::FileTable& table, const char* path, Edit&& edit) {
     return temp.commit() == 0 ? Rewrite::kDone : Rewrite::kWriteFailed;
 }
 
+// A new file is created exclusively and written in place: nothing existed
+// before it, so a failure only has to remove it.
 int create_with(const char* path, const std::vector<std::uint8_t>& bytes) {
     if (files::create_new_file(path) != 0) {
         return 1;
     }
-    files::SafeWrite temp(path);
-    if (!temp.ok() || temp.write_at(0, bytes.data(), bytes.size()) != bytes.size() ||
-        temp.commit() != 0) {
+    files::FileTable table;
+    const int handle = table.open_file(path, "R+B");
+    const bool written =
+        handle >= 0 && table.write_block(handle, static_cast<std::uint32_t>(bytes.size()),
+                                         bytes.data()) == bytes.size();
+    const bool closed = handle >= 0 && table.close_file(handle) == 0;
+    if (!written || !closed) {
         files::delete_file(path);
         return 1;
     }
@@ -155,10 +161,7 @@ int expand_tape_file(files::FileTable& table, const char* path, int files_to_add
         OpenFile file(table, path, "RB");
         if (file.ok()) {
             FileImage io(table, file.handle(), false);
-            MemoryImage none({});
-            QuietPrompter quiet;
-            if (expand_tape_directory(io, none, files_to_add, options, quiet) ==
-                TapeEdit::kNothingToDo) {
+            if (read_tape_header(io).present && count_free_slots(io) >= files_to_add) {
                 return 0;
             }
         }

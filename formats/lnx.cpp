@@ -269,6 +269,7 @@ int read_lnx_directory(ImageIo& io, LnxListing& listing, bool& warning_shown, Pr
         tell();
         listing.rows.clear();
         listing.entries.clear();
+        listing.archive = LnxArchive{};
         return 0;
     };
     LnxArchive& a = listing.archive;
@@ -473,8 +474,13 @@ LnxAppender::LnxAppender(ImageIo& io, const LnxListing& listing)
         const auto text = read_range(io, e.text_begin, e.text_end);
         entries_text_.insert(entries_text_.end(), text.begin(), text.end());
     }
-    written_text_ = static_cast<std::size_t>(
-        std::max(archive_.directory_end + 1, archive_.directory_start) - archive_.header_position);
+    const std::uint64_t text_end = std::max(archive_.directory_end + 1, archive_.directory_start);
+    // Only the directory area is ever rewritten, whatever the entries claim.
+    const std::uint64_t area = static_cast<std::uint64_t>(archive_.directory_blocks) * kBlock;
+    written_text_ =
+        static_cast<std::size_t>(std::min(text_end, area) > archive_.header_position
+                                     ? std::min(text_end, area) - archive_.header_position
+                                     : 0);
 }
 
 LnxAppender::Begin LnxAppender::begin(const LnxNewFile& file) {

@@ -134,7 +134,8 @@ void read_tape(ImageIo& io, std::string_view base_name, const C64NameOptions& na
     const std::uint64_t length = io.size();
     for (std::size_t i = 1; i < listing.rows.size(); ++i) {
         PanelEntry& row = listing.rows[i];
-        if (row.offset < dir.data_start || row.offset >= length) {
+        // A file of only its start address may end the image.
+        if (row.offset < dir.data_start || row.offset > length) {
             row.size = 0;
             continue;
         }
@@ -143,6 +144,15 @@ void read_tape(ImageIo& io, std::string_view base_name, const C64NameOptions& na
                                        : length;
         row.size = next - row.offset + 2;
     }
+}
+
+int count_free_slots(ImageIo& io) {
+    Directory dir = read_directory(io, 0xFFFF);
+    int free = 0;
+    for (int i = 0; i < dir.slots_in_file; ++i) {
+        free += is_free(dir.slot(i)) ? 1 : 0;
+    }
+    return free;
 }
 
 std::uint64_t find_free_slot(ImageIo& io) {
@@ -259,10 +269,7 @@ TapeEdit expand_tape_directory(ImageIo& in, ImageIo& out, int files_to_add,
         return TapeEdit::kNotFound;
     }
     // The slots the writer will find, not the header's count.
-    int free = 0;
-    for (int i = 0; i < dir.slots_in_file; ++i) {
-        free += is_free(dir.slot(i)) ? 1 : 0;
-    }
+    const int free = count_free_slots(in);
     if (free >= files_to_add) {
         return TapeEdit::kNothingToDo;
     }

@@ -84,6 +84,9 @@ struct TapeListing {
 void read_tape(ImageIo& io, std::string_view base_name, const C64NameOptions& names,
                Prompter& prompter, TapeListing& listing);
 
+// Free slots (all 32 bytes 0) among the slots inside the file.
+int count_free_slots(ImageIo& io);
+
 // File offset of the first free slot (all 32 bytes 0) among the slots inside
 // the file, or 0.
 std::uint64_t find_free_slot(ImageIo& io);

@@ -789,34 +789,28 @@ ZipFileSetResult list_zipcode_file_set_bytes(std::span<const std::uint8_t> direc
     return result;
 }
 
-ZipFileSetResult list_zipcode_file_set(files::FileTable& table, std::string_view directory_path,
-                                       std::vector<PanelEntry>& rows) {
-    ZipFileSetResult result;
-    rows.clear();
-    const std::size_t at = last_component(directory_path);
-    const std::string name = base_name(directory_path);
+int load_zipcode_file_set(files::FileTable& table, std::string_view path, ZipFileSetParts& set) {
+    set = ZipFileSetParts{};
+    const std::size_t at = last_component(path);
+    const std::string name = base_name(path);
     const bool lower = !name.empty() && name[0] >= 'a' && name[0] <= 'z';
-    std::string dir_path = zipcode_sibling_path(directory_path, lower ? 'x' : 'X');
+    std::string dir_path = zipcode_sibling_path(path, lower ? 'x' : 'X');
     if (files::file_exists(table, dir_path.c_str()) == 0) {
-        dir_path = zipcode_sibling_path(directory_path, lower ? 'X' : 'x');
+        dir_path = zipcode_sibling_path(path, lower ? 'X' : 'x');
     }
-    std::vector<std::uint8_t> directory;
+    set.directory_name = base_name(dir_path);
     constexpr std::size_t kMaxDirectory =
         zip_file_set::kFirstRecordAt + 255 * zip_file_set::kRecordSize;
-    if (!load_file(table, dir_path, kMaxDirectory, directory)) {
-        result.error = 6;
-        result.problem_file = base_name(dir_path);
-        rows.push_back(parent_entry());
-        return result;
+    if (!load_file(table, dir_path, kMaxDirectory, set.directory)) {
+        return 6;
     }
-    std::vector<std::vector<std::uint8_t>> parts;
-    const std::string prefix(directory_path.substr(0, at));
+    const std::string prefix(path.substr(0, at));
     for (int p = 0; p < zip_file_set::kMaxParts; ++p) {
         std::vector<std::uint8_t> bytes;
         bool found = false;
         for (const bool case_lower : {lower, !lower}) {
-            const std::string path = prefix + file_set_part_name(name, p, case_lower);
-            if (load_file(table, path, 1u << 20, bytes)) {
+            const std::string part_path = prefix + file_set_part_name(name, p, case_lower);
+            if (load_file(table, part_path, 1u << 20, bytes)) {
                 found = true;
                 break;
             }
@@ -824,15 +818,88 @@ ZipFileSetResult list_zipcode_file_set(files::FileTable& table, std::string_view
         if (!found) {
             break;
         }
-        parts.push_back(std::move(bytes));
+        set.parts.push_back(std::move(bytes));
     }
-    result = list_zipcode_file_set_bytes(directory, parts, rows);
+    return 0;
+}
+
+ZipFileSetResult list_zipcode_file_set(files::FileTable& table, std::string_view directory_path,
+                                       std::vector<PanelEntry>& rows) {
+    ZipFileSetResult result;
+    rows.clear();
+    ZipFileSetParts set;
+    const int loaded = load_zipcode_file_set(table, directory_path, set);
+    if (loaded != 0) {
+        result.error = loaded;
+        result.problem_file = set.directory_name;
+        rows.push_back(parent_entry());
+        return result;
+    }
+    const std::string name = base_name(directory_path);
+    const bool lower = !name.empty() && name[0] >= 'a' && name[0] <= 'z';
+    result = list_zipcode_file_set_bytes(set.directory, set.parts, rows);
     if (!result.problem_file.empty()) {
         result.problem_file = file_set_part_name(name, result.problem_file[0] - 'A', lower);
     } else if (result.error != 0) {
         result.problem_file = name;
     }
     return result;
+}
+
+ZipFileMemberReader::ZipFileMemberReader(const std::vector<std::vector<std::uint8_t>>& parts,
+                                         const PanelEntry& row)
+    : parts_(parts), part_(row.track), left_(row.sector), pos_(row.offset) {
+    // Every record of every part, at most: a chain that never closes ends.
+    for (const auto& p : parts_) {
+        budget_ += p.size() / zip_record::kBody;
+    }
+    if (part_ >= parts_.size()) {
+        stop(ReadStatus::kBadStart);
+    }
+}
+
+void ZipFileMemberReader::stop(ReadStatus status) {
+    status_ = status;
+    done_ = true;
+}
+
+std::span<const std::uint8_t> ZipFileMemberReader::next_block() {
+    using namespace zip_file_set;
+    if (done_) {
+        return {};
+    }
+    while (left_ == 0) {
+        ++part_;
+        if (part_ >= parts_.size() || parts_[part_].size() <= kRecordCountAt) {
+            stop(ReadStatus::kTruncated);
+            return {};
+        }
+        left_ = parts_[part_][kRecordCountAt];
+        pos_ = kFirstBlockAt;
+    }
+    if (budget_-- == 0) {
+        stop(ReadStatus::kLoop);
+        return {};
+    }
+    const std::vector<std::uint8_t>& bytes = parts_[part_];
+    if (read_zipcode_sector(bytes, pos_, true, buffer_) != ZipDecode::kOk) {
+        stop(ReadStatus::kTruncated);
+        return {};
+    }
+    --left_;
+    const int track = buffer_.next_track;
+    if (track > kMaxLinkTrack) {
+        stop(ReadStatus::kBadLink);
+        return {};
+    }
+    std::size_t length = block::kDataSize;
+    if (track == 0) {
+        // The last block's link sector is the index of its last used byte.
+        const std::size_t last = buffer_.next_sector;
+        length = last >= block::kData ? last - block::kData + 1 : 0;
+        done_ = true;
+    }
+    return std::span<const std::uint8_t>(buffer_.data.data() + block::kData, length);
 }
 
 }  // namespace vellum::formats

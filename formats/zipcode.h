@@ -16,6 +16,7 @@
 #include "formats/disk_directory.h"
 #include "formats/disk_image.h"
 #include "formats/image_io.h"
+#include "formats/member_reader.h"
 #include "formats/panel_entry.h"
 #include "formats/prompter.h"
 
@@ -260,6 +261,41 @@ ZipFileSetResult list_zipcode_file_set_bytes(std::span<const std::uint8_t> direc
                                              const std::vector<std::vector<std::uint8_t>>& parts,
                                              std::vector<PanelEntry>& rows);
 std::string zipcode_file_set_error_text(int error);
+
+// The directory file and the data parts of a file set, loaded beside any of
+// its files. 0 done; otherwise the listing's error number (6: no directory file).
+struct ZipFileSetParts {
+    std::vector<std::uint8_t> directory;
+    std::vector<std::vector<std::uint8_t>> parts;  // in letter order
+    std::string directory_name;
+};
+int load_zipcode_file_set(files::FileTable& table, std::string_view path, ZipFileSetParts& set);
+
+// One file of a file set, from the position its listing row holds: records
+// read in header mode, the chain followed as on a disk, the last block cut at
+// its link sector. Damage ends the stream with kTruncated (a record cut short
+// or undecodable, parts running out), kBadLink (a track past 40) or kLoop (a
+// walk longer than every record of the set).
+class ZipFileMemberReader final : public MemberReader {
+  public:
+    ZipFileMemberReader(const std::vector<std::vector<std::uint8_t>>& parts, const PanelEntry& row);
+    std::span<const std::uint8_t> next_block() override;
+    bool done() const override { return done_; }
+    ReadStatus status() const override { return status_; }
+
+  private:
+    void stop(ReadStatus status);
+
+    const std::vector<std::vector<std::uint8_t>>& parts_;
+    std::size_t part_;
+    int left_;
+    std::size_t pos_;
+    std::size_t budget_ = 0;
+    SectorBuffer buffer_{};
+    bool done_ = false;
+    ReadStatus status_ = ReadStatus::kOk;
+};
+
 // The decode box lines of a file-set error.
 std::vector<std::string> zipcode_file_set_error_lines(const ZipFileSetResult& result);
 

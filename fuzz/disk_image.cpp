@@ -1,4 +1,5 @@
-// Detection, directory listing, chain reading and deletion on arbitrary bytes.
+// Detection, directory listing, chain reading, deletion, and the rename and
+// type-byte walks of the file commands on arbitrary bytes.
 // Input: one byte choosing the kind, one byte of flags, then 256-byte chunks laid
 // over a blank image from the directory's first block on.
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include "formats/container_type.h"
 #include "formats/disk_allocation.h"
 #include "formats/disk_directory.h"
+#include "ops/image_edits.h"
 
 using namespace vellum::formats;
 
@@ -72,6 +74,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> file;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         read_file_chain(io, image, BlockPos{rows[i].track, rows[i].sector}, file);
+    }
+    if (rows.size() > 1) {
+        // Rename and type change of the last row, on a copy of their own.
+        const PanelEntry& last = rows.back();
+        const int position = static_cast<int>(rows.size()) - 1;
+        MemoryImage edited(bytes, true);
+        DiskSession e{edited, image, buffer, options, prompter};
+        vellum::ops::rename_disk_entry(e, position, last.name_view(), "RENAMED",
+                                       BlockPos{last.track, last.sector});
+        bool defaulted = false;
+        vellum::ops::set_disk_entry_type(e, position, "RENAMED", flags % 7, (flags & 1) != 0,
+                                         (flags & 2) != 0, defaulted);
+        if (edited.size() != bytes.size()) {
+            __builtin_trap();  // the edits never grow the file
+        }
     }
     if (rows.size() > 1) {
         MemoryImage writable(bytes, true);

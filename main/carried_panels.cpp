@@ -89,10 +89,18 @@ void apply_carried_panels(panels::PanelSet& set, const lb::CarriedState& carried
             area(block, lb::kContainerFileName[side], lb::kContainerFileNameSize);
         // Only the kinds the panels open can be re-entered; the others come
         // back as the host directory that holds them.
+        const bool file_container = c.container_type == formats::kContainerT64 ||
+                                    c.container_type == formats::kContainerPc64 ||
+                                    c.container_type == formats::kContainerLnx;
         if (formats::is_disk_image_type(c.container_type) && !file.empty()) {
             p.container_type = c.container_type;
             p.container_file = file;
             p.image = image_from_carried(c);
+        } else if (file_container && !file.empty()) {
+            p.container_type = c.container_type;
+            p.container_file = file;
+            p.image = formats::DiskImage{};
+            p.archive_warning_shown = c.archive_warning_shown != 0;
         } else {
             p.container_type = 0;
             p.container_file.clear();
@@ -121,6 +129,7 @@ void collect_carried_panels(const panels::PanelSet& set, lb::CarriedState& carri
         c.forty_tracks = image && d.forty_tracks ? 1 : 0;
         c.track_count = image ? d.tracks : 35;
         c.dos_kind_decided = image && d.dos_kind_decided ? 1 : 0;
+        c.archive_warning_shown = p.archive_warning_shown ? 1 : 0;
         c.extended_dos_kind = image ? d.extended_dos_kind : 0;
         c.dos_type_letter = image ? d.dos_version_byte : 0;
         c.partition_first_track = image ? d.partition_first_track : 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "files/buffered_file.h"
@@ -123,6 +124,10 @@ struct MainProgram {
     int cursor_index = 0;
     int horizontal_scroll = 0;
     int prompt_width = 0;
+
+    // Disk IDs nobody chose; script runs seed it fixed so that runs repeat.
+    std::mt19937 disk_id_generator;
+    bool disk_id_seeded = false;
 
     bool save_on_exit = false;
     bool long_names_detected = false;

@@ -5,6 +5,7 @@
 #include "loader/settings_block.h"
 #include "main/command_line_row.h"
 #include "main/convert_command.h"
+#include "main/file_operations.h"
 #include "main/key_map.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
@@ -351,6 +352,7 @@ void install_panel_operations(KeyOperations& ops, MainProgram& program) {
     ops.redraw_command_line = [&p]() { draw_command_line(p); };
     ops.redraw_header = [&p]() { draw_header(p); };
     ops.draw_main_screen = [&p]() { redraw_main_screen(p); };
+    install_file_operations(ops, p);
 }
 
 }  // namespace vellum::main

@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
+#include "formats/container_files.h"
 #include "formats/container_type.h"
 #include "formats/d81_subdirectory.h"
 #include "formats/disk_messages.h"
@@ -32,6 +35,67 @@ bool opens_as_disk_image(std::uint8_t code) {
     return code == kContainerD64 || code == kContainerX64 || code == kContainerZipDisk ||
            code == kContainerZipFile || code == kContainerD71 || code == kContainerD81 ||
            code == kContainerD80 || code == kContainerD82;
+}
+
+bool opens_as_file_container(std::uint8_t code) {
+    using namespace formats;
+    return code == kContainerT64 || code == kContainerPc64 || code == kContainerLnx;
+}
+
+void fill_rows(Panel& panel, std::vector<formats::PanelEntry>& rows) {
+    clear_entries(panel);
+    if (static_cast<int>(rows.size()) > kMaxEntries) {
+        rows.resize(kMaxEntries);
+    }
+    for (const formats::PanelEntry& row : rows) {
+        append_entry(panel, row);
+    }
+}
+
+// T64, PC64 and LNX files: 0 read, 1 the file cannot be opened, 2 an LNX
+// that failed with its own message shown.
+int read_file_container(PanelEnv& env, Panel& panel, const std::string& path) {
+    const loader::OptionTable options = env.options;
+    panel.free_count = 0;
+    panel.label.clear();
+    panel.lnx_directory_blocks = 0;
+    panel.lnx_directory_bytes = 0;
+    switch (panel.container_type) {
+        case formats::kContainerT64: {
+            formats::TapeListing listing;
+            if (formats::read_tape_file(env.files, path.c_str(), c64_name_options(options),
+                                        env.prompter, listing) != 0) {
+                return 1;
+            }
+            fill_rows(panel, listing.rows);
+            panel.free_count = listing.free_count;
+            panel.label = listing.label;
+            return 0;
+        }
+        case formats::kContainerPc64: {
+            std::vector<formats::PanelEntry> rows;
+            if (formats::read_pc64_file(env.files, path.c_str(), rows) != 0) {
+                return 1;
+            }
+            fill_rows(panel, rows);
+            return 0;
+        }
+        default: {
+            formats::LnxListing listing;
+            if (formats::read_lnx_file(env.files, path.c_str(), listing,
+                                       panel.archive_warning_shown, env.prompter) == 0) {
+                panel.archive_warning_shown = false;
+                return 2;
+            }
+            fill_rows(panel, listing.rows);
+            panel.label = listing.label;
+            panel.lnx_directory_blocks =
+                static_cast<std::uint8_t>(std::min(listing.archive.directory_blocks, 255));
+            panel.lnx_directory_bytes = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(listing.archive.directory_end + 1, 0xFFFFFFFFu));
+            return 0;
+        }
+    }
 }
 
 std::string not_valid_text(std::uint16_t code) {
@@ -76,15 +140,20 @@ void close_container(Panel& panel) {
     panel.image = formats::DiskImage{};
     panel.label.clear();
     panel.free_count = 0;
+    panel.lnx_directory_blocks = 0;
+    panel.lnx_directory_bytes = 0;
 }
 
 int read_container(PanelEnv& env, int side) {
     Panel& panel = panel_of(env, side);
+    const std::string path = join_path(panel.directory, panel.container_file);
+    if (opens_as_file_container(panel.container_type)) {
+        return read_file_container(env, panel, path);
+    }
     const bool file_set = panel.container_type == formats::kContainerZipFile;
     if (!formats::is_disk_image_type(panel.container_type) && !file_set) {
         return 1;
     }
-    const std::string path = join_path(panel.directory, panel.container_file);
     std::vector<formats::PanelEntry> rows;
     std::uint16_t error = 0;
     const loader::OptionTable options = env.options;
@@ -150,6 +219,25 @@ OpenResult open_container_file(PanelEnv& env, int side, const std::string& name)
     }
     if (detection.error == formats::DetectError::kInvalid) {
         env.prompter.message("", {not_valid_text(code)});
+        return OpenResult::kDone;
+    }
+    if (opens_as_file_container(code)) {
+        panel.image = formats::DiskImage{};
+        panel.container_type = code;
+        panel.container_file = name;
+        set_layout(env, side);
+        const int read = read_container(env, side);
+        if (read != 0) {
+            if (read == 1) {
+                env.prompter.message("", cannot_open_image_text(platform::utf8_to_cp437(name)));
+            }
+            close_container(panel);
+            read_panel(env, side);
+            find_entry_by_name(panel, name);
+            return OpenResult::kDone;
+        }
+        clear_selections(panel);
+        reset_view(panel);
         return OpenResult::kDone;
     }
     if (!opens_as_disk_image(code)) {

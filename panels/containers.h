@@ -13,8 +13,9 @@ enum class OpenResult {
     kNothing,       // nothing to do (a file inside a container, a kind not opened yet)
 };
 
-// Reads the open container into the panel (disk images). 0 done; 1 the file
-// could not be opened.
+// Reads the open container into the panel (disk images, T64, PC64, LNX).
+// 0 done; 1 the file could not be opened; 2 it failed with its own message
+// already shown (an LNX that cannot be read or is no LNX).
 int read_container(PanelEnv& env, int side);
 
 // Back to the host directory listing state (the panel is not re-read).

@@ -80,6 +80,9 @@ struct Panel {
     std::string label;  // disk label as PETSCII bytes
     std::uint8_t lnx_directory_blocks = 0;
     std::uint32_t lnx_directory_bytes = 0;
+    // An archive's damage message has been shown; cleared when the panel
+    // reads a host directory again or an archive fails to open.
+    bool archive_warning_shown = false;
     formats::DiskImage image;
 
     // Tag summary, kept until the tags change.

@@ -57,6 +57,7 @@ int read_host_panel(PanelEnv& env, int side, bool tell_too_many, bool& too_many)
     Panel& panel = env.set.panels[static_cast<std::size_t>(side)];
     settle_directory(env, side);
     set_layout(env, side);
+    panel.archive_warning_shown = false;
     const HostReadResult result = read_host_directory(panel, side, env.options);
     panel.host_free_bytes = 0;
     free_bytes(panel.directory, panel.host_free_bytes);
@@ -78,9 +79,12 @@ int read_panel_telling(PanelEnv& env, int side, bool tell_too_many, bool& too_ma
     int status = 0;
     if (!is_host_panel(panel)) {
         set_layout(env, side);
-        if (read_container(env, side) != 0) {
+        const int read = read_container(env, side);
+        if (read != 0) {
             const std::string file = panel.container_file;
-            env.prompter.message("", cannot_open_image_text(platform::utf8_to_cp437(file)));
+            if (read == 1) {
+                env.prompter.message("", cannot_open_image_text(platform::utf8_to_cp437(file)));
+            }
             close_container(panel);
             status = read_host_panel(env, side, tell_too_many, too_many);
             find_entry_by_name(panel, file);

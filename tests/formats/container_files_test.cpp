@@ -198,15 +198,29 @@ TEST_F(HostFiles, TapeDeleteKeepsModeAndWritesThroughALink) {
 }
 
 TEST_F(HostFiles, WriteProtectedDirectoryWarnsAndChangesNothing) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only directories";
-    }
     const fs::path path = host_tape(dir_);
     const auto before = read_host_file(path);
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(delete_tape_file(table_, path.c_str(), 0x40 + 4 * 32, "ONE", prompter_), 1);
-    ASSERT_EQ(prompter_.messages.size(), 1u);
-    EXPECT_EQ(prompter_.messages[0].title, kWarningTitle);
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+    // Root writes into read-only directories: the delete runs as nobody then.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            _exit(9);
+        }
+        files::FileTable table;
+        RecordingPrompter prompter;
+        const int result = delete_tape_file(table, path.c_str(), 0x40 + 4 * 32, "ONE", prompter);
+        const bool warned = prompter.messages.size() == 1 &&
+                            prompter.messages[0].title == kWarningTitle &&
+                            prompter.messages[0].lines == write_protected_text(kCantDeleteAction);
+        _exit(result == 1 && warned ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(read_host_file(path), before);
 }
 

@@ -424,6 +424,57 @@ TEST(ZipFileSet, ListsFilesWithWhereEachStarts) {
     EXPECT_EQ(rows[3].sector, 2);
 }
 
+TEST(ZipFileSet, MembersStreamTheirBlocksAcrossParts) {
+    const Bytes dir = file_set_directory({{"ONE", 'P', 3}, {"TWO", 'u', 1}, {"THREE", 'S', 2}});
+    const std::vector<Bytes> parts = {file_set_part({{17, 1}, {17, 2}}),
+                                      file_set_part({{0, 40}, {0, 9}, {17, 4}, {0, 30}})};
+    std::vector<PanelEntry> rows;
+    ASSERT_EQ(list_zipcode_file_set_bytes(dir, parts, rows).error, 0);
+    // Full blocks carry 254 bytes; a last block ends at its link sector's index.
+    const std::size_t sizes[] = {254 + 254 + 39, 8, 254 + 29};
+    for (std::size_t f = 0; f < 3; ++f) {
+        ZipFileMemberReader reader(parts, rows[f + 1]);
+        Bytes bytes;
+        EXPECT_EQ(read_member(reader, bytes), ReadStatus::kOk) << f;
+        EXPECT_EQ(bytes, Bytes(sizes[f], 0x11)) << f;
+    }
+}
+
+TEST(ZipFileSet, DamagedMembersStopWithWhatWasRead) {
+    struct Case {
+        const char* what;
+        std::vector<Bytes> parts;
+        ReadStatus status;
+        std::size_t bytes;
+    };
+    PanelEntry first;
+    first.track = 0;
+    first.sector = 3;
+    first.offset = zip_file_set::kFirstBlockAt;
+    const Case cases[] = {
+        {"track byte above 40",
+         {file_set_part({{17, 1}, {41, 0}, {0, 2}})},
+         ReadStatus::kBadLink,
+         254},
+        {"parts run out",
+         {file_set_part({{17, 1}, {17, 2}, {17, 3}})},
+         ReadStatus::kTruncated,
+         3 * 254},
+        {"record cut by the part's end",
+         {Bytes{0x00, 0x04, 3, 0x51, 1, 0x11, 0x51}},
+         ReadStatus::kTruncated,
+         254},
+        {"start past the parts", {}, ReadStatus::kBadStart, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZipFileMemberReader reader(c.parts, first);
+        Bytes bytes;
+        EXPECT_EQ(read_member(reader, bytes), c.status);
+        EXPECT_EQ(bytes.size(), c.bytes);
+    }
+}
+
 TEST(ZipFileSet, DamagedSetsGiveTheirErrors) {
     struct Case {
         const char* what;

@@ -75,6 +75,39 @@ TEST(CarriedPanels, AD81PartitionAndTheViewsSurviveCollectAndApply) {
     EXPECT_EQ(in.layouts[3].titles.items[0].x, 9);
 }
 
+TEST(CarriedPanels, TapeAndArchivePanelsComeBackInsideWithTheWarningFlag) {
+    panels::PanelSet out;
+    out.panels[0].directory = "/data";
+    out.panels[0].container_type = formats::kContainerT64;
+    out.panels[0].container_file = "games.t64";
+    out.panels[0].cursor_row = 3;
+    out.panels[1].directory = "/data";
+    out.panels[1].container_type = formats::kContainerLnx;
+    out.panels[1].container_file = "damaged.lnx";
+    out.panels[1].archive_warning_shown = true;
+
+    std::vector<uint8_t> block = fresh_block();
+    loader::CarriedState carried;
+    collect_carried_panels(out, carried);
+    panels_to_block(out, block.data());
+    loader::MirroredSettings mirrored;
+    loader::save_for_shell_exit(block.data(), carried, mirrored);
+    EXPECT_EQ(block[loader::kArchiveWarningShown[0]], 0);
+    EXPECT_EQ(block[loader::kArchiveWarningShown[1]], 1);
+
+    loader::CarriedState restored;
+    loader::restore_carried(block.data(), restored);
+    panels::PanelSet in;
+    apply_carried_panels(in, restored, block.data());
+    EXPECT_EQ(in.panels[0].container_type, formats::kContainerT64);
+    EXPECT_EQ(in.panels[0].container_file, "games.t64");
+    EXPECT_EQ(in.panels[0].cursor_row, 3);
+    EXPECT_FALSE(in.panels[0].archive_warning_shown);
+    EXPECT_EQ(in.panels[1].container_type, formats::kContainerLnx);
+    EXPECT_EQ(in.panels[1].container_file, "damaged.lnx");
+    EXPECT_TRUE(in.panels[1].archive_warning_shown);
+}
+
 TEST(CarriedPanels, DescriptorBytesOutsideTheGeometryLeaveTheImageAtItsTop) {
     std::vector<uint8_t> block = fresh_block();
     loader::put_string(block.data(), loader::kContainerFileName[0], loader::kContainerFileNameSize,

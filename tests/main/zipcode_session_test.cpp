@@ -125,6 +125,23 @@ TEST_F(ZipSession, F11OnASetWritesItsD64) {
         << snapshot("done");
 }
 
+TEST_F(ZipSession, F11UntagsTaggedDirectoriesAndGoesOnWithTheRest) {
+    if (!have_tools()) {
+        GTEST_SKIP() << "cc1541, disk2zip or zip2disk is not installed";
+    }
+    make_set();
+    // Ins tags "sub" and then "1!game"; F11 tells of the directory first.
+    ASSERT_EQ(run("key Esc\nkey Home\nkey Down\nkey Ins\nkey Ins\nkey F11\nsnap untagged\n"
+                  "key Enter\nsnap question\nkey Esc\n"),
+              0)
+        << err_;
+    EXPECT_TRUE(shows(snapshot("untagged"), "Directories & partitions cannot be converted."))
+        << snapshot("untagged");
+    EXPECT_TRUE(shows(snapshot("untagged"), "They have been untagged.")) << snapshot("untagged");
+    EXPECT_TRUE(shows(snapshot("question"), "Convert ZipCode/D64")) << snapshot("question");
+    EXPECT_TRUE(shows(snapshot("question"), "1!game")) << snapshot("question");
+}
+
 TEST_F(ZipSession, F11OnAD64WritesPartsTheToolRestores) {
     if (!have_tools()) {
         GTEST_SKIP() << "cc1541, disk2zip or zip2disk is not installed";

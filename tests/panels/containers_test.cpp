@@ -8,15 +8,18 @@
 #include <fstream>
 #include <iterator>
 
+#include "formats/archive_messages.h"
 #include "formats/container_type.h"
 #include "formats/disk_messages.h"
 #include "loader/option_index.h"
 #include "panel_fixture.h"
 #include "panels/cursor.h"
+#include "panels/format_options.h"
 #include "panels/geometry.h"
 #include "panels/panel_draw.h"
 #include "panels/panel_read.h"
 #include "panels/status_lines.h"
+#include "tests/formats/archive_fixture.h"
 #include "tests/formats/disk_fixture.h"
 
 namespace vellum::panels {
@@ -331,10 +334,8 @@ TEST(Containers, DosTypeQuestionUsesAndUpdatesTheOptionTable) {
 TEST(Containers, EntriesThatCannotBeOpenedLeaveThePanel) {
     ScratchDir dir;
     const std::string gone = dir.dir("gone");
-    std::vector<std::uint8_t> tape(64, 0);
-    const std::string magic = "C64 tape image file";
-    std::copy(magic.begin(), magic.end(), tape.begin());
-    dir.write_bytes("tape.t64", tape);
+    // A kind recognised but not opened yet.
+    dir.write_bytes("archive.ark", std::vector<std::uint8_t>(64, 1));
     auto d81 = formats::test::d81_with_partition();
     {
         formats::DiskImage image = formats::test::make_geometry(formats::kContainerD81);
@@ -361,10 +362,10 @@ TEST(Containers, EntriesThatCannotBeOpenedLeaveThePanel) {
     EXPECT_EQ(full_entry_name(p, cursor_entry(p)), "gone");
 
     fx.prompter.messages.clear();
-    find_entry_by_name(p, "tape.t64");
+    find_entry_by_name(p, "archive.ark");
     EXPECT_EQ(open_entry(env, 0), OpenResult::kNothing);
     EXPECT_EQ(p.container_type, 0);
-    EXPECT_EQ(full_entry_name(p, cursor_entry(p)), "tape.t64");
+    EXPECT_EQ(full_entry_name(p, cursor_entry(p)), "archive.ark");
 
     find_entry_by_name(p, "disk.d81");
     ASSERT_EQ(open_entry(env, 0), OpenResult::kDone);
@@ -442,6 +443,142 @@ TEST(Containers, LargeD81ListsAndScrolls) {
     EXPECT_EQ(cursor_entry(p), 297);
     EXPECT_EQ(p.last_visible, 297);
     EXPECT_EQ(p.entries[296].name_view(), "FILE295");
+}
+
+// A tape of two files and an LNX of two files, as the panels open them.
+struct ArchiveDir {
+    ArchiveDir() {
+        using formats::test::TapeSlot;
+        const std::uint32_t data = 0x40 + 3 * 32;
+        dir.write_bytes("games.t64",
+                        formats::test::tape_bytes(3, 2,
+                                                  {{1, 0x82, 0x0801, 0, data + 300, "SECOND"},
+                                                   {1, 0x82, 0xC000, 0, data, "FILE"}},
+                                                  formats::test::pattern_bytes(400, 1)));
+        auto lnx = formats::test::lnx_bytes(formats::test::lnx_header(1, 2) +
+                                            formats::test::lnx_entry("ONE", 2, 'P', 47) +
+                                            formats::test::lnx_entry("REL", 3, 'R', 11, 64));
+        formats::test::lnx_finish(lnx, 1, formats::test::pattern_bytes(5 * 254, 2));
+        dir.write_bytes("good.lnx", lnx);
+        // The second entry's numbers disagree: one message.
+        auto damaged = formats::test::lnx_bytes(formats::test::lnx_header(1, 2) +
+                                                formats::test::lnx_entry("ONE", 2, 'P', 47) +
+                                                formats::test::lnx_entry("BAD", 3, 'P', 1));
+        formats::test::lnx_finish(damaged, 1, formats::test::pattern_bytes(5 * 254, 2));
+        dir.write_bytes("damaged.lnx", damaged);
+        dir.write_bytes("notlnx.lnx", formats::test::pattern_bytes(600, 3));
+        auto p00 = std::vector<std::uint8_t>{'C', '6', '4', 'F', 'i', 'l', 'e', 0, 'H', 'I'};
+        p00.resize(26, 0);
+        p00.push_back(1);
+        p00.push_back(8);
+        dir.write_bytes("hi.p00", p00);
+    }
+    ScratchDir dir;
+};
+
+TEST(Containers, TapeOpensWithRowsFreeCountAndLabelAndDotDotReturns) {
+    ArchiveDir a;
+    EnvFixture fx;
+    Panel& p = fx.left();
+    p.directory = a.dir.path();
+    PanelEnv env = fx.env();
+    read_panel(env, 0);
+    find_entry_by_name(p, "games.t64");
+    ASSERT_EQ(open_entry(env, 0), OpenResult::kDone);
+    ASSERT_EQ(p.container_type, formats::kContainerT64) << fx.prompter.all_text();
+    ASSERT_EQ(entry_count(p), 3);
+    // "FILE" takes the file's own name, typed into PETSCII (unchanged with
+    // lower-case display off).
+    EXPECT_EQ(entry_at(p, 2).name_view(), "games");
+    EXPECT_EQ(entry_at(p, 2).size, 302u);
+    EXPECT_EQ(entry_at(p, 2).track, 0xC0);
+    EXPECT_EQ(entry_at(p, 3).name_view(), "SECOND");
+    EXPECT_EQ(entry_at(p, 3).size, 102u);
+    EXPECT_EQ(p.free_count, 1u);
+    EXPECT_EQ(p.label, "TEST TAPE");
+    EXPECT_TRUE(fx.prompter.messages.empty());
+    go_to_entry(p, 1);
+    ASSERT_EQ(open_entry(env, 0), OpenResult::kDone);
+    EXPECT_EQ(p.container_type, 0);
+    EXPECT_EQ(full_entry_name(p, cursor_entry(p)), "games.t64");
+}
+
+TEST(Containers, LnxAndPc64Open) {
+    ArchiveDir a;
+    EnvFixture fx;
+    Panel& p = fx.left();
+    p.directory = a.dir.path();
+    PanelEnv env = fx.env();
+    read_panel(env, 0);
+    find_entry_by_name(p, "good.lnx");
+    ASSERT_EQ(open_entry(env, 0), OpenResult::kDone);
+    ASSERT_EQ(p.container_type, formats::kContainerLnx) << fx.prompter.all_text();
+    ASSERT_EQ(entry_count(p), 3);
+    EXPECT_EQ(entry_at(p, 2).size, 300u);
+    EXPECT_EQ(entry_at(p, 3).type_view(), "REL");
+    EXPECT_EQ(entry_at(p, 3).record_length, 64);
+    EXPECT_EQ(p.lnx_directory_blocks, 1);
+    EXPECT_GT(p.lnx_directory_bytes, 94u);
+    EXPECT_EQ(p.label, "LYNX-VELLUM VERSION 3.0");
+    EXPECT_TRUE(fx.prompter.messages.empty());
+    go_up_one_level(env, 0);
+    find_entry_by_name(p, "hi.p00");
+    ASSERT_EQ(open_entry(env, 0), OpenResult::kDone);
+    ASSERT_EQ(p.container_type, formats::kContainerPc64);
+    ASSERT_EQ(entry_count(p), 2);
+    EXPECT_EQ(entry_at(p, 2).name_view(), "HI");
+    EXPECT_EQ(entry_at(p, 2).size, 2u);
+}
+
+TEST(Containers, DamagedLnxWarnsOnceAndNotLnxShowsOnlyItsOwnMessage) {
+    ArchiveDir a;
+    EnvFixture fx;
+    Panel& p = fx.left();
+    p.directory = a.dir.path();
+    PanelEnv env = fx.env();
+    read_panel(env, 0);
+    find_entry_by_name(p, "damaged.lnx");
+    ASSERT_EQ(open_entry(env, 0), OpenResult::kDone);
+    ASSERT_EQ(p.container_type, formats::kContainerLnx);
+    EXPECT_EQ(entry_count(p), 3);
+    ASSERT_EQ(fx.prompter.messages.size(), 1u);
+    EXPECT_EQ(fx.prompter.messages[0], std::vector<std::string>{formats::kLnxTooShortText});
+    // Read again (after an operation): the flag keeps it quiet.
+    read_panel(env, 0);
+    EXPECT_EQ(fx.prompter.messages.size(), 1u);
+    // Out and in again: the host listing cleared the flag.
+    go_up_one_level(env, 0);
+    find_entry_by_name(p, "damaged.lnx");
+    open_entry(env, 0);
+    EXPECT_EQ(fx.prompter.messages.size(), 2u);
+    go_up_one_level(env, 0);
+
+    fx.prompter.messages.clear();
+    find_entry_by_name(p, "notlnx.lnx");
+    ASSERT_EQ(open_entry(env, 0), OpenResult::kDone);
+    EXPECT_EQ(p.container_type, 0);
+    EXPECT_EQ(full_entry_name(p, cursor_entry(p)), "notlnx.lnx");
+    ASSERT_EQ(fx.prompter.messages.size(), 1u);
+    EXPECT_EQ(fx.prompter.messages[0], std::vector<std::string>{formats::kLnxNotLnxText});
+    EXPECT_FALSE(p.archive_warning_shown);
+}
+
+TEST(Containers, TapeOptionsResetOutOfRangeSizes) {
+    EnvFixture fx;
+    const std::size_t at = loader::option_index(loader::Option::T64DirectorySize);
+    struct Case {
+        std::uint8_t low, high;
+        int want;
+    };
+    for (const Case c : {Case{0, 0, 30}, Case{20, 0, 20}, Case{0x1F, 0x03, 799},
+                         Case{0x20, 0x03, 30}, Case{0xFF, 0xFF, 30}}) {
+        fx.option_bytes[at] = c.low;
+        fx.option_bytes[at + 1] = c.high;
+        EXPECT_EQ(tape_options(fx.options).directory_size, c.want)
+            << int(c.low) << " " << int(c.high);
+    }
+    fx.options[loader::Option::AutoExpandT64] = 1;
+    EXPECT_TRUE(tape_options(fx.options).auto_expand);
 }
 
 }  // namespace

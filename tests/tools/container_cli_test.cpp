@@ -1,0 +1,157 @@
+// container_cli run as a program: every command on T64, LNX and PC64 files.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+std::vector<std::uint8_t> pattern(std::size_t n, std::uint32_t seed) {
+    std::vector<std::uint8_t> out(n);
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (auto& b : out) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(x >> 16);
+    }
+    // A start address low in memory, so that no tool cuts the file at $FFFF.
+    if (n >= 2) {
+        out[0] = 0x01;
+        out[1] = 0x08;
+    }
+    return out;
+}
+
+class ContainerCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vellum_cli_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Result cli(const std::string& args) {
+        Result r;
+        const std::string cmd =
+            "cd '" + dir_.string() + "' && '" VELLUM_BIN_DIR "/container_cli' " + args + " 2>&1";
+        FILE* pipe = popen(cmd.c_str(), "r");
+        char chunk[4096];
+        std::size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+            r.out.append(chunk, n);
+        }
+        const int status = pclose(pipe);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+    void put(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream out(dir_ / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    std::vector<std::uint8_t> get(const std::string& name) {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(ContainerCli, TapeCreateAddListExtractDeleteExpand) {
+    put("a.prg", pattern(300, 1));
+    put("b.seq", pattern(1000, 2));
+    put("c.prg", pattern(2, 3));
+    ASSERT_EQ(cli("t.t64 create-t64 2 'my tape'").status, 0);
+    EXPECT_EQ(cli("t.t64 create-t64 2").status, 1);  // exists already
+    // Names in either case are the capitals the panels show.
+    const Result added = cli("t.t64 add PRG hello a.prg SEQ TEXT b.seq PRG Tiny c.prg");
+    ASSERT_EQ(added.status, 0) << added.out;
+    const Result listed = cli("t.t64 list");
+    EXPECT_EQ(listed.out,
+              "label \"MY TAPE\"\nfree 30 of 33\n1 \"HELLO\" PRG 300 $0801\n"
+              "2 \"TEXT\" PRG 1000 $0801\n3 \"TINY\" PRG 2 $0801\n");
+    ASSERT_EQ(cli("t.t64 extract 2 out.seq").status, 0);
+    EXPECT_EQ(get("out.seq"), pattern(1000, 2));
+    ASSERT_EQ(cli("t.t64 delete 1").status, 0);
+    EXPECT_EQ(cli("t.t64 list").out,
+              "label \"MY TAPE\"\nfree 31 of 33\n1 \"TEXT\" PRG 1000 $0801\n"
+              "2 \"TINY\" PRG 2 $0801\n");
+    // 31 free: expanding for 40 grows by 30 + 9.
+    ASSERT_EQ(cli("t.t64 expand 40").status, 0);
+    EXPECT_NE(cli("t.t64 list").out.find("free 70 of 72"), std::string::npos);
+    ASSERT_EQ(cli("t.t64 extract 1 again.seq").status, 0);
+    EXPECT_EQ(get("again.seq"), pattern(1000, 2));
+    put("one.prg", pattern(1, 4));
+    EXPECT_EQ(cli("t.t64 add PRG one one.prg").status, 1);
+}
+
+TEST_F(ContainerCli, LnxCreateAddListExtractDeleteFormat) {
+    put("a.prg", pattern(254, 1));
+    put("b.seq", pattern(255, 2));
+    put("r.rel", pattern(5000, 3));
+    put("e.usr", {});
+    ASSERT_EQ(cli("x.lnx create-lnx 1").status, 0);
+    std::string args = "x.lnx add PRG one a.prg SEQ two b.seq REL:40 rel r.rel USR empty e.usr";
+    // Enough files to need a second directory block, in one run.
+    for (int i = 0; i < 8; ++i) {
+        args += " PRG f" + std::to_string(i) + " a.prg";
+    }
+    const Result added = cli(args);
+    ASSERT_EQ(added.status, 0) << added.out;
+    const Result listed = cli("x.lnx list");
+    const std::string head =
+        "label \"LYNX-VELLUM VERSION 3.0\"\ndirectory blocks 2\n1 \"ONE\" PRG 254\n"
+        "2 \"TWO\" SEQ 255\n";
+    EXPECT_EQ(listed.out.substr(0, head.size()), head);
+    EXPECT_NE(listed.out.find("3 \"REL\" REL 5000 ,l40\n4 \"EMPTY\" USR 0\n"), std::string::npos);
+    ASSERT_EQ(cli("x.lnx extract 3 rel.out").status, 0);
+    EXPECT_EQ(get("rel.out"), pattern(5000, 3));
+    ASSERT_EQ(cli("x.lnx delete 2").status, 0);
+    ASSERT_EQ(cli("x.lnx extract 2 rel.again").status, 0);
+    EXPECT_EQ(get("rel.again"), pattern(5000, 3));
+    ASSERT_EQ(cli("x.lnx expand 3").status, 0);
+    EXPECT_NE(cli("x.lnx list").out.find("directory blocks 5\n"), std::string::npos);
+    ASSERT_EQ(cli("x.lnx format").status, 0);
+    EXPECT_EQ(cli("x.lnx list").out, "label \"LYNX-VELLUM VERSION 3.0\"\ndirectory blocks 1\n");
+    EXPECT_EQ(fs::file_size(dir_ / "x.lnx"), 254u);
+}
+
+TEST_F(ContainerCli, Pc64PrintsTheNameAndListsIt) {
+    put("b.seq", pattern(700, 2));
+    const Result made = cli("pc64 . SEQ 'test program' b.seq");
+    ASSERT_EQ(made.status, 0) << made.out;
+    EXPECT_EQ(made.out, "TSTPRGRM.S00\n");
+    EXPECT_EQ(cli("pc64 . SEQ 'test program' b.seq").out, "TSTPRGRM.S01\n");
+    EXPECT_EQ(cli("TSTPRGRM.S00 list").out, "1 \"TEST PROGRAM\" SEQ 700\n");
+    ASSERT_EQ(cli("TSTPRGRM.S00 extract 1 back").status, 0);
+    EXPECT_EQ(get("back"), pattern(700, 2));
+}
+
+TEST_F(ContainerCli, BadArgumentsAreUsageErrors) {
+    put("a.prg", pattern(10, 1));
+    ASSERT_EQ(cli("t.t64 create-t64 5").status, 0);
+    for (const char* args : {"", "t.t64", "t.t64 create-t64 0", "t.t64 create-t64 800",
+                             "x.lnx create-lnx 100", "t.t64 extract 1 out", "t.t64 add BAD n a.prg",
+                             "t.t64 add REL:0 n a.prg", "t.t64 frobnicate", "pc64 . PRG"}) {
+        EXPECT_EQ(cli(args).status, 2) << args;
+    }
+    EXPECT_EQ(cli("missing.t64 list").status, 1);
+}
+
+}  // namespace

@@ -1,0 +1,409 @@
+// container_cli: lists, extracts, creates and changes T64, LNX and PC64 files
+// from the command line, with the same operations the panels use.
+//
+//   container_cli ARCHIVE list
+//   container_cli ARCHIVE extract N OUT        N: 1 is the first entry after ".."
+//   container_cli ARCHIVE create-t64 SLOTS [NAME]
+//   container_cli ARCHIVE create-lnx BLOCKS
+//   container_cli ARCHIVE add TYPE NAME HOST [TYPE NAME HOST ...]
+//   container_cli ARCHIVE delete N
+//   container_cli ARCHIVE expand N             T64: files to make room for; LNX: blocks
+//   container_cli ARCHIVE format               LNX: empty it
+//   container_cli pc64 DIR TYPE NAME HOST      prints the PC64 file's name
+//
+// TYPE is PRG, SEQ, USR or REL:n (n the record length). NAME is stored as
+// PETSCII with its letters unshifted, as the panels show them. Exit status 0 done, 1 failed, 2
+// usage.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/buffered_file.h"
+#include "formats/archive_messages.h"
+#include "formats/c64_names.h"
+#include "formats/container_files.h"
+#include "formats/container_type.h"
+#include "platform/cp437.h"
+
+namespace {
+
+using namespace vellum;
+using namespace vellum::formats;
+
+// Messages go to standard error, questions take their default.
+class StderrPrompter final : public Prompter {
+  public:
+    void message(std::string_view title, const std::vector<std::string>& lines) override {
+        std::string text(title);
+        for (const std::string& line : lines) {
+            std::string shown = line;
+            // Markup pairs are for the screen.
+            for (std::size_t at = shown.find(kMarkup); at != std::string::npos;
+                 at = shown.find(kMarkup)) {
+                shown.erase(at, 2);
+            }
+            if (!shown.empty()) {
+                text += (text.empty() ? "" : " ") + shown;
+            }
+        }
+        std::fprintf(stderr, "%s\n", platform::cp437_to_utf8(text).c_str());
+    }
+    bool ask(std::string_view title, const std::vector<std::string>& lines,
+             bool default_yes) override {
+        message(title, lines);
+        return default_yes;
+    }
+    void progress(std::string_view, std::string_view, int, int) override {}
+    ExtendedDosAnswer ask_extended_dos(const ExtendedDosQuestion& question) override {
+        return ExtendedDosAnswer{-1, question.auto_detect};
+    }
+};
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: container_cli ARCHIVE list | extract N OUT | create-t64 SLOTS [NAME] |\n"
+                 "       create-lnx BLOCKS | add TYPE NAME HOST... | delete N | expand N | format\n"
+                 "       container_cli pc64 DIR TYPE NAME HOST\n");
+    return 2;
+}
+
+bool parse_number(const char* text, long low, long high, long& value) {
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && value >= low && value <= high;
+}
+
+struct FileType {
+    std::string_view name;  // PRG, SEQ, USR, REL
+    std::uint8_t type_byte = 0x82;
+    std::uint8_t record_length = 0;
+};
+
+bool parse_type(std::string_view text, FileType& type) {
+    struct Known {
+        std::string_view name;
+        std::uint8_t byte;
+    };
+    static constexpr Known kKnown[] = {{"SEQ", 0x81}, {"PRG", 0x82}, {"USR", 0x83}, {"REL", 0x84}};
+    for (const Known& k : kKnown) {
+        if (text.substr(0, 3) == k.name) {
+            type.name = k.name;
+            type.type_byte = k.byte;
+            if (k.name == "REL") {
+                long length = 0;
+                if (text.size() < 5 || text[3] != ':' ||
+                    !parse_number(std::string(text.substr(4)).c_str(), 1, 254, length)) {
+                    return false;
+                }
+                type.record_length = static_cast<std::uint8_t>(length);
+                return true;
+            }
+            return text.size() == 3;
+        }
+    }
+    return false;
+}
+
+// A typed name as PETSCII, cut to 16 characters. Letters of either case are
+// the unshifted C64 letters, which the panels show as capitals: "notes" and
+// "NOTES" both name the file NOTES.
+std::string petscii_name(std::string_view typed) {
+    std::string name = platform::utf8_to_cp437(typed);
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (name.size() > 16) {
+        name.resize(16);
+    }
+    return name;
+}
+
+std::string shown_name(std::string_view petscii) {
+    return platform::cp437_to_utf8(name_for_display(petscii, C64NameOptions{}));
+}
+
+bool read_host(const char* path, std::vector<std::uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    return true;
+}
+
+bool write_host(const char* path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// An opened container: its kind and listing.
+struct Opened {
+    std::uint8_t kind = kContainerNone;
+    TapeListing tape;
+    LnxListing lnx;
+    std::vector<PanelEntry> pc64;
+    const std::vector<PanelEntry>& rows() const {
+        return kind == kContainerT64 ? tape.rows : kind == kContainerLnx ? lnx.rows : pc64;
+    }
+};
+
+int open_container(files::FileTable& table, const char* path, Prompter& prompter, Opened& o) {
+    const Detection detection = detect_container(table, path);
+    o.kind = detection.type();
+    if (detection.error != DetectError::kNone) {
+        std::fprintf(stderr, "%s: cannot open or not valid\n", path);
+        return 1;
+    }
+    bool flag = false;
+    switch (o.kind) {
+        case kContainerT64:
+            return read_tape_file(table, path, C64NameOptions{}, prompter, o.tape);
+        case kContainerLnx:
+            return read_lnx_file(table, path, o.lnx, flag, prompter) > 0 ? 0 : 1;
+        case kContainerPc64:
+            return read_pc64_file(table, path, o.pc64);
+        default:
+            std::fprintf(stderr, "%s: not a T64, LNX or PC64 file\n", path);
+            return 1;
+    }
+}
+
+int list(const Opened& o) {
+    if (o.kind == kContainerT64) {
+        std::printf("label \"%s\"\nfree %u of %d\n", shown_name(o.tape.label).c_str(),
+                    o.tape.free_count, o.tape.slots);
+    } else if (o.kind == kContainerLnx) {
+        std::printf("label \"%s\"\ndirectory blocks %d\n", shown_name(o.lnx.label).c_str(),
+                    o.lnx.archive.directory_blocks);
+    }
+    const auto& rows = o.rows();
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const PanelEntry& r = rows[i];
+        std::printf("%zu \"%s\" %s %llu", i, shown_name(r.name_view()).c_str(),
+                    std::string(r.type_view()).c_str(), static_cast<unsigned long long>(r.size));
+        if (o.kind == kContainerT64) {
+            std::printf(" $%02X%02X", r.track, r.sector);
+        }
+        if (r.record_length != 0) {
+            std::printf(" ,l%u", r.record_length);
+        }
+        std::printf("\n");
+    }
+    return 0;
+}
+
+int extract(files::FileTable& table, const char* path, const Opened& o, long n, const char* out) {
+    OpenFile file(table, path, "RB");
+    if (!file.ok()) {
+        return 1;
+    }
+    FileImage io(table, file.handle(), false);
+    const auto& rows = o.rows();
+    RangeReader reader = o.kind == kContainerT64
+                             ? tape_member_reader(io, rows[static_cast<std::size_t>(n)])
+                         : o.kind == kContainerLnx
+                             ? lnx_member_reader(io, o.lnx.entries[static_cast<std::size_t>(n - 1)])
+                             : pc64_member_reader(io);
+    std::vector<std::uint8_t> bytes;
+    const ReadStatus status = read_member(reader, bytes);
+    if (!write_host(out, bytes)) {
+        std::fprintf(stderr, "%s: cannot write\n", out);
+        return 1;
+    }
+    return status == ReadStatus::kOk ? 0 : 1;
+}
+
+struct HostFile {
+    FileType type;
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+int add_to_tape(files::FileTable& table, const char* path, const std::vector<HostFile>& files,
+                Prompter& prompter) {
+    TapeOptions options;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i].bytes.size() < 2) {
+            std::fprintf(stderr, "%s: a tape file needs its start address\n",
+                         files[i].name.c_str());
+            return 1;
+        }
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            UpdateFile update(table, path);
+            if (!update.ok()) {
+                return 1;
+            }
+            TapeAppender add(update.io());
+            const auto begun = add.begin(files[i].name, files[i].type.type_byte);
+            if (begun == TapeAppender::Begin::kNoFreeSlot && attempt == 0) {
+                update.close();
+                const int left = static_cast<int>(files.size() - i);
+                if (expand_tape_file(table, path, left, options, prompter) != 0) {
+                    prompter.message("", {kCantExpandTapeDirectoryText});
+                    return 1;
+                }
+                continue;
+            }
+            if (begun != TapeAppender::Begin::kStarted || !add.write(files[i].bytes) ||
+                add.finish() != 0 || update.close() != 0) {
+                return 1;
+            }
+            break;
+        }
+    }
+    return 0;
+}
+
+int add_to_lnx(files::FileTable& table, const char* path, const std::vector<HostFile>& files,
+               Prompter& prompter) {
+    LnxListing listing;
+    bool flag = false;
+    if (read_lnx_file(table, path, listing, flag, prompter) == 0) {
+        return 1;
+    }
+    std::vector<LnxNewFile> news;
+    for (const HostFile& f : files) {
+        news.push_back(
+            LnxNewFile{f.name, f.type.name.front(), f.type.record_length, f.bytes.size()});
+    }
+    // The room for the whole run, measured once.
+    const int needed = lnx_blocks_needed(listing, news);
+    if (needed > lnx::kMaxDirectoryBlocks) {
+        prompter.message("", kLnxPast99BlocksText);
+        return 1;
+    }
+    if (needed > listing.archive.directory_blocks) {
+        if (expand_lnx_file(table, path, listing, needed - listing.archive.directory_blocks,
+                            prompter) != 0 ||
+            read_lnx_file(table, path, listing, flag, prompter) == 0) {
+            return 1;
+        }
+    }
+    UpdateFile update(table, path);
+    if (!update.ok()) {
+        return 1;
+    }
+    LnxAppender add(update.io(), listing);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (add.begin(news[i]) != LnxAppender::Begin::kStarted || !add.write(files[i].bytes) ||
+            add.finish() != 0) {
+            return 1;
+        }
+    }
+    return update.close();
+}
+
+int pc64_command(int argc, char** argv, Prompter& prompter) {
+    if (argc != 6) {
+        return usage();
+    }
+    FileType type;
+    if (!parse_type(argv[3], type)) {
+        return usage();
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!read_host(argv[5], bytes)) {
+        std::fprintf(stderr, "%s: cannot read\n", argv[5]);
+        return 1;
+    }
+    files::FileTable table;
+    Pc64Writer writer(table);
+    if (writer.begin(argv[2], petscii_name(argv[4]), pc64_type_letter(type.name, false),
+                     C64NameOptions{}, prompter) != 0 ||
+        !writer.write(bytes) || writer.finish(type.record_length) != 0) {
+        return 1;
+    }
+    std::printf("%s\n", writer.host_name().c_str());
+    return 0;
+}
+
+int run(int argc, char** argv) {
+    StderrPrompter prompter;
+    if (argc >= 2 && std::strcmp(argv[1], "pc64") == 0) {
+        return pc64_command(argc, argv, prompter);
+    }
+    if (argc < 3) {
+        return usage();
+    }
+    const char* path = argv[1];
+    const std::string_view command = argv[2];
+    files::FileTable table;
+    long n = 0;
+    if (command == "create-t64") {
+        if ((argc != 4 && argc != 5) || !parse_number(argv[3], 1, t64::kMaxSlots, n)) {
+            return usage();
+        }
+        return create_tape_file(path, static_cast<int>(n), argc == 5 ? petscii_name(argv[4]) : "");
+    }
+    if (command == "create-lnx") {
+        if (argc != 4 || !parse_number(argv[3], 1, lnx::kMaxDirectoryBlocks, n)) {
+            return usage();
+        }
+        return create_lnx_file(path, static_cast<int>(n));
+    }
+    Opened o;
+    if (open_container(table, path, prompter, o) != 0) {
+        return 1;
+    }
+    const long rows = static_cast<long>(o.rows().size()) - 1;
+    if (command == "list" && argc == 3) {
+        return list(o);
+    }
+    if (command == "extract" && argc == 5 && parse_number(argv[3], 1, rows, n)) {
+        return extract(table, path, o, n, argv[4]);
+    }
+    if (command == "add" && argc >= 6 && (argc - 3) % 3 == 0 && o.kind != kContainerPc64) {
+        std::vector<HostFile> files;
+        for (int i = 3; i < argc; i += 3) {
+            HostFile f;
+            if (!parse_type(argv[i], f.type)) {
+                return usage();
+            }
+            f.name = petscii_name(argv[i + 1]);
+            if (!read_host(argv[i + 2], f.bytes)) {
+                std::fprintf(stderr, "%s: cannot read\n", argv[i + 2]);
+                return 1;
+            }
+            files.push_back(std::move(f));
+        }
+        return o.kind == kContainerT64 ? add_to_tape(table, path, files, prompter)
+                                       : add_to_lnx(table, path, files, prompter);
+    }
+    if (command == "delete" && argc == 4 && parse_number(argv[3], 1, rows, n)) {
+        if (o.kind == kContainerT64) {
+            const PanelEntry& row = o.tape.rows[static_cast<std::size_t>(n)];
+            return delete_tape_file(table, path, row.offset, row.name_view(), prompter);
+        }
+        if (o.kind == kContainerLnx) {
+            return delete_lnx_file(table, path, o.lnx, static_cast<int>(n - 1), prompter);
+        }
+        return usage();
+    }
+    if (command == "expand" && argc == 4 && parse_number(argv[3], 0, 799, n)) {
+        if (o.kind == kContainerT64) {
+            return expand_tape_file(table, path, static_cast<int>(n), TapeOptions{}, prompter);
+        }
+        if (o.kind == kContainerLnx) {
+            return expand_lnx_file(table, path, o.lnx, static_cast<int>(n), prompter);
+        }
+        return usage();
+    }
+    if (command == "format" && argc == 3 && o.kind == kContainerLnx) {
+        return format_lnx_file(table, path, o.lnx, prompter);
+    }
+    return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return run(argc, argv);
+}
