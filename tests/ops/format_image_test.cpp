@@ -116,6 +116,35 @@ TEST_F(OpsTest, FormattedD64KeepsItsLabelAnd664Free) {
     EXPECT_EQ(prompter_.work.back().title, " Formatting ");
 }
 
+TEST_F(OpsTest, FormattedX64KeepsItsHeader) {
+    const std::string file = path("disk.x64");
+    ASSERT_EQ(
+        create_image(file, NewImageKind::kX64, {}, prompter_, id_source("AB")).last_image_error,
+        kCreateOk);
+    const std::vector<std::uint8_t> fresh = read_host_file(file);
+    formats::DiskImage image = open_image(file);
+    ASSERT_EQ(image.header_size, 64);
+    {
+        formats::MemoryImage io(fresh);
+        formats::SectorBuffer buffer;
+        formats::test::RecordingPrompter quiet;
+        formats::DiskSession s{io, image, buffer, formats::DiskOptions{}, quiet};
+        ASSERT_EQ(formats::test::write_file(s, "GONE", 0x82, std::vector<std::uint8_t>(9000, 3)),
+                  0);
+        write_host_file(file, io.bytes());
+    }
+    image = open_image(file);
+    ASSERT_EQ(format_image(target_of(file, image), formats::DiskOptions{}, false, prompter_),
+              FormatResult::kDone);
+    EXPECT_TRUE(read_host_file(file) == fresh);
+    if (have_tool("cc1541")) {
+        const std::string body = path("body.d64");
+        run("tail -c +65 " + quote(file) + " > " + quote(body));
+        EXPECT_NE(run("timeout 10 cc1541 -V " + quote(body) + "; echo rc=$?").find("rc=0"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(OpsTest, FormattedD71IsDoubleSidedAndTakesFilesBack) {
     const std::string file = path("two.d71");
     ASSERT_EQ(
