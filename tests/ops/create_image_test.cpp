@@ -237,6 +237,33 @@ TEST_F(OpsTest, D2mHoldsItsSystemArea) {
     EXPECT_EQ(b[dir + 11], 0xA0);
 }
 
+// The 1541's 4-to-5 group code, decoded here on its own: 5 bits per nibble.
+bool plain_gcr_decode(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
+    static constexpr std::uint8_t kCode[16] = {0x0A, 0x0B, 0x12, 0x13, 0x0E, 0x0F, 0x16, 0x17,
+                                               0x09, 0x19, 0x1A, 0x1B, 0x0D, 0x1D, 0x1E, 0x15};
+    out.clear();
+    std::uint64_t bits = 0;
+    int have = 0;
+    std::vector<int> nibbles;
+    for (const std::uint8_t b : in) {
+        bits = (bits << 8) | b;
+        have += 8;
+        while (have >= 5) {
+            const auto group = static_cast<std::uint8_t>((bits >> (have - 5)) & 0x1F);
+            have -= 5;
+            const auto* found = std::find(std::begin(kCode), std::end(kCode), group);
+            if (found == std::end(kCode)) {
+                return false;
+            }
+            nibbles.push_back(static_cast<int>(found - std::begin(kCode)));
+        }
+    }
+    for (std::size_t i = 0; i + 1 < nibbles.size(); i += 2) {
+        out.push_back(static_cast<std::uint8_t>(nibbles[i] << 4 | nibbles[i + 1]));
+    }
+    return true;
+}
+
 // Every header and data block of the new G64 decodes, and the sectors equal
 // those of cc1541's G64 made from its own blank D64.
 TEST_F(OpsTest, G64DecodesToTheSectorsOfANewDisk) {
@@ -250,39 +277,67 @@ TEST_F(OpsTest, G64DecodesToTheSectorsOfANewDisk) {
         ASSERT_EQ(g.size(), 684u + static_cast<std::size_t>(tracks) * 7930);
         EXPECT_EQ(formats::le16(g, 684), 7692);
         EXPECT_EQ(g[12 + 8 * 35 + 0], dolphin ? 0xDA : 0);  // track 36's offset, low byte
+        const auto sectors_expected = formats::build_new_image({.kind = NewImageKind::kD64,
+                                                                .disk_name = dolphin ? "D" : "N",
+                                                                .id = {'A', 'B'},
+                                                                .forty_tracks = dolphin,
+                                                                .extended_dos = 1});
+        int block = 0;
         for (int t = 1; t <= tracks; ++t) {
+            SCOPED_TRACE("track " + std::to_string(t));
             const std::size_t at = 684 + static_cast<std::size_t>(t - 1) * 7930;
             const std::span<const std::uint8_t> track(g.data() + at + 2, formats::le16(g, at));
-            const formats::DecodedTrack d =
-                formats::decode_gcr_track(track, formats::d64_zone_sectors(t), 10);
-            ASSERT_TRUE(d.sync);
-            ASSERT_EQ(static_cast<int>(d.sectors.size()), formats::d64_zone_sectors(t));
-            for (const auto& s : d.sectors) {
-                EXPECT_TRUE(s.header && s.header_checksum_ok && s.data && s.data_checksum_ok) << t;
-                EXPECT_EQ(s.id1, 'A');
-                EXPECT_EQ(s.id2, 'B');
-            }
-            // The header's first fill byte, decoded from the first sector's header.
-            std::array<std::uint8_t, 8> header{};
+            const int zone_gap = t <= 17 ? 9 : t <= 24 ? 19 : t <= 30 ? 13 : 10;
             std::size_t p = 0;
-            while (track[p] != 0xFF)
-                ++p;
-            while (track[p] == 0xFF)
-                ++p;
-            formats::gcr_decode(track.subspan(p, 10), header);
-            EXPECT_EQ(header[6], dolphin ? 0x0D : 0x0F);
+            const auto skip = [&](std::uint8_t byte, int count) {
+                for (int i = 0; i < count; ++i, ++p) {
+                    ASSERT_LT(p, track.size());
+                    ASSERT_EQ(track[p], byte) << "at " << p;
+                }
+            };
+            for (int s = 0; s < formats::d64_zone_sectors(t); ++s, ++block) {
+                SCOPED_TRACE("sector " + std::to_string(s));
+                skip(0xFF, 5);
+                ASSERT_LE(p + 10 + 9 + 5 + 325, track.size());
+                std::vector<std::uint8_t> header;
+                ASSERT_TRUE(plain_gcr_decode(track.subspan(p, 10), header));
+                p += 10;
+                EXPECT_EQ(header[0], 0x08);
+                EXPECT_EQ(header[1], header[2] ^ header[3] ^ header[4] ^ header[5]);
+                EXPECT_EQ(header[2], s);
+                EXPECT_EQ(header[3], t);
+                EXPECT_EQ(header[4], 'B');
+                EXPECT_EQ(header[5], 'A');
+                EXPECT_EQ(header[6], dolphin ? 0x0D : 0x0F);
+                EXPECT_EQ(header[7], 0x0F);
+                skip(0x55, 9);
+                skip(0xFF, 5);
+                std::vector<std::uint8_t> data;
+                ASSERT_TRUE(plain_gcr_decode(track.subspan(p, 325), data));
+                p += 325;
+                EXPECT_EQ(data[0], 0x07);
+                std::uint8_t sum = 0;
+                for (int i = 1; i <= 256; ++i) {
+                    sum ^= data[static_cast<std::size_t>(i)];
+                }
+                EXPECT_EQ(data[257], sum);
+                EXPECT_EQ(data[258], 0);
+                EXPECT_EQ(data[259], 0);
+                ASSERT_TRUE(std::equal(data.begin() + 1, data.begin() + 257,
+                                       sectors_expected.begin() + block * 256));
+                skip(0x55, s % 2 == 0 ? 9 : zone_gap);
+            }
+            // The rest of the track and of its 7928-byte slot is gap.
+            EXPECT_TRUE(std::all_of(g.begin() + static_cast<std::ptrdiff_t>(at + 2 + p),
+                                    g.begin() + static_cast<std::ptrdiff_t>(at + 7930),
+                                    [](std::uint8_t b) { return b == 0x55; }));
         }
+        EXPECT_EQ(block, dolphin ? 768 : 683);
         formats::GcrDisk disk;
         ASSERT_EQ(formats::read_g64_level(g, 10, disk), formats::GcrStatus::kOk);
-        formats::NewImageSpec spec{.kind = NewImageKind::kD64,
-                                   .disk_name = dolphin ? "D" : "N",
-                                   .id = {'A', 'B'},
-                                   .forty_tracks = dolphin,
-                                   .extended_dos = 1};
-        const auto sectors = formats::build_new_image(spec);
         for (std::size_t i = 0; i < disk.sectors.size(); ++i) {
             ASSERT_TRUE(std::equal(disk.sectors[i].begin(), disk.sectors[i].end(),
-                                   sectors.begin() + static_cast<std::ptrdiff_t>(i * 256)))
+                                   sectors_expected.begin() + static_cast<std::ptrdiff_t>(i * 256)))
                 << "block " << i;
         }
     }
