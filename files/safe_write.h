@@ -46,6 +46,40 @@ class SafeWrite {
     int last_error_ = 0;
 };
 
+// Creating a whole new file without ever clobbering one or leaving half of
+// one: the bytes go into a fresh temporary beside the target (O_CREAT|O_EXCL,
+// mode 0666 less the umask, a random name), which takes the target's name
+// only when complete. Dropped without commit(), the temporary is removed.
+class NewFileWrite {
+  public:
+    explicit NewFileWrite(const std::string& target);
+    ~NewFileWrite();
+    NewFileWrite(const NewFileWrite&) = delete;
+    NewFileWrite& operator=(const NewFileWrite&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    // Sets the whole size aside on the disk now. 0 done, else the errno.
+    int reserve(std::uint64_t size);
+    // Writes every byte or fails. 0 done, else the errno.
+    int write_at(std::uint64_t offset, const std::uint8_t* in, std::size_t count);
+    // Flushes the data and renames the temporary to the target: over it only
+    // with `replace` (a link is replaced, not followed; a directory or a
+    // read-only file is refused), else only when the name is free (EEXIST).
+    // 0 done, else the errno; on failure the target is as it was.
+    int commit(bool replace);
+    // errno of the last failure (0 when none).
+    int last_error() const { return last_error_; }
+    const std::string& temp_name() const { return temp_; }
+
+  private:
+    void discard();
+
+    std::string target_;
+    std::string temp_;
+    int fd_ = -1;
+    int last_error_ = 0;
+};
+
 // Creates an empty file that did not exist before (never follows a link or
 // truncates anything). 0 done, else the errno.
 int create_new_file(const char* name);

@@ -626,7 +626,8 @@ void encode_sector(const GcrDisk& disk, int track, int sector,
                    std::span<std::uint8_t, gcr_data::kGcrSize> data_out) {
     const auto block = static_cast<std::size_t>(gcr_block_of(track) + sector);
     const std::uint8_t code = disk.codes[block];
-    const auto header = build_header_block(track, sector, disk.id1, disk.id2, code);
+    auto header = build_header_block(track, sector, disk.id1, disk.id2, code);
+    header[gcr_header::kPad] = disk.header_first_pad;
     const auto data = build_data_block(disk.sectors[block], code, disk.recorded,
                                        disk.recorded ? disk.recorded_id[block] : 0,
                                        disk.recorded ? disk.recorded_checksum[block] : 0);

@@ -142,6 +142,9 @@ struct GcrDisk {
     bool id_known = false;
     std::uint8_t id1 = 0;
     std::uint8_t id2 = 0;
+    // The first fill byte of every header block written (0x0D marks a
+    // 40-track Dolphin DOS disk).
+    std::uint8_t header_first_pad = gcr_header::kPadByte;
     // Invalid 5-bit groups met while decoding.
     bool header_gcr_errors = false;
     bool data_gcr_errors = false;

@@ -14,12 +14,19 @@
 #include "main/panel_wiring.h"
 #include "main/quit_command.h"
 #include "main/welcome_box.h"
+#include "ops/create_image.h"
+#include "ops/format_image.h"
+#include "ops/image_dialogs.h"
+#include "ops/make_directory.h"
 #include "panels/containers.h"
 #include "panels/drive_dialog.h"
+#include "panels/drives.h"
+#include "panels/format_options.h"
 #include "panels/panel_commands.h"
 #include "panels/panel_keys.h"
 #include "platform/key_codes.h"
 #include "ui/fkey_bar.h"
+#include "ui/message_boxes.h"
 #include "ui/ui.h"
 
 namespace vellum::main {
@@ -175,6 +182,100 @@ void go_up(MainProgram& program, bool to_root) {
     }
 }
 
+void reread_both(MainProgram& program) {
+    for (int side = 0; side < 2; ++side) {
+        reread_if_shown(program, side);
+    }
+}
+
+// F12: a new image in the active panel's directory.
+void create_image_command(MainProgram& program) {
+    panels::PanelEnv* env = panel_env(program);
+    if (env == nullptr) {
+        return;
+    }
+    const panels::Panel& panel = env->set.panels[static_cast<size_t>(env->set.active)];
+    ops::ScreenImagePrompter prompter(*program.ui, env->prompter);
+    const ops::CreateDialogOutcome outcome = ops::create_image_dialog(
+        *program.ui, program.option_table(), panel.directory, prompter, ops::default_random());
+    if (outcome.created) {
+        reread_both(program);
+    }
+}
+
+// Shift-F1: the image (or D81 sub-directory) the active panel shows.
+void format_image_command(MainProgram& program) {
+    panels::PanelEnv* env = panel_env(program);
+    if (env == nullptr || !panel_shown(program, env->set.active)) {
+        return;
+    }
+    const panels::Panel& panel = env->set.panels[static_cast<size_t>(env->set.active)];
+    ops::ScreenImagePrompter prompter(*program.ui, env->prompter);
+    if (panels::is_host_panel(panel)) {
+        prompter.message("", {"\xF7"
+                              "CFORMAT doesn't work on this type of image file."});
+        return;
+    }
+    ops::FormatTarget target;
+    target.file = panels::join_path(panel.directory, panel.container_file);
+    target.container_type = panel.container_type;
+    target.image = panel.image;
+    const loader::OptionTable options = program.option_table();
+    const ops::FormatResult result = ops::format_image(
+        target, panels::disk_options(options), options[loader::Option::Pattern4B01] != 0, prompter);
+    if (result == ops::FormatResult::kDone || result == ops::FormatResult::kFailed) {
+        reread_both(program);
+    }
+}
+
+// F7: a DOS directory, or a D81 sub-directory.
+void make_directory_command(MainProgram& program) {
+    panels::PanelEnv* env = panel_env(program);
+    if (env == nullptr || !panel_shown(program, env->set.active)) {
+        return;
+    }
+    const panels::Panel& panel = env->set.panels[static_cast<size_t>(env->set.active)];
+    ops::ScreenImagePrompter prompter(*program.ui, env->prompter);
+    const loader::OptionTable options = program.option_table();
+    if (panels::is_host_panel(panel)) {
+        formats::NameRequest request;
+        request.title = " Create New DOS Directory ";
+        request.lines = {"Enter new directory name..."};
+        request.name = "newdir";
+        request.max_length = 64;
+        const formats::NameAnswer answer = prompter.ask_name(request);
+        if (answer.cancelled || answer.name.empty()) {
+            return;
+        }
+        if (const int error = ops::make_dos_directory(panel.directory, answer.name); error != 0) {
+            ui::file_message_box(*program.ui,
+                                 "\xF7"
+                                 "CCan't create the directory.",
+                                 panels::join_path(panel.directory, answer.name));
+            return;
+        }
+        reread_both(program);
+        return;
+    }
+    if (panel.container_type == formats::kContainerD81) {
+        const ops::SubdirOutcome outcome = ops::make_subdirectory(
+            panels::join_path(panel.directory, panel.container_file), panel.image,
+            panels::disk_options(options), panels::c64_name_options(options), prompter,
+            ops::default_random());
+        if (outcome.result == ops::SubdirResult::kDone) {
+            reread_both(program);
+        }
+        return;
+    }
+    if (panel.container_type == formats::kContainerD2m) {
+        prompter.message("", {"\xF7"
+                              "CCan't create directories or partitions on D2M images yet."});
+        return;
+    }
+    prompter.message("", {"\xF7"
+                          "CCan't create directories in this image type."});
+}
+
 }  // namespace
 
 void open_or_execute(MainProgram& program, uint16_t code) {
@@ -244,6 +345,9 @@ void install_panel_operations(KeyOperations& ops, MainProgram& program) {
         }
     };
     ops.toggle_tag = ops.move_cursor;
+    ops.create_image = [&p](const Command&) { create_image_command(p); };
+    ops.format_image = [&p](const Command&) { format_image_command(p); };
+    ops.make_directory = [&p](const Command&) { make_directory_command(p); };
     ops.convert_files = [&p](const Command&) { convert_command(p); };
     ops.redraw_command_line = [&p]() { draw_command_line(p); };
     ops.redraw_header = [&p]() { draw_header(p); };

@@ -4,19 +4,22 @@
 //
 //   container_cli ARCHIVE list
 //   container_cli ARCHIVE extract N OUT        N: 1 is the first entry after ".."
+//   container_cli FILE create KIND [--name NAME] [--id ID] [--tracks 35|40]
+//                 [--dos speed|dolphin|prologic] [--error-bytes] [--pattern]
+//                 [--slots N] [--blocks N] [--overwrite]
+//                 KIND: d64, x64, t64, lnx, d71, d81, d2m or g64
 //   container_cli NEW.ARK add TYPE NAME HOST [TYPE NAME HOST ...]   one run
 //   container_cli CARTRIDGE.CRT check [--repair]   --repair answers Yes
-//   container_cli ARCHIVE create-t64 SLOTS [NAME]
-//   container_cli ARCHIVE create-lnx BLOCKS
 //   container_cli ARCHIVE add TYPE NAME HOST [TYPE NAME HOST ...]
 //   container_cli ARCHIVE delete N
 //   container_cli ARCHIVE expand N             T64: files to make room for; LNX: blocks
-//   container_cli ARCHIVE format               LNX: empty it
+//   container_cli FILE format                  D64, X64, D71, D81, T64, LNX: empty it
 //   container_cli pc64 DIR TYPE NAME HOST      prints the PC64 file's name
 //
 // TYPE is PRG, SEQ, USR or REL:n (n the record length). NAME is stored as
 // PETSCII with its letters unshifted, as the panels show them. Exit status 0 done, 1 failed, 2
 // usage.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +37,10 @@
 #include "formats/cartridge.h"
 #include "formats/container_files.h"
 #include "formats/container_type.h"
+#include "formats/image_file.h"
+#include "ops/create_image.h"
+#include "ops/format_image.h"
+#include "ops/image_prompter.h"
 #include "platform/cp437.h"
 
 namespace {
@@ -50,7 +57,7 @@ std::string without_markup(std::string text) {
 
 // Messages go to standard error, questions take their default (the Yes/No/
 // Cancel question its preset answer).
-class StderrPrompter final : public Prompter {
+class StderrPrompter final : public ops::ImagePrompter {
   public:
     QuestionAnswer ask_yes_no_cancel(std::string_view title, const std::vector<std::string>& lines,
                                      bool default_yes) override {
@@ -85,12 +92,16 @@ class StderrPrompter final : public Prompter {
 };
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: container_cli ARCHIVE list | extract N OUT | create-t64 SLOTS [NAME] |\n"
-                 "       create-lnx BLOCKS | add TYPE NAME HOST... | delete N | expand N | format\n"
-                 "       container_cli NEW.ARK add TYPE NAME HOST...\n"
-                 "       container_cli FILE.CRT check [--repair]\n"
-                 "       container_cli pc64 DIR TYPE NAME HOST\n");
+    std::fprintf(
+        stderr,
+        "usage: container_cli ARCHIVE list | extract N OUT | add TYPE NAME HOST... |\n"
+        "       delete N | expand N | format\n"
+        "       container_cli FILE create d64|x64|t64|lnx|d71|d81|d2m|g64 [--name NAME]\n"
+        "       [--id ID] [--tracks 35|40] [--dos speed|dolphin|prologic] [--error-bytes]\n"
+        "       [--pattern] [--slots N] [--blocks N] [--overwrite]\n"
+        "       container_cli NEW.ARK add TYPE NAME HOST...\n"
+        "       container_cli FILE.CRT check [--repair]\n"
+        "       container_cli pc64 DIR TYPE NAME HOST\n");
     return 2;
 }
 
@@ -455,6 +466,107 @@ int check_cartridge(files::FileTable& table, const char* path, bool scan_only, P
     return update.close() == 0 && result == 0 ? 0 : 1;
 }
 
+// FILE create KIND [options]: the image creation of F12 without a screen.
+int create_command(const char* path, int argc, char** argv, ops::ImagePrompter& prompter) {
+    int kind = -1;
+    for (int k = 0; k < kNewImageKinds; ++k) {
+        std::string ext(new_image_extension(static_cast<NewImageKind>(k)));
+        std::string given = argv[3];
+        for (char& c : given) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (given == ext) {
+            kind = k;
+        }
+    }
+    if (kind < 0) {
+        return usage();
+    }
+    ops::CreateOptions options;
+    for (int i = 4; i < argc; ++i) {
+        const std::string_view flag = argv[i];
+        const bool has_value = i + 1 < argc;
+        long n = 0;
+        if (flag == "--error-bytes") {
+            options.error_bytes = true;
+        } else if (flag == "--pattern") {
+            options.fill_pattern = true;
+        } else if (flag == "--overwrite") {
+            options.overwrite = true;
+        } else if (flag == "--name" && has_value) {
+            options.disk_name = petscii_name(argv[++i]);
+            options.disk_name_given = true;
+        } else if (flag == "--id" && has_value && std::strlen(argv[i + 1]) == 2) {
+            options.id = petscii_name(argv[++i]);
+        } else if (flag == "--tracks" && has_value && parse_number(argv[i + 1], 35, 40, n) &&
+                   (n == 35 || n == 40)) {
+            options.forty_tracks = n == 40;
+            ++i;
+        } else if (flag == "--dos" && has_value) {
+            const std::string_view dos = argv[++i];
+            if (dos == "speed") {
+                options.extended_dos = kSpeedDos;
+            } else if (dos == "dolphin") {
+                options.extended_dos = kDolphinDos;
+            } else if (dos == "prologic") {
+                options.extended_dos = kPrologicDos;
+            } else {
+                return usage();
+            }
+        } else if (flag == "--slots" && has_value &&
+                   parse_number(argv[i + 1], 1, t64::kMaxSlots, n)) {
+            options.t64_slots = static_cast<int>(n);
+            ++i;
+        } else if (flag == "--blocks" && has_value &&
+                   parse_number(argv[i + 1], 1, lnx::kMaxDirectoryBlocks, n)) {
+            options.lnx_blocks = static_cast<int>(n);
+            ++i;
+        } else {
+            return usage();
+        }
+    }
+    const ops::CreateResult r = ops::create_image(path, static_cast<NewImageKind>(kind), options,
+                                                  prompter, ops::default_random());
+    switch (r.last_image_error) {
+        case ops::kCreateOk:
+            return 0;
+        case ops::kCreateDeclined:
+        case ops::kCreateCancelled:
+            std::fprintf(stderr, "%s: exists already (--overwrite replaces it)\n", path);
+            return 1;
+        default:
+            std::fprintf(stderr, "%s: %s\n", path,
+                         r.error_number != 0 ? std::strerror(r.error_number) : "cannot create");
+            return 1;
+    }
+}
+
+// FILE format: the format command on the whole image.
+int format_command(files::FileTable& table, const char* path, ops::ImagePrompter& prompter) {
+    const Detection detection = detect_container(table, path);
+    if (detection.error != DetectError::kNone) {
+        std::fprintf(stderr, "%s: not a valid image\n", path);
+        return 1;
+    }
+    ops::FormatTarget target;
+    target.file = path;
+    target.container_type = detection.type();
+    if (is_disk_image_type(detection.type()) || detection.type() == kContainerX64) {
+        prime_image_descriptor(target.image, detection.value);
+        set_image_geometry(target.image, target.image.type);
+        SectorBuffer buffer;
+        DiskOptions options;
+        options.auto_detect_dos = true;
+        std::vector<PanelEntry> rows;
+        std::uint16_t error = 0;
+        read_disk_directory(table, path, target.image, buffer, options, prompter, rows, error);
+        target.container_type = target.image.type;
+    }
+    return ops::format_image(target, DiskOptions{}, false, prompter) == ops::FormatResult::kDone
+               ? 0
+               : 1;
+}
+
 int pc64_command(int argc, char** argv, Prompter& prompter) {
     if (argc != 6) {
         return usage();
@@ -491,17 +603,11 @@ int run(int argc, char** argv) {
     const std::string_view command = argv[2];
     files::FileTable table;
     long n = 0;
-    if (command == "create-t64") {
-        if ((argc != 4 && argc != 5) || !parse_number(argv[3], 1, t64::kMaxSlots, n)) {
-            return usage();
-        }
-        return create_tape_file(path, static_cast<int>(n), argc == 5 ? petscii_name(argv[4]) : "");
+    if (command == "create") {
+        return argc >= 4 ? create_command(path, argc, argv, prompter) : usage();
     }
-    if (command == "create-lnx") {
-        if (argc != 4 || !parse_number(argv[3], 1, lnx::kMaxDirectoryBlocks, n)) {
-            return usage();
-        }
-        return create_lnx_file(path, static_cast<int>(n));
+    if (command == "format") {
+        return argc == 3 ? format_command(table, path, prompter) : usage();
     }
     if (command == "check" && (argc == 3 || (argc == 4 && std::strcmp(argv[3], "--repair") == 0))) {
         prompter.answer_yes = argc == 4;
@@ -550,9 +656,6 @@ int run(int argc, char** argv) {
             return expand_lnx_file(table, path, o.lnx, static_cast<int>(n), prompter);
         }
         return usage();
-    }
-    if (command == "format" && argc == 3 && o.kind == kContainerLnx) {
-        return format_lnx_file(table, path, o.lnx, prompter);
     }
     return usage();
 }

@@ -77,8 +77,8 @@ TEST_F(ContainerCli, TapeCreateAddListExtractDeleteExpand) {
     put("a.prg", pattern(300, 1));
     put("b.seq", pattern(1000, 2));
     put("c.prg", pattern(2, 3));
-    ASSERT_EQ(cli("t.t64 create-t64 2 'my tape'").status, 0);
-    EXPECT_EQ(cli("t.t64 create-t64 2").status, 1);  // exists already
+    ASSERT_EQ(cli("t.t64 create t64 --slots 2 --name 'my tape'").status, 0);
+    EXPECT_EQ(cli("t.t64 create t64 --slots 2").status, 1);  // exists already
     // Names in either case are the capitals the panels show.
     const Result added = cli("t.t64 add PRG hello a.prg SEQ TEXT b.seq PRG Tiny c.prg");
     ASSERT_EQ(added.status, 0) << added.out;
@@ -106,7 +106,7 @@ TEST_F(ContainerCli, LnxCreateAddListExtractDeleteFormat) {
     put("b.seq", pattern(255, 2));
     put("r.rel", pattern(5000, 3));
     put("e.usr", {});
-    ASSERT_EQ(cli("x.lnx create-lnx 1").status, 0);
+    ASSERT_EQ(cli("x.lnx create lnx --blocks 1").status, 0);
     std::string args = "x.lnx add PRG one a.prg SEQ two b.seq REL:40 rel r.rel USR empty e.usr";
     // Enough files to need a second directory block, in one run.
     for (int i = 0; i < 8; ++i) {
@@ -145,13 +145,62 @@ TEST_F(ContainerCli, Pc64PrintsTheNameAndListsIt) {
 
 TEST_F(ContainerCli, BadArgumentsAreUsageErrors) {
     put("a.prg", pattern(10, 1));
-    ASSERT_EQ(cli("t.t64 create-t64 5").status, 0);
-    for (const char* args : {"", "t.t64", "t.t64 create-t64 0", "t.t64 create-t64 800",
-                             "x.lnx create-lnx 100", "t.t64 extract 1 out", "t.t64 add BAD n a.prg",
-                             "t.t64 add REL:0 n a.prg", "t.t64 frobnicate", "pc64 . PRG"}) {
+    ASSERT_EQ(cli("t.t64 create t64 --slots 5").status, 0);
+    for (const char* args :
+         {"", "t.t64", "t.t64 create t64 --slots 0", "t.t64 create t64 --slots 800",
+          "x.lnx create lnx --blocks 100", "x.d64 create d64 --tracks 36",
+          "x.d64 create d64 --dos x", "x.d64 create d64 --id abc", "x.d64 create d99",
+          "x.d64 create", "t.t64 format now", "t.t64 extract 1 out", "t.t64 add BAD n a.prg",
+          "t.t64 add REL:0 n a.prg", "t.t64 frobnicate", "pc64 . PRG"}) {
         EXPECT_EQ(cli(args).status, 2) << args;
     }
     EXPECT_EQ(cli("missing.t64 list").status, 1);
+}
+
+// The image kinds of F12 without a screen: cc1541's blank images, a taken
+// name refused unless --overwrite, and format on a disk full of files.
+TEST_F(ContainerCli, CreateAndFormatEveryKind) {
+    if (std::system("command -v cc1541 > /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "cc1541 is not installed";
+    }
+    const auto blank = [&](const std::string& flags, const std::string& id,
+                           const std::string& name) {
+        std::system(("cd '" + dir_.string() + "' && timeout 20 cc1541 -q " + flags +
+                     " -n test -i '" + id + "' " + name + " > /dev/null 2>&1")
+                        .c_str());
+        return get(name);
+    };
+    ASSERT_EQ(cli("a.d64 create d64 --name test --id ab").status, 0);
+    EXPECT_TRUE(get("a.d64") == blank("", "ab#a02a", "cc.d64"));
+    ASSERT_EQ(cli("d.d64 create D64 --name test --id ab --tracks 40 --dos dolphin").status, 0);
+    EXPECT_TRUE(get("d.d64") == blank("-5", "ab#a02a", "cd.d64"));
+    ASSERT_EQ(cli("n.d81 create d81 --name test --id 12 --error-bytes").status, 0);
+    std::vector<std::uint8_t> d81 = blank("", "12#a03d", "cc.d81");
+    d81.insert(d81.end(), 3200, 1);
+    EXPECT_TRUE(get("n.d81") == d81);
+    for (const char* other : {"x.x64 create x64", "y.d71 create d71", "z.d2m create d2m",
+                              "g.g64 create g64 --pattern", "l.lnx create lnx --blocks 3"}) {
+        EXPECT_EQ(cli(other).status, 0) << other;
+    }
+    EXPECT_EQ(fs::file_size(dir_ / "l.lnx"), 3u * 254);
+    // Taken: refused and unchanged; --overwrite replaces it.
+    put("taken.d64", {1, 2, 3});
+    const Result refused = cli("taken.d64 create d64");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(get("taken.d64"), (std::vector<std::uint8_t>{1, 2, 3}));
+    ASSERT_EQ(cli("taken.d64 create d64 --overwrite --name test --id ab").status, 0);
+    EXPECT_TRUE(get("taken.d64") == get("cc.d64"));
+    // A disk full of files formats to the blank disk of its label.
+    put("f.prg", pattern(40000, 9));
+    std::system(("cd '" + dir_.string() +
+                 "' && timeout 20 cc1541 -q -n test -i 'ab#a02a' -f one -w f.prg -f two -w f.prg "
+                 "full.d64 > /dev/null 2>&1")
+                    .c_str());
+    ASSERT_EQ(cli("full.d64 format").status, 0);
+    EXPECT_TRUE(get("full.d64") == get("cc.d64"));
+    EXPECT_EQ(cli("missing.d64 format").status, 1);
+    put("p.prg", pattern(10, 1));
+    EXPECT_EQ(cli("p.prg format").status, 1);
 }
 
 }  // namespace
