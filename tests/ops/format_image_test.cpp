@@ -1,6 +1,11 @@
 // Formatting images in place and carving D81 sub-directories, checked
 // against cc1541's and cbmconvert's view of the results.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstring>
 
 #include "formats/bam.h"
 #include "formats/d81_subdirectory.h"
@@ -518,6 +523,37 @@ TEST_F(OpsTest, BadInputForFormatAndSubdirectories) {
         EXPECT_EQ(prompter_.messages[0].lines[1], "Target disk directory is totally full!");
         EXPECT_TRUE(read_host_file(file) == before);
     }
+}
+
+// A write that fails (a file size limit in a child): the message with the
+// file and the reason, and the image byte-identical.
+TEST_F(OpsTest, AFailedFormatWriteIsReportedAndChangesNothing) {
+    const std::string file = path("big.d81");
+    ASSERT_EQ(
+        create_image(file, NewImageKind::kD81, {}, prompter_, id_source("AB")).last_image_error,
+        kCreateOk);
+    std::vector<std::uint8_t> bytes = read_host_file(file);
+    bytes[1000] = 0x77;  // a data byte the format would clear
+    write_host_file(file, bytes);
+    const formats::DiskImage image = open_image(file);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100000, 100000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        OpsPrompter p;
+        const FormatResult r = format_image(target_of(file, image), {}, false, p);
+        const bool told = p.messages.size() == 1 && p.messages[0].lines.size() == 3 &&
+                          p.messages[0].lines[1] == file &&
+                          p.messages[0].lines[2] == std::strerror(EFBIG);
+        ::_exit(r == FormatResult::kFailed && told ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(read_host_file(file) == bytes);
+    EXPECT_EQ(listing(), std::vector<std::string>{"big.d81"});
 }
 
 }  // namespace
