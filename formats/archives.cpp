@@ -5,6 +5,7 @@
 #include <new>
 
 #include "formats/archive_messages.h"
+#include "formats/byte_cursor.h"
 #include "formats/cbm_layout.h"
 #include "formats/container_type.h"
 #include "formats/disk_directory.h"
@@ -16,56 +17,7 @@ namespace {
 
 constexpr int kMaxFiles = kMaxPanelEntries - 1;
 
-// Reads the file byte by byte through a window; never past its end.
-class Cursor {
-  public:
-    explicit Cursor(ImageIo& io) : io_(io), length_(io.size()) {}
-    int peek() {
-        if (pos >= length_) {
-            return -1;
-        }
-        if (pos < window_start_ || pos >= window_start_ + window_size_) {
-            window_start_ = pos;
-            window_size_ = io_.read_at(pos, window_);
-            if (window_size_ == 0) {
-                return -1;
-            }
-        }
-        return window_[static_cast<std::size_t>(pos - window_start_)];
-    }
-    int get() {
-        const int c = peek();
-        if (c >= 0) {
-            ++pos;
-        }
-        return c;
-    }
-    // Bytes up to (and consuming) `stop`; false when the file ended first.
-    bool read_until(std::uint8_t stop, std::string& out, std::size_t keep) {
-        out.clear();
-        while (true) {
-            const int c = get();
-            if (c < 0) {
-                return false;
-            }
-            if (c == stop) {
-                return true;
-            }
-            if (out.size() < keep) {
-                out.push_back(static_cast<char>(c));
-            }
-        }
-    }
-    std::uint64_t length() const { return length_; }
-    std::uint64_t pos = 0;
-
-  private:
-    ImageIo& io_;
-    std::uint64_t length_;
-    std::array<std::uint8_t, 16384> window_{};
-    std::uint64_t window_start_ = 0;
-    std::size_t window_size_ = 0;
-};
+using Cursor = ByteCursor;
 
 // The decimal number rule of LNX directories: spaces skipped, digits
 // accumulate, a 0x0D ends the number and is consumed, anything else ends it.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "formats/archive_messages.h"
+#include "formats/byte_cursor.h"
 #include "formats/rewrite.h"
 
 namespace vellum::formats {
@@ -16,41 +17,7 @@ std::uint64_t round_up_blocks(std::uint64_t bytes) {
     return (bytes + kBlock - 1) / kBlock;
 }
 
-// Reads the file byte by byte through a small window.
-class Cursor {
-  public:
-    explicit Cursor(ImageIo& io) : io_(io), length_(io.size()) {}
-    // The byte at the position, or -1 at the end of the file.
-    int peek() {
-        if (pos >= length_) {
-            return -1;
-        }
-        if (pos < window_start_ || pos >= window_start_ + window_size_) {
-            window_start_ = pos;
-            window_size_ = io_.read_at(pos, window_);
-            if (window_size_ == 0) {
-                return -1;
-            }
-        }
-        return window_[static_cast<std::size_t>(pos - window_start_)];
-    }
-    int get() {
-        const int c = peek();
-        if (c >= 0) {
-            ++pos;
-        }
-        return c;
-    }
-    std::uint64_t length() const { return length_; }
-    std::uint64_t pos = 0;
-
-  private:
-    ImageIo& io_;
-    std::uint64_t length_;
-    std::array<std::uint8_t, 4096> window_{};
-    std::uint64_t window_start_ = 0;
-    std::size_t window_size_ = 0;
-};
+using Cursor = ByteCursor;
 
 // The decimal number rule: spaces skipped, digits accumulate, a 0x0D ends the
 // number and is consumed, anything else ends it and stays. Saturates at
