@@ -186,13 +186,11 @@ TEST(FileExists, AnswersYesNoAllOrEscAndShowsTheName) {
         std::vector<uint16_t> keys;
         uint16_t answer;
     };
-    for (const Case& c : {Case{{platform::kKeyEnter}, 'A'},  // All starts selected
-                          Case{{'y'}, 'Y'},
-                          Case{{'n'}, 'N'},
-                          Case{{'a'}, 'A'},
-                          Case{{platform::kKeyEsc}, platform::kKeyEsc},
-                          Case{{'c'}, platform::kKeyEsc},  // Cancel
-                          Case{{'x', 'n'}, 'N'}}) {       // other keys are read past
+    for (const Case& c :
+         {Case{{platform::kKeyEnter}, 'A'},  // All starts selected
+          Case{{'y'}, 'Y'}, Case{{'n'}, 'N'}, Case{{'a'}, 'A'},
+          Case{{platform::kKeyEsc}, platform::kKeyEsc}, Case{{'c'}, platform::kKeyEsc},  // Cancel
+          Case{{'x', 'n'}, 'N'}}) {  // other keys are read past
         UiHarness h;
         Seen seen;
         capture_top(h, seen);
