@@ -296,9 +296,21 @@ class OptionTable {
     explicit OptionTable(std::span<std::uint8_t, kOptionTableSize> bytes) : bytes_(bytes) {}
 
     std::uint8_t& operator[](Option option) const { return bytes_[option_index(option)]; }
-    // A per-panel option: side 0 left, 1 right.
+    // A per-panel option: side 0 left, 1 right. An option held once answers
+    // its own byte for either side.
     std::uint8_t& at(Option option, int side) const {
-        return bytes_[option_index(option) + (side == 1 ? 1 : 0)];
+        const bool pair = option_width(option) == 2 && option != Option::T64DirectorySize;
+        return bytes_[option_index(option) + (pair && side == 1 ? 1 : 0)];
+    }
+    // The one 16-bit option (the T64 directory size), low byte first.
+    std::uint16_t word(Option option) const {
+        const std::size_t at = option_index(option);
+        return static_cast<std::uint16_t>(bytes_[at] | bytes_[at + 1] << 8);
+    }
+    void set_word(Option option, std::uint16_t value) const {
+        const std::size_t at = option_index(option);
+        bytes_[at] = static_cast<std::uint8_t>(value & 0xFF);
+        bytes_[at + 1] = static_cast<std::uint8_t>(value >> 8);
     }
     // The whole table, for the settings file and for the disk formats.
     std::span<std::uint8_t, kOptionTableSize> bytes() const { return bytes_; }

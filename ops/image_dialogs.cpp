@@ -140,8 +140,7 @@ KindChoices choices_from(loader::OptionTable options, NewImageKind kind) {
     c.dos = static_cast<uint8_t>(std::min<int>(options[Option::DefaultExtendedDos], 2));
     c.errors = options[Option::AppendErrorBlock] != 0 ? 1 : 0;
     c.pattern = options[Option::Pattern4B01] != 0 ? 1 : 0;
-    const int slots = options[Option::T64DirectorySize] |
-                      (options.bytes()[loader::option_index(Option::T64DirectorySize) + 1] << 8);
+    const int slots = options.word(Option::T64DirectorySize);
     c.t64_slots = static_cast<uint16_t>(slots >= 1 && slots <= 799 ? slots : 30);
     return c;
 }

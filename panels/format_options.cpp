@@ -25,8 +25,7 @@ formats::C64NameOptions c64_name_options(const loader::OptionTable& options) {
 
 formats::TapeOptions tape_options(const loader::OptionTable& options) {
     formats::TapeOptions tape;
-    const std::size_t at = loader::option_index(Option::T64DirectorySize);
-    const int size = options.bytes()[at] | (options.bytes()[at + 1] << 8);
+    const int size = options.word(Option::T64DirectorySize);
     tape.directory_size =
         size == 0 || size > formats::t64::kMaxSlots ? formats::t64::kDefaultDirectorySize : size;
     tape.auto_expand = options[Option::AutoExpandT64] != 0;

@@ -90,6 +90,18 @@ TEST(OptionIndex, ThePanelsOfAPairAreNeighbours) {
     EXPECT_EQ(bytes[26], 1);
     EXPECT_EQ(bytes[27], 0);
     EXPECT_EQ(table.bytes().data(), bytes.data());
+    // An option held once has no right panel's byte: side 1 is the option
+    // itself, never the next option's byte.
+    table[Option::TallCursor] = 7;
+    table.at(Option::TallCursor, 1) = 9;
+    EXPECT_EQ(bytes[option_index(Option::TallCursor)], 9);
+    EXPECT_EQ(bytes[option_index(Option::TallCursor) + 1], 0);
+    // The 16-bit option is written and read low byte first.
+    table.set_word(Option::T64DirectorySize, 799);
+    EXPECT_EQ(bytes[option_index(Option::T64DirectorySize)], 799 & 0xFF);
+    EXPECT_EQ(bytes[option_index(Option::T64DirectorySize) + 1], 799 >> 8);
+    EXPECT_EQ(table.word(Option::T64DirectorySize), 799);
+    EXPECT_EQ(table.at(Option::T64DirectorySize, 1), 799 & 0xFF);
 }
 
 TEST(OptionIndex, WidthsFollowTheKindOfOption) {
