@@ -59,13 +59,13 @@ void put_end_of_directory(std::span<std::uint8_t> out, std::uint64_t at) {
 
 // The sectors of a new 1541 disk (35 or 40 tracks), `before` zero bytes
 // ahead of them and `after` after them.
-std::vector<std::uint8_t> d64_sectors(const NewImageSpec& spec, int tracks, std::size_t before = 0,
-                                      std::size_t after = 0) {
+std::vector<std::uint8_t> d64_sectors(const NewImageSettings& settings, int tracks,
+                                      std::size_t before = 0, std::size_t after = 0) {
     const std::size_t size =
         static_cast<std::size_t>(blocks_on_disk(kContainerD64, tracks)) * kSectorSize;
     std::vector<std::uint8_t> whole(before + size + after, 0);
     const std::span<std::uint8_t> out(whole.data() + before, size);
-    if (spec.fill_pattern) {
+    if (settings.fill_pattern) {
         const auto fill = fill_pattern_sector();
         for (std::size_t at = 0; at < out.size(); at += kSectorSize) {
             std::copy(fill.begin(), fill.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
@@ -76,8 +76,9 @@ std::vector<std::uint8_t> d64_sectors(const NewImageSpec& spec, int tracks, std:
     }
     const std::uint64_t header =
         block_position(first_block(kContainerD64, new_d64::kDirectoryTrack), 0);
-    put_sector(out, header,
-               new_d64_header(spec.disk_name, spec.id, tracks == 40, spec.extended_dos));
+    put_sector(
+        out, header,
+        new_d64_header(settings.disk_name, settings.id, tracks == 40, settings.extended_dos));
     put_end_of_directory(out, header + kSectorSize);
     return whole;
 }
@@ -87,17 +88,17 @@ void set_error_bytes(std::vector<std::uint8_t>& out, std::size_t sectors_size) {
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(sectors_size), out.end(), kNoErrorByte);
 }
 
-std::vector<std::uint8_t> build_d64(const NewImageSpec& spec) {
-    const int tracks = spec.forty_tracks ? 40 : kD64Tracks;
+std::vector<std::uint8_t> build_d64(const NewImageSettings& settings) {
+    const int tracks = settings.forty_tracks ? 40 : kD64Tracks;
     const int blocks = blocks_on_disk(kContainerD64, tracks);
-    std::vector<std::uint8_t> out =
-        d64_sectors(spec, tracks, 0, spec.error_bytes ? static_cast<std::size_t>(blocks) : 0);
+    std::vector<std::uint8_t> out = d64_sectors(
+        settings, tracks, 0, settings.error_bytes ? static_cast<std::size_t>(blocks) : 0);
     set_error_bytes(out, static_cast<std::size_t>(blocks) * kSectorSize);
     return out;
 }
 
-std::vector<std::uint8_t> build_x64(const NewImageSpec& spec) {
-    NewImageSpec plain = spec;
+std::vector<std::uint8_t> build_x64(const NewImageSettings& settings) {
+    NewImageSettings plain = settings;
     plain.forty_tracks = false;
     plain.extended_dos = 0;
     std::vector<std::uint8_t> out = d64_sectors(plain, kD64Tracks, x64::kHeaderSize);
@@ -105,11 +106,11 @@ std::vector<std::uint8_t> build_x64(const NewImageSpec& spec) {
     return out;
 }
 
-std::vector<std::uint8_t> build_d71(const NewImageSpec& spec) {
-    std::vector<std::uint8_t> out(image_size(kContainerD71, kD71Tracks, spec.error_bytes), 0);
+std::vector<std::uint8_t> build_d71(const NewImageSettings& settings) {
+    std::vector<std::uint8_t> out(image_size(kContainerD71, kD71Tracks, settings.error_bytes), 0);
     const std::uint64_t header =
         block_position(first_block(kContainerD71, new_d64::kDirectoryTrack), 0);
-    auto sector = new_d64_header(spec.disk_name, spec.id, false, 0);
+    auto sector = new_d64_header(settings.disk_name, settings.id, false, 0);
     sector[d64_header::kDoubleSided] = new_d64::kDoubleSidedFlag;
     std::array<std::uint8_t, kSectorSize> side2{};
     for (int t = 36; t <= kD71Tracks; ++t) {
@@ -135,21 +136,21 @@ std::uint64_t d81_position(int track, int sector) {
     return block_position((track - 1) * 40, sector);
 }
 
-std::vector<std::uint8_t> build_d81(const NewImageSpec& spec) {
-    std::vector<std::uint8_t> out(image_size(kContainerD81, kD81Tracks, spec.error_bytes), 0);
+std::vector<std::uint8_t> build_d81(const NewImageSettings& settings) {
+    std::vector<std::uint8_t> out(image_size(kContainerD81, kD81Tracks, settings.error_bytes), 0);
     const int dir = new_d81::kDirectoryTrack;
-    put_sector(out, d81_position(dir, 0), new_d81_header(spec.disk_name, spec.id, dir));
+    put_sector(out, d81_position(dir, 0), new_d81_header(settings.disk_name, settings.id, dir));
     for (int which = 1; which <= 2; ++which) {
         put_sector(out, d81_position(dir, which),
-                   new_d81_bam_sector(which, spec.id, dir, 1, kD81Tracks));
+                   new_d81_bam_sector(which, settings.id, dir, 1, kD81Tracks));
     }
     put_end_of_directory(out, d81_position(dir, new_d81::kFirstDirectorySector));
     set_error_bytes(out, kD81Size);
     return out;
 }
 
-std::vector<std::uint8_t> build_d2m(const NewImageSpec& spec) {
-    std::vector<std::uint8_t> out(d2m::kSize + (spec.error_bytes ? d2m::kBlocks : 0), 0);
+std::vector<std::uint8_t> build_d2m(const NewImageSettings& settings) {
+    std::vector<std::uint8_t> out(d2m::kSize + (settings.error_bytes ? d2m::kBlocks : 0), 0);
     const auto at = [](int track, int sector) {
         return block_position((track - 1) * d2m::kSectorsPerTrack, sector);
     };
@@ -168,16 +169,16 @@ std::vector<std::uint8_t> build_d2m(const NewImageSpec& spec) {
     return out;
 }
 
-std::vector<std::uint8_t> build_g64(const NewImageSpec& spec) {
-    const int tracks = spec.forty_tracks ? 40 : kD64Tracks;
-    const std::vector<std::uint8_t> sectors = d64_sectors(spec, tracks);
+std::vector<std::uint8_t> build_g64(const NewImageSettings& settings) {
+    const int tracks = settings.forty_tracks ? 40 : kD64Tracks;
+    const std::vector<std::uint8_t> sectors = d64_sectors(settings, tracks);
     GcrDisk disk;
     read_d64_level(sectors, tracks, disk);
-    disk.id1 = spec.id[0];
-    disk.id2 = spec.id[1];
+    disk.id1 = settings.id[0];
+    disk.id2 = settings.id[1];
     disk.id_known = true;
     // Dolphin DOS marks its 40-track disks in the header's first fill byte.
-    if (spec.forty_tracks && spec.extended_dos == 1) {
+    if (settings.forty_tracks && settings.extended_dos == 1) {
         disk.header_first_pad = 0x0D;
     }
     return write_g64(disk);
@@ -297,49 +298,51 @@ std::array<std::uint8_t, kSectorSize> new_d81_bam_sector(int which, std::array<s
     return s;
 }
 
-std::uint64_t new_image_size(const NewImageSpec& spec) {
-    switch (spec.kind) {
+std::uint64_t new_image_size(const NewImageSettings& settings) {
+    switch (settings.kind) {
         case NewImageKind::kD64:
-            return image_size(kContainerD64, spec.forty_tracks ? 40 : kD64Tracks, spec.error_bytes);
+            return image_size(kContainerD64, settings.forty_tracks ? 40 : kD64Tracks,
+                              settings.error_bytes);
         case NewImageKind::kX64:
             return x64::kHeaderSize + kD64Size;
         case NewImageKind::kT64:
-            return t64_slot_position(std::clamp(spec.t64_slots, 1, t64::kMaxSlots));
+            return t64_slot_position(std::clamp(settings.t64_slots, 1, t64::kMaxSlots));
         case NewImageKind::kLnx:
-            return lnx::kBlockSize * static_cast<std::uint64_t>(
-                                         std::clamp(spec.lnx_blocks, 1, lnx::kMaxDirectoryBlocks));
+            return lnx::kBlockSize * static_cast<std::uint64_t>(std::clamp(
+                                         settings.lnx_blocks, 1, lnx::kMaxDirectoryBlocks));
         case NewImageKind::kD71:
-            return image_size(kContainerD71, kD71Tracks, spec.error_bytes);
+            return image_size(kContainerD71, kD71Tracks, settings.error_bytes);
         case NewImageKind::kD81:
-            return image_size(kContainerD81, kD81Tracks, spec.error_bytes);
+            return image_size(kContainerD81, kD81Tracks, settings.error_bytes);
         case NewImageKind::kD2m:
-            return d2m::kSize + (spec.error_bytes ? d2m::kBlocks : 0);
+            return d2m::kSize + (settings.error_bytes ? d2m::kBlocks : 0);
         case NewImageKind::kG64:
             return g64::kFirstTrackAt +
-                   static_cast<std::uint64_t>(spec.forty_tracks ? 40 : kD64Tracks) *
+                   static_cast<std::uint64_t>(settings.forty_tracks ? 40 : kD64Tracks) *
                        g64::kTrackSlot;
     }
     return 0;
 }
 
-std::vector<std::uint8_t> build_new_image(const NewImageSpec& spec) {
-    switch (spec.kind) {
+std::vector<std::uint8_t> build_new_image(const NewImageSettings& settings) {
+    switch (settings.kind) {
         case NewImageKind::kD64:
-            return build_d64(spec);
+            return build_d64(settings);
         case NewImageKind::kX64:
-            return build_x64(spec);
+            return build_x64(settings);
         case NewImageKind::kT64:
-            return new_tape_image(std::clamp(spec.t64_slots, 1, t64::kMaxSlots), spec.disk_name);
+            return new_tape_image(std::clamp(settings.t64_slots, 1, t64::kMaxSlots),
+                                  settings.disk_name);
         case NewImageKind::kLnx:
-            return new_lnx_image(std::clamp(spec.lnx_blocks, 1, lnx::kMaxDirectoryBlocks));
+            return new_lnx_image(std::clamp(settings.lnx_blocks, 1, lnx::kMaxDirectoryBlocks));
         case NewImageKind::kD71:
-            return build_d71(spec);
+            return build_d71(settings);
         case NewImageKind::kD81:
-            return build_d81(spec);
+            return build_d81(settings);
         case NewImageKind::kD2m:
-            return build_d2m(spec);
+            return build_d2m(settings);
         case NewImageKind::kG64:
-            return build_g64(spec);
+            return build_g64(settings);
     }
     return {};
 }

@@ -87,7 +87,7 @@ std::array<std::uint8_t, kSectorSize> fill_pattern_sector();
 // The error byte meaning "no error".
 inline constexpr std::uint8_t kNoErrorByte = 1;
 
-struct NewImageSpec {
+struct NewImageSettings {
     NewImageKind kind = NewImageKind::kD64;
     std::string disk_name{};  // PETSCII, up to 16 bytes
     std::array<std::uint8_t, 2> id{'0', '1'};
@@ -124,10 +124,10 @@ std::array<std::uint8_t, kSectorSize> new_d81_bam_sector(int which, std::array<s
                                                          int header_track, int free_first,
                                                          int free_last);
 
-// The size a new image of this spec has on the disk.
-std::uint64_t new_image_size(const NewImageSpec& spec);
+// The size a new image of this settings has on the disk.
+std::uint64_t new_image_size(const NewImageSettings& settings);
 // The whole new image.
-std::vector<std::uint8_t> build_new_image(const NewImageSpec& spec);
+std::vector<std::uint8_t> build_new_image(const NewImageSettings& settings);
 // The extension of a kind, lower case ("d64").
 std::string_view new_image_extension(NewImageKind kind);
 

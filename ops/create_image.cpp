@@ -151,12 +151,12 @@ CreateResult create_image(const std::string& path, NewImageKind kind, const Crea
                           formats::Prompter& prompter, const RandomSource& random) {
     CreateResult result;
     result.path = path;
-    formats::NewImageSpec spec;
-    spec.kind = kind;
-    spec.id = random_disk_id(random);
+    formats::NewImageSettings settings;
+    settings.kind = kind;
+    settings.id = random_disk_id(random);
     if (options.id.size() == 2) {
-        spec.id = {static_cast<std::uint8_t>(options.id[0]),
-                   static_cast<std::uint8_t>(options.id[1])};
+        settings.id = {static_cast<std::uint8_t>(options.id[0]),
+                       static_cast<std::uint8_t>(options.id[1])};
     }
     PathParts parts = split_path(path);
     const std::string directory = parts.directory.empty() ? "." : parts.directory;
@@ -209,15 +209,15 @@ CreateResult create_image(const std::string& path, NewImageKind kind, const Crea
             }
         }
     }
-    spec.disk_name = options.disk_name_given
-                         ? options.disk_name.substr(0, formats::disk_label::kNameSize)
-                         : formats::disk_name_from_base(parts.base);
-    spec.forty_tracks = options.forty_tracks;
-    spec.extended_dos = options.extended_dos;
-    spec.error_bytes = options.error_bytes;
-    spec.fill_pattern = options.fill_pattern;
-    spec.t64_slots = options.t64_slots;
-    spec.lnx_blocks = options.lnx_blocks;
+    settings.disk_name = options.disk_name_given
+                             ? options.disk_name.substr(0, formats::disk_label::kNameSize)
+                             : formats::disk_name_from_base(parts.base);
+    settings.forty_tracks = options.forty_tracks;
+    settings.extended_dos = options.extended_dos;
+    settings.error_bytes = options.error_bytes;
+    settings.fill_pattern = options.fill_pattern;
+    settings.t64_slots = options.t64_slots;
+    settings.lnx_blocks = options.lnx_blocks;
 
     WorkBox box{prompter};
     prompter.begin_work(" Creating Image File ", {creating_text(kind, options)});
@@ -231,7 +231,7 @@ CreateResult create_image(const std::string& path, NewImageKind kind, const Crea
     if (!out.ok()) {
         return fail(out.last_error());
     }
-    const std::vector<std::uint8_t> bytes = formats::build_new_image(spec);
+    const std::vector<std::uint8_t> bytes = formats::build_new_image(settings);
     if (const int error = out.reserve(bytes.size()); error != 0) {
         prompter.message("", {"\xF7"
                               "CCan't create complete ." +
