@@ -12,6 +12,22 @@
 
 namespace vellum::files {
 
+namespace {
+
+// Closes and removes an unfinished temporary.
+void discard_temporary(int& fd, std::string& temp) {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (!temp.empty()) {
+        ::unlink(temp.c_str());
+        temp.clear();
+    }
+}
+
+}  // namespace
+
 SafeWrite::SafeWrite(const char* target) {
     char resolved[PATH_MAX];
     if (::realpath(target, resolved) == nullptr) {
@@ -40,14 +56,7 @@ SafeWrite::~SafeWrite() {
 }
 
 void SafeWrite::discard() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
-        temp_.clear();
-    }
+    discard_temporary(fd_, temp_);
 }
 
 std::size_t SafeWrite::read_at(std::uint64_t offset, std::uint8_t* out, std::size_t count) {
@@ -155,14 +164,7 @@ NewFileWrite::~NewFileWrite() {
 }
 
 void NewFileWrite::discard() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
-        temp_.clear();
-    }
+    discard_temporary(fd_, temp_);
 }
 
 int NewFileWrite::reserve(std::uint64_t size) {

@@ -393,14 +393,19 @@ ZipCheck check_zipcode_set(const ZipParts& parts, ZipSectorTable& table) {
     return check;
 }
 
+// Texts the set listing and the file-set listing share.
+constexpr const char* kUnableToReadSourcesText = "Unable to read source files";
+constexpr const char* kNotAllPartsText = "Not all ZipCode parts exist";
+constexpr const char* kUnexpectedEndText = "Unexpected end of file";
+
 std::string zipcode_list_error_text(int error) {
     switch (error) {
         case 1:
-            return marked("Unable to read source files");
+            return marked(kUnableToReadSourcesText);
         case 2:
-            return marked("Not all ZipCode parts exist");
+            return marked(kNotAllPartsText);
         case 3:
-            return marked("Unexpected end of file");
+            return marked(kUnexpectedEndText);
         case 4:
             return marked("Track value out of range");
         case 5:
@@ -622,11 +627,11 @@ std::string zipcode_convert_error_text(int error) {
 std::string zipcode_file_set_error_text(int error) {
     switch (error) {
         case 1:
-            return marked("Unable to read source files");
+            return marked(kUnableToReadSourcesText);
         case 2:
-            return marked("Not all ZipCode parts exist");
+            return marked(kNotAllPartsText);
         case 3:
-            return marked("Unexpected end of file");
+            return marked(kUnexpectedEndText);
         case 4:
             return marked("Illegal track");
         case 5:

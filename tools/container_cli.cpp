@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "files/buffered_file.h"
+#include "files/safe_write.h"
 #include "formats/archive_messages.h"
 #include "formats/archives.h"
 #include "formats/ark_writer.h"
@@ -170,11 +171,11 @@ bool read_host(const char* path, std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
-bool write_host(const char* path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+// A whole output file through the safe-write helper: complete or not there,
+// and an existing file replaced only when `replace` (an extract's OUT).
+bool write_host(const char* path, const std::vector<std::uint8_t>& bytes, bool replace) {
+    files::NewFileWrite out(path);
+    return out.ok() && out.write_at(0, bytes.data(), bytes.size()) == 0 && out.commit(replace) == 0;
 }
 
 // An opened container: its kind and listing.
@@ -260,7 +261,7 @@ int extract_archive_member(ImageIo& io, const Opened& o, const PanelEntry& row, 
             prompter.message("", arc_error_text(arc->error(), row.name_view()));
         }
     }
-    if (!write_host(out, bytes)) {
+    if (!write_host(out, bytes, true)) {
         std::fprintf(stderr, "%s: cannot write\n", out);
         return 1;
     }
@@ -285,7 +286,7 @@ int extract(files::FileTable& table, const char* path, const Opened& o, long n, 
                              : pc64_member_reader(io);
     std::vector<std::uint8_t> bytes;
     const ReadStatus status = read_member(reader, bytes);
-    if (!write_host(out, bytes)) {
+    if (!write_host(out, bytes, true)) {
         std::fprintf(stderr, "%s: cannot write\n", out);
         return 1;
     }
@@ -430,8 +431,7 @@ int write_new_ark(int argc, char** argv, Prompter& prompter) {
             return 1;
         }
     }
-    if (writer.close() != ArkStatus::kOk || !write_host(path, io.bytes())) {
-        std::remove(path);
+    if (writer.close() != ArkStatus::kOk || !write_host(path, io.bytes(), false)) {
         return 1;
     }
     return 0;
