@@ -5,6 +5,7 @@
 #include "loader/settings_block.h"
 #include "main/command_line_row.h"
 #include "main/convert_command.h"
+#include "main/copy_command.h"
 #include "main/file_operations.h"
 #include "main/key_map.h"
 #include "main/main_program.h"
@@ -349,6 +350,8 @@ void install_panel_operations(KeyOperations& ops, MainProgram& program) {
     ops.format_image = [&p](const Command&) { format_image_command(p); };
     ops.make_directory = [&p](const Command&) { make_directory_command(p); };
     ops.convert_files = [&p](const Command&) { convert_command(p); };
+    ops.copy_files = [&p](const Command&) { copy_or_move(p, kCopyCode); };
+    ops.move_files = [&p](const Command&) { copy_or_move(p, kMoveCode); };
     ops.redraw_command_line = [&p]() { draw_command_line(p); };
     ops.redraw_header = [&p]() { draw_header(p); };
     ops.draw_main_screen = [&p]() { redraw_main_screen(p); };
