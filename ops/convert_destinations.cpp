@@ -936,7 +936,9 @@ std::unique_ptr<Destination> open_container_destination(
     const std::string& path = side.container_file;
     // A read-only image stays so: nothing is written into it.
     auto io = shared;
-    if (::access(path.c_str(), W_OK) != 0) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+        ::access(path.c_str(), W_OK) != 0) {
         io = nullptr;
     } else if (io == nullptr) {
         std::vector<std::uint8_t> bytes;
