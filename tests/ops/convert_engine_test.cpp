@@ -215,3 +215,56 @@ TEST_F(ConvertEngineTest, TypeAddedToBinNames) {
 
 }  // namespace
 }  // namespace vellum::ops::test
+
+namespace vellum::ops::test {
+namespace {
+
+TEST_F(ConvertEngineTest, EscMidFileKeepsTheFinishedFilesOnly) {
+    write_host_file(src("a.prg"), pattern(254 * 3, 1));
+    write_host_file(src("b.prg"), pattern(254 * 6, 2));
+    write_host_file(dst("t.d64"), formats::test::DiskBuilder(formats::kContainerD64).bytes());
+    prompter_.cancel_at = 5;  // during b.prg
+    const ConvertOutcome out = convert(src_dir(), dst("t.d64"));
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_EQ(out.files_done, 1);
+    const auto files = files_of(dst("t.d64"));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files.at("A"), pattern(254 * 3, 1));
+    ConvertSide image = side(dst("t.d64"), false);
+    EXPECT_EQ(image.image.blocks_free, 664 - 3);  // b's blocks went back
+    EXPECT_EQ(std::distance(fs::directory_iterator(dst_dir()), fs::directory_iterator()), 1);
+}
+
+TEST_F(ConvertEngineTest, EscBeforeAnyFileLeavesNoNewImage) {
+    write_host_file(src("a.prg"), pattern(254 * 3, 1));
+    prompter_.format = kFormatD64;
+    prompter_.cancel_at = 1;
+    EXPECT_TRUE(convert(src_dir(), dst_dir()).cancelled);
+    EXPECT_TRUE(fs::is_empty(dst_dir()));
+}
+
+TEST_F(ConvertEngineTest, ChecksBeforeAnythingIsWritten) {
+    // ".." under the cursor ends silently; a directory is refused.
+    ConvertRequest request;
+    request.source = side(src_dir(), false);
+    request.destination = side(dst_dir());
+    request.source.cursor = 0;
+    ConvertEnv e = env();
+    EXPECT_EQ(convert_files(e, request).files_done, 0);
+    EXPECT_TRUE(prompter_.messages.empty());
+    ConvertRow dir_row;
+    formats::set_field(dir_row.entry.name, "sub");
+    dir_row.entry.attributes = formats::kDirectoryMark;
+    request.source.rows.push_back(dir_row);
+    request.source.cursor = 1;
+    convert_files(e, request);
+    EXPECT_TRUE(prompter_.said("Cannot convert directories or D81 partitions."));
+    // LHA sources cannot be read.
+    write_host_file(src("x.lha"), {0});
+    request.source.container_type = formats::kContainerLha;
+    convert_files(e, request);
+    EXPECT_TRUE(prompter_.said("Can't extract/convert from this image type!"));
+}
+
+}  // namespace
+}  // namespace vellum::ops::test
