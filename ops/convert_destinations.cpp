@@ -148,17 +148,23 @@ class HostFileDestination final : public Destination {
         if (file.empty) {
             return DestStatus::kPassed;  // empty files are passed over
         }
-        header_size_ = 0;
         std::string path;
+        data_.clear();
+        header_size_ = 0;
         if (format_ == kFormatP00) {
             const char letter = formats::pc64_type_letter(file.type_text, from_host_);
-            const formats::Pc64Name pc64 = formats::make_pc64_name(
-                directory_, file.name, letter, context_.settings.names, context_.env.prompter);
+            const formats::Pc64Name pc64 =
+                formats::make_pc64_name(directory_, file.name, letter, context_.settings.names,
+                                        context_.env.prompter);
             if (pc64.status != 0) {
                 return DestStatus::kSkip;
             }
             path = join_dir(directory_, pc64.host_name);
             replace_ = false;
+            reserved_ = false;
+            const auto header = formats::pc64_header(file.name, file.record_length);
+            data_.assign(header.begin(), header.end());
+            header_size_ = header.size();
         } else {
             std::string name;
             if (const DestStatus s = choose_host_name(context_, file.name, "", name);
@@ -175,46 +181,29 @@ class HostFileDestination final : public Destination {
                 return s;
             }
         }
-        out_ = std::make_unique<files::NewFileWrite>(path);
-        if (!out_->ok()) {
-            drop_reservation(path);
-            out_.reset();
-            const std::string text = format_ == kFormatP00
-                                         ? formats::kCantCreatePc64Text
-                                         : centred("Can't create the destination BINARY file...");
-            file_message(context_.env.prompter, text, platform::utf8_to_cp437(path));
-            return DestStatus::kSkip;
-        }
         path_ = path;
-        written_ = 0;
-        if (format_ == kFormatP00) {
-            const auto header = formats::pc64_header(file.name, file.record_length);
-            if (write(header) != DestStatus::kOk) {
-                return DestStatus::kEndRun;
-            }
-            header_size_ = header.size();
-        }
+        active_ = true;
         return DestStatus::kOk;
     }
 
     DestStatus write(std::span<const std::uint8_t> block) override {
-        if (out_ == nullptr || !context_.write_allowed() ||
-            out_->write_at(written_, block.data(), block.size()) != 0) {
+        if (!active_ || !context_.write_allowed()) {
             context_.env.prompter.message("", kCantWriteText);
             return DestStatus::kEndRun;
         }
-        written_ += block.size();
+        data_.insert(data_.end(), block.begin(), block.end());
         return DestStatus::kOk;
     }
 
+    // A new name is created exclusively and written; a replaced file is
+    // written beside it and renamed over it. A failure leaves nothing.
     DestStatus finish() override {
-        if (out_ == nullptr) {
+        if (!active_) {
             return DestStatus::kSkip;
         }
-        const int error = out_->commit(replace_);
-        out_.reset();
+        active_ = false;
+        const int error = replace_ && !reserved_ ? replace_file() : create_file();
         if (error != 0) {
-            drop_reservation(path_);
             const std::string text = format_ == kFormatP00
                                          ? formats::kCantCreatePc64Text
                                          : centred("Can't create the destination BINARY file...");
@@ -227,9 +216,12 @@ class HostFileDestination final : public Destination {
     }
 
     void abandon() override {
-        if (out_ != nullptr) {
-            out_.reset();  // the temporary goes with it
-            drop_reservation(path_);
+        if (active_) {
+            active_ = false;
+            if (reserved_) {
+                ::unlink(path_.c_str());
+                reserved_ = false;
+            }
         }
     }
 
@@ -246,12 +238,49 @@ class HostFileDestination final : public Destination {
     void set_from_host(bool from_host) { from_host_ = from_host; }
 
   private:
-    void drop_reservation(const std::string& path) {
-        if (reserved_) {
-            ::unlink(path.c_str());
-            reserved_ = false;
+    // 0 done, else the errno; the name is removed again on failure.
+    int create_file() {
+        const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (reserved_ ? 0 : O_CREAT | O_EXCL);
+        const int fd = ::open(path_.c_str(), flags, 0666);
+        if (fd < 0) {
+            const int error = errno;
+            if (reserved_) {
+                ::unlink(path_.c_str());
+            }
+            return error;
         }
+        int error = 0;
+        std::size_t done = 0;
+        while (done < data_.size()) {
+            const ssize_t n = ::write(fd, data_.data() + done, data_.size() - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                error = n < 0 ? errno : EIO;
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        if (::close(fd) != 0 && error == 0) {
+            error = errno;
+        }
+        if (error != 0) {
+            ::unlink(path_.c_str());
+        }
+        return error;
     }
+    int replace_file() {
+        files::NewFileWrite out(path_);
+        if (!out.ok()) {
+            return out.last_error() != 0 ? out.last_error() : EIO;
+        }
+        if (const int error = out.write_at(0, data_.data(), data_.size()); error != 0) {
+            return error;
+        }
+        return out.commit(true);
+    }
+
     struct Done {
         std::string path;
         std::size_t header = 0;
@@ -259,10 +288,10 @@ class HostFileDestination final : public Destination {
     DestContext& context_;
     int format_;
     std::string directory_;
-    std::unique_ptr<files::NewFileWrite> out_;
+    std::vector<std::uint8_t> data_;
     std::string path_;
-    std::uint64_t written_ = 0;
     std::size_t header_size_ = 0;
+    bool active_ = false;
     bool replace_ = false;
     bool reserved_ = false;
     bool from_host_ = false;

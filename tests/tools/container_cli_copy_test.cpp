@@ -70,7 +70,8 @@ class CopyCli : public ::testing::Test {
 TEST_F(CopyCli, AddListsAndCopiesBackOutOfEveryImageKind) {
     for (const char* image : {"a.d64", "a.x64", "a.d71", "a.d81"}) {
         SCOPED_TRACE(image);
-        const Result added = cli(std::string(image) + " add alpha.prg beta.prg gamma.prg");
+        const Result added =
+            cli(std::string(image) + " add alpha.prg ./beta.prg " + (dir_ / "gamma.prg").string());
         ASSERT_EQ(added.status, 0) << added.out;
         const Result listed = cli(std::string(image) + " list");
         EXPECT_NE(listed.out.find("1 \"ALPHA\" PRG 3\n2 \"BETA\" PRG 1\n3 \"GAMMA\" PRG 20\n"),
