@@ -906,6 +906,10 @@ int run(int argc, char** argv) {
         const bool triples = argc >= 6 && (argc - 3) % 3 == 0 && parse_type(argv[3], probe);
         const int format = format_of_extension(lower_extension(path));
         const bool tape_or_lnx = format == ops::kFormatT64 || format == ops::kFormatLnx;
+        // Not a host file to take: the first word is a TYPE that did not parse.
+        if (!triples && !(file_exists(argv[3]) && !is_directory(argv[3]))) {
+            return usage();
+        }
         // The tape and LNX forms with names and types keep their own writers.
         if (!(triples && tape_or_lnx && file_exists(path))) {
             return engine_add(table, argc, argv);

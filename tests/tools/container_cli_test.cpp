@@ -69,6 +69,13 @@ class ContainerCli : public ::testing::Test {
         std::ifstream in(dir_ / name, std::ios::binary);
         return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
+    // Three host files and an empty out/ for the engine verbs.
+    void put_three() {
+        fs::create_directories(dir_ / "out");
+        put("alpha.prg", pattern(700, 1));
+        put("beta.prg", pattern(2, 2));
+        put("gamma.prg", pattern(5000, 3));
+    }
 
     fs::path dir_;
 };
@@ -201,6 +208,79 @@ TEST_F(ContainerCli, CreateAndFormatEveryKind) {
     EXPECT_EQ(cli("missing.d64 format").status, 1);
     put("p.prg", pattern(10, 1));
     EXPECT_EQ(cli("p.prg format").status, 1);
+}
+
+// The engine verbs: list of disk images, copy between every kind with its
+// flags, add into disk images, and the exit status.
+
+TEST_F(ContainerCli, AddListsAndCopiesBackOutOfEveryImageKind) {
+    put_three();
+    for (const char* image : {"a.d64", "a.x64", "a.d71", "a.d81"}) {
+        SCOPED_TRACE(image);
+        const Result added =
+            cli(std::string(image) + " add alpha.prg ./beta.prg " + (dir_ / "gamma.prg").string());
+        ASSERT_EQ(added.status, 0) << added.out;
+        const Result listed = cli(std::string(image) + " list");
+        EXPECT_NE(listed.out.find("1 \"ALPHA\" PRG 3\n2 \"BETA\" PRG 1\n3 \"GAMMA\" PRG 20\n"),
+                  std::string::npos)
+            << listed.out;
+        fs::remove_all(dir_ / "out");
+        fs::create_directories(dir_ / "out");
+        ASSERT_EQ(cli(std::string(image) + " copy 1 3 out").status, 0);
+        EXPECT_EQ(get("out/ALPHA"), pattern(700, 1));
+        EXPECT_EQ(get("out/GAMMA"), pattern(5000, 3));
+        EXPECT_FALSE(fs::exists(dir_ / "out/BETA"));
+    }
+}
+
+TEST_F(ContainerCli, CopyIntoEveryWritableKindAndBack) {
+    put_three();
+    ASSERT_EQ(cli("src.d64 add alpha.prg beta.prg gamma.prg").status, 0);
+    for (const char* kind : {"t.t64", "t.lnx", "t.ark", "t.d81"}) {
+        SCOPED_TRACE(kind);
+        const Result copied = cli(std::string("src.d64 copy ") + kind);
+        ASSERT_EQ(copied.status, 0) << copied.out;
+        fs::remove_all(dir_ / "out");
+        fs::create_directories(dir_ / "out");
+        const Result back = cli(std::string(kind) + " copy --format p00 out");
+        ASSERT_EQ(back.status, 0) << back.out;
+        const std::vector<std::uint8_t> p00 = get("out/GAMMA.P00");
+        ASSERT_EQ(p00.size(), 26u + 5000u);
+        EXPECT_EQ(std::vector<std::uint8_t>(p00.begin() + 26, p00.end()), pattern(5000, 3));
+    }
+}
+
+TEST_F(ContainerCli, OverwriteFlagsAndFailures) {
+    put_three();
+    ASSERT_EQ(cli("src.d64 add alpha.prg").status, 0);
+    put("out/ALPHA", {1, 2, 3});
+    const Result refused = cli("src.d64 copy --overwrite no out");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find("ALPHA: exists, passed over"), std::string::npos) << refused.out;
+    EXPECT_EQ(get("out/ALPHA"), (std::vector<std::uint8_t>{1, 2, 3}));
+    ASSERT_EQ(cli("src.d64 copy --overwrite unique out").status, 0);
+    EXPECT_EQ(get("out/ALPHA"), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator()), 2);
+    ASSERT_EQ(cli("src.d64 copy --overwrite yes out").status, 0);
+    EXPECT_EQ(get("out/ALPHA"), pattern(700, 1));
+    // Into the image again: the taken name gets a number with "yes", not with "no".
+    EXPECT_EQ(cli("src.d64 add alpha.prg").status, 1);
+    EXPECT_EQ(cli("src.d64 copy --overwrite yes src2.d64").status, 0);
+    EXPECT_EQ(cli("src2.d64 copy --overwrite yes src.d64").status, 0);
+    EXPECT_NE(cli("src.d64 list").out.find("\"ALPHA1\""), std::string::npos);
+    // Usage errors and missing members.
+    EXPECT_EQ(cli("src.d64 copy 9 out").status, 2);
+    EXPECT_EQ(cli("src.d64 copy --format zip out").status, 2);
+    EXPECT_EQ(cli("src.d64 copy out/x.txt").status, 2);
+}
+
+TEST_F(ContainerCli, AddWithNamesAndTypesIntoAnImage) {
+    put_three();
+    const Result added = cli("n.d64 add SEQ notes beta.prg PRG 'my game' gamma.prg");
+    ASSERT_EQ(added.status, 0) << added.out;
+    const Result listed = cli("n.d64 list");
+    EXPECT_NE(listed.out.find("1 \"NOTES\" SEQ 1\n2 \"MY GAME\" PRG 20\n"), std::string::npos)
+        << listed.out;
 }
 
 }  // namespace
