@@ -268,3 +268,63 @@ TEST_F(ConvertEngineTest, ChecksBeforeAnythingIsWritten) {
 
 }  // namespace
 }  // namespace vellum::ops::test
+
+namespace vellum::ops::test {
+namespace {
+
+TEST_F(ConvertEngineTest, PartitionsAreUntaggedAndTheRestConverted) {
+    write_host_file(src("p.d81"), formats::test::d81_with_partition());
+    prompter_.format = kFormatBin;
+    ConvertRequest request;
+    request.source = side(src("p.d81"));
+    request.destination = side(dst_dir());
+    ConvertEnv e = env();
+    const ConvertOutcome out = convert_files(e, request);
+    EXPECT_TRUE(prompter_.said("They have been untagged."));
+    EXPECT_EQ(out.files_done, 1);
+    EXPECT_EQ(read_host_file(dst("TOP")), formats::test::pattern_bytes(500, 3));
+    EXPECT_FALSE(request.source.rows[2].tagged);  // the partition
+    EXPECT_EQ(out.untag.size(), 2u);              // it, and the file done
+}
+
+TEST_F(ConvertEngineTest, ZeroBlockSeparatorStaysAnEntryOnly) {
+    formats::test::DiskBuilder b(formats::kContainerD64);
+    b.add_file("FIRST", 0x82, pattern(100, 1));
+    b.add_entry("----------", 0x80, {18, 0}, 0);
+    write_host_file(src("s.d64"), b.bytes());
+    write_host_file(dst("t.d64"), formats::test::DiskBuilder(formats::kContainerD64).bytes());
+    EXPECT_EQ(convert(src("s.d64"), dst("t.d64")).files_done, 2);
+    ConvertSide copied = side(dst("t.d64"), false);
+    ASSERT_EQ(copied.rows.size(), 3u);
+    EXPECT_EQ(copied.rows[2].entry.size, 0u);
+    EXPECT_EQ(copied.rows[2].entry.track, 18);
+    EXPECT_EQ(copied.image.blocks_free, 664 - 1);
+    // Into host files it is passed over without a word.
+    prompter_.format = kFormatBin;
+    EXPECT_EQ(convert(src("s.d64"), dst_dir()).failures, 0);
+    EXPECT_TRUE(fs::exists(dst("FIRST")));
+    EXPECT_TRUE(prompter_.messages.empty());
+}
+
+TEST_F(ConvertEngineTest, F11OnHostImagesOffersTheZipCodeShortcut) {
+    write_host_file(src("a.d64"), formats::test::DiskBuilder(formats::kContainerD64).bytes());
+    prompter_.question_answer = formats::QuestionAnswer::kCancel;
+    ConvertRequest request;
+    request.code = kConvertF11;
+    request.source = side(src_dir());
+    request.destination = side(dst_dir());
+    ConvertEnv e = env();
+    convert_files(e, request);
+    ASSERT_EQ(prompter_.questions.size(), 1u);
+    EXPECT_NE(prompter_.questions[0].find("Do you want to convert the items to"),
+              std::string::npos);
+    EXPECT_TRUE(prompter_.format_questions.empty());  // Esc ended the command
+    // N goes on to the format window.
+    prompter_.question_answer = formats::QuestionAnswer::kNo;
+    prompter_.format_answer = DestinationAnswer::kNo;
+    EXPECT_EQ(convert_files(e, request).end, ConvertEnd::kDone);  // F11: N asks no DOS copy
+    EXPECT_EQ(prompter_.format_questions.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vellum::ops::test
