@@ -8,12 +8,15 @@
 
 #include "disk_fixture.h"
 #include "formats/chain_reader.h"
+#include "zip_file_set_fixture.h"
 
 namespace vellum::formats {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Sector = std::array<std::uint8_t, kSectorSize>;
+using test::file_set_directory;
+using test::file_set_part;
 
 Bytes encode(int track, int sector, const Sector& data) {
     Bytes out;
@@ -372,32 +375,6 @@ TEST(ZipSet, ErrorTexts) {
 }
 
 // --- file sets ---
-
-Bytes file_set_directory(const std::vector<std::tuple<std::string, char, int>>& files) {
-    Bytes dir(zip_file_set::kFirstRecordAt, 0);
-    dir[zip_file_set::kCountAt] = static_cast<std::uint8_t>(files.size());
-    for (const auto& [name, type, blocks] : files) {
-        Bytes rec(zip_file_set::kRecordSize, 0);
-        for (std::size_t i = 0; i < 16; ++i) {
-            rec[i] = i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0xA0;
-        }
-        rec[zip_file_set::kType] = static_cast<std::uint8_t>(type);
-        rec[zip_file_set::kBlocks] = static_cast<std::uint8_t>(blocks);
-        dir.insert(dir.end(), rec.begin(), rec.end());
-    }
-    return dir;
-}
-
-// A data part: load address, count, then fill records standing for blocks
-// (link track, link sector).
-Bytes file_set_part(const std::vector<std::pair<int, int>>& links) {
-    Bytes part = {0x00, 0x04, static_cast<std::uint8_t>(links.size())};
-    for (const auto& [t, s] : links) {
-        part.insert(part.end(),
-                    {static_cast<std::uint8_t>(t | 0x40), static_cast<std::uint8_t>(s), 0x11});
-    }
-    return part;
-}
 
 TEST(ZipFileSet, ListsFilesWithWhereEachStarts) {
     const Bytes dir = file_set_directory({{"ONE", 'P', 3}, {"TWO", 'u', 1}, {"THREE", 'S', 2}});

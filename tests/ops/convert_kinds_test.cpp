@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "../formats/archive_builders.h"
+#include "../formats/zip_file_set_fixture.h"
 #include "convert_recorder.h"
 #include "formats/container_type.h"
 #include "formats/pc64.h"
@@ -204,6 +205,25 @@ TEST_F(ConvertEngineTest, F11OnASingleP00WritesItsContents) {
     EXPECT_EQ(read_host_file(dst("GAME")), kBeta);
     EXPECT_TRUE(prompter_.format_questions[0].f11);
     EXPECT_EQ(prompter_.format_questions[0].single_name, "game.p00");
+}
+
+}  // namespace
+}  // namespace vellum::ops::test
+
+namespace vellum::ops::test {
+namespace {
+
+TEST_F(ConvertEngineTest, ZipCodeFileSetMembersComeOut) {
+    using formats::test::file_set_directory;
+    using formats::test::file_set_part;
+    write_host_file(src("x!game"), file_set_directory({{"ONE", 'P', 3}, {"TWO", 'S', 1}}));
+    write_host_file(src("a!game"), file_set_part({{17, 1}, {17, 2}, {0, 40}, {0, 9}}));
+    prompter_.format = kFormatBin;
+    const ConvertOutcome out = convert(src("x!game"), dst_dir(), kConvertMove);
+    EXPECT_EQ(out.files_done, 2);
+    EXPECT_EQ(read_host_file(dst("ONE")), Bytes(254 + 254 + 39, 0x11));
+    EXPECT_EQ(read_host_file(dst("TWO")), Bytes(8, 0x11));
+    EXPECT_TRUE(fs::exists(src("a!game")));  // a move out of a set copies
 }
 
 }  // namespace
