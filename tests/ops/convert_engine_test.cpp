@@ -1,8 +1,12 @@
 // The convert engine on real files in a scratch directory: disk images to
 // host files and back, image to image, moves, the dialogs' answers.
+#include <bit>
 #include "convert_recorder.h"
+
 #include "formats/bam.h"
 #include "formats/container_type.h"
+#include "formats/d81_subdirectory.h"
+#include "formats/image_file.h"
 #include "formats/pc64.h"
 
 namespace vellum::ops::test {
@@ -324,6 +328,55 @@ TEST_F(ConvertEngineTest, F11OnHostImagesOffersTheZipCodeShortcut) {
     prompter_.format_answer = DestinationAnswer::kNo;
     EXPECT_EQ(convert_files(e, request).end, ConvertEnd::kDone);  // F11: N asks no DOS copy
     EXPECT_EQ(prompter_.format_questions.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vellum::ops::test
+
+namespace vellum::ops::test {
+namespace {
+
+// A panel inside a D81 partition: files go into its directory and blocks.
+TEST_F(ConvertEngineTest, IntoAD81Partition) {
+    Bytes d81 = formats::test::d81_with_partition();
+    // The partition's own BAM (track 50 sector 2, tracks 41-80): its tracks
+    // free but for the system sectors and INSIDE's one block.
+    const std::size_t bam2 =
+        formats::sector_position(formats::test::make_geometry(formats::kContainerD81), 50, 2);
+    for (int t = 50; t <= 52; ++t) {
+        std::uint8_t* entry = d81.data() + bam2 + 16 + (t - 41) * 6;
+        const std::uint64_t used = t == 50 ? 0xFull : t == 51 ? 0x1ull : 0;
+        const std::uint64_t free_bits = 0xFFFFFFFFFFull & ~used;
+        entry[0] = static_cast<std::uint8_t>(40 - std::popcount(used));
+        for (int k = 0; k < 5; ++k) {
+            entry[1 + k] = static_cast<std::uint8_t>(free_bits >> (8 * k));
+        }
+    }
+    write_host_file(dst("p.d81"), d81);
+    write_host_file(src("new.prg"), pattern(1000, 4));
+    ConvertRequest request;
+    request.source = side(src_dir());
+    request.destination = side(dst("p.d81"), false);
+    ASSERT_EQ(formats::enter_subdirectory(request.destination.image, 50, 120), 0);
+    ConvertEnv e = env();
+    EXPECT_EQ(convert_files(e, request).files_done, 1)
+        << (prompter_.messages.empty() ? "" : prompter_.messages[0]) << prompter_.questions.size();
+    ConvertSide inside = request.destination;
+    files::FileTable table;
+    std::vector<formats::PanelEntry> rows;
+    formats::SectorBuffer buffer;
+    std::uint16_t error = 0;
+    formats::read_disk_directory(table, dst("p.d81").c_str(), inside.image, buffer,
+                                 formats::DiskOptions{}, prompter_, rows, error);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].name_view(), "NEW");
+    EXPECT_GE(rows[2].track, 50);
+    EXPECT_LE(rows[2].track, 52);
+    formats::MemoryImage io(read_host_file(dst("p.d81")), false);
+    Bytes data;
+    formats::read_file_chain(io, inside.image, {rows[2].track, rows[2].sector}, data);
+    EXPECT_EQ(data, pattern(1000, 4));
+    EXPECT_EQ(files_of(dst("p.d81")).count("NEW"), 0u);  // not in the root
 }
 
 }  // namespace
