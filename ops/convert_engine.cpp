@@ -299,6 +299,13 @@ class Run {
         // Both panels on one file: one copy in memory.
         const bool same_file = !source().container_file.empty() && !dest().container_file.empty() &&
                                same_file_on_disk(source().container_file, dest().container_file);
+        // A tape or archive rewritten under its own reader would move the
+        // data the reader is about to take.
+        if (same_file && existing_container_ && !is_disk_kind(source().container_type)) {
+            message({centred("Can't copy/move into the same directory!")});
+            ++outcome_.failures;
+            return;
+        }
         if (!src.open()) {
             ++outcome_.failures;
             return;

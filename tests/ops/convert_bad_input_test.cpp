@@ -8,9 +8,11 @@
 #include <functional>
 #include <set>
 
+#include "../formats/archive_fixture.h"
 #include "convert_recorder.h"
 #include "formats/bam.h"
 #include "formats/container_type.h"
+#include "formats/t64.h"
 
 namespace vellum::ops::test {
 namespace {
@@ -271,6 +273,18 @@ const std::vector<BadCase> kCases = {
      "",
      1,
      {"a.d64"},
+     false},
+    {"SameTapeBothSides",
+     [](const fs::path& r, ConvertRecorder&, std::function<bool()>&) {
+         const std::uint32_t data_at = formats::t64::kHeaderSize + 2 * formats::t64::kSlotSize;
+         write_host_file(r / "dst/t.t64",
+                         formats::test::tape_bytes(
+                             2, 1, {{1, 0x82, 0x0801, 0x0811, data_at, "ONE"}}, pattern(16, 1)));
+         return scene_of(p(r, "dst/t.t64"), p(r, "dst/t.t64"));
+     },
+     "Can't copy/move into the same directory!",
+     0,
+     {"t.t64"},
      false},
     {"OnlyDirectoriesTagged",
      [](const fs::path& r, ConvertRecorder&, std::function<bool()>&) {
