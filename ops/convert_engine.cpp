@@ -317,7 +317,6 @@ class Run {
         const std::string title =
             existing_container_ ? (moving() ? " Moving... " : " Copying... ") : " Converting... ";
         std::unique_ptr<Destination> destination;
-        bool run_ended = false;
         int index = 0;
         for (const int row_index : selection_) {
             ++index;
@@ -361,15 +360,10 @@ class Run {
             const DestStatus begun = destination->begin(out);
             if (begun == DestStatus::kEndRun) {
                 ++outcome_.failures;
-                run_ended = true;
                 break;
             }
             if (begun == DestStatus::kSkip || begun == DestStatus::kPassed) {
-                if (begun == DestStatus::kSkip) {
-                    ++outcome_.failures;
-                } else {
-                    untag(row_index);
-                }
+                passed_over(begun, row_index);
                 if (separate_ && destination->is_container() && destination->finished() == 0) {
                     destination.reset();
                 }
@@ -386,31 +380,9 @@ class Run {
             move.row = row_index;
             move.name = file.name;
             move.host_path = file.host_path;
-            bool ended = false;
-            while (file.reader != nullptr && !file.reader->done()) {
-                if (prompter().cancel_requested()) {
-                    outcome_.cancelled = true;
-                    ended = true;
-                    break;
-                }
-                const auto block = file.reader->next_block();
-                if (block.empty()) {
-                    continue;
-                }
-                if (destination->write(block) != DestStatus::kOk) {
-                    ended = true;
-                    break;
-                }
-                if (moving()) {
-                    move.data.insert(move.data.end(), block.begin(), block.end());
-                }
-                ++progress.blocks_done;
-                prompter().convert_progress(progress);
-            }
-            if (ended) {
+            if (!copy_blocks(file, *destination, progress, move)) {
                 destination->abandon();
                 ++outcome_.failures;
-                run_ended = true;
                 break;
             }
             if (file.reader != nullptr && src.report(file, file.reader->status())) {
@@ -423,15 +395,10 @@ class Run {
             if (finished == DestStatus::kEndRun) {
                 destination->abandon();
                 ++outcome_.failures;
-                run_ended = true;
                 break;
             }
             if (finished == DestStatus::kSkip || finished == DestStatus::kPassed) {
-                if (finished == DestStatus::kSkip) {
-                    ++outcome_.failures;
-                } else {
-                    untag(row_index);
-                }
+                passed_over(finished, row_index);
                 continue;
             }
             ++outcome_.files_done;
@@ -441,15 +408,14 @@ class Run {
                 moves_.push_back(std::move(move));
             }
             if (!destination->is_container()) {
-                close_destination(*destination, src);
+                close_destination(*destination);
             } else if (separate_) {
-                close_destination(*destination, src);
+                close_destination(*destination);
                 destination.reset();
             }
         }
-        (void)run_ended;
         if (destination != nullptr) {
-            close_destination(*destination, src);
+            close_destination(*destination);
         }
         prompter().end_convert_progress();
         remove_container_sources(src);
@@ -461,8 +427,43 @@ class Run {
 
     void untag(int row) { outcome_.untag.push_back(row); }
 
+    // A file passed over: with its message a failure, silently (nothing to
+    // write) done with.
+    void passed_over(DestStatus status, int row) {
+        if (status == DestStatus::kSkip) {
+            ++outcome_.failures;
+        } else {
+            untag(row);
+        }
+    }
+
+    // The data loop: one block at a time, progress after each, Esc before
+    // each. False when the run ends (cancelled or a write failed).
+    bool copy_blocks(SourceFile& file, Destination& destination, ConvertProgress& progress,
+                     PendingMove& move) {
+        while (file.reader != nullptr && !file.reader->done()) {
+            if (prompter().cancel_requested()) {
+                outcome_.cancelled = true;
+                return false;
+            }
+            const auto block = file.reader->next_block();
+            if (block.empty()) {
+                continue;
+            }
+            if (destination.write(block) != DestStatus::kOk) {
+                return false;
+            }
+            if (moving()) {
+                move.data.insert(move.data.end(), block.begin(), block.end());
+            }
+            ++progress.blocks_done;
+            prompter().convert_progress(progress);
+        }
+        return true;
+    }
+
     // Commits the destination, then removes the sources of verified moves.
-    void close_destination(Destination& destination, ConvertSource& src) {
+    void close_destination(Destination& destination) {
         const bool container = destination.is_container();
         if (destination.commit() != 0) {
             // Nothing of this container reached the disk.
@@ -490,12 +491,12 @@ class Run {
                 ++outcome_.failures;
                 continue;
             }
-            remove_source(move, src);
+            remove_source(move);
         }
         moves_.clear();
     }
 
-    void remove_source(const PendingMove& move, ConvertSource& src) {
+    void remove_source(const PendingMove& move) {
         const std::uint8_t kind = source().container_type;
         if (kind == formats::kContainerNone || kind == formats::kContainerPc64) {
             const std::string path =
@@ -510,7 +511,6 @@ class Run {
             }
             return;
         }
-        (void)src;
         // Container sources lose their files once the run is over.
         container_removals_.push_back(move.row);
     }
