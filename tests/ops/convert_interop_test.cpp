@@ -305,3 +305,48 @@ TEST_F(ConvertInterop, ZipCodeDiskSetComesOutAsTheImageDid) {
 
 }  // namespace
 }  // namespace vellum::ops::test
+
+namespace vellum::ops::test {
+namespace {
+
+// A move out of a cc1541 image and a run cancelled half-way into one: the
+// tool still validates the image, and lists what it should.
+TEST_F(ConvertInterop, MovedOutAndCancelledInImagesStillValidate) {
+    std::string cmd = "timeout 30 cc1541 -q -m";
+    for (int i = 0; i < 4; ++i) {
+        const std::string host = src("in" + std::to_string(i));
+        write_host_file(host, pattern(600 + 300 * static_cast<std::size_t>(i), 20u + i));
+        cmd += " -f " + quote(petscii_arg("FILE" + std::to_string(i))) + " -w " + quote(host);
+    }
+    const std::string image = (dir_ / "v.d64").string();
+    run(cmd + " " + quote(image));
+    clear(src_dir());
+    prompter_.format = kFormatBin;
+    ConvertRequest request;
+    request.code = kConvertMove;
+    request.source = side(image, false);
+    request.source.rows[1].tagged = true;
+    request.source.rows[3].tagged = true;
+    request.destination = side(src_dir());
+    ConvertEnv e = env();
+    EXPECT_EQ(convert_files(e, request).files_done, 2);
+    EXPECT_EQ(
+        std::system(("timeout 10 cc1541 -q -m -V " + quote(image) + " >/dev/null 2>&1").c_str()),
+        0);
+    const auto listed = formats::test::cc1541_listing(image);
+    ASSERT_EQ(listed.rows.size(), 2u);
+    EXPECT_EQ(listed.rows[0].name, "file1");
+    EXPECT_EQ(listed.rows[1].name, "file3");
+
+    // Esc during the second file of a run back in.
+    prompter_.blocks_seen = 0;
+    prompter_.cancel_at = 4;
+    EXPECT_TRUE(convert(src_dir(), image).cancelled);
+    EXPECT_EQ(
+        std::system(("timeout 10 cc1541 -q -m -V " + quote(image) + " >/dev/null 2>&1").c_str()),
+        0);
+    EXPECT_EQ(formats::test::cc1541_listing(image).rows.size(), 3u);
+}
+
+}  // namespace
+}  // namespace vellum::ops::test
