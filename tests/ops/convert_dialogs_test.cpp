@@ -21,36 +21,21 @@ using Rows = std::vector<std::string>;
 
 // Frames, separators, the bar and the radio mark in plain characters, so that
 // a snapshot reads as text.
-char plain(unsigned char c) {
-    switch (c) {
-        case 0xC9:
-        case 0xBB:
-        case 0xC8:
-        case 0xBC:
-        case 0xDA:
-        case 0xBF:
-        case 0xC0:
-        case 0xD9:
-        case 0xC7:
-        case 0xB6:
-        case 0xC3:
-        case 0xB4:
-        case 0xCC:
-        case 0xB9:
-            return '+';
-        case 0xCD:
-        case 0xC4:
-            return '-';
-        case 0xBA:
-        case 0xB3:
-            return '|';
-        case 0xDB:
-            return '#';
-        case 0x07:
-            return '*';
-        default:
-            return static_cast<char>(c);
+char plain(char c) {
+    static constexpr std::string_view kCorners =
+        "\xC9\xBB\xC8\xBC\xDA\xBF\xC0\xD9\xC7\xB6\xC3\xB4\xCC\xB9";
+    static constexpr std::string_view kLines = "\xCD\xC4";
+    static constexpr std::string_view kSides = "\xBA\xB3";
+    if (kCorners.find(c) != std::string_view::npos) {
+        return '+';
     }
+    if (kLines.find(c) != std::string_view::npos) {
+        return '-';
+    }
+    if (kSides.find(c) != std::string_view::npos) {
+        return '|';
+    }
+    return c == '\xDB' ? '#' : c == '\x07' ? '*' : c;
 }
 
 // The drawn windows: the rows that are not blank, without the margin they share.
@@ -62,8 +47,7 @@ Rows window_rows(UiHarness& h) {
         if (line.empty()) {
             continue;
         }
-        std::transform(line.begin(), line.end(), line.begin(),
-                       [](char c) { return plain(static_cast<unsigned char>(c)); });
+        std::transform(line.begin(), line.end(), line.begin(), plain);
         margin = std::min(margin, line.find_first_not_of(' '));
         rows.push_back(line);
     }
