@@ -181,6 +181,13 @@ DestinationNameAnswer ScreenConvertPrompter::ask_destination_name(
     return DestinationNameAnswer::kAccept;
 }
 
+bool ScreenConvertPrompter::cancel_requested() {
+    if (!base_.cancel_requested()) {
+        return false;
+    }
+    return ui::cancel_operation_box(ui_) == pk::kKeyEsc;
+}
+
 void ScreenConvertPrompter::convert_progress(const ConvertProgress& progress) {
     if (progress_handle_ == 0 || ui::window_of(ui_, progress_handle_) == nullptr ||
         progress_title_ != progress.title) {

@@ -33,6 +33,9 @@ class ScreenConvertPrompter final : public ForwardingPrompter<ConvertPrompter> {
         ContainerDestinationQuestion& question) override;
     DestinationAnswer choose_destination_format(DestinationFormatQuestion& question) override;
     DestinationNameAnswer ask_destination_name(DestinationNameQuestion& question) override;
+    // Esc during the run asks "Cancel the current operation in progress?";
+    // only Yes stops it.
+    bool cancel_requested() override;
     void convert_progress(const ConvertProgress& progress) override;
     void end_convert_progress() override;
 

@@ -10,6 +10,7 @@
 
 #include "platform/key_codes.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/events.h"
 
 namespace vellum::ops {
 namespace {
@@ -65,12 +66,35 @@ std::string shown(const Rows& rows) {
     return s;
 }
 
+// Stands for the panels' boxes: quiet, and Esc among the waiting keys asks
+// to stop.
+struct KeyedBase final : formats::Prompter {
+    explicit KeyedBase(ui::Ui& ui) : ui(ui) {}
+    void message(std::string_view, const std::vector<std::string>&) override {}
+    bool ask(std::string_view, const std::vector<std::string>&, bool default_yes) override {
+        return default_yes;
+    }
+    void progress(std::string_view, std::string_view, int, int) override {}
+    formats::ExtendedDosAnswer ask_extended_dos(const formats::ExtendedDosQuestion&) override {
+        return {};
+    }
+    bool cancel_requested() override {
+        while (ui::key_available(ui) != 0) {
+            if (ui::read_key(ui) == pk::kKeyEsc) {
+                return true;
+            }
+        }
+        return false;
+    }
+    ui::Ui& ui;
+};
+
 // The prompter over an empty screen, with keys queued and the window kept as
 // it was at the first wait for a key.
 struct Screen {
     UiHarness h;
-    formats::QuietPrompter quiet;
-    ScreenConvertPrompter prompter{h.ui, quiet};
+    KeyedBase base{h.ui};
+    ScreenConvertPrompter prompter{h.ui, base};
     Rows seen;
 
     explicit Screen(const std::vector<std::uint16_t>& keys) {
@@ -449,6 +473,36 @@ TEST(ScreenConvertPrompter, ProgressWindowFollowsTheRunAndCloses) {
     EXPECT_EQ(s.h.copy(), before);
 }
 
+// Esc in the middle of a run is a question; keys before it are passed over.
+TEST(ScreenConvertPrompter, EscAsksBeforeTheRunStops) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint16_t> keys;
+        bool cancelled;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"no key", {}, false, false},
+        {"other keys", {'x', pk::kKeyEnter}, false, false},
+        {"Esc, Yes", {'x', pk::kKeyEsc, 'y'}, true, true},
+        {"Esc, Esc", {pk::kKeyEsc, pk::kKeyEsc}, true, true},
+        {"Esc, No", {pk::kKeyEsc, 'n'}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Screen s(c.keys);
+        EXPECT_EQ(s.prompter.cancel_requested(), c.cancelled);
+        EXPECT_EQ(!s.seen.empty(), c.asked);
+        if (c.asked) {
+            EXPECT_NE(shown(s.seen).find("Cancel the current operation in progress?"),
+                      std::string::npos)
+                << shown(s.seen);
+        }
+        EXPECT_TRUE(s.h.console.queue.empty());
+        s.expect_closed();
+    }
+}
+
 TEST(ScreenConvertPrompter, OtherQuestionsGoToTheBoxes) {
     // A recorder in place of the panels' boxes sees what the engine asks.
     UiHarness h;
@@ -468,10 +522,6 @@ TEST(ScreenConvertPrompter, OtherQuestionsGoToTheBoxes) {
             calls.push_back("dos");
             return {1, true};
         }
-        bool cancel_requested() override {
-            calls.push_back("cancel");
-            return true;
-        }
         formats::OverwriteAnswer ask_file_exists(std::string_view name) override {
             calls.push_back("exists " + std::string(name));
             return formats::OverwriteAnswer::kAll;
@@ -487,11 +537,10 @@ TEST(ScreenConvertPrompter, OtherQuestionsGoToTheBoxes) {
     EXPECT_TRUE(prompter.ask("", {}, false));
     prompter.progress("", "", 1, 2);
     EXPECT_EQ(prompter.ask_extended_dos({}).chosen, 1);
-    EXPECT_TRUE(prompter.cancel_requested());
     EXPECT_EQ(prompter.ask_file_exists("A.PRG"), formats::OverwriteAnswer::kAll);
     EXPECT_EQ(prompter.ask_yes_no_cancel("", {}, true), formats::QuestionAnswer::kNo);
     EXPECT_EQ(base.calls, (std::vector<std::string>{"message T ", "ask", "progress", "dos",
-                                                    "cancel", "exists A.PRG", "yes-no-cancel"}));
+                                                    "exists A.PRG", "yes-no-cancel"}));
 }
 
 }  // namespace
