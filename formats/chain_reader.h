@@ -21,6 +21,11 @@ class ChainReader final : public MemberReader {
     bool done() const override { return done_; }
     ChainStatus status() const override { return status_; }
     int blocks_read() const { return blocks_read_; }
+    // The block the chain stopped at: the bad link, the block met twice or
+    // the block past the end of the file.
+    BlockPos position() const {
+        return BlockPos{static_cast<std::uint8_t>(track_), static_cast<std::uint8_t>(sector_)};
+    }
 
   private:
     ImageIo& io_;

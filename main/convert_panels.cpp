@@ -1,10 +1,226 @@
+#include <ctime>
+#include <memory>
+#include <random>
+
+#include "loader/option_index.h"
 #include "main/copy_command.h"
+#include "main/main_program.h"
+#include "main/main_screen.h"
+#include "main/panel_parts.h"
+#include "main/panel_wiring.h"
+#include "ops/convert_engine.h"
+#include "panels/format_options.h"
+#include "panels/panel.h"
+#include "panels/panel_env.h"
+#include "panels/panel_read.h"
+#include "panels/tags.h"
 
 namespace vellum::main {
 
-// Filled by the convert engine's wiring.
-bool convert_panel_files(MainProgram&, std::uint16_t) {
-    return false;
+namespace {
+
+using loader::Option;
+
+// The engine's questions on the panels' boxes until the engine's own dialogs
+// take over: the format as a numbered list, names in a name box, the
+// container question as a question with its check box.
+class BoxConvertPrompter final : public ops::ConvertPrompter {
+  public:
+    explicit BoxConvertPrompter(formats::Prompter& base) : base_(base) {}
+
+    void message(std::string_view title, const std::vector<std::string>& lines) override {
+        base_.message(title, lines);
+    }
+    bool ask(std::string_view title, const std::vector<std::string>& lines,
+             bool default_yes) override {
+        return base_.ask(title, lines, default_yes);
+    }
+    void progress(std::string_view title, std::string_view text, int done, int total) override {
+        base_.progress(title, text, done, total);
+    }
+    formats::ExtendedDosAnswer ask_extended_dos(
+        const formats::ExtendedDosQuestion& question) override {
+        return base_.ask_extended_dos(question);
+    }
+    void begin_work(std::string_view title, const std::vector<std::string>& lines) override {
+        base_.begin_work(title, lines);
+    }
+    void end_work() override { base_.end_work(); }
+    bool cancel_requested() override { return base_.cancel_requested(); }
+    formats::NameAnswer ask_name(const formats::NameRequest& request) override {
+        return base_.ask_name(request);
+    }
+    formats::OverwriteAnswer ask_file_exists(std::string_view name) override {
+        return base_.ask_file_exists(name);
+    }
+    formats::QuestionAnswer ask_question(formats::QuestionRequest& request) override {
+        return base_.ask_question(request);
+    }
+    formats::QuestionAnswer ask_yes_no_cancel(std::string_view title,
+                                              const std::vector<std::string>& lines,
+                                              bool default_yes) override {
+        return base_.ask_yes_no_cancel(title, lines, default_yes);
+    }
+    int ask_choice(const formats::ChoiceQuestion& question) override {
+        return base_.ask_choice(question);
+    }
+
+    ops::DestinationAnswer confirm_container_destination(
+        ops::ContainerDestinationQuestion& q) override {
+        const std::string mark(1, formats::kMarkup);
+        formats::QuestionRequest request;
+        request.title = q.move ? " Move" : " Copy";
+        const std::string what =
+            q.file_count == 1 ? "this file"
+                              : mark + "B" + std::to_string(q.file_count) + " files" + mark + "B";
+        request.lines = {
+            "", mark + "CDo you want to put " + what + " into the " + q.kind + " Image ",
+            q.source_is_host ? "(Press " + mark + "BNO" + mark + "B for a normal DOS copy)"
+                             : "(Press " + mark + "BNO" + mark + "B for main CONVERT window)"};
+        request.check_label = q.check_label;
+        request.check_value = q.check_value;
+        const formats::QuestionAnswer answer = base_.ask_question(request);
+        q.check_value = request.check_value;
+        return answer == formats::QuestionAnswer::kCancel ? ops::DestinationAnswer::kCancel
+               : answer == formats::QuestionAnswer::kNo   ? ops::DestinationAnswer::kNo
+                                                          : ops::DestinationAnswer::kAccept;
+    }
+    ops::DestinationAnswer choose_destination_format(ops::DestinationFormatQuestion& q) override {
+        static constexpr const char* kItems[] = {"D64 (disk)  ", "T64 (tape)  ", "P00 (PC64)  ",
+                                                 "PRG (Binary)", "X64 (disk)  ", "LNX (LyNX)  ",
+                                                 "ARK (ARKive)", "D71 (1571)  ", "D81 (1581)  "};
+        formats::ChoiceQuestion question;
+        question.title = " Convert Files ";
+        question.lines = {"", std::string(1, formats::kMarkup) + "CChoose destination format..."};
+        for (int i = 0; i < 9; ++i) {
+            question.items.push_back(std::to_string(i + 1) + " - " + kItems[i]);
+        }
+        question.selected = q.format - 1;
+        const int chosen = base_.ask_choice(question);
+        if (chosen < 0) {
+            return ops::DestinationAnswer::kCancel;
+        }
+        q.format = chosen + 1;
+        return ops::DestinationAnswer::kAccept;
+    }
+    ops::DestinationNameAnswer ask_destination_name(ops::DestinationNameQuestion& q) override {
+        formats::NameRequest request;
+        request.title = " Change Filename ";
+        request.lines = q.lines;
+        request.name = q.name;
+        request.max_length = q.dos_mode ? 68 : 16;
+        const formats::NameAnswer answer = base_.ask_name(request);
+        if (answer.cancelled) {
+            return ops::DestinationNameAnswer::kCancel;
+        }
+        q.name = answer.name;
+        return ops::DestinationNameAnswer::kAccept;
+    }
+    void convert_progress(const ops::ConvertProgress& p) override {
+        base_.progress(p.title, p.name, static_cast<int>(p.blocks_done),
+                       static_cast<int>(std::max(p.blocks_total, p.blocks_done + 1)));
+    }
+    void end_convert_progress() override { base_.progress("", "", 1, 1); }
+
+  private:
+    formats::Prompter& base_;
+};
+
+std::string join_path(const std::string& dir, const std::string& name) {
+    return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+ops::ConvertSide side_of(const panels::Panel& panel) {
+    ops::ConvertSide side;
+    side.directory = panel.directory;
+    if (!panel.container_file.empty()) {
+        side.container_file = join_path(panel.directory, panel.container_file);
+    }
+    side.container_type = panel.container_type;
+    side.image = panel.image;
+    const bool host = panels::is_host_panel(panel);
+    const int count = panels::entry_count(panel);
+    for (int n = 1; n <= count; ++n) {
+        const panels::PanelEntry& e = panels::entry_at(panel, n);
+        ops::ConvertRow row;
+        row.entry = e;
+        if (host) {
+            row.host_name = panels::full_entry_name(panel, n);
+        }
+        row.tagged = e.tag != panels::kUntagged;
+        side.rows.push_back(std::move(row));
+    }
+    side.cursor = count > 0 ? panels::cursor_entry(panel) - 1 : -1;
+    return side;
+}
+
+ops::ConvertSettings settings_of(const loader::OptionTable& options) {
+    ops::ConvertSettings s;
+    s.default_format = options[Option::ConvertDefaultType];
+    s.auto_convert_names = options[Option::AutoConvertNames] != 0;
+    s.separate_files = options[Option::SeparateFiles] != 0;
+    s.keep_host_case = options[Option::KeepDosCase] != 0;
+    s.add_type_to_name = options[Option::AddTypeToName] != 0;
+    s.unique_names = options[Option::UniqueNames] != 0;
+    s.dir_track_space = options[Option::PutFilesOnDirTrack] != 0;
+    s.auto_expand_t64 = options[Option::AutoExpandT64] != 0;
+    s.t64_directory_size = options.word(Option::T64DirectorySize);
+    s.forty_tracks = options[Option::FortyTrackImages] != 0;
+    s.error_bytes = options[Option::AppendErrorBlock] != 0;
+    s.sync_bits = options[Option::SyncBits];
+    s.wipe.wipe = options[Option::WipeFile] != 0;
+    s.wipe.random = options[Option::WipeMethod] != 0;
+    s.disk = panels::disk_options(options);
+    s.names = panels::c64_name_options(options);
+    return s;
+}
+
+void store_settings(const loader::OptionTable& options, const ops::ConvertSettings& s) {
+    options[Option::KeepDosCase] = s.keep_host_case ? 1 : 0;
+    options[Option::AddTypeToName] = s.add_type_to_name ? 1 : 0;
+    options[Option::PutFilesOnDirTrack] = s.dir_track_space ? 1 : 0;
+    options[Option::AutoExpandT64] = s.auto_expand_t64 ? 1 : 0;
+}
+
+// Unique names and disk identifiers drawn from a generator seeded by the
+// clock: the virtual one in script mode, so runs repeat.
+ops::RandomSource clock_random(MainProgram& program) {
+    std::tm now = program.console != nullptr ? program.console->local_time() : std::tm{};
+    const std::uint32_t seed = static_cast<std::uint32_t>(std::mktime(&now));
+    auto engine = std::make_shared<std::mt19937>(seed);
+    return [engine](std::uint32_t bound) {
+        return bound == 0 ? 0u
+                          : std::uniform_int_distribution<std::uint32_t>(0, bound - 1)(*engine);
+    };
+}
+
+}  // namespace
+
+bool convert_panel_files(MainProgram& program, std::uint16_t code) {
+    panels::PanelEnv* env = panel_env(program);
+    if (env == nullptr) {
+        return false;
+    }
+    const int side = env->set.active;
+    panels::Panel& active = env->set.panels[static_cast<std::size_t>(side)];
+    panels::Panel& other = env->set.panels[static_cast<std::size_t>(1 - side)];
+    ops::ConvertRequest request;
+    request.code = code;
+    request.source = side_of(active);
+    request.destination = side_of(other);
+    request.settings = settings_of(env->options);
+    BoxConvertPrompter prompter(env->prompter);
+    ops::ConvertEnv convert_env{env->files, prompter, clock_random(program), {}};
+    const ops::ConvertOutcome outcome = ops::convert_files(convert_env, request);
+    store_settings(env->options, request.settings);
+    for (const int row : outcome.untag) {
+        if (row >= 0 && row < panels::entry_count(active)) {
+            panels::set_tag(active, row + 1, panels::kUntagged);
+        }
+    }
+    panels::read_both_panels(*env);
+    redraw_main_screen(program);
+    return outcome.end == ops::ConvertEnd::kHostCopy;
 }
 
 }  // namespace vellum::main

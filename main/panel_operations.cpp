@@ -4,7 +4,6 @@
 
 #include "loader/settings_block.h"
 #include "main/command_line_row.h"
-#include "main/convert_command.h"
 #include "main/copy_command.h"
 #include "main/file_operations.h"
 #include "main/key_map.h"
@@ -349,7 +348,7 @@ void install_panel_operations(KeyOperations& ops, MainProgram& program) {
     ops.create_image = [&p](const Command&) { create_image_command(p); };
     ops.format_image = [&p](const Command&) { format_image_command(p); };
     ops.make_directory = [&p](const Command&) { make_directory_command(p); };
-    ops.convert_files = [&p](const Command&) { convert_command(p); };
+    ops.convert_files = [&p](const Command&) { convert_panel_files(p, kConvertCode); };
     ops.copy_files = [&p](const Command&) { copy_or_move(p, kCopyCode); };
     ops.move_files = [&p](const Command&) { copy_or_move(p, kMoveCode); };
     ops.redraw_command_line = [&p]() { draw_command_line(p); };
