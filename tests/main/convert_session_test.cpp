@@ -132,4 +132,138 @@ TEST_F(ConvertSession, F5OutOfAD64AsRawFilesAndPc64Files) {
                           {"TINY.U00", header("TINY") + kTiny}}));
 }
 
+// The right panel shows the work directory: "..", then directories, then
+// files by name. vellum opens the image named on its command line in the
+// left panel.
+TEST_F(ConvertSession, F5FromHostFilesIntoAnExistingD64AsksFirst) {
+    make_image("disk.d64", {});
+    write("a.prg", kHello);
+    write("b.prg", kSmall);
+    ASSERT_EQ(run("key Tab\nkey Home\nkey Down\nkey Ins\nkey Ins\nkey F5\nsnap question\n"
+                  "key Enter\nsnap done\n",
+                  "disk.d64"),
+              0)
+        << err_;
+    const std::string question = snapshot("question");
+    for (const char* line : {"═ Copy═", "Do you want to put 2 files into the D64 Image",
+                             "(Press NO for a normal DOS copy)",
+                             "[ ] Include directory tracks as file space", "[ Yes ]    [ No ]"}) {
+        EXPECT_NE(question.find(line), std::string::npos) << line << "\n" << question;
+    }
+    EXPECT_TRUE(shows("done", "\"A\"")) << snapshot("done");
+    EXPECT_TRUE(shows("done", "648 blocks free")) << snapshot("done");
+    EXPECT_EQ(extracted("disk.d64"), (Files{{"a.prg", kHello}, {"b.prg", kSmall}}));
+    EXPECT_TRUE(valid_d64("disk.d64"));
+    EXPECT_EQ(read_file(at("a.prg")), kHello);  // a copy leaves the sources
+}
+
+TEST_F(ConvertSession, F11OnHostFilesMakesANewD64) {
+    write("a.prg", kHello);
+    write("b.prg", kSmall);
+    // Both panels on the work directory: "..", a.prg, b.prg. D64, then the
+    // new image's name as offered.
+    ASSERT_EQ(run("key Esc\nkey Home\nkey Down\nkey Ins\nkey Ins\nkey F11\nsnap format\nkey 1\n"
+                  "snap name\nkey Enter\n"),
+              0)
+        << err_;
+    EXPECT_TRUE(shows("format", "2 files selected.")) << snapshot("format");
+    EXPECT_TRUE(shows("name", " Change Filename ")) << snapshot("name");
+    EXPECT_TRUE(shows("name", ".d64")) << snapshot("name");
+    EXPECT_EQ(host_files(),
+              (Files{{"a.prg", kHello}, {"b.prg", kSmall}, {"A.d64", read_file(at("A.d64"))}}));
+    EXPECT_EQ(extracted("A.d64"), (Files{{"a.prg", kHello}, {"b.prg", kSmall}}));
+    EXPECT_TRUE(valid_d64("A.d64"));
+}
+
+TEST_F(ConvertSession, F11OnAPc64FileTakesItsContents) {
+    make_image("game.d64", {{"-f hello", kHello}});
+    ASSERT_EQ(shell("cd '" + work_ + "' && cbmconvert -P -d game.d64 >/dev/null 2>&1"), 0);
+    fs::remove(at("game.d64"));
+    ASSERT_EQ(host_files().count("hello.p00"), 1u);
+    // "..", hello.p00: format 4, the offered name.
+    ASSERT_EQ(run("key Esc\nkey End\nkey F11\nsnap format\nkey 4\nsnap name\nkey Enter\n"), 0)
+        << err_;
+    EXPECT_TRUE(shows("format", "hello.p00 selected.")) << snapshot("format");
+    const Files after = host_files({"hello.p00"});
+    EXPECT_EQ(after, (Files{{"HELLO", kHello}}));
+}
+
+TEST_F(ConvertSession, F6DeletesOnlyWhatWasWrittenAndReadBack) {
+    // 650 blocks used: 14 free, room for a.prg (4 blocks) but not then for
+    // big.prg (20).
+    make_image("disk.d64", {{"-f filler", pattern(650 * 254, 5)}});
+    const std::string big = pattern(20 * 254, 6);
+    write("a.prg", kSmall);
+    write("big.prg", big);
+    ASSERT_EQ(run("key Tab\nkey Home\nkey Down\nkey Ins\nkey Ins\nkey F6\nsnap question\n"
+                  "key Enter\nsnap full\nkey Enter\nsnap done\n",
+                  "disk.d64"),
+              0)
+        << err_;
+    EXPECT_TRUE(shows("question", "═ Move═")) << snapshot("question");
+    EXPECT_TRUE(shows("full", "on the destination to continue!")) << snapshot("full");
+    const Files inside = extracted("disk.d64");
+    EXPECT_EQ(inside.count("big.prg"), 0u);
+    EXPECT_EQ(inside.at("a.prg"), kSmall);
+    EXPECT_TRUE(valid_d64("disk.d64"));
+    // a.prg went into the image, big.prg stayed where it was.
+    EXPECT_EQ(host_files({"disk.d64"}), (Files{{"big.prg", big}}));
+}
+
+TEST_F(ConvertSession, F6OutOfAD64RemovesTheEntriesItWrote) {
+    make_image("game.d64", {{"-f hello", kHello}, {"-T SEQ -f small", kSmall}});
+    ASSERT_EQ(
+        run("key Grey*\nkey F6\nkey Tab\nkey Down\nkey Space\nkey 4\nsnap done\n", "game.d64"), 0)
+        << err_;
+    EXPECT_EQ(host_files({"game.d64"}), (Files{{"HELLO", kHello}, {"SMALL", kSmall}}));
+    EXPECT_TRUE(extracted("game.d64").empty());
+    EXPECT_TRUE(shows("done", "664 blocks free")) << snapshot("done");
+    EXPECT_TRUE(valid_d64("game.d64"));
+}
+
+TEST_F(ConvertSession, EscAndYesInTheMiddleLeavesNoPartOfTheFile) {
+    make_image("disk.d64", {{"-f first", kTiny}});
+    const std::string before = read_file(at("disk.d64"));
+    write("a.prg", pattern(60000, 4));  // 237 blocks
+    write("b.prg", kSmall);
+    // Esc is read while a.prg is being written; Yes to the question.
+    ASSERT_EQ(run("key Tab\nkey Home\nkey Down\nkey Ins\nkey Ins\nkey F5\nkey Enter\nkey Esc\n"
+                  "snap cancel\nkey y\nsnap done\n",
+                  "disk.d64"),
+              0)
+        << err_;
+    EXPECT_TRUE(shows("cancel", "Cancel the current operation in progress?")) << snapshot("cancel");
+    EXPECT_EQ(extracted("disk.d64"), (Files{{"first.prg", kTiny}}));
+    EXPECT_TRUE(shows("done", "663 blocks free")) << snapshot("done");
+    EXPECT_TRUE(valid_d64("disk.d64"));
+    EXPECT_EQ(read_file(at("disk.d64")), before);
+    EXPECT_EQ(host_files({"disk.d64"}).size(), 2u);
+}
+
+TEST_F(ConvertSession, TaggedDirectoriesAreUntaggedAndTheFilesGoOn) {
+    make_image("disk.d64", {});
+    fs::create_directory(at("sub"));
+    write("sub/inner.prg", kTiny);
+    write("a.prg", kHello);
+    // Right panel: "..", sub, a.prg, disk.d64.
+    ASSERT_EQ(run("key Tab\nkey Home\nkey Down\nkey Ins\nkey Ins\nkey F5\nsnap untagged\n"
+                  "key Enter\nsnap question\nkey Enter\nsnap copied\n"
+                  "key Home\nkey Down\nkey Ins\nkey F5\nsnap only\n",
+                  "disk.d64"),
+              0)
+        << err_;
+    EXPECT_TRUE(shows("untagged", "Directories & partitions cannot be converted."))
+        << snapshot("untagged");
+    EXPECT_TRUE(shows("untagged", "They have been untagged.")) << snapshot("untagged");
+    EXPECT_TRUE(shows("question", "Do you want to put this file into the D64 Image"))
+        << snapshot("question");
+    EXPECT_EQ(extracted("disk.d64"), (Files{{"a.prg", kHello}}));
+    // The run polls for Esc and takes the keys typed meanwhile: a snapshot
+    // after it keeps the next keys for the panel. Then only a directory
+    // tagged: untagged, and the command ends there.
+    EXPECT_TRUE(shows("only", "They have been untagged.")) << snapshot("only");
+    ASSERT_FALSE(snapshot("end").empty());
+    EXPECT_EQ(snapshot("end").find("Do you want to put"), std::string::npos) << snapshot("end");
+}
+
 }  // namespace
