@@ -84,7 +84,7 @@ pair() {
     shift
     b=("$@")
     export VELLUM_SCRIPT="$here/scripts/$script"
-    local mean_a mean_b side
+    local mean_a mean_b side outliers=""
     cd "$out"
     for side in a b; do
         local -n command=$side
@@ -98,7 +98,12 @@ pair() {
     if [ "$have_hyperfine" = 1 ]; then
         hyperfine -N --warmup "$warmup" --runs "$runs" --style none \
             --prepare "find $out -mindepth 1 -delete" \
-            --export-csv "$work/times.csv" "${a[*]}" "${b[*]}" >/dev/null
+            --export-csv "$work/times.csv" "${a[*]}" "${b[*]}" >/dev/null 2>"$work/hyperfine.err" ||
+            { cat "$work/hyperfine.err" >&2; exit 1; }
+        # Outliers are warned about on every loaded machine: one word suffices.
+        if grep -q outliers "$work/hyperfine.err"; then
+            outliers=" (outliers)"
+        fi
         mean_a=$(awk -F, 'NR == 2 { printf "%.3f", $2 * 1000 }' "$work/times.csv")
         mean_b=$(awk -F, 'NR == 3 { printf "%.3f", $2 * 1000 }' "$work/times.csv")
     else
@@ -118,8 +123,9 @@ pair() {
         mean_b=$(awk '{ print ($1 - $2) * 1000 }' "$work/b" | mean)
     fi
     cd "$here"
-    awk -v l="$label" -v a="$mean_a" -v b="$mean_b" -v n="${b[0]##*/}" \
-        'BEGIN { printf "%-34s vellum %8.3f ms  %-10s %8.3f ms  ratio %.2f\n", l, a, n, b, a / b }'
+    awk -v l="$label" -v a="$mean_a" -v b="$mean_b" -v na="${a[0]##*/}" -v nb="${b[0]##*/}" \
+        -v o="$outliers" 'BEGIN { printf "%-32s %-13s %8.3f ms  %-10s %8.3f ms  ratio %.2f%s\n",
+                                  l, na, a, nb, b, a / b, o }'
 }
 
 # One run of each side, then the files each wrote: the counts must agree
