@@ -266,4 +266,25 @@ TEST_F(ConvertSession, TaggedDirectoriesAreUntaggedAndTheFilesGoOn) {
     EXPECT_EQ(snapshot("end").find("Do you want to put"), std::string::npos) << snapshot("end");
 }
 
+TEST_F(ConvertSession, ANameTakenInTheImageIsChangedOrSkipped) {
+    make_image("disk.d64", {{"-f a", kTiny}, {"-f b", kTiny}});
+    write("a.prg", kHello);
+    write("b.prg", kSmall);
+    // "A" is taken: a new name. "B" is taken: Tab to the buttons, Skip.
+    ASSERT_EQ(run("key Tab\nkey Home\nkey Down\nkey Ins\nkey Ins\nkey F5\nkey Enter\n"
+                  "snap taken\ntype NEW\nkey Enter\nsnap second\nkey Tab\nkey s\nsnap done\n",
+                  "disk.d64"),
+              0)
+        << err_;
+    const std::string taken = snapshot("taken");
+    for (const char* line : {" Change Filename ", "This filename already exists.",
+                             "Please change it...", "[ Ok ]   [ Skip ]   [ Cancel ]"}) {
+        EXPECT_NE(taken.find(line), std::string::npos) << line << "\n" << taken;
+    }
+    EXPECT_TRUE(shows("second", "This filename already exists.")) << snapshot("second");
+    EXPECT_EQ(extracted("disk.d64"),
+              (Files{{"a.prg", kTiny}, {"b.prg", kTiny}, {"new.prg", kHello}}));
+    EXPECT_TRUE(valid_d64("disk.d64"));
+}
+
 }  // namespace
