@@ -146,7 +146,7 @@ class HostFileDestination final : public Destination {
     DestStatus begin(DestFile& file) override {
         abandon();
         if (file.empty) {
-            return DestStatus::kSkip;  // empty files are passed over
+            return DestStatus::kPassed;  // empty files are passed over
         }
         header_size_ = 0;
         std::string path;
@@ -521,7 +521,7 @@ class TapeDestination final : public ContainerDestination {
     DestStatus begin(DestFile& file) override {
         abandon();
         if (file.empty) {
-            return DestStatus::kSkip;
+            return DestStatus::kPassed;
         }
         auto& prompter = context_.env.prompter;
         appender_ = std::make_unique<formats::TapeAppender>(*io_);
@@ -574,6 +574,10 @@ class TapeDestination final : public ContainerDestination {
     DestStatus finish() override {
         if (appender_ == nullptr) {
             return DestStatus::kSkip;
+        }
+        if (bytes_ == 0) {
+            appender_.reset();
+            return DestStatus::kPassed;
         }
         if (bytes_ < 2) {
             appender_.reset();
@@ -932,7 +936,9 @@ std::unique_ptr<Destination> open_container_destination(
     const std::string& path = side.container_file;
     // A read-only image stays so: nothing is written into it.
     auto io = shared;
-    if (::access(path.c_str(), W_OK) != 0) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+        ::access(path.c_str(), W_OK) != 0) {
         io = nullptr;
     } else if (io == nullptr) {
         std::vector<std::uint8_t> bytes;

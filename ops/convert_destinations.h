@@ -28,6 +28,7 @@ struct DestFile {
 enum class DestStatus {
     kOk,
     kSkip,    // this file is passed over (message shown)
+    kPassed,  // passed over without a word: nothing to write (empty files)
     kEndRun,  // the run ends (message shown)
 };
 

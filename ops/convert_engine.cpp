@@ -1,5 +1,6 @@
 #include "ops/convert_engine.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "files/safe_write.h"
@@ -356,8 +357,8 @@ class Run {
                 run_ended = true;
                 break;
             }
-            if (begun == DestStatus::kSkip) {
-                if (!file.empty) {
+            if (begun == DestStatus::kSkip || begun == DestStatus::kPassed) {
+                if (begun == DestStatus::kSkip) {
                     ++outcome_.failures;
                 } else {
                     untag(row_index);
@@ -418,8 +419,12 @@ class Run {
                 run_ended = true;
                 break;
             }
-            if (finished == DestStatus::kSkip) {
-                ++outcome_.failures;
+            if (finished == DestStatus::kSkip || finished == DestStatus::kPassed) {
+                if (finished == DestStatus::kSkip) {
+                    ++outcome_.failures;
+                } else {
+                    untag(row_index);
+                }
                 continue;
             }
             ++outcome_.files_done;
@@ -513,6 +518,11 @@ class Run {
             return;  // Esc during the run skips this clean-up
         }
         formats::MemoryImage& io = *src.image();
+        // The last data first: a removal moves only the data behind it.
+        std::sort(container_removals_.begin(), container_removals_.end(), [this](int a, int b) {
+            return source().rows[static_cast<std::size_t>(a)].entry.offset >
+                   source().rows[static_cast<std::size_t>(b)].entry.offset;
+        });
         prompter().begin_work(" Removing File ", {centred("Removing converted file...")});
         bool changed = false;
         for (const int row_index : container_removals_) {

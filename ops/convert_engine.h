@@ -43,6 +43,9 @@ struct ConvertRow {
     formats::PanelEntry entry;  // host: base name and extension; containers: C64 name (PETSCII)
     std::string host_name;      // host rows: the whole host name
     bool tagged = false;
+    // Host rows: the C64 name (PETSCII), type text and record length are the
+    // entry's own rather than made from the host name.
+    bool name_given = false;
 };
 
 // One panel: a host directory, or a container file with its listing.

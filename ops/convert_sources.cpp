@@ -166,7 +166,7 @@ SourceOpen ConvertSource::open_row(const ConvertRow& row, SourceFile& file) {
             row.host_name, std::span(bytes.data(), head_size), bytes.size());
         auto& io = *host_bytes_.emplace_back(
             std::make_unique<formats::MemoryImage>(std::move(bytes), false));
-        if (contents_of_pc64_ && d.error == formats::DetectError::kNone &&
+        if (!row.name_given && contents_of_pc64_ && d.error == formats::DetectError::kNone &&
             d.type() == formats::kContainerPc64) {
             std::array<std::uint8_t, formats::pc64::kHeaderSize> header{};
             io.read_at(0, header);
@@ -188,10 +188,14 @@ SourceOpen ConvertSource::open_row(const ConvertRow& row, SourceFile& file) {
             file.reader = std::make_unique<formats::RangeReader>(formats::pc64_member_reader(io));
             return SourceOpen::kOk;
         }
-        file.name = c64_name_from_host(row.host_name, settings_);
-        file.type_text = "PRG";
-        file.type_byte = kClosedPrg;
-        file.record_length = 0;
+        if (row.name_given) {
+            file.type_byte = type_byte_from_text(file.type_text);
+        } else {
+            file.name = c64_name_from_host(row.host_name, settings_);
+            file.type_text = "PRG";
+            file.type_byte = kClosedPrg;
+            file.record_length = 0;
+        }
         file.empty = io.size() == 0;
         file.size_blocks = (io.size() + 253) / 254;
         file.reader = std::make_unique<formats::RangeReader>(io, 0, io.size());

@@ -2,7 +2,12 @@
 // lists and extracts the other archive kinds, writes new ARKs and checks
 // cartridge files, with the same operations the panels use.
 //
-//   container_cli ARCHIVE list
+//   container_cli SRC list                      every kind, disk images included
+//   container_cli SRC copy [--format bin|p00|same] [--overwrite no|yes|unique] [N...] DEST
+//                 DEST a host directory, or an image/archive (new or existing) by its
+//                 extension: d64, x64, d71, d81, t64, lnx, ark
+//   container_cli DEST add HOST...              host files into any writable kind
+//   container_cli DEST add TYPE NAME HOST...    the same with C64 names and types
 //   container_cli ARCHIVE extract N OUT        N: 1 is the first entry after ".."
 //   container_cli FILE create KIND [--name NAME] [--id ID] [--tracks 35|40]
 //                 [--dos speed|dolphin|prologic] [--error-bytes] [--pattern]
@@ -19,6 +24,7 @@
 // TYPE is PRG, SEQ, USR or REL:n (n the record length). NAME is stored as
 // PETSCII with its letters unshifted, as the panels show them. Exit status 0 done, 1 failed, 2
 // usage.
+#include <sys/stat.h>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +45,8 @@
 #include "formats/container_files.h"
 #include "formats/container_type.h"
 #include "formats/image_file.h"
+#include "ops/convert_engine.h"
+#include "ops/convert_side.h"
 #include "ops/create_image.h"
 #include "ops/format_image.h"
 #include "ops/image_prompter.h"
@@ -95,7 +103,11 @@ class StderrPrompter final : public ops::ImagePrompter {
 int usage() {
     std::fprintf(
         stderr,
-        "usage: container_cli ARCHIVE list | extract N OUT | add TYPE NAME HOST... |\n"
+        "usage: container_cli SRC list\n"
+        "       container_cli SRC copy [--format bin|p00|same] [--overwrite no|yes|unique]\n"
+        "       [N...] DEST\n"
+        "       container_cli DEST add HOST... | add TYPE NAME HOST...\n"
+        "       container_cli ARCHIVE extract N OUT | add TYPE NAME HOST... |\n"
         "       delete N | expand N | format\n"
         "       container_cli FILE create d64|x64|t64|lnx|d71|d81|d2m|g64 [--name NAME]\n"
         "       [--id ID] [--tracks 35|40] [--dos speed|dolphin|prologic] [--error-bytes]\n"
@@ -591,6 +603,276 @@ int pc64_command(int argc, char** argv, Prompter& prompter) {
     return 0;
 }
 
+// --- the convert engine without a screen ---
+
+// The engine's questions answered from the flags; messages on standard error.
+class FlagPrompter final : public ops::ConvertPrompter {
+  public:
+    enum class Overwrite { kNo, kYes, kUnique };
+    void message(std::string_view title, const std::vector<std::string>& lines) override {
+        printer.message(title, lines);
+    }
+    bool ask(std::string_view, const std::vector<std::string>&, bool default_yes) override {
+        return default_yes;
+    }
+    void progress(std::string_view, std::string_view, int, int) override {}
+    ExtendedDosAnswer ask_extended_dos(const ExtendedDosQuestion& question) override {
+        return ExtendedDosAnswer{-1, question.auto_detect};
+    }
+    OverwriteAnswer ask_file_exists(std::string_view name) override {
+        if (overwrite == Overwrite::kYes) {
+            return OverwriteAnswer::kAll;
+        }
+        std::fprintf(stderr, "%s: exists, passed over\n", platform::cp437_to_utf8(name).c_str());
+        return OverwriteAnswer::kNo;
+    }
+    ops::DestinationAnswer choose_destination_format(ops::DestinationFormatQuestion& q) override {
+        q.format = format;
+        q.auto_convert_names = new_name.empty();
+        q.separate_files = false;
+        return ops::DestinationAnswer::kAccept;
+    }
+    ops::DestinationNameAnswer ask_destination_name(ops::DestinationNameQuestion& q) override {
+        if (q.dos_mode) {
+            if (!new_name.empty()) {
+                q.name = new_name;
+            }
+            return ops::DestinationNameAnswer::kAccept;
+        }
+        // A C64 name taken in the image.
+        if (overwrite == Overwrite::kNo || ++renames > 99) {
+            std::fprintf(stderr, "\"%s\": exists in the image, passed over\n",
+                         shown_name(q.name).c_str());
+            return ops::DestinationNameAnswer::kSkip;
+        }
+        const std::string number = std::to_string(renames);
+        q.name = q.name.substr(0, 16 - std::min<std::size_t>(16, number.size())) + number;
+        return ops::DestinationNameAnswer::kAccept;
+    }
+
+    StderrPrompter printer;
+    int format = ops::kFormatBin;
+    Overwrite overwrite = Overwrite::kNo;
+    std::string new_name;  // a new container's host base name
+    int renames = 0;
+};
+
+std::string lower_extension(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
+        return {};
+    }
+    std::string ext(path.substr(dot + 1));
+    for (char& c : ext) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return ext;
+}
+
+// The convert format a new container of this extension is, or 0.
+int format_of_extension(const std::string& ext) {
+    static constexpr struct {
+        std::string_view ext;
+        int format;
+    } kKinds[] = {{"d64", ops::kFormatD64}, {"x64", ops::kFormatX64}, {"d71", ops::kFormatD71},
+                  {"d81", ops::kFormatD81}, {"t64", ops::kFormatT64}, {"lnx", ops::kFormatLnx},
+                  {"ark", ops::kFormatArk}};
+    for (const auto& k : kKinds) {
+        if (k.ext == ext) {
+            return k.format;
+        }
+    }
+    return 0;
+}
+
+bool is_directory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The destination side: a directory, an existing container, or the
+// directory a new container goes into (its name answered by the prompter).
+int destination_side(files::FileTable& table, const std::string& dest,
+                     const ops::ConvertSettings& settings, FlagPrompter& prompter, bool same_format,
+                     ops::ConvertSide& side) {
+    if (is_directory(dest)) {
+        if (same_format) {
+            prompter.format = ops::kFormatBin;
+        }
+        return ops::read_host_side(dest, side) == 0 ? 0 : 1;
+    }
+    const std::string ext = lower_extension(dest);
+    const int format = format_of_extension(ext);
+    if (format == 0) {
+        std::fprintf(stderr, "%s: not a directory, nor a d64, x64, d71, d81, t64, lnx or ark\n",
+                     dest.c_str());
+        return 2;
+    }
+    if (file_exists(dest)) {
+        if (format == ops::kFormatArk) {
+            std::fprintf(stderr, "%s: exists; an ARK is written new in one run\n", dest.c_str());
+            return 1;
+        }
+        return ops::read_container_side(table, dest, settings, prompter, side);
+    }
+    const std::size_t slash = dest.rfind('/');
+    const std::string directory = slash == std::string::npos ? "."
+                                  : slash == 0               ? "/"
+                                                             : dest.substr(0, slash);
+    const std::string name = slash == std::string::npos ? dest : dest.substr(slash + 1);
+    prompter.format = format;
+    prompter.new_name = name.substr(0, name.size() - ext.size() - 1);
+    return ops::read_host_side(directory, side) == 0 ? 0 : 1;
+}
+
+int run_engine(files::FileTable& table, ops::ConvertRequest& request, FlagPrompter& prompter) {
+    ops::ConvertEnv env{table, prompter, ops::default_random(), {}};
+    const ops::ConvertOutcome outcome = ops::convert_files(env, request);
+    return outcome.failures == 0 && outcome.files_done > 0 ? 0 : 1;
+}
+
+ops::ConvertSettings cli_settings() {
+    ops::ConvertSettings settings;
+    settings.auto_convert_names = true;
+    settings.auto_expand_t64 = true;
+    settings.disk.auto_detect_dos = true;
+    return settings;
+}
+
+// SRC copy [--format bin|p00|same] [--overwrite no|yes|unique] [N...] DEST
+int copy_command(files::FileTable& table, int argc, char** argv) {
+    FlagPrompter prompter;
+    ops::ConvertRequest request;
+    request.settings = cli_settings();
+    bool same_format = false;
+    std::vector<long> numbers;
+    int i = 3;
+    for (; i < argc - 1; ++i) {
+        const std::string_view flag = argv[i];
+        long n = 0;
+        if (flag == "--format" && i + 1 < argc - 1) {
+            const std::string_view v = argv[++i];
+            if (v == "bin") {
+                prompter.format = ops::kFormatBin;
+            } else if (v == "p00") {
+                prompter.format = ops::kFormatP00;
+            } else if (v == "same") {
+                same_format = true;
+            } else {
+                return usage();
+            }
+        } else if (flag == "--overwrite" && i + 1 < argc - 1) {
+            const std::string_view v = argv[++i];
+            if (v == "no") {
+                prompter.overwrite = FlagPrompter::Overwrite::kNo;
+            } else if (v == "yes") {
+                prompter.overwrite = FlagPrompter::Overwrite::kYes;
+            } else if (v == "unique") {
+                prompter.overwrite = FlagPrompter::Overwrite::kUnique;
+                request.settings.unique_names = true;
+            } else {
+                return usage();
+            }
+        } else if (parse_number(argv[i], 1, 799, n)) {
+            numbers.push_back(n);
+        } else {
+            return usage();
+        }
+    }
+    if (i != argc - 1) {
+        return usage();
+    }
+    const std::string source = argv[1];
+    const int read = is_directory(source)
+                         ? ops::read_host_side(source, request.source)
+                         : ops::read_container_side(table, source, request.settings,
+                                                    prompter.printer, request.source);
+    if (read != 0) {
+        return 1;
+    }
+    const long rows = static_cast<long>(request.source.rows.size()) - 1;
+    for (const long n : numbers) {
+        if (n > rows) {
+            std::fprintf(stderr, "%ld: no such entry (%ld listed)\n", n, rows);
+            return 2;
+        }
+        request.source.rows[static_cast<std::size_t>(n)].tagged = true;
+    }
+    for (std::size_t r = 1; numbers.empty() && r < request.source.rows.size(); ++r) {
+        request.source.rows[r].tagged = true;
+    }
+    if (const int d = destination_side(table, argv[argc - 1], request.settings, prompter,
+                                       same_format, request.destination);
+        d != 0) {
+        return d;
+    }
+    return run_engine(table, request, prompter);
+}
+
+// DEST add HOST... / DEST add TYPE NAME HOST... into a disk image (new or
+// existing) or any other writable kind.
+int engine_add(files::FileTable& table, int argc, char** argv) {
+    FlagPrompter prompter;
+    ops::ConvertRequest request;
+    request.settings = cli_settings();
+    FileType probe;
+    const bool triples = argc >= 6 && (argc - 3) % 3 == 0 && parse_type(argv[3], probe);
+    request.source.directory = "";
+    request.source.rows.push_back(ops::ConvertRow{parent_entry(), "..", false, false});
+    for (int i = 3; i < argc; i += triples ? 3 : 1) {
+        ops::ConvertRow row;
+        row.tagged = true;
+        if (triples) {
+            FileType type;
+            if (!parse_type(argv[i], type)) {
+                return usage();
+            }
+            row.name_given = true;
+            set_field(row.entry.name, petscii_name(argv[i + 1]));
+            set_field(row.entry.type_text, type.name);
+            row.entry.record_length = type.record_length;
+            row.host_name = argv[i + 2];
+        } else {
+            row.host_name = argv[i];
+        }
+        if (!file_exists(row.host_name) || is_directory(row.host_name)) {
+            std::fprintf(stderr, "%s: cannot read\n", row.host_name.c_str());
+            return 1;
+        }
+        request.source.rows.push_back(std::move(row));
+    }
+    if (request.source.rows.size() < 2) {
+        return usage();
+    }
+    if (const int d = destination_side(table, argv[1], request.settings, prompter, false,
+                                       request.destination);
+        d != 0) {
+        return d;
+    }
+    return run_engine(table, request, prompter);
+}
+
+int list_side(const ops::ConvertSide& side) {
+    if (!side.image.disk_label.empty()) {
+        std::printf("label \"%s\"\nblocks free %u\n", shown_name(side.image.disk_label).c_str(),
+                    side.image.blocks_free);
+    }
+    for (std::size_t i = 1; i < side.rows.size(); ++i) {
+        const PanelEntry& r = side.rows[i].entry;
+        const bool dir = (r.attributes & kDirectoryMark) != 0;
+        std::printf("%zu \"%s\" %s %llu\n", i, shown_name(r.name_view()).c_str(),
+                    dir ? "DIR" : std::string(r.type_view()).c_str(),
+                    static_cast<unsigned long long>(r.size));
+    }
+    return 0;
+}
+
 int run(int argc, char** argv) {
     StderrPrompter prompter;
     if (argc >= 2 && std::strcmp(argv[1], "pc64") == 0) {
@@ -613,8 +895,33 @@ int run(int argc, char** argv) {
         prompter.answer_yes = argc == 4;
         return check_cartridge(table, path, argc == 3, prompter);
     }
+    if (command == "copy") {
+        return argc >= 4 ? copy_command(table, argc, argv) : usage();
+    }
     if (command == "add" && has_extension(path, "ARK")) {
         return write_new_ark(argc, argv, prompter);
+    }
+    if (command == "add" && argc >= 4) {
+        FileType probe;
+        const bool triples = argc >= 6 && (argc - 3) % 3 == 0 && parse_type(argv[3], probe);
+        const int format = format_of_extension(lower_extension(path));
+        const bool tape_or_lnx = format == ops::kFormatT64 || format == ops::kFormatLnx;
+        // The tape and LNX forms with names and types keep their own writers.
+        if (!(triples && tape_or_lnx && file_exists(path))) {
+            return engine_add(table, argc, argv);
+        }
+    }
+    if (command == "list" && argc == 3) {
+        const Detection d = detect_container(table, path);
+        if (d.error == DetectError::kNone &&
+            (is_disk_image_type(d.type()) || d.type() == kContainerX64 ||
+             d.type() == kContainerZipFile)) {
+            ops::ConvertSide side;
+            if (ops::read_container_side(table, path, cli_settings(), prompter, side) != 0) {
+                return 1;
+            }
+            return list_side(side);
+        }
     }
     Opened o;
     if (open_container(table, path, prompter, o) != 0) {

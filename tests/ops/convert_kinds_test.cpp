@@ -1,0 +1,210 @@
+// Every source kind out to host files, and every container kind written and
+// read back: T64, LNX, ARK, PC64, archives, tapes.
+#include <algorithm>
+
+#include "../formats/archive_builders.h"
+#include "convert_recorder.h"
+#include "formats/container_type.h"
+#include "formats/pc64.h"
+#include "formats/t64.h"
+#include "ops/convert_context.h"
+
+namespace vellum::ops::test {
+namespace {
+
+using formats::test::read_host_file;
+using formats::test::write_host_file;
+namespace ft = formats::test;
+
+const Bytes kAlpha = pattern(600, 11);
+const Bytes kBeta = ft::mixed_bytes(1300, 12);
+const Bytes kGamma = pattern(254, 13);
+
+// The contents of every regular file in a directory, sorted.
+std::vector<Bytes> contents(const std::string& dir) {
+    std::vector<Bytes> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.is_regular_file()) {
+            out.push_back(read_host_file(e.path()));
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<Bytes> sorted(std::vector<Bytes> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+struct SourceCase {
+    const char* name;
+    const char* file;
+    Bytes (*build)();
+};
+
+class SourceKindTest : public ConvertEngineTest,
+                       public ::testing::WithParamInterface<SourceCase> {};
+
+TEST_P(SourceKindTest, MembersComeOutAsBinaryFiles) {
+    write_host_file(src(GetParam().file), GetParam().build());
+    prompter_.format = kFormatBin;
+    const ConvertOutcome out = convert(src(GetParam().file), dst_dir(), kConvertMove);
+    EXPECT_EQ(out.failures, 0) << (prompter_.messages.empty() ? "" : prompter_.messages[0]);
+    EXPECT_EQ(contents(dst_dir()), sorted({kAlpha, kBeta, kGamma}));
+    // A move out of an archive copies: the archive stays as it was.
+    EXPECT_EQ(read_host_file(src(GetParam().file)), GetParam().build());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, SourceKindTest,
+    ::testing::Values(SourceCase{"Arc", "x.arc",
+                                 [] {
+                                     return ft::arc_file(
+                                         {ft::ArcMember{"ALPHA", 'P', 2, 0, kAlpha},
+                                          ft::ArcMember{"BETA", 'S', 2, 2, kBeta},
+                                          ft::ArcMember{"GAMMA", 'P', 2, 5, kGamma}});
+                                 }},
+                      SourceCase{"Ark", "x.ark",
+                                 [] {
+                                     return ft::ark_file({{"ALPHA", 0x82, kAlpha, 0},
+                                                          {"BETA", 0x81, kBeta, 0},
+                                                          {"GAMMA", 0x82, kGamma, 0}});
+                                 }},
+                      SourceCase{"Lbr", "x.lbr",
+                                 [] {
+                                     return ft::lbr_file({{"ALPHA", 'P', kAlpha},
+                                                          {"BETA", 'S', kBeta},
+                                                          {"GAMMA", 'P', kGamma}});
+                                 }},
+                      SourceCase{"Spy", "x.spy",
+                                 [] {
+                                     return ft::spy_file({{"ALPHA", 0x82, kAlpha},
+                                                          {"BETA", 0x81, kBeta},
+                                                          {"GAMMA", 0x82, kGamma}});
+                                 }},
+                      SourceCase{"Cpk", "x.cpk",
+                                 [] {
+                                     return ft::cpk_file({{"ALPHA", ft::cpk_code(kAlpha)},
+                                                          {"BETA", ft::cpk_code(kBeta)},
+                                                          {"GAMMA", ft::cpk_code(kGamma)}});
+                                 }}),
+    [](const auto& info) { return info.param.name; });
+
+struct RoundTripCase {
+    const char* name;
+    int format;
+    const char* container;
+};
+
+class RoundTripTest : public ConvertEngineTest,
+                      public ::testing::WithParamInterface<RoundTripCase> {};
+
+// Host files into a new container, then out of it again, then moved out.
+TEST_P(RoundTripTest, HostFilesInAndOut) {
+    write_host_file(src("alpha.prg"), kAlpha);
+    write_host_file(src("beta.prg"), kBeta);
+    write_host_file(src("gamma.prg"), kGamma);
+    prompter_.format = GetParam().format;
+    ASSERT_EQ(convert(src_dir(), dst_dir()).files_done, 3);
+    const std::string container = dst(GetParam().container);
+    ASSERT_TRUE(fs::exists(container)) << prompter_.messages.size();
+    fs::remove_all(src_dir());
+    fs::create_directories(src_dir());
+    prompter_.format = kFormatBin;
+    const std::uint16_t code = GetParam().format == kFormatArk ? kConvertCopy : kConvertMove;
+    const ConvertOutcome out = convert(container, src_dir(), code);
+    EXPECT_EQ(out.files_done, 3);
+    EXPECT_EQ(out.failures, 0);
+    EXPECT_EQ(contents(src_dir()), sorted({kAlpha, kBeta, kGamma}));
+    if (code == kConvertMove) {
+        // T64 and LNX sources lose their files after the run.
+        ConvertSide left = side(container, false);
+        EXPECT_EQ(left.rows.size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RoundTripTest,
+                         ::testing::Values(RoundTripCase{"T64", kFormatT64, "ALPHA.t64"},
+                                           RoundTripCase{"Lnx", kFormatLnx, "ALPHA.lnx"},
+                                           RoundTripCase{"Ark", kFormatArk, "ALPHA.ark"},
+                                           RoundTripCase{"D64", kFormatD64, "ALPHA.d64"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(ConvertEngineTest, SeparateFilesMakeOneTapePerFile) {
+    write_host_file(src("alpha.prg"), kAlpha);
+    write_host_file(src("beta.prg"), kBeta);
+    write_host_file(src("gamma.prg"), kGamma);
+    prompter_.format = kFormatT64;
+    prompter_.separate = true;
+    EXPECT_EQ(convert(src_dir(), dst_dir()).files_done, 3);
+    for (const char* name : {"ALPHA.t64", "BETA.t64", "GAMMA.t64"}) {
+        ConvertSide tape = side(dst(name), false);
+        EXPECT_EQ(tape.rows.size(), 2u) << name;
+    }
+}
+
+TEST_F(ConvertEngineTest, FullTapeDirectoryGrows) {
+    write_host_file(dst("t.t64"), formats::new_tape_image(1, "TAPE"));
+    write_host_file(src("alpha.prg"), kAlpha);
+    write_host_file(src("beta.prg"), kBeta);
+    write_host_file(src("gamma.prg"), kGamma);
+    EXPECT_EQ(convert(src_dir(), dst("t.t64")).files_done, 3);
+    EXPECT_EQ(prompter_.asked.size(), 1u);  // " Tape Directory Full "
+    EXPECT_EQ(prompter_.container_questions[0].check_label, "Expand T64 directory when needed");
+    fs::remove_all(src_dir());
+    fs::create_directories(src_dir());
+    prompter_.format = kFormatBin;
+    EXPECT_EQ(convert(dst("t.t64"), src_dir()).files_done, 3);
+    EXPECT_EQ(contents(src_dir()), sorted({kAlpha, kBeta, kGamma}));
+}
+
+TEST_F(ConvertEngineTest, LnxDirectoryGrowsForManyFiles) {
+    for (int i = 0; i < 40; ++i) {
+        write_host_file(src("file" + std::to_string(i) + ".prg"), pattern(100 + i, i));
+    }
+    prompter_.format = kFormatLnx;
+    EXPECT_EQ(convert(src_dir(), dst_dir()).files_done, 40);
+    ConvertSide lnx = side(dst("FILE0.lnx"), false);
+    EXPECT_EQ(lnx.rows.size(), 41u);
+}
+
+TEST_F(ConvertEngineTest, Pc64FileGoesInUnderItsC64Name) {
+    write_host_file(src("a.d64"), [] {
+        formats::test::DiskBuilder b(formats::kContainerD64);
+        b.add_file("HELLO WORLD", 0x82, kAlpha);
+        return b.bytes();
+    }());
+    prompter_.format = kFormatP00;
+    ASSERT_EQ(convert(src("a.d64"), dst_dir()).files_done, 1);
+    // The P00 panel into an image, and a P00 among host files.
+    write_host_file(src("t.d64"), formats::test::DiskBuilder(formats::kContainerD64).bytes());
+    std::string p00;
+    for (const auto& e : fs::directory_iterator(dst_dir())) {
+        p00 = e.path().string();
+    }
+    EXPECT_EQ(base_name_of(p00).substr(base_name_of(p00).size() - 4), ".P00") << p00;
+    EXPECT_EQ(convert(p00, src("t.d64")).files_done, 1);
+    EXPECT_EQ(files_of(src("t.d64")).at("HELLO WORLD"), kAlpha);
+}
+
+TEST_F(ConvertEngineTest, F11OnASingleP00WritesItsContents) {
+    auto header = formats::pc64_header("GAME");
+    Bytes p00(header.begin(), header.end());
+    p00.insert(p00.end(), kBeta.begin(), kBeta.end());
+    write_host_file(src("game.p00"), p00);
+    ConvertRequest request;
+    request.code = kConvertF11;
+    request.source = side(src_dir(), false);
+    request.source.cursor = 1;
+    request.destination = side(dst_dir());
+    prompter_.format = kFormatBin;
+    ConvertEnv e = env();
+    EXPECT_EQ(convert_files(e, request).files_done, 1);
+    EXPECT_EQ(read_host_file(dst("GAME")), kBeta);
+    EXPECT_TRUE(prompter_.format_questions[0].f11);
+    EXPECT_EQ(prompter_.format_questions[0].single_name, "game.p00");
+}
+
+}  // namespace
+}  // namespace vellum::ops::test
