@@ -30,6 +30,7 @@ bench: deps
 	@test -f build-bench/CMakeCache.txt || cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELLUM_TESTS=OFF -DVELLUM_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	for b in build-bench/bin/bench_*; do $$b; done
+	bash bench/whole_process.sh build-bench
 
 # Every fuzz target for a fixed number of runs; the corpus grows in
 # $(FUZZ_BUILD)/corpus, findings land in $(FUZZ_BUILD)/findings.

@@ -8,6 +8,7 @@
 #include "main/main_screen.h"
 #include "main/panel_parts.h"
 #include "main/panel_wiring.h"
+#include "ops/convert_dialogs.h"
 #include "ops/convert_engine.h"
 #include "panels/format_options.h"
 #include "panels/panel.h"
@@ -20,111 +21,6 @@ namespace vellum::main {
 namespace {
 
 using loader::Option;
-
-// The engine's questions on the panels' boxes until the engine's own dialogs
-// take over: the format as a numbered list, names in a name box, the
-// container question as a question with its check box.
-class BoxConvertPrompter final : public ops::ConvertPrompter {
-  public:
-    explicit BoxConvertPrompter(formats::Prompter& base) : base_(base) {}
-
-    void message(std::string_view title, const std::vector<std::string>& lines) override {
-        base_.message(title, lines);
-    }
-    bool ask(std::string_view title, const std::vector<std::string>& lines,
-             bool default_yes) override {
-        return base_.ask(title, lines, default_yes);
-    }
-    void progress(std::string_view title, std::string_view text, int done, int total) override {
-        base_.progress(title, text, done, total);
-    }
-    formats::ExtendedDosAnswer ask_extended_dos(
-        const formats::ExtendedDosQuestion& question) override {
-        return base_.ask_extended_dos(question);
-    }
-    void begin_work(std::string_view title, const std::vector<std::string>& lines) override {
-        base_.begin_work(title, lines);
-    }
-    void end_work() override { base_.end_work(); }
-    bool cancel_requested() override { return base_.cancel_requested(); }
-    formats::NameAnswer ask_name(const formats::NameRequest& request) override {
-        return base_.ask_name(request);
-    }
-    formats::OverwriteAnswer ask_file_exists(std::string_view name) override {
-        return base_.ask_file_exists(name);
-    }
-    formats::QuestionAnswer ask_question(formats::QuestionRequest& request) override {
-        return base_.ask_question(request);
-    }
-    formats::QuestionAnswer ask_yes_no_cancel(std::string_view title,
-                                              const std::vector<std::string>& lines,
-                                              bool default_yes) override {
-        return base_.ask_yes_no_cancel(title, lines, default_yes);
-    }
-    int ask_choice(const formats::ChoiceQuestion& question) override {
-        return base_.ask_choice(question);
-    }
-
-    ops::DestinationAnswer confirm_container_destination(
-        ops::ContainerDestinationQuestion& q) override {
-        const std::string mark(1, formats::kMarkup);
-        formats::QuestionRequest request;
-        request.title = q.move ? " Move" : " Copy";
-        const std::string what =
-            q.file_count == 1 ? "this file"
-                              : mark + "B" + std::to_string(q.file_count) + " files" + mark + "B";
-        request.lines = {
-            "", mark + "CDo you want to put " + what + " into the " + q.kind + " Image ",
-            q.source_is_host ? "(Press " + mark + "BNO" + mark + "B for a normal DOS copy)"
-                             : "(Press " + mark + "BNO" + mark + "B for main CONVERT window)"};
-        request.check_label = q.check_label;
-        request.check_value = q.check_value;
-        const formats::QuestionAnswer answer = base_.ask_question(request);
-        q.check_value = request.check_value;
-        return answer == formats::QuestionAnswer::kCancel ? ops::DestinationAnswer::kCancel
-               : answer == formats::QuestionAnswer::kNo   ? ops::DestinationAnswer::kNo
-                                                          : ops::DestinationAnswer::kAccept;
-    }
-    ops::DestinationAnswer choose_destination_format(ops::DestinationFormatQuestion& q) override {
-        static constexpr const char* kItems[] = {"D64 (disk)  ", "T64 (tape)  ", "P00 (PC64)  ",
-                                                 "PRG (Binary)", "X64 (disk)  ", "LNX (LyNX)  ",
-                                                 "ARK (ARKive)", "D71 (1571)  ", "D81 (1581)  "};
-        formats::ChoiceQuestion question;
-        question.title = " Convert Files ";
-        question.lines = {"", std::string(1, formats::kMarkup) + "CChoose destination format..."};
-        for (int i = 0; i < 9; ++i) {
-            question.items.push_back(std::to_string(i + 1) + " - " + kItems[i]);
-        }
-        question.selected = q.format - 1;
-        const int chosen = base_.ask_choice(question);
-        if (chosen < 0) {
-            return ops::DestinationAnswer::kCancel;
-        }
-        q.format = chosen + 1;
-        return ops::DestinationAnswer::kAccept;
-    }
-    ops::DestinationNameAnswer ask_destination_name(ops::DestinationNameQuestion& q) override {
-        formats::NameRequest request;
-        request.title = " Change Filename ";
-        request.lines = q.lines;
-        request.name = q.name;
-        request.max_length = q.dos_mode ? 68 : 16;
-        const formats::NameAnswer answer = base_.ask_name(request);
-        if (answer.cancelled) {
-            return ops::DestinationNameAnswer::kCancel;
-        }
-        q.name = answer.name;
-        return ops::DestinationNameAnswer::kAccept;
-    }
-    void convert_progress(const ops::ConvertProgress& p) override {
-        base_.progress(p.title, p.name, static_cast<int>(p.blocks_done),
-                       static_cast<int>(std::max(p.blocks_total, p.blocks_done + 1)));
-    }
-    void end_convert_progress() override { base_.progress("", "", 1, 1); }
-
-  private:
-    formats::Prompter& base_;
-};
 
 std::string join_path(const std::string& dir, const std::string& name) {
     return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
@@ -209,7 +105,7 @@ bool convert_panel_files(MainProgram& program, std::uint16_t code) {
     request.source = side_of(active);
     request.destination = side_of(other);
     request.settings = settings_of(env->options);
-    BoxConvertPrompter prompter(env->prompter);
+    ops::ScreenConvertPrompter prompter(*program.ui, env->prompter);
     ops::ConvertEnv convert_env{env->files, prompter, clock_random(program), {}};
     const ops::ConvertOutcome outcome = ops::convert_files(convert_env, request);
     store_settings(env->options, request.settings);

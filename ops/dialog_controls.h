@@ -1,0 +1,27 @@
+#pragma once
+// Small builders for the operations' dialogs: a control from the template
+// with the few fields each kind needs, and text at a place in a window.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellum::ui {
+struct Ui;
+}
+
+namespace vellum::ops {
+
+// The lines as one text for the printer, a line break between them.
+std::string joined_lines(const std::vector<std::string>& lines);
+
+void print_at(ui::Ui& ui, int handle, int col, int row, std::string_view text);
+// A text field `width` columns wide holding up to `length` - 1 characters.
+void add_field(ui::Ui& ui, int handle, int x, int y, int width, std::string* text, int length);
+void add_number(ui::Ui& ui, int handle, int x, int y, std::uint16_t* value, int low, int high);
+void add_check(ui::Ui& ui, int handle, int x, int y, std::string_view label, std::uint8_t* value);
+// One button of radio group `group`; choosing it stores `index` in `value`.
+void add_radio(ui::Ui& ui, int handle, int x, int y, int group, int index, std::string_view label,
+               std::uint8_t* value, std::uint16_t hotkey = 0);
+
+}  // namespace vellum::ops
