@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ops/dialog_controls.h"
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -32,43 +33,6 @@ std::string joined(const std::vector<std::string>& lines) {
 void print_at(ui::Ui& ui, int handle, int col, int row, std::string_view text) {
     ui::set_text_cursor(ui, handle, col, row);
     ui::print_text(ui, handle, text);
-}
-
-void add_field(ui::Ui& ui, int handle, int x, int y, int width, std::string* text, int length) {
-    ui::reset_template(ui);
-    ui::Control& c = ui.control_template;
-    c.type = ui::kInputField;
-    c.x = static_cast<uint8_t>(x);
-    c.y = static_cast<uint8_t>(y);
-    c.width = static_cast<uint8_t>(width);
-    c.inputlength = static_cast<uint8_t>(length);
-    c.var = text;
-    ui::add_control(ui, handle);
-}
-
-void add_number(ui::Ui& ui, int handle, int x, int y, uint16_t* value, int low, int high) {
-    ui::reset_template(ui);
-    ui::Control& c = ui.control_template;
-    c.type = ui::kInputField;
-    c.inputtype = ui::kInputDecimal;
-    c.x = static_cast<uint8_t>(x);
-    c.y = static_cast<uint8_t>(y);
-    c.width = 5;
-    c.lowlimit = static_cast<uint16_t>(low);
-    c.hilimit = static_cast<uint16_t>(high);
-    c.var = value;
-    ui::add_control(ui, handle);
-}
-
-void add_check(ui::Ui& ui, int handle, int x, int y, std::string_view label, uint8_t* value) {
-    ui::reset_template(ui);
-    ui::Control& c = ui.control_template;
-    c.type = ui::kCheckBox;
-    c.x = static_cast<uint8_t>(x);
-    c.y = static_cast<uint8_t>(y);
-    c.name = std::string(label);
-    c.var = value;
-    ui::add_control(ui, handle);
 }
 
 void add_radio(ui::Ui& ui, int handle, int x, int y, int group, int index, std::string_view label,
