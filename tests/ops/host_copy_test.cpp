@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -286,6 +287,49 @@ TEST_F(HostCopyTest, MoveRenamesWithinOneFileSystem) {
     EXPECT_EQ(read_text(dst_() / "f"), "data");
     EXPECT_EQ(read_text(dst_() / "d" / "e" / "g"), "more");
     EXPECT_TRUE(names_in(src_()).empty());
+}
+
+// A move to another file system copies, then deletes each source only once
+// its copy is whole; a failed copy keeps its source.
+TEST_F(HostCopyTest, MoveAcrossFileSystemsDeletesOnlyCopiedSources) {
+    struct stat here {};
+    struct stat there {};
+    if (::stat(root_.c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
+        here.st_dev == there.st_dev || ::access("/dev/shm", W_OK) != 0) {
+        GTEST_SKIP() << "no second file system to move to";
+    }
+    const fs::path other = fs::path("/dev/shm") / root_.filename();
+    fs::remove_all(other);
+    fs::create_directories(other);
+    write_text(src_() / "good", pattern(40000, 8));
+    write_text(src_() / "bad", pattern(40000, 9));
+    fs::create_directories(src_() / "d");
+    write_text(src_() / "d" / "inner", "in");
+    const std::string to = other.string();
+    accept_with_log([to](HostCopyDialog& d) { d.destination = to; });
+    HostCopyIo io;
+    const std::string bad = (src_() / "bad").string();
+    io.read = [bad](int fd, std::uint8_t* out, std::size_t n, off_t offset) -> ssize_t {
+        char link[64];
+        char target[4096] = {};
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        if (::readlink(link, target, sizeof target - 1) > 0 && bad == target) {
+            errno = EIO;
+            return -1;
+        }
+        return ::pread(fd, out, n, offset);
+    };
+    const HostCopyOutcome out =
+        copy_files(request({"bad", "d", "good"}, true), options(), prompter_, io);
+    EXPECT_EQ(out.files_copied, 2u);
+    EXPECT_EQ(out.files_failed, 1u);
+    EXPECT_EQ(read_text(other / "good"), pattern(40000, 8));
+    EXPECT_EQ(read_text(other / "d" / "inner"), "in");
+    EXPECT_FALSE(fs::exists(other / "bad"));
+    EXPECT_EQ(names_in(src_()), std::vector<std::string>{"bad"});
+    EXPECT_EQ(read_text(src_() / "bad"), pattern(40000, 9));
+    EXPECT_EQ(out.destination_directory, to);
+    fs::remove_all(other);
 }
 
 TEST_F(HostCopyTest, MoveIntoAnExistingDirectoryMergesAndRemovesTheSource) {
