@@ -18,30 +18,14 @@ constexpr uint32_t kMaxPosition = std::numeric_limits<uint32_t>::max();
 constexpr size_t kZeroPiece = 2048;
 
 // Reads until count bytes arrived, the end, or an error; returns bytes read.
-size_t read_full(int fd, uint8_t* buffer, size_t count, int& error) {
+// From `offset` without moving the host offset, or from the host offset when
+// `offset` is negative.
+size_t read_full(int fd, uint8_t* buffer, size_t count, int64_t offset, int& error) {
     size_t done = 0;
     while (done < count) {
-        ssize_t n = ::read(fd, buffer + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error = errno;
-            break;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return done;
-}
-
-// As read_full, from `offset` without moving the host offset.
-size_t read_full_at(int fd, uint8_t* buffer, size_t count, uint64_t offset, int& error) {
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n = ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+        ssize_t n = offset < 0 ? ::read(fd, buffer + done, count - done)
+                               : ::pread(fd, buffer + done, count - done,
+                                         static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -408,7 +392,7 @@ int FileTable::read_byte(int handle) {
     if (slot->index >= slot->buffer_size) {
         int error = 0;
         slot->count = static_cast<uint16_t>(
-            read_full(slot->handle, slot->buffer.data(), slot->buffer_size, error));
+            read_full(slot->handle, slot->buffer.data(), slot->buffer_size, -1, error));
         if (error != 0) {
             last_error_ = error;
         }
@@ -498,7 +482,7 @@ uint32_t FileTable::read_block(int handle, uint32_t count, uint8_t* buffer) {
     uint32_t room = kMaxPosition - slot->position;
     uint32_t wanted = count < room ? count : room;
     int error = 0;
-    size_t got = read_full_at(slot->handle, buffer, wanted, slot->position, error);
+    size_t got = read_full(slot->handle, buffer, wanted, slot->position, error);
     if (error != 0) {
         last_error_ = error;
     }

@@ -13,6 +13,7 @@
 #include "formats/container_type.h"
 #include "ops/attribute_text.h"
 #include "ops/command_util.h"
+#include "ops/dialog_controls.h"
 #include "ops/file_commands.h"
 #include "ops/image_edits.h"
 #include "platform/host_files.h"
@@ -56,17 +57,6 @@ constexpr std::array<C64Type, 6> kC64Types = {{
     {"Rel", 4},
     {"!!!", 6},
 }};
-
-void add_check_box(ui::Ui& ui, int h, int x, int y, std::string_view label, std::uint8_t* value) {
-    ui::reset_template(ui);
-    ui::Control& c = ui.control_template;
-    c.type = ui::kCheckBox;
-    c.x = static_cast<std::uint8_t>(x);
-    c.y = static_cast<std::uint8_t>(y);
-    c.name = std::string(label);
-    c.var = value;
-    ui::add_control(ui, h);
-}
 
 // Ok/Cancel (or Ok alone in view mode) until an answer; true for Ok.
 bool run_ok_cancel(ui::Ui& ui, int h, bool view) {
@@ -150,8 +140,8 @@ CommandOutcome change_c64_attributes(OpsContext& context, const PanelView& panel
     for (const C64Type& t : kC64Types) {
         radio(t.label, value++);
     }
-    add_check_box(ui, h, 9, row++, "Locked", &locked);
-    add_check_box(ui, h, 9, row++, "Closed", &closed);
+    add_check(ui, h, 9, row++, "Locked", &locked);
+    add_check(ui, h, 9, row++, "Closed", &closed);
     const bool ok = run_ok_cancel(ui, h, view);
     ui::close_window(ui, h);
     if (!ok) {
@@ -240,11 +230,11 @@ CommandOutcome change_dos_attributes(OpsContext& context, const PanelView& panel
     for (std::size_t i = 0; i < kAttributeBits.size(); ++i) {
         const int row = 4 + static_cast<int>(i);
         if (tagged) {
-            add_check_box(ui, h, 6, row, kAttributeBits[i].label, &set_boxes[i]);
-            add_check_box(ui, h, 22, row, kAttributeBits[i].label, &clear_boxes[i]);
+            add_check(ui, h, 6, row, kAttributeBits[i].label, &set_boxes[i]);
+            add_check(ui, h, 22, row, kAttributeBits[i].label, &clear_boxes[i]);
         } else {
             set_boxes[i] = (first_bits & kAttributeBits[i].bit) != 0 ? 1 : 0;
-            add_check_box(ui, h, 14, row, kAttributeBits[i].label, &set_boxes[i]);
+            add_check(ui, h, 14, row, kAttributeBits[i].label, &set_boxes[i]);
         }
     }
     if (!tagged) {

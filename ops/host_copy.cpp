@@ -29,19 +29,6 @@ bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Closes a descriptor when it goes.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int value) : fd(value) {}
-    ~Fd() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
-
 ssize_t read_block(const HostCopyIo& io, int fd, std::uint8_t* out, std::size_t count,
                    off_t offset) {
     if (io.read) {
@@ -724,7 +711,7 @@ FileCopyResult copy_one_file(const std::string& source, const std::string& desti
     }
     const Fd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         r.result = kCopySourceFailed;
         return r;
     }
@@ -745,7 +732,7 @@ FileCopyResult copy_one_file(const std::string& source, const std::string& desti
             r.result = kCopyCancelled;
             return r;
         }
-        const ssize_t n = read_block(io, in.fd, buffer.get(), size, static_cast<off_t>(offset));
+        const ssize_t n = read_block(io, in.get(), buffer.get(), size, static_cast<off_t>(offset));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ops/forwarding_prompter.h"
 #include "ops/host_copy_prompter.h"
 
 namespace vellum::ui {
@@ -14,34 +15,13 @@ struct Ui;
 
 namespace vellum::ops {
 
-class ScreenHostCopyPrompter final : public HostCopyPrompter {
+class ScreenHostCopyPrompter final : public ForwardingPrompter<HostCopyPrompter> {
   public:
-    ScreenHostCopyPrompter(ui::Ui& ui, formats::Prompter& base) : ui_(ui), base_(base) {}
+    ScreenHostCopyPrompter(ui::Ui& ui, formats::Prompter& base)
+        : ForwardingPrompter<HostCopyPrompter>(base), ui_(ui) {}
     ~ScreenHostCopyPrompter() override;
     ScreenHostCopyPrompter(const ScreenHostCopyPrompter&) = delete;
     ScreenHostCopyPrompter& operator=(const ScreenHostCopyPrompter&) = delete;
-
-    void message(std::string_view title, const std::vector<std::string>& lines) override {
-        base_.message(title, lines);
-    }
-    bool ask(std::string_view title, const std::vector<std::string>& lines,
-             bool default_yes) override {
-        return base_.ask(title, lines, default_yes);
-    }
-    void progress(std::string_view title, std::string_view text, int done, int total) override {
-        base_.progress(title, text, done, total);
-    }
-    formats::ExtendedDosAnswer ask_extended_dos(
-        const formats::ExtendedDosQuestion& question) override {
-        return base_.ask_extended_dos(question);
-    }
-    void begin_work(std::string_view title, const std::vector<std::string>& lines) override {
-        base_.begin_work(title, lines);
-    }
-    void end_work() override { base_.end_work(); }
-    formats::NameAnswer ask_name(const formats::NameRequest& request) override {
-        return base_.ask_name(request);
-    }
 
     // Esc waiting (taken).
     bool cancel_requested() override;
@@ -55,7 +35,6 @@ class ScreenHostCopyPrompter final : public HostCopyPrompter {
 
   private:
     ui::Ui& ui_;
-    formats::Prompter& base_;
     int progress_handle_ = 0;
 };
 
