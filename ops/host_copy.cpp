@@ -84,7 +84,7 @@ int copy_link(const std::string& source, const std::string& destination, bool ov
 }
 
 std::string two_digits(long value) {
-    char text[8];
+    char text[24];
     std::snprintf(text, sizeof text, "%.2ld", value);
     return text;
 }
