@@ -24,6 +24,8 @@ namespace {
 using loader::Option;
 
 constexpr int kMaxRetryLimit = 50;
+// Bytes copied between two updates of the progress window.
+constexpr std::uint64_t kProgressStep = 8 * kCopyBufferSize;
 
 bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -475,7 +477,9 @@ CopyRun::Step CopyRun::copy_file(const std::string& source, const std::string& d
         settings.overwrite = overwrite;
         FileCopyHooks hooks;
         const std::uint64_t before = progress_.bytes_done;
-        hooks.advanced = [this, before](std::uint64_t done, int tries) {
+        std::uint64_t shown = 0;
+        int shown_tries = 0;
+        hooks.advanced = [this, before, &shown, &shown_tries](std::uint64_t done, int tries) {
             progress_.file_done = done;
             progress_.bytes_done = before + done;
             if (retry_) {
@@ -483,7 +487,12 @@ CopyRun::Step CopyRun::copy_file(const std::string& source, const std::string& d
                 std::snprintf(text, sizeof text, "%-2i", tries);
                 progress_.retries = text;
             }
-            show_progress();
+            // The window follows every few buffers and every retry.
+            if (done - shown >= kProgressStep || tries != shown_tries) {
+                shown = done;
+                shown_tries = tries;
+                show_progress();
+            }
         };
         hooks.cancelled = [this] { return poll_cancel(); };
         const FileCopyResult copied = copy_one_file(source, destination, settings, hooks, io_);
