@@ -58,7 +58,8 @@ void copy_host_files(MainProgram& program, std::uint16_t code) {
         (outcome.end == ops::HostCopyEnd::kCancelled && untouched)) {
         return;  // nothing changed on the disk; the tags stay for another try
     }
-    if (!outcome.destination_directory.empty()) {
+    // The other panel shows where the files went; a container stays open.
+    if (!outcome.destination_directory.empty() && panels::is_host_panel(other)) {
         other.directory = outcome.destination_directory;
     }
     panels::reread_panel(*env, side);
