@@ -220,6 +220,27 @@ TEST_F(HostCopyTest, CopiesFilesAndTreesWithModesAndTimes) {
     EXPECT_TRUE(prompter_.messages.empty());
 }
 
+TEST_F(HostCopyTest, TimeStampsStayOnlyWithTheOption) {
+    for (const int retain : {0, 1}) {
+        SCOPED_TRACE(retain);
+        fs::create_directories(src_() / "d");
+        write_text(src_() / "d" / "f", "x");
+        const struct timespec old_times[2] = {{1000000000, 0}, {1100000000, 0}};
+        ::utimensat(AT_FDCWD, (src_() / "d" / "f").c_str(), old_times, 0);
+        ::utimensat(AT_FDCWD, (src_() / "d").c_str(), old_times, 0);
+        options()[Option::RetainDateTime] = static_cast<std::uint8_t>(retain);
+        ScriptedCopyPrompter prompter;
+        prompter.dialog_edits.push_back([](HostCopyDialog&) {});
+        copy_files(request({"d"}), options(), prompter);
+        for (const fs::path& p : {dst_() / "d", dst_() / "d" / "f"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(p.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mtim.tv_sec == 1100000000, retain == 1) << p;
+        }
+        fs::remove_all(dst_() / "d");
+    }
+}
+
 TEST_F(HostCopyTest, DialogStartsFromOptionsAndStoresThemBack) {
     options()[Option::RetryRead] = 1;
     options()[Option::RetryCount] = 7;
