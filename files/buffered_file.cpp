@@ -18,10 +18,14 @@ constexpr uint32_t kMaxPosition = std::numeric_limits<uint32_t>::max();
 constexpr size_t kZeroPiece = 2048;
 
 // Reads until count bytes arrived, the end, or an error; returns bytes read.
-size_t read_full(int fd, uint8_t* buffer, size_t count, int& error) {
+// From `offset` without moving the host offset, or from the host offset when
+// `offset` is negative.
+size_t read_full(int fd, uint8_t* buffer, size_t count, int64_t offset, int& error) {
     size_t done = 0;
     while (done < count) {
-        ssize_t n = ::read(fd, buffer + done, count - done);
+        ssize_t n = offset < 0 ? ::read(fd, buffer + done, count - done)
+                               : ::pread(fd, buffer + done, count - done,
+                                         static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -388,7 +392,7 @@ int FileTable::read_byte(int handle) {
     if (slot->index >= slot->buffer_size) {
         int error = 0;
         slot->count = static_cast<uint16_t>(
-            read_full(slot->handle, slot->buffer.data(), slot->buffer_size, error));
+            read_full(slot->handle, slot->buffer.data(), slot->buffer_size, -1, error));
         if (error != 0) {
             last_error_ = error;
         }
@@ -473,21 +477,17 @@ uint32_t FileTable::read_block(int handle, uint32_t count, uint8_t* buffer) {
     write_pending(*slot);
     slot->buffer_mode = 0;
     slot->pushed_back = -1;
-    if (seek_host(*slot, slot->position) != 0) {
-        slot->end_reached = 1;
-        return 0;
-    }
+    // Read at the position: every other host access seeks there first, so
+    // the host offset need not follow (one call instead of three).
     uint32_t room = kMaxPosition - slot->position;
     uint32_t wanted = count < room ? count : room;
     int error = 0;
-    size_t got = read_full(slot->handle, buffer, wanted, error);
+    size_t got = read_full(slot->handle, buffer, wanted, slot->position, error);
     if (error != 0) {
         last_error_ = error;
     }
     slot->end_reached = got < count ? 1 : 0;
-    if (take_position(*slot) != 0) {
-        slot->position += static_cast<uint32_t>(got);
-    }
+    slot->position += static_cast<uint32_t>(got);
     return static_cast<uint32_t>(got);
 }
 
@@ -591,9 +591,7 @@ int FileTable::seek_file(int handle, int origin, int64_t offset) {
         last_error_ = EINVAL;
         return 1;
     }
-    if (seek_host(*slot, static_cast<uint32_t>(target)) != 0) {
-        return 1;
-    }
+    // The host offset follows at the next read or write, which seeks first.
     slot->position = static_cast<uint32_t>(target);
     return 0;
 }

@@ -70,6 +70,8 @@ class NewFileWrite {
     // errno of the last failure (0 when none).
     int last_error() const { return last_error_; }
     const std::string& temp_name() const { return temp_; }
+    // The temporary, for its permission bits and time stamps; -1 when none.
+    int fd() const { return fd_; }
 
   private:
     void discard();

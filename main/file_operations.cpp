@@ -19,9 +19,6 @@
 
 namespace vellum::main {
 
-namespace {
-
-// The active panel as the commands see it.
 ops::PanelView view_of(panels::Panel& panel, int side) {
     ops::PanelView view;
     view.side = side;
@@ -56,6 +53,19 @@ ops::PanelView view_of(panels::Panel& panel, int side) {
     view.cursor = count > 0 ? panels::cursor_entry(panel) - 1 : -1;
     return view;
 }
+
+ops::OpsContext ops_context(MainProgram& program, panels::PanelEnv& env) {
+    return ops::OpsContext{*program.ui,
+                           env.options,
+                           env.files,
+                           env.buffer,
+                           env.prompter,
+                           panels::disk_options(env.options),
+                           panels::c64_name_options(env.options),
+                           env.trace};
+}
+
+namespace {
 
 bool same_directory(const std::string& a, const std::string& b) {
     struct stat sa {};
@@ -99,14 +109,7 @@ void run_on_active(MainProgram& program, Run&& run) {
         return;
     }
     panels::Panel& panel = env->set.panels[static_cast<std::size_t>(side)];
-    ops::OpsContext context{*program.ui,
-                            env->options,
-                            env->files,
-                            env->buffer,
-                            env->prompter,
-                            panels::disk_options(env->options),
-                            panels::c64_name_options(env->options),
-                            env->trace};
+    ops::OpsContext context = ops_context(program, *env);
     const ops::PanelView view = view_of(panel, side);
     const ops::CommandOutcome outcome = run(context, view);
     if (outcome.refresh) {

@@ -4,11 +4,19 @@
 
 #include <cstdint>
 
+#include "ops/file_commands.h"
+#include "panels/panel_env.h"
+
 namespace vellum::main {
 
 struct KeyOperations;
 struct MainProgram;
 
 void install_file_operations(KeyOperations& ops, MainProgram& program);
+
+// A panel as the commands see it.
+ops::PanelView view_of(panels::Panel& panel, int side);
+// The commands' context on the program's panels.
+ops::OpsContext ops_context(MainProgram& program, panels::PanelEnv& env);
 
 }  // namespace vellum::main

@@ -32,14 +32,15 @@ void add_field(ui::Ui& ui, int handle, int x, int y, int width, std::string* tex
     ui::add_control(ui, handle);
 }
 
-void add_number(ui::Ui& ui, int handle, int x, int y, std::uint16_t* value, int low, int high) {
+void add_number(ui::Ui& ui, int handle, int x, int y, std::uint16_t* value, int low, int high,
+                int width) {
     ui::reset_template(ui);
     ui::Control& c = ui.control_template;
     c.type = ui::kInputField;
     c.inputtype = ui::kInputDecimal;
     c.x = static_cast<std::uint8_t>(x);
     c.y = static_cast<std::uint8_t>(y);
-    c.width = 5;
+    c.width = static_cast<std::uint8_t>(width);
     c.lowlimit = static_cast<std::uint16_t>(low);
     c.hilimit = static_cast<std::uint16_t>(high);
     c.var = value;

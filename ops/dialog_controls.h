@@ -18,7 +18,9 @@ std::string joined_lines(const std::vector<std::string>& lines);
 void print_at(ui::Ui& ui, int handle, int col, int row, std::string_view text);
 // A text field `width` columns wide holding up to `length` - 1 characters.
 void add_field(ui::Ui& ui, int handle, int x, int y, int width, std::string* text, int length);
-void add_number(ui::Ui& ui, int handle, int x, int y, std::uint16_t* value, int low, int high);
+// A decimal field `width` cells wide, kept within low..high.
+void add_number(ui::Ui& ui, int handle, int x, int y, std::uint16_t* value, int low, int high,
+                int width = 5);
 void add_check(ui::Ui& ui, int handle, int x, int y, std::string_view label, std::uint8_t* value);
 // One button of radio group `group`; choosing it stores `index` in `value`.
 void add_radio(ui::Ui& ui, int handle, int x, int y, int group, int index, std::string_view label,

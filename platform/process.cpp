@@ -1,9 +1,9 @@
 #include "platform/process.h"
 
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -44,39 +44,28 @@ ProcessResult run_program(const std::string& path, const std::vector<std::string
     argv.push_back(nullptr);
 
     IgnoreInterrupts guard;
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0)
+    // posix_spawn starts the child without copying this process (vfork) and
+    // reports an exec that failed: cheaper than fork and exec at every start.
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0)
         return result;
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(report[0]);
-        close(report[1]);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0)
         return result;
-    }
-    if (pid == 0) {
-        signal(SIGINT, SIG_DFL);
-        signal(SIGQUIT, SIG_DFL);
-        execv(path.c_str(), argv.data());
-        const char failed = 1;  // tells the parent that exec did not happen
-        ssize_t ignored = write(report[1], &failed, 1);
-        (void)ignored;
-        _exit(127);
-    }
-    close(report[1]);
-    char failed = 0;
-    ssize_t got;
-    do {
-        got = read(report[0], &failed, 1);
-    } while (got < 0 && errno == EINTR);
-    close(report[0]);
 
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
             return result;
     }
-    if (got == 1)
-        return result;
     result.started = true;
     if (WIFSIGNALED(status)) {
         result.signalled = true;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 
 #include "platform/console.h"
@@ -262,6 +263,34 @@ int validate_script(std::string_view text, std::string& error) {
 
 int read_script_line(int fd, std::string& line) {
     line.clear();
+    // The offset is shared with the other programs of the session: read a
+    // piece, then put the offset just after the line.
+    const off_t start = ::lseek(fd, 0, SEEK_CUR);
+    if (start >= 0) {
+        char piece[256];
+        off_t at = start;
+        for (;;) {
+            const ssize_t n = ::pread(fd, piece, sizeof piece, at);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                return -1;
+            }
+            const char* end =
+                static_cast<const char*>(std::memchr(piece, '\n', static_cast<std::size_t>(n)));
+            const std::size_t used = end == nullptr ? static_cast<std::size_t>(n)
+                                                    : static_cast<std::size_t>(end - piece);
+            line.append(piece, used);
+            at += static_cast<off_t>(used) + (end != nullptr ? 1 : 0);
+            if (end != nullptr || n == 0) {
+                if (::lseek(fd, at, SEEK_SET) < 0) {
+                    return -1;
+                }
+                return at > start ? 1 : 0;
+            }
+        }
+    }
     bool any = false;
     for (;;) {
         char c = 0;

@@ -10,6 +10,13 @@
 
 namespace vellum::ui {
 
+namespace {
+
+// How long the PAUSE calibration counts clock reads.
+constexpr int64_t kCalibrationMs = 5;
+
+}  // namespace
+
 void load_default_colours(Ui& ui) {
     for (int i = 0; i < kColourCount; ++i) {
         ui.colour_sets[static_cast<size_t>(i)] = kDefaultColourSet[static_cast<size_t>(i)];
@@ -118,19 +125,20 @@ void calibrate_pause_value(Ui& ui) {
                "\xF7"
                "CCalculating PAUSE value.");
     ui.console.present();
-    // Reads are counted over one tick and scaled to a second, so the first
-    // start does not spin for a whole second; the tick edge is waited for by
-    // sleeping. The value times nothing, it is only carried.
-    const uint32_t first = ui.console.ticks();
-    uint32_t start = first;
-    while ((start = ui.console.ticks()) == first) {
-        ui.console.sleep_ms(1);
-    }
+    // Reads are counted over a few milliseconds of the console's clock and
+    // scaled to a second: every fresh start calibrates, and waiting for a
+    // tick edge and counting a whole tick cost up to a tenth of a second.
+    // The value times nothing, it is only carried.
+    const int64_t begin = ui.console.milliseconds();
+    int64_t elapsed = 0;
     uint64_t count = 0;
-    while (ui.console.ticks() == start && count < 400000000u) {
+    while ((elapsed = ui.console.milliseconds() - begin) < kCalibrationMs && count < 400000000u) {
+        ui.console.ticks();
         ++count;
     }
-    const double per_second = static_cast<double>(count) * platform::kTicksPerSecond;
+    const double per_second =
+        elapsed > 0 ? static_cast<double>(count) * 1000.0 / static_cast<double>(elapsed)
+                    : static_cast<double>(count);
     ui.pause_value = static_cast<uint32_t>(std::clamp(per_second, 1.0, 400000000.0));
     close_window(ui, handle);
 }

@@ -340,10 +340,11 @@ TEST(ScreenServices, CursorTypesScreenHeightBeepAndPause) {
     const int64_t t0 = h.console.ms;
     delay(h.ui, 250);
     EXPECT_GT(h.ui.pause_value, 0u);
-    // Counted over one tick (the fake clock moves 1 ms a read) and scaled to a second.
-    EXPECT_GE(h.ui.pause_value, 50u * 18u);
-    EXPECT_LE(h.ui.pause_value, 56u * 19u);
-    EXPECT_LT(h.console.ms - t0, 250 + 200);
+    // Counted over a few milliseconds (the fake clock moves 1 ms a read) and
+    // scaled to a second: 1000 reads a second.
+    EXPECT_EQ(h.ui.pause_value, 1000u);
+    // The calibration itself takes no more than its counting window.
+    EXPECT_LE(h.console.ms - t0, 250 + 10);
     EXPECT_EQ(open_window_count(h.ui), 0);  // its box is gone
     const int64_t t1 = h.console.ms;
     delay(h.ui, 250);
