@@ -365,7 +365,7 @@ bool check_missing_sectors(DiskCheckState& state, bool& header_written) {
 
 bool run_extended_scan(DiskCheckState& state, bool forced) {
     if (!state.settings.extra_checks && !forced) {
-        if (state.scan_only) {
+        if (state.scan_only || !state.settings.in_depth) {
             return true;
         }
         const QuestionAnswer answer = state.prompter.ask_yes_no_cancel(

@@ -21,7 +21,8 @@ struct CheckSettings {
     bool find_lost_chains = true;
     bool zero_unused = false;
     bool compress_directory = false;
-    bool repair = true;  // "Enable file repair"
+    bool repair = true;    // "Enable file repair"
+    bool in_depth = true;  // scan mode: "in-depth" offers the extended scan, "basic" never
     bool continuous = false;
 };
 

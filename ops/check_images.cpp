@@ -222,10 +222,11 @@ ItemOutcome check_item(files::FileTable& table, const std::string& path, CheckRu
     if (detection.has(formats::kDetectNonStandardSize)) {
         report.line("     Warning: This image file might not be valid.");
     }
+    prompter.checking_kind(static_cast<int>(kind));
     const bool write_protected = ::access(path.c_str(), W_OK) != 0;
     const bool scan_only = !run.settings.repair || write_protected || kind_is_scan_only(kind);
     report.line(
-        format("  Scan mode: %cU%s%cU", kM, run.settings.extra_checks ? "in-depth" : "basic", kM));
+        format("  Scan mode: %cU%s%cU", kM, run.settings.in_depth ? "in-depth" : "basic", kM));
     report.line(
         format("Repair method: %cU%s%cU", kM, scan_only ? "scan only" : "repair/query", kM));
 

@@ -35,6 +35,8 @@ class CheckPrompter : public ImagePrompter {
     virtual int report_pause(std::string_view) { return 0; }
     // The closing text of the run; waits for a key on a screen.
     virtual void report_end(std::string_view) {}
+    // The checker kind of the item about to be checked (for the help topic).
+    virtual void checking_kind(int) {}
 };
 
 }  // namespace vellum::ops
