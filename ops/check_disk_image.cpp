@@ -33,7 +33,7 @@ std::string slot_name(std::span<const std::uint8_t> entry) {
     std::string name;
     for (std::size_t i = 0; i < formats::dir_entry::kNameLength; ++i) {
         const std::uint8_t c = entry[formats::dir_entry::kName + i];
-        if (c == formats::dir_entry::kNamePad) {
+        if (c == formats::dir_entry::kNamePad || c == 0) {
             break;
         }
         name += static_cast<char>(c);

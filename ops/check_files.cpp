@@ -353,7 +353,7 @@ void FileChecker::plan(EntryCheck& e) {
     const std::uint8_t geos =
         s_.image.geos_disk ? formats::classify_geos_entry(e.bytes, s_.image) : 0;
     if (s_.image.geos_disk && e.bytes[de::kGeosType] != 0 &&
-        (geos & (formats::kGeosVlir | formats::kGeosInfoBlock)) != 0) {
+        (geos & formats::kGeosInfoBlock) != 0) {
         Segment info =
             walk(e, pos(e.bytes[de::kSideTrack], e.bytes[de::kSideSector]), Role::kInfo, -1, seen);
         e.segments.push_back(info);
@@ -394,7 +394,9 @@ void FileChecker::settle() {
     }
     for (EntryCheck& e : entries_) {
         if (e.partition) {
-            e.priority = 0;
+            // Files keep blocks they share with a partition: the partition
+            // is the one reported (code 11).
+            e.priority = 5;
             continue;
         }
         bool damaged = false;
@@ -589,7 +591,8 @@ bool FileChecker::report_entry(EntryCheck& e) {
     const std::string head =
         format("%-20s|%s|%3d/%-3d|  ", quoted_name(e.name).c_str(), address.c_str(), t0, s0);
     if (e.separator) {
-        release(e);
+        // Its blocks off the directory track stay allocated.
+        claim_rest(e);
         return s_.say(head + "dir separator file, skipped.");
     }
     const std::string quoted = quoted_name(e.name);
@@ -717,6 +720,9 @@ bool FileChecker::report_entry(EntryCheck& e) {
             if (!repair_segment(e, *next, remove)) {
                 break;
             }
+        }
+        if (!remove && !e.partition) {
+            formats::put_le16(e.bytes, de::kSize, static_cast<std::uint32_t>(counted_blocks(e)));
         }
     }
     if (!remove && first_fault(e) == nullptr) {
