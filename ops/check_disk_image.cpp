@@ -453,14 +453,15 @@ int check_directory(DiskCheckState& state) {
             return 0xFF;
         }
         QuestionAnswer answer = QuestionAnswer::kNo;
+        std::string finding;
         if (fault == 1) {
-            state.say(format(" -> Illegal directory track/sector link (%d,%d)... ", t, s));
+            finding = format(" -> Illegal directory track/sector link (%d,%d)... ", t, s);
             answer = state.question(" Invalid Link ",
                                     {format("%cCThe directory contains an invalid", kM),
                                      format("track/sector link (%d,%d).", t, s),
                                      format("%cBTruncate the directory?", kM)});
         } else {
-            state.say(" -> Circular directory (loops back on itself)...");
+            finding = " -> Circular directory (loops back on itself)... ";
             answer = state.question(" Circular Directory ",
                                     {format("%cCThe directory has a circular chain", kM),
                                      "(it loops around on itself).",
@@ -474,16 +475,17 @@ int check_directory(DiskCheckState& state) {
         }
         if (state.scan_only) {
             // Read on as if cut there; nothing is written.
-            state.say("skipped.");
+            state.say(finding + "skipped.");
             return fault;
         }
         if (answer == QuestionAnswer::kYes) {
             if (!state.write_link(last.track, last.sector, 0, 0xFF)) {
                 return 0xFF;
             }
-            state.say("corrected.");
+            state.say(finding + "corrected.");
             return 0;
         }
+        state.say(finding + "not corrected.");
         state.prompter.message(
             "", {format("%cC** WARNING ** You have chosen not to correct", kM),
                  "the errors found in the directory scan.", "Checkdisk *cannot* continue without",

@@ -214,7 +214,9 @@ ItemOutcome check_item(files::FileTable& table, const std::string& path, CheckRu
                                                 : by_name == formats::kContainerD71 ? 70
                                                                                     : 80,
                                                 false));
-    if (kind == CheckKind::kNone || invalid_disk) {
+    const bool invalid_other = (kind == CheckKind::kT64 || kind == CheckKind::kSixZip) &&
+                               detection.error == formats::DetectError::kInvalid;
+    if (kind == CheckKind::kNone || invalid_disk || invalid_other) {
         report.line("       Error: This is not a valid image image.");
         outcome.status = ItemStatus::kCouldNotCheck;
         return outcome;

@@ -1,11 +1,15 @@
 #include "ops/check_report.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <vector>
 
 #include "files/safe_write.h"
 #include "formats/prompter.h"
+#include "ops/whole_file.h"
 
 namespace vellum::ops {
 
@@ -56,14 +60,23 @@ CheckLog::~CheckLog() = default;
 bool CheckLog::open(const std::string& path, bool overwrite) {
     close();
     offset_ = 0;
-    if (!overwrite) {
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && (!S_ISREG(st.st_mode) || ::access(path.c_str(), W_OK) != 0)) {
+        return false;
+    }
+    if (exists && !overwrite) {
+        // The old lines go into the temporary first; the new ones follow.
+        std::vector<std::uint8_t> old;
         auto existing = std::make_unique<files::SafeWrite>(path.c_str());
-        if (existing->ok()) {
-            offset_ = existing->size();
-            existing_ = std::move(existing);
-            open_ = true;
-            return true;
+        if (!existing->ok() || load_whole_file(path, old) != 0 ||
+            existing->write_at(0, old.data(), old.size()) != old.size()) {
+            return false;
         }
+        offset_ = old.size();
+        existing_ = std::move(existing);
+        open_ = true;
+        return true;
     }
     auto fresh = std::make_unique<files::NewFileWrite>(path);
     if (!fresh->ok()) {

@@ -1,0 +1,439 @@
+// CheckDisk beyond the damage table: clean tool-made images, a writer that
+// fails part-way, the kinds of items, the report's page pause and log, the
+// GEOS question, and the T64 checker.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../formats/interop_tools.h"
+#include "files/buffered_file.h"
+#include "formats/new_image.h"
+#include "formats/t64.h"
+#include "ops/check_images.h"
+#include "ops/check_prompter.h"
+#include "ops/check_report.h"
+
+namespace vellum::ops {
+namespace {
+
+namespace fs = std::filesystem;
+using formats::QuestionAnswer;
+using formats::test::have_tool;
+using formats::test::quote;
+using formats::test::read_host_file;
+using formats::test::run;
+using formats::test::write_host_file;
+using Bytes = std::vector<std::uint8_t>;
+
+class Recorder final : public CheckPrompter {
+  public:
+    void message(std::string_view title, const std::vector<std::string>& lines) override {
+        messages.push_back(std::string(title) + (lines.empty() ? "" : without_markup(lines[0])));
+    }
+    bool ask(std::string_view title, const std::vector<std::string>& lines, bool) override {
+        questions.push_back(std::string(title) + (lines.empty() ? "" : without_markup(lines[0])));
+        return yes;
+    }
+    QuestionAnswer ask_yes_no_cancel(std::string_view title, const std::vector<std::string>& lines,
+                                     bool) override {
+        questions.push_back(std::string(title) + (lines.empty() ? "" : without_markup(lines[0])));
+        return yes ? QuestionAnswer::kYes : QuestionAnswer::kNo;
+    }
+    void progress(std::string_view, std::string_view, int, int) override {}
+    formats::ExtendedDosAnswer ask_extended_dos(const formats::ExtendedDosQuestion& q) override {
+        return formats::ExtendedDosAnswer{-1, q.auto_detect};
+    }
+    GeosAnswer ask_geos_disk(std::string_view title, const std::vector<std::string>&) override {
+        questions.push_back(std::string(title));
+        return geos;
+    }
+    void show_report_line(std::string_view text) override { report += without_markup(text) + "\n"; }
+    int report_page_lines() override { return page_lines; }
+    int report_pause(std::string_view text) override {
+        report += "<pause " + without_markup(text) + ">\n";
+        const int key = pause_keys.empty() ? ' ' : pause_keys.front();
+        if (!pause_keys.empty()) {
+            pause_keys.pop_front();
+        }
+        return key;
+    }
+    void report_end(std::string_view text) override {
+        report += "<end " + without_markup(text) + ">\n";
+    }
+
+    bool yes = true;
+    GeosAnswer geos = GeosAnswer::kYes;
+    int page_lines = 0;
+    std::deque<int> pause_keys;
+    std::string report;
+    std::vector<std::string> questions;
+    std::vector<std::string> messages;
+};
+
+class CheckImages : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vellum_checkimg_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    static CheckRun plain_run(bool repair) {
+        CheckRun r;
+        r.settings.repair = repair;
+        r.settings.in_depth = false;
+        r.settings.continuous = true;
+        r.options.auto_detect_dos = true;
+        return r;
+    }
+    RunOutcome check(const std::vector<std::string>& names, CheckRun& r, Recorder& p) {
+        std::vector<std::string> paths;
+        for (const std::string& n : names) {
+            paths.push_back((dir_ / n).string());
+        }
+        return check_images(table_, paths, r, p);
+    }
+    // A cc1541 image with a few files; empty when the tool is missing.
+    bool make_with_cc1541(const std::string& name, const std::string& flags) {
+        if (!have_tool("cc1541")) {
+            return false;
+        }
+        std::string args;
+        for (int i = 0; i < 4; ++i) {
+            const fs::path host = dir_ / ("in" + std::to_string(i));
+            write_host_file(
+                host, formats::test::pattern_bytes(700 * (i + 1), static_cast<std::uint32_t>(i)));
+            args += " -f " + quote(formats::test::petscii_arg("FILE" + std::to_string(i))) +
+                    " -w " + quote(host.string());
+        }
+        run("cd " + quote(dir_.string()) + " && cc1541 -q " + flags + args + " " + name);
+        return fs::exists(dir_ / name);
+    }
+
+    files::FileTable table_;
+    fs::path dir_;
+};
+
+TEST_F(CheckImages, CleanToolImagesNeedNoRepair) {
+    if (!have_tool("cc1541") || !have_tool("cbmconvert")) {
+        GTEST_SKIP() << "cc1541 and cbmconvert are needed";
+    }
+    struct Made {
+        const char* name;
+        const char* command;  // run in the directory; empty: cc1541 with four files
+        const char* flags;
+    };
+    write_host_file(dir_ / "big", formats::test::pattern_bytes(664 * 254, 5));
+    write_host_file(dir_ / "a.prg", formats::test::pattern_bytes(4000, 6));
+    write_host_file(dir_ / "b.seq", formats::test::pattern_bytes(900, 7));
+    Bytes r00 = {'C', '6', '4', 'F', 'i', 'l', 'e', 0, 'R', 'E', 'L'};
+    r00.resize(25, 0);
+    r00.push_back(64);
+    const Bytes records = formats::test::pattern_bytes(64 * 300, 8);
+    r00.insert(r00.end(), records.begin(), records.end());
+    write_host_file(dir_ / "rel.r00", r00);
+    const Made images[] = {
+        {"d35.d64", "", "-n test -i ab"},
+        {"d40.d64", "", "-4 -n test -i ab"},
+        {"t.d64", "", "-t -n test -i ab"},
+        {"d.d81", "", "-n test -i '12#a03d'"},
+        {"full.d64", "cc1541 -q -n full -i ab -f BIG -w big full.d64", ""},
+        {"cbm.d64", "cbmconvert -v0 -n -D4 cbm.d64 a.prg b.seq", ""},
+        {"rel.d64", "cbmconvert -v0 -D4 rel.d64 -p rel.r00", ""},
+        {"cbm.d81", "cbmconvert -v0 -n -D8 cbm.d81 a.prg b.seq", ""},
+    };
+    for (const Made& m : images) {
+        if (std::string(m.command).empty()) {
+            ASSERT_TRUE(make_with_cc1541(m.name, m.flags)) << m.name;
+        } else {
+            run("cd " + quote(dir_.string()) + " && " + m.command);
+        }
+        ASSERT_TRUE(fs::exists(dir_ / m.name)) << m.name;
+        const Bytes before = read_host_file(dir_ / m.name);
+        Recorder scan;
+        CheckRun scan_run = plain_run(false);
+        const RunOutcome scanned = check({m.name}, scan_run, scan);
+        EXPECT_EQ(scanned.problems, 0) << m.name << "\n" << scan.report;
+        EXPECT_NE(scan.report.find("BAM and \"Blocks free\" count OK"), std::string::npos)
+            << m.name;
+        EXPECT_EQ(scan.report.find("skipped"), std::string::npos) << m.name << scan.report;
+        Recorder repair;
+        CheckRun repair_run = plain_run(true);
+        check({m.name}, repair_run, repair);
+        EXPECT_TRUE(repair.questions.empty()) << m.name << ": " << repair.questions.front();
+        EXPECT_EQ(read_host_file(dir_ / m.name), before) << m.name;
+    }
+}
+
+TEST_F(CheckImages, AnEmptyNewD64HasSixHundredSixtyFourFree) {
+    formats::NewImageSettings settings;
+    settings.disk_name = "EMPTY";
+    write_host_file(dir_ / "empty.d64", formats::build_new_image(settings));
+    Recorder p;
+    CheckRun r = plain_run(false);
+    const RunOutcome outcome = check({"empty.d64"}, r, p);
+    EXPECT_EQ(outcome.problems, 0);
+    EXPECT_NE(p.report.find("BAM and \"Blocks free\" count OK (664 free)."), std::string::npos)
+        << p.report;
+    EXPECT_NE(p.report.find("*** SCAN COMPLETE ***"), std::string::npos);
+    EXPECT_NE(p.report.find("<end Press any key to exit Check>"), std::string::npos);
+}
+
+// Passes writes to the copy until the k-th, which fails.
+class FailingIo final : public formats::ImageIo {
+  public:
+    FailingIo(formats::MemoryImage& inner, int fail_at, int* count)
+        : inner_(inner), fail_at_(fail_at), count_(count) {}
+    std::uint64_t size() const override { return inner_.size(); }
+    bool writable() const override { return inner_.writable(); }
+    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        return inner_.read_at(offset, out);
+    }
+    std::size_t write_at(std::uint64_t offset, std::span<const std::uint8_t> in) override {
+        if (++*count_ == fail_at_) {
+            return 0;
+        }
+        return inner_.write_at(offset, in);
+    }
+    int resize(std::uint64_t n) override { return inner_.resize(n); }
+
+  private:
+    formats::MemoryImage& inner_;
+    int fail_at_;
+    int* count_;
+};
+
+TEST_F(CheckImages, AWriterFailingPartWayLeavesTheImageUnchanged) {
+    // Two files sharing blocks and a wrong block count: several repairs.
+    formats::test::DiskBuilder b(formats::kContainerD64);
+    b.add_file("ONE", 0x82, formats::test::pattern_bytes(2000, 1));
+    const formats::BlockPos two = b.add_file("TWO", 0x82, formats::test::pattern_bytes(1000, 2));
+    b.sector(1, 3)[0] = two.track;
+    b.sector(1, 3)[1] = two.sector;
+    b.sector(18, 1)[0x20 + 0x1E] = 9;
+    const fs::path path = dir_ / "bad.d64";
+    write_host_file(path, b.bytes());
+    const Bytes damaged = b.bytes();
+
+    int writes = 0;
+    {
+        Recorder p;
+        CheckRun r = plain_run(true);
+        r.wrap_io = [&](formats::MemoryImage& m) {
+            return std::make_unique<FailingIo>(m, -1, &writes);
+        };
+        write_host_file(dir_ / "copy.d64", damaged);
+        check({"copy.d64"}, r, p);
+        ASSERT_NE(read_host_file(dir_ / "copy.d64"), damaged) << p.report;
+    }
+    ASSERT_GT(writes, 1);
+    for (int k = 1; k <= writes; ++k) {
+        int count = 0;
+        Recorder p;
+        CheckRun r = plain_run(true);
+        r.wrap_io = [&](formats::MemoryImage& m) {
+            return std::make_unique<FailingIo>(m, k, &count);
+        };
+        const RunOutcome outcome = check({"bad.d64"}, r, p);
+        EXPECT_EQ(read_host_file(path), damaged) << "failing write " << k;
+        EXPECT_EQ(outcome.could_not_check, 1) << p.report;
+        EXPECT_NE(p.report.find("the image is left unchanged"), std::string::npos) << p.report;
+    }
+}
+
+TEST_F(CheckImages, TheKindOfAnItem) {
+    struct Case {
+        const char* name;
+        std::uint8_t detected;
+        CheckKind kind;
+    };
+    const Case cases[] = {
+        {"1!GAME", formats::kContainerZipDisk, CheckKind::kZipCode},
+        {"game.crt", formats::kContainerNone, CheckKind::kCrt},
+        {"game.G64", formats::kContainerNone, CheckKind::kG64},
+        {"game.f64", formats::kContainerNone, CheckKind::kF64},
+        {"game.d64", formats::kContainerD64, CheckKind::kDisk},
+        {"game.x64", formats::kContainerX64, CheckKind::kDisk},
+        {"game.d81", formats::kContainerD81, CheckKind::kDisk},
+        {"game.t64", formats::kContainerT64, CheckKind::kT64},
+        {"1!!GAME", formats::kContainerSixZip, CheckKind::kSixZip},
+        {"game.lnx", formats::kContainerLnx, CheckKind::kNone},
+        {"game.txt", formats::kContainerNone, CheckKind::kNone},
+    };
+    for (const Case& c : cases) {
+        formats::Detection d;
+        d.value = c.detected;
+        EXPECT_EQ(check_kind(c.name, d), c.kind) << c.name;
+    }
+    EXPECT_TRUE(kind_is_scan_only(CheckKind::kG64));
+    EXPECT_FALSE(kind_is_scan_only(CheckKind::kT64));
+}
+
+TEST_F(CheckImages, AFileThatIsNoImage) {
+    write_host_file(dir_ / "junk.t64", Bytes(10, 1));
+    Recorder p;
+    CheckRun r = plain_run(false);
+    const RunOutcome outcome = check({"junk.t64", "missing.d64"}, r, p);
+    EXPECT_EQ(outcome.could_not_check, 2) << p.report;
+    EXPECT_NE(p.report.find("Error: This is not a valid image image."), std::string::npos);
+    EXPECT_NE(p.report.find("Error: Unable to open file to check."), std::string::npos);
+}
+
+TEST_F(CheckImages, ThePagePauseGoesContinuousOrCancels) {
+    formats::NewImageSettings settings;
+    write_host_file(dir_ / "a.d64", formats::build_new_image(settings));
+    write_host_file(dir_ / "b.d64", formats::build_new_image(settings));
+    {
+        Recorder p;
+        p.page_lines = 3;
+        p.pause_keys = {'C'};
+        CheckRun r = plain_run(false);
+        r.settings.continuous = false;
+        check({"a.d64"}, r, p);
+        // C at the first pause: no second one.
+        EXPECT_EQ(p.report.find("<pause"), p.report.rfind("<pause")) << p.report;
+        EXPECT_NE(p.report.find("Press C for continuous output"), std::string::npos);
+        EXPECT_NE(p.report.find("*** SCAN COMPLETE ***"), std::string::npos);
+    }
+    {
+        Recorder p;
+        p.page_lines = 3;
+        p.pause_keys = {' ', formats::kCheckCancelled};
+        p.yes = false;  // "ESC pressed. Continue anyways?" No
+        CheckRun r = plain_run(false);
+        r.settings.continuous = false;
+        const RunOutcome outcome = check({"a.d64", "b.d64"}, r, p);
+        EXPECT_TRUE(outcome.cancelled);
+        EXPECT_NE(p.report.find("*** SCAN CANCELLED ***"), std::string::npos) << p.report;
+        ASSERT_FALSE(p.questions.empty());
+        EXPECT_EQ(p.questions.back(), "ESC pressed. Continue anyways?");
+        EXPECT_EQ(p.report.find("b.d64"), std::string::npos) << p.report;
+    }
+}
+
+TEST_F(CheckImages, TheLogIsAppendedOrOverwritten) {
+    EXPECT_EQ(check_log_name("/x/y/game.d64", false), "/x/y/game.CHK");
+    EXPECT_EQ(check_log_name("1!game", true), "1_game.CHK");
+    EXPECT_EQ(check_log_name("/d/1!!six", true), "/d/1__six.CHK");
+    formats::NewImageSettings settings;
+    write_host_file(dir_ / "log.d64", formats::build_new_image(settings));
+    const auto run_logged = [&](bool overwrite) {
+        Recorder p;
+        CheckRun r = plain_run(false);
+        r.settings.log = true;
+        r.settings.overwrite_log = overwrite;
+        check({"log.d64"}, r, p);
+    };
+    const auto count = [&](const std::string& text) {
+        const std::string log(
+            reinterpret_cast<const char*>(read_host_file(dir_ / "log.CHK").data()),
+            read_host_file(dir_ / "log.CHK").size());
+        int n = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos;
+             at = log.find(text, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    run_logged(false);
+    EXPECT_EQ(count("BAM and \"Blocks free\" count OK (664 free)."), 1);
+    run_logged(false);
+    EXPECT_EQ(count("*** SCAN COMPLETE ***"), 2);
+    run_logged(true);
+    EXPECT_EQ(count("*** SCAN COMPLETE ***"), 1);
+    EXPECT_EQ(count("\xF7"), 0);  // no markup in the log
+
+    // A log that cannot be written: told once, the check goes on.
+    fs::create_directories(dir_ / "ro");
+    write_host_file(dir_ / "ro" / "x.d64", formats::build_new_image(settings));
+    fs::create_directories(dir_ / "ro" / "x.CHK");  // a directory where the log would go
+    Recorder p;
+    CheckRun r = plain_run(false);
+    r.settings.log = true;
+    r.settings.overwrite_log = true;
+    check({"ro/x.d64"}, r, p);
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0], "Can't open log file for writing.");
+    EXPECT_NE(p.report.find("*** SCAN COMPLETE ***"), std::string::npos);
+}
+
+TEST_F(CheckImages, TheGeosQuestion) {
+    formats::NewImageSettings settings;
+    Bytes geos = formats::build_new_image(settings);
+    const std::size_t header = 357 * 256;  // track 18 sector 0
+    const std::string signature = "GEOS format V1.0";
+    std::copy(signature.begin(), signature.end(),
+              geos.begin() + static_cast<std::ptrdiff_t>(header + 0xAD));
+    write_host_file(dir_ / "g1.d64", geos);
+    write_host_file(dir_ / "g2.d64", geos);
+    write_host_file(dir_ / "plain.d64", formats::build_new_image(settings));
+    struct Case {
+        GeosAnswer answer;
+        int questions;  // asked for the two GEOS disks
+        int complete;   // items checked to the end
+    };
+    const Case cases[] = {
+        {GeosAnswer::kYes, 2, 3},
+        {GeosAnswer::kAll, 1, 3},
+        {GeosAnswer::kSkip, 2, 1},
+        {GeosAnswer::kNo, 1, 0},
+    };
+    for (const Case& c : cases) {
+        Recorder p;
+        p.geos = c.answer;
+        CheckRun r = plain_run(false);
+        check({"g1.d64", "g2.d64", "plain.d64"}, r, p);
+        int asked = 0;
+        for (const std::string& q : p.questions) {
+            asked += q == " Disk in GEOS Format " ? 1 : 0;
+        }
+        int complete = 0;
+        for (std::size_t at = p.report.find("SCAN COMPLETE"); at != std::string::npos;
+             at = p.report.find("SCAN COMPLETE", at + 1)) {
+            ++complete;
+        }
+        EXPECT_EQ(asked, c.questions) << static_cast<int>(c.answer);
+        EXPECT_EQ(complete, c.complete) << static_cast<int>(c.answer) << p.report;
+    }
+}
+
+TEST_F(CheckImages, TheTapeChecker) {
+    Bytes tape = formats::new_tape_image(4, "TAPE");
+    // One file in the second slot: a gap before it, and the used counter says 0.
+    const std::size_t slot = formats::t64_slot_position(1);
+    tape[slot] = 1;
+    tape[slot + 1] = 0x82;
+    formats::put_le16(tape, slot + 2, 0x0801);
+    formats::put_le16(tape, slot + 4, 0x0811);
+    formats::put_le16(tape, slot + 8, static_cast<std::uint32_t>(tape.size()));
+    tape.resize(tape.size() + 16, 0xEA);
+    write_host_file(dir_ / "t.t64", tape);
+    Recorder scan;
+    CheckRun scan_run = plain_run(false);
+    const RunOutcome scanned = check({"t.t64"}, scan_run, scan);
+    EXPECT_EQ(scanned.problems, 2) << scan.report;
+    EXPECT_NE(scan.report.find("The central directory has empty entries."), std::string::npos);
+    EXPECT_NE(scan.report.find("The \"used entries\" counter is incorrect."), std::string::npos);
+    EXPECT_EQ(read_host_file(dir_ / "t.t64"), tape);
+
+    Recorder repair;
+    CheckRun repair_run = plain_run(true);
+    check({"t.t64"}, repair_run, repair);
+    Recorder again;
+    CheckRun again_run = plain_run(false);
+    EXPECT_EQ(check({"t.t64"}, again_run, again).problems, 0) << again.report;
+    EXPECT_NE(again.report.find("Used/Free counters correct (4 total entries, 1 used)."),
+              std::string::npos)
+        << again.report;
+}
+
+}  // namespace
+}  // namespace vellum::ops
