@@ -34,11 +34,12 @@ class PrintingCheckPrompter final : public ops::CheckPrompter {
         message(title, lines);
         return default_yes;
     }
+    // Only asked with --repair: every repair is taken.
     formats::QuestionAnswer ask_yes_no_cancel(std::string_view title,
                                               const std::vector<std::string>& lines,
-                                              bool default_yes) override {
+                                              bool) override {
         message(title, lines);
-        return default_yes ? formats::QuestionAnswer::kYes : formats::QuestionAnswer::kNo;
+        return formats::QuestionAnswer::kYes;
     }
     void progress(std::string_view, std::string_view, int, int) override {}
     formats::ExtendedDosAnswer ask_extended_dos(
@@ -69,6 +70,7 @@ int check_command(int argc, char** argv) {
     ops::CheckRun run;
     run.settings.repair = repair;
     run.settings.extra_checks = extended;
+    run.settings.in_depth = extended;
     run.settings.find_deleted = extended;
     run.settings.find_lost_chains = extended;
     run.settings.continuous = true;
