@@ -184,6 +184,14 @@ void ScreenCheckPrompter::report_end(std::string_view text) {
     }
 }
 
+bool ScreenCheckPrompter::cancel_requested() {
+    if (ui::key_available(ui_) == pk::kKeyEsc) {
+        ui::read_key(ui_);
+        return true;
+    }
+    return false;
+}
+
 void ScreenCheckPrompter::checking_kind(int kind) {
     if (kind == 4) {
         ui_.help = ui::HelpContext{kCartridgeCheckHelpTopic, 0};

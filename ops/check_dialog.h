@@ -54,7 +54,8 @@ class ScreenCheckPrompter final : public CheckPrompter {
         base_.begin_work(title, lines);
     }
     void end_work() override { base_.end_work(); }
-    bool cancel_requested() override { return base_.cancel_requested(); }
+    // Esc waiting: taken. Any other key stays for what comes next.
+    bool cancel_requested() override;
     formats::NameAnswer ask_name(const formats::NameRequest& request) override {
         return base_.ask_name(request);
     }
