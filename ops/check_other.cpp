@@ -78,7 +78,7 @@ std::string error_text(std::uint8_t code) {
 // Reports the tracks and sectors of a decoded disk that are not sound.
 void report_gcr_disk(OtherCheckInput& in, OtherCheck& out, const formats::GcrDisk& disk) {
     for (int t = 1; t <= disk.tracks && !out.cancelled; ++t) {
-        if (disk.track_kind[static_cast<std::size_t>(t) * 2] == formats::TrackKind::kUnformatted) {
+        if (disk.track_kind[static_cast<std::size_t>(t)] == formats::TrackKind::kUnformatted) {
             ++out.problems;
             say(in, out, format("Track %2d: %cBKiller track (contains all SYNC)%cB", t, kM, kM));
             continue;

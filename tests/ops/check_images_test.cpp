@@ -12,8 +12,10 @@
 
 #include "../formats/interop_tools.h"
 #include "files/buffered_file.h"
+#include "formats/gcr.h"
 #include "formats/new_image.h"
 #include "formats/t64.h"
+#include "formats/zipcode.h"
 #include "ops/check_images.h"
 #include "ops/check_prompter.h"
 #include "ops/check_report.h"
@@ -433,6 +435,72 @@ TEST_F(CheckImages, TheTapeChecker) {
     EXPECT_NE(again.report.find("Used/Free counters correct (4 total entries, 1 used)."),
               std::string::npos)
         << again.report;
+}
+
+}  // namespace
+}  // namespace vellum::ops
+
+namespace vellum::ops {
+namespace {
+
+// The other checkers on a sound set or file, and on one with a known fault.
+TEST_F(CheckImages, TheOtherCheckers) {
+    formats::NewImageSettings settings;
+    const Bytes d64 = formats::build_new_image(settings);
+    formats::GcrDisk disk;
+    ASSERT_EQ(formats::read_d64_level(d64, 35, disk), formats::GcrStatus::kOk);
+    formats::settle_disk_id(disk, [] { return std::uint8_t{0x41}; });
+    formats::GcrDisk bad = disk;
+    bad.codes[static_cast<std::size_t>(formats::gcr_block_of(17))] =
+        formats::sector_code::kDataChecksum;
+
+    write_host_file(dir_ / "good.g64", formats::write_g64(disk));
+    write_host_file(dir_ / "bad.g64", formats::write_g64(bad));
+    const auto good_six = formats::write_sixpack(disk);
+    const auto bad_six = formats::write_sixpack(bad);
+    for (int p = 0; p < formats::sixpack::kParts; ++p) {
+        write_host_file(dir_ / (std::to_string(p + 1) + "!!good"),
+                        good_six[static_cast<std::size_t>(p)]);
+        write_host_file(dir_ / (std::to_string(p + 1) + "!!bad"),
+                        bad_six[static_cast<std::size_t>(p)]);
+    }
+    std::vector<std::vector<std::uint8_t>> zip;
+    ASSERT_EQ(formats::image_to_zipcode_parts(d64, 0, 35, zip), 0);
+    for (std::size_t p = 0; p < zip.size(); ++p) {
+        write_host_file(dir_ / (std::to_string(p + 1) + "!good"), zip[p]);
+        Bytes cut = zip[p];
+        if (p == 1) {
+            cut.resize(cut.size() / 2);
+        }
+        write_host_file(dir_ / (std::to_string(p + 1) + "!bad"), cut);
+    }
+    write_host_file(dir_ / "alone.f64", Bytes(2051, 0));
+
+    struct Case {
+        const char* name;
+        int problems;
+        bool could_not_check;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"good.g64", 0, false, "All 35 tracks decoded, no errors found."},
+        {"bad.g64", 1, false, "Track 17, sector  0: Error 23 (Bad data checksum)"},
+        {"1!!good", 0, false, "All 35 tracks decoded, no errors found."},
+        {"1!!bad", 1, false, "Track 17, sector  0: Bad data checksum"},
+        {"1!good", 0, false, "All 35 tracks decoded, no errors found."},
+        {"1!bad", 1, false, "(unexpected end of file)"},
+        {"alone.f64", 0, true, "There's no D64 file of the same name along with this F64."},
+    };
+    for (const Case& c : cases) {
+        Recorder p;
+        CheckRun r = plain_run(true);
+        const RunOutcome outcome = check({c.name}, r, p);
+        EXPECT_EQ(outcome.problems, c.problems) << c.name << "\n" << p.report;
+        EXPECT_EQ(outcome.could_not_check, c.could_not_check ? 1 : 0) << c.name << "\n" << p.report;
+        EXPECT_NE(p.report.find(c.line), std::string::npos) << c.name << "\n" << p.report;
+        // These kinds are never repaired.
+        EXPECT_NE(p.report.find("Repair method: scan only"), std::string::npos) << c.name;
+    }
 }
 
 }  // namespace
