@@ -7,6 +7,7 @@
 #include "formats/cbm_layout.h"
 #include "formats/new_image.h"
 #include "ops/check_disk_state.h"
+#include "ops/check_report.h"
 
 namespace vellum::ops {
 
@@ -16,12 +17,6 @@ using formats::QuestionAnswer;
 namespace {
 
 constexpr char kM = formats::kMarkup;
-
-std::string format(const char* pattern, auto... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, pattern, values...);
-    return text;
-}
 
 }  // namespace
 
@@ -223,11 +218,12 @@ bool offer_relink(DiskCheckState& state, BlockPos last, const std::vector<bool>&
         return false;
     }
     const int n = static_cast<int>(orphans.size());
-    const QuestionAnswer answer = state.question(
-        " Lost Directory Sectors ",
-        {format("%cCThe directory track holds %d sector%s with file", kM, n, n == 1 ? "" : "s"),
-         "entries outside the directory chain.",
-         format("%cBLink them back into the directory?", kM)});
+    const QuestionAnswer answer =
+        state.question(" Lost Directory Sectors ",
+                       {report_text("%cCThe directory track holds %d sector%s with file", kM, n,
+                                    n == 1 ? "" : "s"),
+                        "entries outside the directory chain.",
+                        report_text("%cBLink them back into the directory?", kM)});
     if (answer != QuestionAnswer::kYes) {
         return false;
     }
@@ -239,7 +235,7 @@ bool offer_relink(DiskCheckState& state, BlockPos last, const std::vector<bool>&
         from = p;
     }
     state.write_link(from.track, from.sector, 0, 0xFF);
-    state.say(format("    relinked %d directory sector%s.", n, n == 1 ? "" : "s"));
+    state.say(report_text("    relinked %d directory sector%s.", n, n == 1 ? "" : "s"));
     return !state.write_failed;
 }
 
@@ -250,13 +246,13 @@ void x64_lines(DiskCheckState& state) {
         "1540",      "1541", "1542", "1551", "1570", "1571", "1572",     "1581", "2031/4031",
         "2040/3040", "2041", "4040", "8050", "8060", "8061", "SFD-1001", "8250", "8280"};
     const char* drive = h[6] < std::size(kDrives) ? kDrives[h[6]] : "unknown";
-    state.say(format("  X64 signature: %cU%2.2X %2.2X %2.2X %2.2X%cU (verified)", kM, h[0], h[1],
-                     h[2], h[3], kM));
-    state.say(format("        version: %cU%2.2X.%2.2X%cU", kM, h[4], h[5], kM));
-    state.say(format("      Disk type: %cU%s%cU", kM, drive, kM));
-    state.say(format("Tracks in image: %cU%i%cU", kM, h[7], kM));
-    state.say(format("# of disk sides: %cU%i%cU", kM, h[8] + 1, kM));
-    state.say(format("Has error bytes: %cU%s%cU", kM, h[9] != 0 ? "Yes" : "No", kM));
+    state.say(report_text("  X64 signature: %cU%2.2X %2.2X %2.2X %2.2X%cU (verified)", kM, h[0],
+                          h[1], h[2], h[3], kM));
+    state.say(report_text("        version: %cU%2.2X.%2.2X%cU", kM, h[4], h[5], kM));
+    state.say(report_text("      Disk type: %cU%s%cU", kM, drive, kM));
+    state.say(report_text("Tracks in image: %cU%i%cU", kM, h[7], kM));
+    state.say(report_text("# of disk sides: %cU%i%cU", kM, h[8] + 1, kM));
+    state.say(report_text("Has error bytes: %cU%s%cU", kM, h[9] != 0 ? "Yes" : "No", kM));
     std::string description;
     for (int i = 0x20; i < 0x20 + 31 && h[static_cast<std::size_t>(i)] != 0; ++i) {
         description += static_cast<char>(h[static_cast<std::size_t>(i)]);
@@ -269,7 +265,7 @@ void x64_lines(DiskCheckState& state) {
 bool read_links(DiskCheckState& state) {
     state.say("Reading t/s links, please be patient!");
     for (int t = 1; t <= state.image.tracks; ++t) {
-        state.prompter.progress(" CheckDisk ", format("Reading track %d... ", t), t,
+        state.prompter.progress(" CheckDisk ", report_text("Reading track %d... ", t), t,
                                 state.image.tracks + 1);
         if (state.prompter.cancel_requested()) {
             state.prompter.progress(" CheckDisk ", "", 1, 1);
@@ -314,16 +310,16 @@ bool check_missing_sectors(DiskCheckState& state, bool& header_written) {
         }
         before += state.image.sectors_per_track[t];
     }
-    state.say(format(" -> %d sector%s missing (from track %d, sector %d)... ", missing,
-                     missing == 1 ? "" : "s", track, sector));
+    state.say(report_text(" -> %d sector%s missing (from track %d, sector %d)... ", missing,
+                          missing == 1 ? "" : "s", track, sector));
     if (state.scan_only) {
         state.say("skipped.");
         return false;
     }
     const QuestionAnswer answer = state.question(
-        " Truncated Image ",
-        {format("%cCThe image file ends %d sector%s early.", kM, missing, missing == 1 ? "" : "s"),
-         format("%cBPad it with empty sectors?", kM)});
+        " Truncated Image ", {report_text("%cCThe image file ends %d sector%s early.", kM, missing,
+                                          missing == 1 ? "" : "s"),
+                              report_text("%cBPad it with empty sectors?", kM)});
     if (answer != QuestionAnswer::kYes) {
         if (answer == QuestionAnswer::kNo) {
             state.say("not corrected.");
@@ -370,9 +366,9 @@ bool run_extended_scan(DiskCheckState& state, bool forced) {
         }
         const QuestionAnswer answer = state.prompter.ask_yes_no_cancel(
             "",
-            {format("%cC** WARNING: Do NOT continue if you are unsure! **", kM),
+            {report_text("%cC** WARNING: Do NOT continue if you are unsure! **", kM),
              "** If you have not corrected all reported errors, STOP! **",
-             format("%cBDo you want to continue with a more extensive scan?", kM)},
+             report_text("%cBDo you want to continue with a more extensive scan?", kM)},
             false);
         if (answer == QuestionAnswer::kCancel) {
             state.report_cancel();
@@ -443,7 +439,8 @@ int check_directory(DiskCheckState& state) {
         }
         if (state.directory_chain.empty()) {
             // Not even the first directory sector: nothing to truncate.
-            state.say(format(" -> Illegal directory track/sector link (%d,%d)... skipped.", t, s));
+            state.say(
+                report_text(" -> Illegal directory track/sector link (%d,%d)... skipped.", t, s));
             return 1;
         }
         if (!state.scan_only && offer_relink(state, last, seen)) {
@@ -455,17 +452,17 @@ int check_directory(DiskCheckState& state) {
         QuestionAnswer answer = QuestionAnswer::kNo;
         std::string finding;
         if (fault == 1) {
-            finding = format(" -> Illegal directory track/sector link (%d,%d)... ", t, s);
+            finding = report_text(" -> Illegal directory track/sector link (%d,%d)... ", t, s);
             answer = state.question(" Invalid Link ",
-                                    {format("%cCThe directory contains an invalid", kM),
-                                     format("track/sector link (%d,%d).", t, s),
-                                     format("%cBTruncate the directory?", kM)});
+                                    {report_text("%cCThe directory contains an invalid", kM),
+                                     report_text("track/sector link (%d,%d).", t, s),
+                                     report_text("%cBTruncate the directory?", kM)});
         } else {
             finding = " -> Circular directory (loops back on itself)... ";
             answer = state.question(" Circular Directory ",
-                                    {format("%cCThe directory has a circular chain", kM),
+                                    {report_text("%cCThe directory has a circular chain", kM),
                                      "(it loops around on itself).",
-                                     format("%cBTruncate directory at end of loop?", kM)});
+                                     report_text("%cBTruncate directory at end of loop?", kM)});
         }
         if (state.cancelled) {
             return 0xFF;
@@ -487,7 +484,7 @@ int check_directory(DiskCheckState& state) {
         }
         state.say(finding + "not corrected.");
         state.prompter.message(
-            "", {format("%cC** WARNING ** You have chosen not to correct", kM),
+            "", {report_text("%cC** WARNING ** You have chosen not to correct", kM),
                  "the errors found in the directory scan.", "Checkdisk *cannot* continue without",
                  "these errors being corrected first!"});
         state.cancelled = true;
@@ -508,8 +505,8 @@ void compare_bam(DiskCheckState& state) {
     const int actual = state.rebuilt.blocks_free;
     const int claimed = state.image.blocks_free;
     if (maps_equal && actual == claimed) {
-        state.say(
-            format("BAM and \"Blocks free\" count OK (%u free).", static_cast<unsigned>(actual)));
+        state.say(report_text("BAM and \"Blocks free\" count OK (%u free).",
+                              static_cast<unsigned>(actual)));
         return;
     }
     ++state.problems;
@@ -519,15 +516,15 @@ void compare_bam(DiskCheckState& state) {
         head = "BAM map mismatch... ";
         answer = state.question(
             " BAM Map Mismatch ",
-            {format("%cCThe disk image has an incorrect BAM map.", kM),
-             "(This can result in a wrong block count).", format("%cBFix the BAM map?", kM)});
+            {report_text("%cCThe disk image has an incorrect BAM map.", kM),
+             "(This can result in a wrong block count).", report_text("%cBFix the BAM map?", kM)});
     } else {
         head = "Incorrect \"blocks free\" count... ";
-        answer =
-            state.question(" Incorrect Block Count ",
-                           {format("%cCThe \"blocks free\" for the disk image is wrong.", kM),
-                            format("%cC(%d actually free, %d claimed free)", kM, actual, claimed),
-                            format("%cBCorrect the count?", kM)});
+        answer = state.question(
+            " Incorrect Block Count ",
+            {report_text("%cCThe \"blocks free\" for the disk image is wrong.", kM),
+             report_text("%cC(%d actually free, %d claimed free)", kM, actual, claimed),
+             report_text("%cBCorrect the count?", kM)});
     }
     if (state.scan_only) {
         state.say(head + "skipped.");

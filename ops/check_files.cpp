@@ -10,6 +10,7 @@
 #include "formats/disk_allocation.h"
 #include "formats/disk_directory.h"
 #include "ops/check_disk_state.h"
+#include "ops/check_report.h"
 
 namespace vellum::ops {
 
@@ -29,12 +30,6 @@ constexpr std::size_t kSideNumber = 0x02;
 constexpr std::size_t kSideRecordLength = 0x03;
 constexpr std::size_t kSideTable = 0x04;
 constexpr std::size_t kSuperTable = 0x03;
-
-std::string format(const char* pattern, auto... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, pattern, values...);
-    return text;
-}
 
 BlockPos pos(int track, int sector) {
     return BlockPos{static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(sector)};
@@ -499,7 +494,7 @@ std::string FileChecker::clean_slack(const EntryCheck& e) {
     }
     std::fill(block.begin() + end + 1, block.end(), 0);
     s_.write(last.track, last.sector, block);
-    return format(" (slack cleaned %d/%d)", last.track, last.sector);
+    return report_text(" (slack cleaned %d/%d)", last.track, last.sector);
 }
 
 bool FileChecker::rebuild_side_sectors(EntryCheck& e) {
@@ -586,10 +581,10 @@ bool FileChecker::report_entry(EntryCheck& e) {
     const int t0 = e.bytes[de::kFirstTrack];
     const int s0 = e.bytes[de::kFirstSector];
     if (!e.partition && s_.valid(t0, s0) && s_.read(t0, s0, first)) {
-        address = format(" %4.4X", formats::le16(first, formats::block::kData));
+        address = report_text(" %4.4X", formats::le16(first, formats::block::kData));
     }
     const std::string head =
-        format("%-20s|%s|%3d/%-3d|  ", quoted_name(e.name).c_str(), address.c_str(), t0, s0);
+        report_text("%-20s|%s|%3d/%-3d|  ", quoted_name(e.name).c_str(), address.c_str(), t0, s0);
     if (e.separator) {
         // Its blocks off the directory track stay allocated.
         claim_rest(e);
@@ -609,84 +604,89 @@ bool FileChecker::report_entry(EntryCheck& e) {
         switch (seg->code) {
             case 1:
                 f.status =
-                    format("bad start t/s link (%d/%d)", seg->fault.track, seg->fault.sector);
+                    report_text("bad start t/s link (%d/%d)", seg->fault.track, seg->fault.sector);
                 f.title = " Empty File ";
-                f.lines = {format("%cCThe dir. entry for %s is damaged", kM, quoted.c_str()),
-                           "(bad initial track/sector values)", format("%cBRemove the file?", kM)};
+                f.lines = {report_text("%cCThe dir. entry for %s is damaged", kM, quoted.c_str()),
+                           "(bad initial track/sector values)",
+                           report_text("%cBRemove the file?", kM)};
                 break;
             case 2:
             case 4:
             case 5:
                 if (seg->code == 2) {
-                    f.status = format("bad t/s link (%d/%d)", seg->fault.track, seg->fault.sector);
-                    f.title = " File Damaged ";
-                    f.lines = {format("%cCThe file %s is damaged:", kM, quoted.c_str()),
-                               format("bad track/sector (track: %d, sector: %d)", seg->fault.track,
-                                      seg->fault.sector)};
-                } else if (seg->code == 4) {
                     f.status =
-                        format("x-linked with dir. (%d/%d)", seg->fault.track, seg->fault.sector);
+                        report_text("bad t/s link (%d/%d)", seg->fault.track, seg->fault.sector);
+                    f.title = " File Damaged ";
+                    f.lines = {report_text("%cCThe file %s is damaged:", kM, quoted.c_str()),
+                               report_text("bad track/sector (track: %d, sector: %d)",
+                                           seg->fault.track, seg->fault.sector)};
+                } else if (seg->code == 4) {
+                    f.status = report_text("x-linked with dir. (%d/%d)", seg->fault.track,
+                                           seg->fault.sector);
                     f.title = " File Crosses Directory ";
-                    f.lines = {format("%cCThe file %s is linked", kM, quoted.c_str()),
-                               format("into the directory (track: %d, sector: %d).",
-                                      seg->fault.track, seg->fault.sector)};
+                    f.lines = {report_text("%cCThe file %s is linked", kM, quoted.c_str()),
+                               report_text("into the directory (track: %d, sector: %d).",
+                                           seg->fault.track, seg->fault.sector)};
                 } else {
                     const std::string other = quoted_name(owner_name(seg->xlink_owner));
                     f.status = "x-linked with " + other;
                     f.title = " Cross-linked Files ";
-                    f.lines = {format("%cCThe file %s is linked", kM, quoted.c_str()),
+                    f.lines = {report_text("%cCThe file %s is linked", kM, quoted.c_str()),
                                "cross-linked with " + other + "."};
                 }
                 if (seg->role == Role::kInfo) {
                     f.status = "bad info block, " + f.status;
-                    f.lines.push_back(format("%cBClear the info block link?", kM));
+                    f.lines.push_back(report_text("%cBClear the info block link?", kM));
                 } else if (seg->role == Role::kRecord) {
-                    f.status = format("VLIR record %d: ", seg->record) + f.status;
-                    f.lines.push_back(format("%cBTruncate the record?", kM));
+                    f.status = report_text("VLIR record %d: ", seg->record) + f.status;
+                    f.lines.push_back(report_text("%cBTruncate the record?", kM));
                 } else if (seg->role == Role::kSide) {
                     f.status = "side sectors damaged";
                     f.title = " Side Sectors Damaged ";
-                    f.lines = {format("%cCThe side sectors of %s do not", kM, quoted.c_str()),
+                    f.lines = {report_text("%cCThe side sectors of %s do not", kM, quoted.c_str()),
                                "match its data blocks.",
-                               format("%cBRebuild the side sectors?", kM)};
+                               report_text("%cBRebuild the side sectors?", kM)};
                 } else {
-                    f.lines.push_back(format("%cB%s", kM, cut_question));
+                    f.lines.push_back(report_text("%cB%s", kM, cut_question));
                 }
                 break;
             case 7:
                 f.status =
-                    format("bad start t/s link (%d/%d)", seg->fault.track, seg->fault.sector);
+                    report_text("bad start t/s link (%d/%d)", seg->fault.track, seg->fault.sector);
                 f.title = " Empty Partition ";
-                f.lines = {format("%cCThe partition %s is bad", kM, quoted.c_str()),
+                f.lines = {report_text("%cCThe partition %s is bad", kM, quoted.c_str()),
                            "(bad initial track/sector values)",
-                           format("%cBRemove the partition entry?", kM)};
+                           report_text("%cBRemove the partition entry?", kM)};
                 break;
             case 8:
                 f.status = "illegal partition size (0 blocks)";
                 f.title = " Zero-Block Partition ";
-                f.lines = {format("%cCThe partition %s is bad", kM, quoted.c_str()),
-                           "(size is zero blocks)", format("%cBRemove the partition entry?", kM)};
+                f.lines = {report_text("%cCThe partition %s is bad", kM, quoted.c_str()),
+                           "(size is zero blocks)",
+                           report_text("%cBRemove the partition entry?", kM)};
                 break;
             case 9:
                 f.status = "partition crosses directory";
                 f.title = " Partition Crosses Directory ";
-                f.lines = {format("%cCThe partition %s is bad", kM, quoted.c_str()),
-                           "(crosses the directory)", format("%cBAdjust the partition size?", kM)};
+                f.lines = {report_text("%cCThe partition %s is bad", kM, quoted.c_str()),
+                           "(crosses the directory)",
+                           report_text("%cBAdjust the partition size?", kM)};
                 break;
             case 10:
                 f.status = "partition exceeds end-of-disk";
                 f.title = " Partition Exceeds Disk ";
-                f.lines = {format("%cCThe partition %s is bad", kM, quoted.c_str()),
+                f.lines = {report_text("%cCThe partition %s is bad", kM, quoted.c_str()),
                            "(size exceeds physical end of disk)",
-                           format("%cBAdjust the partition size?", kM)};
+                           report_text("%cBAdjust the partition size?", kM)};
                 break;
             default: {
                 const std::string other = quoted_name(owner_name(seg->xlink_owner));
                 f.status = "x-linked with " + other;
                 f.title = " Partition Cross-linked ";
-                f.lines = {
-                    format("%cCThe partition %s is", kM, quoted.c_str()), "x-linked with " + other,
-                    format("%cBRemove %cB%s%cB partition?%cB", kM, kM, quoted.c_str(), kM, kM)};
+                f.lines = {report_text("%cCThe partition %s is", kM, quoted.c_str()),
+                           "x-linked with " + other,
+                           report_text("%cBRemove %cB%s%cB partition?%cB", kM, kM, quoted.c_str(),
+                                       kM, kM)};
                 f.default_yes = false;
                 break;
             }
@@ -730,19 +730,19 @@ bool FileChecker::report_entry(EntryCheck& e) {
         if (!e.partition && counted != entry_size(e)) {
             if (!changed) {
                 ++s_.problems;
-                status =
-                    format("wrong block count (%u vs %lu)", static_cast<unsigned>(entry_size(e)),
-                           static_cast<unsigned long>(counted));
+                status = report_text("wrong block count (%u vs %lu)",
+                                     static_cast<unsigned>(entry_size(e)),
+                                     static_cast<unsigned long>(counted));
                 const QuestionAnswer answer =
                     e.rel && !e.side_mismatch
                         ? QuestionAnswer::kNo
                         : s_.question(" Incorrect File Allocation ",
-                                      {format("%cCThe file %s has", kM, quoted.c_str()),
+                                      {report_text("%cCThe file %s has", kM, quoted.c_str()),
                                        "an incorrect block count:",
-                                       format("%u reported used, %lu actually used.",
-                                              static_cast<unsigned>(entry_size(e)),
-                                              static_cast<unsigned long>(counted)),
-                                       format("%cBFix the block count?", kM)});
+                                       report_text("%u reported used, %lu actually used.",
+                                                   static_cast<unsigned>(entry_size(e)),
+                                                   static_cast<unsigned long>(counted)),
+                                       report_text("%cBFix the block count?", kM)});
                 if (s_.cancelled) {
                     s_.say(head + status + ", cancelled.");
                     return false;
@@ -760,10 +760,10 @@ bool FileChecker::report_entry(EntryCheck& e) {
         if ((e.bytes[de::kType] & 0x80) == 0) {
             ++s_.problems;
             status += std::string(status.empty() ? "" : "; ") + "Unclosed (SPLAT) file";
-            const QuestionAnswer answer =
-                s_.question(" Unclosed Files ",
-                            {format("%cCThe file %s is damaged:", kM, quoted.c_str()),
-                             "an unclosed (SPLAT) file.", format("%cBCorrect the file type?", kM)});
+            const QuestionAnswer answer = s_.question(
+                " Unclosed Files ",
+                {report_text("%cCThe file %s is damaged:", kM, quoted.c_str()),
+                 "an unclosed (SPLAT) file.", report_text("%cBCorrect the file type?", kM)});
             if (s_.cancelled) {
                 s_.say(head + status + ", cancelled.");
                 return false;

@@ -1,4 +1,5 @@
 #include "ops/check_images.h"
+#include "ops/check_report.h"
 
 #include <unistd.h>
 
@@ -18,12 +19,6 @@ namespace vellum::ops {
 namespace {
 
 constexpr char kM = formats::kMarkup;
-
-std::string format(const char* pattern, auto... values) {
-    char text[512];
-    std::snprintf(text, sizeof text, pattern, values...);
-    return text;
-}
 
 std::string base_of(std::string_view path) {
     const std::size_t slash = path.find_last_of('/');
@@ -77,7 +72,7 @@ bool has_geos_signature(formats::ImageIo& io, const formats::DiskImage& image) {
 }
 
 std::vector<std::string> geos_lines() {
-    return {format("%cC%cBThis disk appears to be in GEOS format.%cB", kM, kM, kM),
+    return {report_text("%cC%cBThis disk appears to be in GEOS format.%cB", kM, kM, kM),
             "This Check routine doesn't work with GEOS files,",
             "and continuing could cause major file corruption.",
             "Should the Check continue anyways?"};
@@ -194,7 +189,7 @@ ItemStatus check_disk_item(formats::ImageIo& io, const formats::Detection& detec
 ItemOutcome check_item(files::FileTable& table, const std::string& path, CheckRun& run,
                        ReportWriter& report, CheckPrompter& prompter) {
     ItemOutcome outcome;
-    report.line(format("   Filename: %cU%s%cU", kM, base_of(path).c_str(), kM));
+    report.line(report_text("   Filename: %cU%s%cU", kM, base_of(path).c_str(), kM));
     const formats::Detection detection = formats::detect_container(table, path.c_str());
     std::vector<std::uint8_t> original;
     if (detection.error == formats::DetectError::kCannotOpen ||
@@ -228,9 +223,9 @@ ItemOutcome check_item(files::FileTable& table, const std::string& path, CheckRu
     const bool write_protected = ::access(path.c_str(), W_OK) != 0;
     const bool scan_only = !run.settings.repair || write_protected || kind_is_scan_only(kind);
     report.line(
-        format("  Scan mode: %cU%s%cU", kM, run.settings.in_depth ? "in-depth" : "basic", kM));
+        report_text("  Scan mode: %cU%s%cU", kM, run.settings.in_depth ? "in-depth" : "basic", kM));
     report.line(
-        format("Repair method: %cU%s%cU", kM, scan_only ? "scan only" : "repair/query", kM));
+        report_text("Repair method: %cU%s%cU", kM, scan_only ? "scan only" : "repair/query", kM));
 
     formats::MemoryImage work(original, !scan_only);
     std::unique_ptr<formats::ImageIo> wrapped = run.wrap_io ? run.wrap_io(work) : nullptr;
@@ -261,10 +256,11 @@ ItemOutcome check_item(files::FileTable& table, const std::string& path, CheckRu
         outcome.status = ItemStatus::kCouldNotCheck;
     } else if (!scan_only && work.bytes() != original) {
         if (const int error = save_whole_file(path, work.bytes()); error != 0) {
-            report.line(format("** The repairs could not be saved (%s): the image is unchanged. **",
-                               std::strerror(error)));
-            prompter.message(
-                "", {format("%cCThe repairs could not be saved.", kM), "The image is unchanged."});
+            report.line(
+                report_text("** The repairs could not be saved (%s): the image is unchanged. **",
+                            std::strerror(error)));
+            prompter.message("", {report_text("%cCThe repairs could not be saved.", kM),
+                                  "The image is unchanged."});
             outcome.status = ItemStatus::kCouldNotCheck;
         }
     }
@@ -297,13 +293,13 @@ RunOutcome check_images(files::FileTable& table, const std::vector<std::string>&
         }
         if (item.status == ItemStatus::kCancelled) {
             if (i + 1 == paths.size() ||
-                !prompter.ask("", {format("%cCESC pressed. Continue anyways?", kM)}, false)) {
+                !prompter.ask("", {report_text("%cCESC pressed. Continue anyways?", kM)}, false)) {
                 outcome.cancelled = true;
                 break;
             }
         }
     }
-    prompter.report_end(format("%cC%cBPress any key to exit Check%cB", kM, kM, kM));
+    prompter.report_end(report_text("%cC%cBPress any key to exit Check%cB", kM, kM, kM));
     return outcome;
 }
 

@@ -11,6 +11,7 @@
 #include "formats/t64.h"
 #include "formats/zipcode.h"
 #include "ops/check_images.h"
+#include "ops/check_report.h"
 #include "ops/whole_file.h"
 
 namespace vellum::ops {
@@ -20,12 +21,6 @@ using formats::QuestionAnswer;
 namespace {
 
 constexpr char kM = formats::kMarkup;
-
-std::string format(const char* pattern, auto... values) {
-    char text[512];
-    std::snprintf(text, sizeof text, pattern, values...);
-    return text;
-}
 
 std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16)) |
@@ -71,7 +66,7 @@ std::string error_text(std::uint8_t code) {
         case formats::sector_code::kIdMismatch:
             return "Error 29 (Disk ID mismatch)";
         default:
-            return format("Error code %d", code);
+            return report_text("Error code %d", code);
     }
 }
 
@@ -80,7 +75,8 @@ void report_gcr_disk(OtherCheckInput& in, OtherCheck& out, const formats::GcrDis
     for (int t = 1; t <= disk.tracks && !out.cancelled; ++t) {
         if (disk.track_kind[static_cast<std::size_t>(t)] == formats::TrackKind::kUnformatted) {
             ++out.problems;
-            say(in, out, format("Track %2d: %cBKiller track (contains all SYNC)%cB", t, kM, kM));
+            say(in, out,
+                report_text("Track %2d: %cBKiller track (contains all SYNC)%cB", t, kM, kM));
             continue;
         }
         const int first = formats::gcr_block_of(t);
@@ -89,8 +85,8 @@ void report_gcr_disk(OtherCheckInput& in, OtherCheck& out, const formats::GcrDis
             if (code != formats::sector_code::kOk) {
                 ++out.problems;
                 say(in, out,
-                    format("Track %2d, sector %2d: %cB%s%cB", t, s, kM, error_text(code).c_str(),
-                           kM));
+                    report_text("Track %2d, sector %2d: %cB%s%cB", t, s, kM,
+                                error_text(code).c_str(), kM));
             }
         }
     }
@@ -146,11 +142,11 @@ OtherCheck check_t64(OtherCheckInput& in) {
             ++out.problems;
             std::string name(reinterpret_cast<const char*>(slot.data() + ts::kName), ts::kNameSize);
             say(in, out,
-                format("%cCThis file entry is bad: Bad offset.", kM) + " \"" + name + "\"");
+                report_text("%cCThis file entry is bad: Bad offset.", kM) + " \"" + name + "\"");
             const QuestionAnswer answer =
                 ask_repair(in, out, " T64 Check ",
-                           {format("%cCThis file entry is bad: Bad offset.", kM),
-                            format("%cBRemove the entry?", kM)});
+                           {report_text("%cCThis file entry is bad: Bad offset.", kM),
+                            report_text("%cBRemove the entry?", kM)});
             if (answer == QuestionAnswer::kYes) {
                 std::fill(slot.begin(), slot.end(), 0);
                 changed = true;
@@ -167,11 +163,11 @@ OtherCheck check_t64(OtherCheckInput& in) {
     }
     if (gap) {
         ++out.problems;
-        say(in, out, format("%cCThe central directory has empty entries.", kM));
+        say(in, out, report_text("%cCThe central directory has empty entries.", kM));
         const QuestionAnswer answer =
             ask_repair(in, out, " T64 Check ",
-                       {format("%cCThe central directory has empty entries.", kM),
-                        format("%cBMove the entries up?", kM)});
+                       {report_text("%cCThe central directory has empty entries.", kM),
+                        report_text("%cBMove the entries up?", kM)});
         if (answer == QuestionAnswer::kYes) {
             std::vector<std::uint8_t> packed;
             for (int k = 0; k < present; ++k) {
@@ -195,15 +191,15 @@ OtherCheck check_t64(OtherCheckInput& in) {
     }
     if (used == claimed) {
         say(in, out,
-            format("Used/Free counters correct (%d total entries, %d used).", slots, used));
+            report_text("Used/Free counters correct (%d total entries, %d used).", slots, used));
     } else {
         ++out.problems;
-        say(in, out, format("%cCThe \"used entries\" counter is incorrect.", kM));
+        say(in, out, report_text("%cCThe \"used entries\" counter is incorrect.", kM));
         const QuestionAnswer answer =
             ask_repair(in, out, " T64 Check ",
-                       {format("%cCThe \"used entries\" counter is incorrect.", kM),
-                        format("(it is set to %d, it should be %d)", claimed, used),
-                        format("%cBFix the counter?", kM)});
+                       {report_text("%cCThe \"used entries\" counter is incorrect.", kM),
+                        report_text("(it is set to %d, it should be %d)", claimed, used),
+                        report_text("%cBFix the counter?", kM)});
         if (answer == QuestionAnswer::kYes) {
             formats::put_le16(bytes, t64::kUsedCount, static_cast<std::uint32_t>(used));
             changed = true;
@@ -240,7 +236,8 @@ OtherCheck check_zipcode(OtherCheckInput& in) {
     formats::ZipWalkControl control;
     control.cancel = [&]() { return in.prompter.cancel_requested(); };
     control.track_done = [&](int track) {
-        in.prompter.progress(" CheckDisk ", format("Track %d", track), track, parts.tracks + 1);
+        in.prompter.progress(" CheckDisk ", report_text("Track %d", track), track,
+                             parts.tracks + 1);
     };
     const formats::ZipWalkResult walk = formats::walk_zipcode_set(parts, control);
     in.prompter.progress(" CheckDisk ", "", 1, 1);
@@ -249,19 +246,19 @@ OtherCheck check_zipcode(OtherCheckInput& in) {
         return out;
     }
     const std::string where =
-        format("Part %d, offset %u:", walk.part + 1, static_cast<unsigned>(walk.at));
+        report_text("Part %d, offset %u:", walk.part + 1, static_cast<unsigned>(walk.at));
     switch (walk.error) {
         case formats::ZipWalkError::kNone:
-            say(in, out, format("All %d tracks decoded, no errors found.", parts.tracks));
+            say(in, out, report_text("All %d tracks decoded, no errors found.", parts.tracks));
             return out;
         case formats::ZipWalkError::kTrack:
-            say(in, out, where + format(" (bad track %d)", walk.value));
+            say(in, out, where + report_text(" (bad track %d)", walk.value));
             break;
         case formats::ZipWalkError::kSector:
-            say(in, out, where + format(" (illegal sector %d)", walk.value));
+            say(in, out, where + report_text(" (illegal sector %d)", walk.value));
             break;
         case formats::ZipWalkError::kSectorTwice:
-            say(in, out, where + format(" (sector %d twice)", walk.value));
+            say(in, out, where + report_text(" (sector %d twice)", walk.value));
             break;
         case formats::ZipWalkError::kEndOfFile:
             say(in, out, where + " (unexpected end of file)");
@@ -304,13 +301,14 @@ OtherCheck check_sixzip(OtherCheckInput& in) {
             const std::uint8_t code = disk.codes[static_cast<std::size_t>(first + s)];
             if (code == formats::sector_code::kHeaderChecksum) {
                 ++out.problems;
-                say(in, out, format("Track %2d, sector %2d: Bad header chksm", t, s));
+                say(in, out, report_text("Track %2d, sector %2d: Bad header chksm", t, s));
             } else if (code == formats::sector_code::kDataChecksum) {
                 ++out.problems;
-                say(in, out, format("Track %2d, sector %2d: Bad data checksum", t, s));
+                say(in, out, report_text("Track %2d, sector %2d: Bad data checksum", t, s));
             } else if (code != formats::sector_code::kOk) {
                 ++out.problems;
-                say(in, out, format("Track %2d, sector %2d: %s", t, s, error_text(code).c_str()));
+                say(in, out,
+                    report_text("Track %2d, sector %2d: %s", t, s, error_text(code).c_str()));
             }
         }
     }
@@ -319,7 +317,7 @@ OtherCheck check_sixzip(OtherCheckInput& in) {
         say(in, out, " (unreliable data)");
     }
     if (out.problems == 0) {
-        say(in, out, format("All %d tracks decoded, no errors found.", disk.tracks));
+        say(in, out, report_text("All %d tracks decoded, no errors found.", disk.tracks));
     }
     return out;
 }
@@ -335,7 +333,7 @@ OtherCheck check_g64(OtherCheckInput& in) {
     }
     report_gcr_disk(in, out, disk);
     if (out.problems == 0) {
-        say(in, out, format("All %d tracks decoded, no errors found.", disk.tracks));
+        say(in, out, report_text("All %d tracks decoded, no errors found.", disk.tracks));
     }
     return out;
 }

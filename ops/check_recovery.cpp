@@ -10,6 +10,7 @@
 #include "formats/cbm_layout.h"
 #include "formats/disk_allocation.h"
 #include "ops/check_disk_state.h"
+#include "ops/check_report.h"
 
 namespace vellum::ops {
 
@@ -20,12 +21,6 @@ namespace de = formats::dir_entry;
 namespace {
 
 constexpr char kM = formats::kMarkup;
-
-std::string format(const char* pattern, auto... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, pattern, values...);
-    return text;
-}
 
 BlockPos pos(int track, int sector) {
     return BlockPos{static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(sector)};
@@ -109,7 +104,7 @@ bool ask_free_name(DiskCheckState& state, formats::NameRequest request, std::str
         }
         const std::string petscii = petscii_from_typed(answer.name);
         if (petscii.empty()) {
-            state.prompter.message("", {format("%cCIllegal filename! Please re-enter.", kM)});
+            state.prompter.message("", {report_text("%cCIllegal filename! Please re-enter.", kM)});
         } else if (name_in_use(state, petscii)) {
             state.prompter.message("", taken_lines);
         } else {
@@ -159,16 +154,17 @@ int recover_deleted_files(DiskCheckState& state) {
             std::string name = slot_name(entry);
             const auto n = static_cast<unsigned long>(chain.blocks.size());
             const std::string line =
-                format("   -> Found %3lu block file %-17s... ", n, quoted_name(name).c_str());
+                report_text("   -> Found %3lu block file %-17s... ", n, quoted_name(name).c_str());
             if (state.scan_only) {
                 taken = trial;
                 state.say(line);
                 continue;
             }
-            const QuestionAnswer answer = state.question(
-                " Deleted File Found ", {format("%cCFile %s found (%lu block%s)", kM,
-                                                quoted_name(name).c_str(), n, n == 1 ? "" : "s"),
-                                         format("%cBRecover the file?", kM)});
+            const QuestionAnswer answer =
+                state.question(" Deleted File Found ",
+                               {report_text("%cCFile %s found (%lu block%s)", kM,
+                                            quoted_name(name).c_str(), n, n == 1 ? "" : "s"),
+                                report_text("%cBRecover the file?", kM)});
             if (answer == QuestionAnswer::kCancel) {
                 return 0xFF;
             }
@@ -185,7 +181,7 @@ int recover_deleted_files(DiskCheckState& state) {
                 request.name = typed_from_petscii(name);
                 request.max_length = static_cast<int>(de::kNameLength);
                 if (!ask_free_name(state, request, name,
-                                   {format("%cCThat name is already used!", kM)})) {
+                                   {report_text("%cCThat name is already used!", kM)})) {
                     state.report_cancel();
                     return 0xFF;
                 }
@@ -264,15 +260,16 @@ int recover_lost_chains(DiskCheckState& state) {
             }
             ++found;
             const int n = static_cast<int>(chain.blocks.size());
-            const std::string line = format(" -> Found %3d block chain at %3d,%-3d ... ", n, t, s);
+            const std::string line =
+                report_text(" -> Found %3d block chain at %3d,%-3d ... ", n, t, s);
             if (state.scan_only) {
                 state.say(line);
                 continue;
             }
             const QuestionAnswer answer = state.question(
-                " Found Chain ", {format("%cCFound %lu block chain (track %d, sector %d)", kM,
-                                         static_cast<unsigned long>(n), t, s),
-                                  format("%cBRecover the chain?", kM)});
+                " Found Chain ", {report_text("%cCFound %lu block chain (track %d, sector %d)", kM,
+                                              static_cast<unsigned long>(n), t, s),
+                                  report_text("%cBRecover the chain?", kM)});
             if (answer == QuestionAnswer::kCancel) {
                 return 0xFF;
             }
@@ -283,13 +280,14 @@ int recover_lost_chains(DiskCheckState& state) {
             }
             formats::NameRequest request;
             request.title = " Enter New Name ";
-            request.lines = {format("Recovering a %d block chain.", n),
+            request.lines = {report_text("Recovering a %d block chain.", n),
                              "Please enter a name for it..."};
-            request.name = format("file%7.7lu", static_cast<unsigned long>(++state.lost_number));
+            request.name =
+                report_text("file%7.7lu", static_cast<unsigned long>(++state.lost_number));
             request.max_length = static_cast<int>(de::kNameLength);
             std::string name;
             if (!ask_free_name(state, request, name,
-                               {format("%cCThat name is already used!", kM)})) {
+                               {report_text("%cCThat name is already used!", kM)})) {
                 state.report_cancel();
                 return 0xFF;
             }
@@ -307,9 +305,9 @@ int recover_lost_chains(DiskCheckState& state) {
                     state.write_failed = true;
                     return 0xFF;
                 }
-                state.prompter.message("",
-                                       {format("%cCThe directory is full in the disk image!", kM),
-                                        "No more lost chains can be recovered."});
+                state.prompter.message(
+                    "", {report_text("%cCThe directory is full in the disk image!", kM),
+                         "No more lost chains can be recovered."});
                 for (const BlockPos& p : chain.blocks) {
                     formats::free_block(state.image, state.options, p.track, p.sector);
                 }
@@ -341,7 +339,7 @@ int recover_lost_chains(DiskCheckState& state) {
     } else if (recovered == 0) {
         state.say("None recovered.");
     } else {
-        state.say(format("Recovered %d file%s", recovered, recovered == 1 ? "" : "s"));
+        state.say(report_text("Recovered %d file%s", recovered, recovered == 1 ? "" : "s"));
     }
     return state.cancelled ? 0xFF : 0;
 }
@@ -359,16 +357,17 @@ int compress_directory(DiskCheckState& state) {
     bool gaps = false;
     for (int t = state.image.directory_track, s = state.image.first_directory_sector; t != 0;) {
         if (t != state.image.directory_track || !state.valid(t, s)) {
-            state.prompter.message("", {format("%cCThe directory is not completely on track %i!",
-                                               kM, state.image.directory_track),
-                                        "Directory compression has been stopped!"});
+            state.prompter.message(
+                "", {report_text("%cCThe directory is not completely on track %i!", kM,
+                                 state.image.directory_track),
+                     "Directory compression has been stopped!"});
             return state.say(head + "stopped.") ? 0 : 0xFF;
         }
         const auto i = static_cast<std::size_t>(state.index(t, s));
         if (seen[i]) {
-            state.prompter.message("",
-                                   {format("%cCThe disk image contains a circular directory!", kM),
-                                    "Re-run CheckDisk and correct this problem first!"});
+            state.prompter.message(
+                "", {report_text("%cCThe disk image contains a circular directory!", kM),
+                     "Re-run CheckDisk and correct this problem first!"});
             return state.say(head + "stopped.") ? 0 : 0xFF;
         }
         seen[i] = true;
@@ -394,7 +393,7 @@ int compress_directory(DiskCheckState& state) {
         return state.say("Compressing directory... done. Directory already compressed") ? 0 : 0xFF;
     }
     const QuestionAnswer answer = state.question(
-        " Compress Directory ", {format("%cCDo you want to eliminate empty directory", kM),
+        " Compress Directory ", {report_text("%cCDo you want to eliminate empty directory", kM),
                                  "entries and free-up unused dir. track sectors?"});
     if (answer == QuestionAnswer::kCancel) {
         return 0xFF;
@@ -431,7 +430,8 @@ int compress_directory(DiskCheckState& state) {
     if (freed > 0 && !state.write_image_bam()) {
         return 0xFF;
     }
-    return state.say(head + format("done. %d sector%s recovered.", freed, freed == 1 ? "" : "s"))
+    return state.say(head +
+                     report_text("done. %d sector%s recovered.", freed, freed == 1 ? "" : "s"))
                ? 0
                : 0xFF;
 }
@@ -457,7 +457,7 @@ int clear_free_sectors(DiskCheckState& state) {
         return state.say(head + "no garbage found.") ? 0 : 0xFF;
     }
     const QuestionAnswer answer = state.question(
-        " Clear Unused Sectors ", {format("%cCDo you want unmapped (unused) sectors", kM),
+        " Clear Unused Sectors ", {report_text("%cCDo you want unmapped (unused) sectors", kM),
                                    "cleared out (by filling them with 0's)?"});
     if (answer == QuestionAnswer::kCancel) {
         return 0xFF;
@@ -465,7 +465,7 @@ int clear_free_sectors(DiskCheckState& state) {
     if (answer == QuestionAnswer::kNo) {
         return state.say(head + "garbage found... skipped.") ? 0 : 0xFF;
     }
-    state.prompter.begin_work(" Clear Sectors ", {format("%cCZeroing sectors...", kM)});
+    state.prompter.begin_work(" Clear Sectors ", {report_text("%cCZeroing sectors...", kM)});
     const Sector zero{};
     for (const BlockPos& p : garbage) {
         if (!state.write(p.track, p.sector, zero)) {

@@ -1,6 +1,7 @@
 #pragma once
 // The CheckDisk report: every line goes to the check window (with its page
 // pause) and, when logging, to the ".CHK" log beside the checked file.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,14 @@ class NewFileWrite;
 }  // namespace vellum::files
 
 namespace vellum::ops {
+
+// A report line or question text from a printf pattern.
+template <class... Values>
+std::string report_text(const char* pattern, Values... values) {
+    char text[512];
+    std::snprintf(text, sizeof text, pattern, values...);
+    return text;
+}
 
 // The page-pause text of the report window.
 extern const std::string_view kReportPauseText;

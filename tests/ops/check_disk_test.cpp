@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../formats/interop_tools.h"
+#include "check_fixture.h"
 #include "files/buffered_file.h"
 #include "formats/bam.h"
 #include "formats/cbm_layout.h"
@@ -39,41 +40,6 @@ using formats::test::run;
 using formats::test::write_host_file;
 using Bytes = std::vector<std::uint8_t>;
 
-// Answers every question the same way and keeps what it was shown.
-class RecordingCheckPrompter final : public CheckPrompter {
-  public:
-    explicit RecordingCheckPrompter(bool yes) : yes_(yes) {}
-    void message(std::string_view title, const std::vector<std::string>& lines) override {
-        messages.push_back(std::string(title) + (lines.empty() ? "" : lines[0]));
-    }
-    bool ask(std::string_view title, const std::vector<std::string>&, bool) override {
-        questions.push_back(std::string(title));
-        return yes_;
-    }
-    QuestionAnswer ask_yes_no_cancel(std::string_view title, const std::vector<std::string>& lines,
-                                     bool) override {
-        questions.push_back(std::string(title) + (lines.empty() ? "" : lines[0]));
-        return yes_ ? QuestionAnswer::kYes : QuestionAnswer::kNo;
-    }
-    void progress(std::string_view, std::string_view, int, int) override {}
-    formats::ExtendedDosAnswer ask_extended_dos(const formats::ExtendedDosQuestion& q) override {
-        return formats::ExtendedDosAnswer{-1, q.auto_detect};
-    }
-    GeosAnswer ask_geos_disk(std::string_view, const std::vector<std::string>&) override {
-        ++geos_questions;
-        return GeosAnswer::kYes;
-    }
-    void show_report_line(std::string_view text) override { report += without_markup(text) + "\n"; }
-
-    std::string report;
-    std::vector<std::string> questions;
-    std::vector<std::string> messages;
-    int geos_questions = 0;
-
-  private:
-    bool yes_;
-};
-
 struct Checked {
     ItemOutcome outcome;
     std::string report;
@@ -91,12 +57,16 @@ Checked check_file(
     run.settings.continuous = true;
     run.options.auto_detect_dos = true;
     run.wrap_io = std::move(wrap);
-    RecordingCheckPrompter prompter(yes);
+    test::Recorder prompter;
+    prompter.yes = yes;
     ReportWriter report(prompter, true);
     Checked c;
     c.outcome = check_item(table, path.string(), run, report, prompter);
     c.report = prompter.report;
-    c.questions = static_cast<int>(prompter.questions.size());
+    // The GEOS question comes before any check, scan-only too.
+    c.questions = static_cast<int>(
+        std::count_if(prompter.questions.begin(), prompter.questions.end(),
+                      [](const std::string& q) { return q != " Disk in GEOS Format "; }));
     return c;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../formats/interop_tools.h"
+#include "check_fixture.h"
 #include "files/buffered_file.h"
 #include "formats/gcr.h"
 #include "formats/new_image.h"
@@ -24,58 +25,13 @@ namespace vellum::ops {
 namespace {
 
 namespace fs = std::filesystem;
-using formats::QuestionAnswer;
 using formats::test::have_tool;
 using formats::test::quote;
 using formats::test::read_host_file;
 using formats::test::run;
 using formats::test::write_host_file;
+using test::Recorder;
 using Bytes = std::vector<std::uint8_t>;
-
-class Recorder final : public CheckPrompter {
-  public:
-    void message(std::string_view title, const std::vector<std::string>& lines) override {
-        messages.push_back(std::string(title) + (lines.empty() ? "" : without_markup(lines[0])));
-    }
-    bool ask(std::string_view title, const std::vector<std::string>& lines, bool) override {
-        questions.push_back(std::string(title) + (lines.empty() ? "" : without_markup(lines[0])));
-        return yes;
-    }
-    QuestionAnswer ask_yes_no_cancel(std::string_view title, const std::vector<std::string>& lines,
-                                     bool) override {
-        questions.push_back(std::string(title) + (lines.empty() ? "" : without_markup(lines[0])));
-        return yes ? QuestionAnswer::kYes : QuestionAnswer::kNo;
-    }
-    void progress(std::string_view, std::string_view, int, int) override {}
-    formats::ExtendedDosAnswer ask_extended_dos(const formats::ExtendedDosQuestion& q) override {
-        return formats::ExtendedDosAnswer{-1, q.auto_detect};
-    }
-    GeosAnswer ask_geos_disk(std::string_view title, const std::vector<std::string>&) override {
-        questions.push_back(std::string(title));
-        return geos;
-    }
-    void show_report_line(std::string_view text) override { report += without_markup(text) + "\n"; }
-    int report_page_lines() override { return page_lines; }
-    int report_pause(std::string_view text) override {
-        report += "<pause " + without_markup(text) + ">\n";
-        const int key = pause_keys.empty() ? ' ' : pause_keys.front();
-        if (!pause_keys.empty()) {
-            pause_keys.pop_front();
-        }
-        return key;
-    }
-    void report_end(std::string_view text) override {
-        report += "<end " + without_markup(text) + ">\n";
-    }
-
-    bool yes = true;
-    GeosAnswer geos = GeosAnswer::kYes;
-    int page_lines = 0;
-    std::deque<int> pause_keys;
-    std::string report;
-    std::vector<std::string> questions;
-    std::vector<std::string> messages;
-};
 
 class CheckImages : public ::testing::Test {
   protected:
