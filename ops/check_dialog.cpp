@@ -134,6 +134,26 @@ int ScreenCheckPrompter::open_report() {
     return window_;
 }
 
+namespace {
+
+// The report window keeps emphasis and underline; its lines start at the left.
+std::string without_alignment(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == formats::kMarkup && i + 1 < text.size()) {
+            const char code = text[i + 1];
+            if (code == 'C' || code == 'L' || code == 'R' || code == 'E') {
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace
+
 void ScreenCheckPrompter::show_report_line(std::string_view text) {
     const int h = open_report();
     if (h == 0) {
@@ -144,7 +164,7 @@ void ScreenCheckPrompter::show_report_line(std::string_view text) {
     if (w->cursor_col != 0 || w->cursor_row != 0) {
         ui::print_text(ui_, h, "\n");
     }
-    ui::print_text(ui_, h, text);
+    ui::print_text(ui_, h, without_alignment(text));
 }
 
 int ScreenCheckPrompter::report_page_lines() {

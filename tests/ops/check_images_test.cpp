@@ -131,6 +131,20 @@ TEST_F(CheckImages, CleanToolImagesNeedNoRepair) {
     }
 }
 
+TEST_F(CheckImages, AnX64ShowsItsHeader) {
+    formats::NewImageSettings settings;
+    settings.kind = formats::NewImageKind::kX64;
+    write_host_file(dir_ / "new.x64", formats::build_new_image(settings));
+    Recorder p;
+    CheckRun r = plain_run(false);
+    EXPECT_EQ(check({"new.x64"}, r, p).problems, 0) << p.report;
+    for (const char* line : {"  X64 signature: 43 15 41 64 (verified)", "      Disk type: 1541",
+                             "Tracks in image: 35", "# of disk sides: 1", "Has error bytes: No",
+                             "BAM and \"Blocks free\" count OK (664 free)."}) {
+        EXPECT_NE(p.report.find(line), std::string::npos) << line << "\n" << p.report;
+    }
+}
+
 TEST_F(CheckImages, AnEmptyNewD64HasSixHundredSixtyFourFree) {
     formats::NewImageSettings settings;
     settings.disk_name = "EMPTY";
