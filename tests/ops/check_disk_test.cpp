@@ -146,6 +146,7 @@ struct DamageRow {
     const char* expect;                // a line of the scan-only report holds it
     std::vector<std::string> touched;  // files whose bytes may change
     bool problem = true;               // false: the damage is sound and nothing is reported
+    const char* repaired = "";         // a line of the "Yes to all" report holds it
 };
 
 void PrintTo(const DamageRow& row, std::ostream* os) {
@@ -341,6 +342,7 @@ TEST_P(CheckDiskDamage, ReportedKeptAndRepaired) {
     // "Yes to all": repaired, then clean.
     const Checked repaired = check_file(path, true, true);
     EXPECT_NE(repaired.outcome.status, ItemStatus::kCouldNotCheck) << repaired.report;
+    EXPECT_NE(repaired.report.find(row.repaired), std::string::npos) << repaired.report;
     const Checked again = check_file(path, false, true);
     EXPECT_EQ(again.outcome.problems, 0) << repaired.report << "\n--- second check:\n"
                                          << again.report;
@@ -400,6 +402,30 @@ void put_entry(Image& img, const std::string& name, std::uint8_t type, int t, in
         }
     }
     ADD_FAILURE() << "directory full";
+}
+
+// Marks a 1541 block free in the BAM.
+void free_in_bam(Image& img, BlockPos p) {
+    std::uint8_t* entry = img.at(18, 0) + 4 + 4 * (p.track - 1);
+    const auto bit = static_cast<std::uint8_t>(1u << (p.sector % 8));
+    if ((entry[1 + p.sector / 8] & bit) == 0) {
+        entry[1 + p.sector / 8] |= bit;
+        ++entry[0];
+    }
+}
+
+// Scratches a file as the drive does (type 0, blocks freed); `forget`
+// clears the whole entry, so that only its chain is left.
+void scratch(Image& img, const std::string& name, bool forget) {
+    for (const BlockPos& p : img.chain(name)) {
+        free_in_bam(img, p);
+    }
+    std::uint8_t* e = img.entry(name);
+    if (forget) {
+        std::fill(e + 2, e + 32, 0);
+    } else {
+        e[2] = 0;
+    }
 }
 
 BlockPos nth(Image& img, const std::string& name, std::size_t k) {
@@ -519,6 +545,22 @@ const DamageRow kRows[] = {
      [](Image& i) { i.entry("F3")[2] = 0x02; },
      "Unclosed (SPLAT) file",
      {}},
+    // The extended scan: a scratched file comes back whole, a chain
+    // without an entry under a new name.
+    {"DeletedFileRecovered",
+     Base::kD64,
+     [](Image& i) { scratch(i, "F3", false); },
+     "appears ok",
+     {},
+     false,
+     "Found   1 block file \"F3\"             ... recovered."},
+    {"LostChainRecovered",
+     Base::kD64,
+     [](Image& i) { scratch(i, "F7", true); },
+     "appears ok",
+     {"F7"},
+     false,
+     "block chain at   4,19  ... recovered \"FILE0000001\""},
     // Size.
     {"ThreeBytesShort",
      Base::kD64,
