@@ -145,6 +145,51 @@ TEST_F(CheckImages, AnX64ShowsItsHeader) {
     }
 }
 
+TEST_F(CheckImages, TheExtendedScanCompressesTheDirectoryAndZeroesFreeSectors) {
+    formats::test::DiskBuilder b(formats::kContainerD64);
+    for (int i = 0; i < 10; ++i) {
+        b.add_file("F" + std::to_string(i), 0x82, formats::test::pattern_bytes(100, i));
+    }
+    // Eight entries emptied in place (their blocks stay used by nobody: the
+    // BAM repair frees them), and garbage in a free block.
+    for (int slot = 1; slot < 8; ++slot) {
+        b.sector(18, 1)[static_cast<std::size_t>(slot * 32 + 2)] = 0;
+    }
+    b.sector(30, 5)[100] = 0x55;
+    write_host_file(dir_ / "gaps.d64", b.bytes());
+    Recorder p;
+    CheckRun r = plain_run(true);
+    r.settings.extra_checks = true;
+    r.settings.find_deleted = false;
+    r.settings.find_lost_chains = false;
+    r.settings.compress_directory = true;
+    r.settings.zero_unused = true;
+    check({"gaps.d64"}, r, p);
+    // Errors were found (the BAM), so the directory is left alone this time.
+    EXPECT_NE(p.report.find("Skipping directory compression."), std::string::npos) << p.report;
+    EXPECT_NE(p.report.find("Checking unused sectors... garbage found... cleared."),
+              std::string::npos)
+        << p.report;
+    Recorder second;
+    check({"gaps.d64"}, r, second);
+    EXPECT_NE(second.report.find("Compressing directory... working... done. 1 sector recovered."),
+              std::string::npos)
+        << second.report;
+    Recorder third;
+    CheckRun scan = plain_run(false);
+    scan.settings.extra_checks = true;
+    scan.settings.find_deleted = false;
+    scan.settings.compress_directory = true;
+    scan.settings.zero_unused = true;
+    EXPECT_EQ(check({"gaps.d64"}, scan, third).problems, 0) << third.report;
+    EXPECT_NE(third.report.find("done. Directory already compressed"), std::string::npos)
+        << third.report;
+    EXPECT_NE(third.report.find("no garbage found."), std::string::npos) << third.report;
+    for (const char* name : {"\"F0\"", "\"F8\"", "\"F9\""}) {
+        EXPECT_NE(third.report.find(name), std::string::npos) << name << third.report;
+    }
+}
+
 TEST_F(CheckImages, AnEmptyNewD64HasSixHundredSixtyFourFree) {
     formats::NewImageSettings settings;
     settings.disk_name = "EMPTY";
