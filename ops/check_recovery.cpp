@@ -94,9 +94,26 @@ bool name_in_use(DiskCheckState& state, const std::string& name) {
     return false;
 }
 
+// The offered name itself when free, else it with "~n" at its end: an
+// answer taken as offered (no front end) is always usable.
+std::string free_variant(DiskCheckState& state, const std::string& typed) {
+    if (!typed.empty() && !name_in_use(state, petscii_from_typed(typed))) {
+        return typed;
+    }
+    for (int n = 1; n < 10000; ++n) {
+        const std::string tail = "~" + std::to_string(n);
+        const std::string candidate = typed.substr(0, de::kNameLength - tail.size()) + tail;
+        if (!name_in_use(state, petscii_from_typed(candidate))) {
+            return candidate;
+        }
+    }
+    return typed;
+}
+
 // Asks for a free name; false when cancelled.
 bool ask_free_name(DiskCheckState& state, formats::NameRequest request, std::string& name,
                    const std::vector<std::string>& taken_lines) {
+    request.name = free_variant(state, request.name);
     while (true) {
         const formats::NameAnswer answer = state.prompter.ask_name(request);
         if (answer.cancelled) {
@@ -111,7 +128,7 @@ bool ask_free_name(DiskCheckState& state, formats::NameRequest request, std::str
             name = petscii;
             return true;
         }
-        request.name = answer.name;
+        request.name = free_variant(state, answer.name);
     }
 }
 

@@ -554,6 +554,16 @@ const DamageRow kRows[] = {
      {},
      false,
      "Found   1 block file \"F3\"             ... recovered."},
+    {"DeletedFileNameTaken",
+     Base::kD64,
+     [](Image& i) {
+         scratch(i, "F3", false);
+         i.entry("F4")[6] = '3';  // F4 is called F3 now
+     },
+     "appears ok",
+     {"F3", "F4"},
+     false,
+     "Found   1 block file \"F3\"             ... recovered."},
     {"LostChainRecovered",
      Base::kD64,
      [](Image& i) { scratch(i, "F7", true); },
