@@ -494,6 +494,13 @@ const DamageRow kRows[] = {
      },
      "x-linked with \"F1\"",
      {"F0"}},
+    {"StartInsideAnotherChain", Base::kD64,
+     [](Image& i) {
+         const BlockPos p = nth(i, "F2", 3);
+         i.entry("F0")[3] = p.track;  // F0 comes first in the directory
+         i.entry("F0")[4] = p.sector;
+     },
+     "x-linked with \"F2\"", {"F0"}},
     {"FirstBlockZeroSizeTwo",
      Base::kD64,
      [](Image& i) {
