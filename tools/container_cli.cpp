@@ -9,7 +9,7 @@
 //                 [--slots N] [--blocks N] [--overwrite]
 //                 KIND: d64, x64, t64, lnx, d71, d81, d2m or g64
 //   container_cli NEW.ARK add TYPE NAME HOST [TYPE NAME HOST ...]   one run
-//   container_cli CARTRIDGE.CRT check [--repair]   --repair answers Yes
+//   container_cli IMAGE check [--repair] [--extended]   CheckDisk; --repair answers Yes
 //   container_cli ARCHIVE add TYPE NAME HOST [TYPE NAME HOST ...]
 //   container_cli ARCHIVE delete N
 //   container_cli ARCHIVE expand N             T64: files to make room for; LNX: blocks
@@ -97,7 +97,7 @@ int usage() {
         "       [--id ID] [--tracks 35|40] [--dos speed|dolphin|prologic] [--error-bytes]\n"
         "       [--pattern] [--slots N] [--blocks N] [--overwrite]\n"
         "       container_cli NEW.ARK add TYPE NAME HOST...\n"
-        "       container_cli FILE.CRT check [--repair]\n"
+        "       container_cli IMAGE check [--repair] [--extended]\n"
         "       container_cli pc64 DIR TYPE NAME HOST\n");
     return 2;
 }
