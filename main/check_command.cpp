@@ -96,6 +96,9 @@ void check_command(MainProgram& program) {
         what = panel.container_file;
         paths.push_back(path);
     }
+    const bool in_subdirectory = !panels::is_host_panel(panel) &&
+                                 panel.container_type == formats::kContainerD81 &&
+                                 panel.image.partition_depth > 0;
     if (paths.empty()) {
         return;
     }
@@ -106,6 +109,10 @@ void check_command(MainProgram& program) {
     }
     ops::store_check_settings(env->options, run.settings);
     run.options = panels::disk_options(env->options);
+    if (in_subdirectory) {
+        run.subdirectory = &panel.image;
+        run.subdirectory_path = paths.front();
+    }
     {
         ops::ScreenCheckPrompter prompter(*program.ui, env->prompter);
         ops::check_images(env->files, paths, run, prompter);

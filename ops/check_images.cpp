@@ -145,7 +145,11 @@ ItemStatus check_disk_item(formats::ImageIo& io, const formats::Detection& detec
                            ReportWriter& report, CheckPrompter& prompter, int& problems,
                            bool& write_failed) {
     formats::DiskImage image;
-    if (detection.error == formats::DetectError::kNone && is_disk_type(detection.type())) {
+    const bool subdirectory = run.subdirectory != nullptr && run.subdirectory_path == path &&
+                              run.subdirectory->partition_depth > 0;
+    if (subdirectory) {
+        image = *run.subdirectory;
+    } else if (detection.error == formats::DetectError::kNone && is_disk_type(detection.type())) {
         formats::prime_image_descriptor(image, detection.value);
     } else {
         // A short image: the geometry its name gives.
@@ -154,7 +158,9 @@ ItemStatus check_disk_item(formats::ImageIo& io, const formats::Detection& detec
             return ItemStatus::kCouldNotCheck;
         }
     }
-    formats::set_image_geometry(image, image.type);
+    if (!subdirectory) {
+        formats::set_image_geometry(image, image.type);
+    }
     if (image.forty_tracks) {
         std::array<std::uint8_t, formats::kSectorSize> bam{};
         io.read_at(formats::sector_position(image, image.directory_track, 0), bam);

@@ -10,6 +10,7 @@
 
 #include "files/buffered_file.h"
 #include "formats/container_type.h"
+#include "formats/disk_image.h"
 #include "formats/disk_options.h"
 #include "formats/image_io.h"
 #include "ops/check_disk_image.h"
@@ -41,6 +42,10 @@ struct CheckRun {
     CheckSettings settings;
     formats::DiskOptions options;
     bool geos_all = false;  // "All" was answered to the GEOS question
+    // The panel's descriptor when it shows a D81 sub-directory of `subdirectory_path`:
+    // that sub-directory is checked, the rest of the disk counting as used.
+    const formats::DiskImage* subdirectory = nullptr;
+    std::string subdirectory_path;
     // Tests put a writer of their own between the check and the copy it repairs.
     std::function<std::unique_ptr<formats::ImageIo>(formats::MemoryImage&)> wrap_io;
 };

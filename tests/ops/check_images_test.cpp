@@ -13,6 +13,8 @@
 #include "../formats/interop_tools.h"
 #include "check_fixture.h"
 #include "files/buffered_file.h"
+#include "formats/d81_subdirectory.h"
+#include "formats/format_disk.h"
 #include "formats/gcr.h"
 #include "formats/new_image.h"
 #include "formats/t64.h"
@@ -188,6 +190,38 @@ TEST_F(CheckImages, TheExtendedScanCompressesTheDirectoryAndZeroesFreeSectors) {
     for (const char* name : {"\"F0\"", "\"F8\"", "\"F9\""}) {
         EXPECT_NE(third.report.find(name), std::string::npos) << name << third.report;
     }
+}
+
+TEST_F(CheckImages, AD81SubDirectoryIsCheckedByItself) {
+    formats::test::DiskBuilder b(formats::kContainerD81);
+    b.add_file("TOP", 0x82, formats::test::pattern_bytes(3000, 1));
+    formats::MemoryImage io(b.bytes());
+    ASSERT_EQ(formats::build_d81_partition(io, b.image(), 50, 3, "SUB", {'S', 'D'}),
+              formats::FormatStatus::kDone);
+    b.bytes() = io.bytes();
+    for (int t = 50; t <= 52; ++t) {
+        for (int s = 0; s < 40; ++s) {
+            formats::allocate_block(b.image(), b.options(), t, s);
+        }
+    }
+    b.add_entry("SUB", 0x85, formats::BlockPos{50, 0}, 120);
+    write_host_file(dir_ / "sub.d81", b.bytes());
+
+    Recorder top;
+    CheckRun r = plain_run(false);
+    EXPECT_EQ(check({"sub.d81"}, r, top).problems, 0) << top.report;
+    EXPECT_NE(top.report.find("\"SUB\""), std::string::npos) << top.report;
+
+    formats::DiskImage inside = formats::test::make_geometry(formats::kContainerD81);
+    ASSERT_EQ(formats::enter_subdirectory(inside, 50, 120), 0);
+    Recorder sub;
+    r.subdirectory = &inside;
+    r.subdirectory_path = (dir_ / "sub.d81").string();
+    EXPECT_EQ(check({"sub.d81"}, r, sub).problems, 0) << sub.report;
+    // Only the sub-directory's own blocks are free: of its three tracks the
+    // two beside its directory track.
+    EXPECT_NE(sub.report.find("count OK (80 free)."), std::string::npos) << sub.report;
+    EXPECT_EQ(sub.report.find("\"TOP\""), std::string::npos) << sub.report;
 }
 
 TEST_F(CheckImages, AnEmptyNewD64HasSixHundredSixtyFourFree) {
