@@ -109,6 +109,7 @@ TEST_F(CheckImages, CleanToolImagesNeedNoRepair) {
         {"cbm.d64", "cbmconvert -v0 -n -D4 cbm.d64 a.prg b.seq", ""},
         {"rel.d64", "cbmconvert -v0 -D4 rel.d64 -p rel.r00", ""},
         {"cbm.d81", "cbmconvert -v0 -n -D8 cbm.d81 a.prg b.seq", ""},
+        {"rel.d81", "cbmconvert -v0 -D8 rel.d81 -p rel.r00", ""},
     };
     for (const Made& m : images) {
         if (std::string(m.command).empty()) {
