@@ -289,7 +289,7 @@ bool read_links(DiskCheckState& state) {
 
 // The sectors a short file lacks: reported, and padded on confirmation
 // (with a fresh header and BAM when those are gone). True when padded.
-bool check_missing_sectors(DiskCheckState& state, bool& header_written) {
+bool check_missing_sectors(DiskCheckState& state) {
     const std::uint64_t full =
         formats::image_size(state.image.type, state.image.tracks, false) + state.image.header_size;
     if (state.io.size() >= full) {
@@ -353,7 +353,6 @@ bool check_missing_sectors(DiskCheckState& state, bool& header_written) {
         state.write(state.image.directory_track, state.image.first_directory_sector,
                     first_directory);
         state.write_image_bam();
-        header_written = true;
     }
     state.say("corrected.");
     return true;
@@ -557,8 +556,7 @@ DiskCheckResult check_disk_image(formats::ImageIo& io, formats::DiskImage& image
     if (image.header_size != 0) {
         x64_lines(state);
     }
-    bool header_written = false;
-    const bool padded = check_missing_sectors(state, header_written);
+    const bool padded = check_missing_sectors(state);
     if (state.cancelled || state.write_failed) {
         return finish();
     }

@@ -3,6 +3,7 @@
 // file checks and the extended scan.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
