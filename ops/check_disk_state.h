@@ -18,6 +18,10 @@ namespace vellum::ops {
 
 using Sector = std::array<std::uint8_t, formats::kSectorSize>;
 
+inline formats::BlockPos pos(int track, int sector) {
+    return formats::BlockPos{static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(sector)};
+}
+
 // Owners of a block: none, the directory, or an entry (its ordinal + 1).
 inline constexpr int kOwnerNone = 0;
 inline constexpr int kOwnerDirectory = 1;

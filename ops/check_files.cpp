@@ -31,10 +31,6 @@ constexpr std::size_t kSideRecordLength = 0x03;
 constexpr std::size_t kSideTable = 0x04;
 constexpr std::size_t kSuperTable = 0x03;
 
-BlockPos pos(int track, int sector) {
-    return BlockPos{static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(sector)};
-}
-
 enum class Role { kData, kSide, kInfo, kIndex, kRecord, kPartition };
 
 struct Segment {
@@ -651,34 +647,33 @@ bool FileChecker::report_entry(EntryCheck& e) {
                 }
                 break;
             case 7:
-                f.status =
-                    report_text("bad start t/s link (%d/%d)", seg->fault.track, seg->fault.sector);
-                f.title = " Empty Partition ";
-                f.lines = {report_text("%cCThe partition %s is bad", kM, quoted.c_str()),
-                           "(bad initial track/sector values)",
-                           report_text("%cBRemove the partition entry?", kM)};
-                break;
             case 8:
-                f.status = "illegal partition size (0 blocks)";
-                f.title = " Zero-Block Partition ";
-                f.lines = {report_text("%cCThe partition %s is bad", kM, quoted.c_str()),
-                           "(size is zero blocks)",
-                           report_text("%cBRemove the partition entry?", kM)};
-                break;
             case 9:
-                f.status = "partition crosses directory";
-                f.title = " Partition Crosses Directory ";
-                f.lines = {report_text("%cCThe partition %s is bad", kM, quoted.c_str()),
-                           "(crosses the directory)",
-                           report_text("%cBAdjust the partition size?", kM)};
+            case 10: {
+                // The partition findings that share their first line.
+                struct PartitionFinding {
+                    const char* status;
+                    const char* title;
+                    const char* reason;
+                    const char* question;
+                };
+                static constexpr PartitionFinding kFindings[] = {
+                    {"bad start t/s link (%d/%d)", " Empty Partition ",
+                     "(bad initial track/sector values)", "Remove the partition entry?"},
+                    {"illegal partition size (0 blocks)", " Zero-Block Partition ",
+                     "(size is zero blocks)", "Remove the partition entry?"},
+                    {"partition crosses directory", " Partition Crosses Directory ",
+                     "(crosses the directory)", "Adjust the partition size?"},
+                    {"partition exceeds end-of-disk", " Partition Exceeds Disk ",
+                     "(size exceeds physical end of disk)", "Adjust the partition size?"},
+                };
+                const PartitionFinding& p = kFindings[seg->code - 7];
+                f.status = report_text(p.status, seg->fault.track, seg->fault.sector);
+                f.title = p.title;
+                f.lines = {report_text("%cCThe partition %s is bad", kM, quoted.c_str()), p.reason,
+                           report_text("%cB%s", kM, p.question)};
                 break;
-            case 10:
-                f.status = "partition exceeds end-of-disk";
-                f.title = " Partition Exceeds Disk ";
-                f.lines = {report_text("%cCThe partition %s is bad", kM, quoted.c_str()),
-                           "(size exceeds physical end of disk)",
-                           report_text("%cBAdjust the partition size?", kM)};
-                break;
+            }
             default: {
                 const std::string other = quoted_name(owner_name(seg->xlink_owner));
                 f.status = "x-linked with " + other;

@@ -22,10 +22,6 @@ namespace {
 
 constexpr char kM = formats::kMarkup;
 
-BlockPos pos(int track, int sector) {
-    return BlockPos{static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(sector)};
-}
-
 // A typed name as PETSCII: letters become the unshifted ones.
 std::string petscii_from_typed(std::string_view typed) {
     std::string out;
