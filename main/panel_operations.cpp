@@ -3,6 +3,7 @@
 #include <string>
 
 #include "loader/settings_block.h"
+#include "main/check_command.h"
 #include "main/command_line_row.h"
 #include "main/copy_command.h"
 #include "main/file_operations.h"
@@ -347,6 +348,7 @@ void install_panel_operations(KeyOperations& ops, MainProgram& program) {
     ops.toggle_tag = ops.move_cursor;
     ops.create_image = [&p](const Command&) { create_image_command(p); };
     ops.format_image = [&p](const Command&) { format_image_command(p); };
+    ops.check_image = [&p](const Command&) { check_command(p); };
     ops.make_directory = [&p](const Command&) { make_directory_command(p); };
     ops.convert_files = [&p](const Command&) { convert_panel_files(p, kConvertCode); };
     ops.copy_files = [&p](const Command&) { copy_or_move(p, kCopyCode); };

@@ -14,7 +14,7 @@
 //                 [--slots N] [--blocks N] [--overwrite]
 //                 KIND: d64, x64, t64, lnx, d71, d81, d2m or g64
 //   container_cli NEW.ARK add TYPE NAME HOST [TYPE NAME HOST ...]   one run
-//   container_cli CARTRIDGE.CRT check [--repair]   --repair answers Yes
+//   container_cli IMAGE check [--repair] [--extended]   CheckDisk; --repair answers Yes
 //   container_cli ARCHIVE add TYPE NAME HOST [TYPE NAME HOST ...]
 //   container_cli ARCHIVE delete N
 //   container_cli ARCHIVE expand N             T64: files to make room for; LNX: blocks
@@ -52,17 +52,13 @@
 #include "ops/image_prompter.h"
 #include "platform/cp437.h"
 
+// IMAGE check [--repair] [--extended] (container_cli_check.cpp).
+int check_command(int argc, char** argv);
+
 namespace {
 
 using namespace vellum;
 using namespace vellum::formats;
-
-std::string without_markup(std::string text) {
-    for (std::size_t at = text.find(kMarkup); at != std::string::npos; at = text.find(kMarkup)) {
-        text.erase(at, 2);
-    }
-    return text;
-}
 
 // Messages go to standard error, questions take their default (the Yes/No/
 // Cancel question its preset answer).
@@ -113,7 +109,7 @@ int usage() {
         "       [--id ID] [--tracks 35|40] [--dos speed|dolphin|prologic] [--error-bytes]\n"
         "       [--pattern] [--slots N] [--blocks N] [--overwrite]\n"
         "       container_cli NEW.ARK add TYPE NAME HOST...\n"
-        "       container_cli FILE.CRT check [--repair]\n"
+        "       container_cli IMAGE check [--repair] [--extended]\n"
         "       container_cli pc64 DIR TYPE NAME HOST\n");
     return 2;
 }
@@ -447,35 +443,6 @@ int write_new_ark(int argc, char** argv, Prompter& prompter) {
         return 1;
     }
     return 0;
-}
-
-// Report lines on standard output, without their markup.
-class PrintedReport final : public CheckReport {
-  public:
-    bool line(std::string_view text) override {
-        std::printf("%s\n", platform::cp437_to_utf8(without_markup(std::string(text))).c_str());
-        return true;
-    }
-};
-
-int check_cartridge(files::FileTable& table, const char* path, bool scan_only, Prompter& prompter) {
-    PrintedReport report;
-    if (scan_only) {
-        OpenFile file(table, path, "RB");
-        if (!file.ok()) {
-            std::fprintf(stderr, "%s: cannot open\n", path);
-            return 1;
-        }
-        FileImage io(table, file.handle(), false);
-        return check_cartridge_file(io, true, report, prompter) == 0 ? 0 : 1;
-    }
-    UpdateFile update(table, path);
-    if (!update.ok()) {
-        std::fprintf(stderr, "%s: cannot open\n", path);
-        return 1;
-    }
-    const int result = check_cartridge_file(update.io(), false, report, prompter);
-    return update.close() == 0 && result == 0 ? 0 : 1;
 }
 
 // FILE create KIND [options]: the image creation of F12 without a screen.
@@ -891,9 +858,8 @@ int run(int argc, char** argv) {
     if (command == "format") {
         return argc == 3 ? format_command(table, path, prompter) : usage();
     }
-    if (command == "check" && (argc == 3 || (argc == 4 && std::strcmp(argv[3], "--repair") == 0))) {
-        prompter.answer_yes = argc == 4;
-        return check_cartridge(table, path, argc == 3, prompter);
+    if (command == "check") {
+        return check_command(argc, argv);
     }
     if (command == "copy") {
         return argc >= 4 ? copy_command(table, argc, argv) : usage();
