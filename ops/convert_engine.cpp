@@ -333,6 +333,7 @@ class Run {
             }
             if (opened == SourceOpen::kSkip) {
                 ++outcome_.failures;
+                untag(row_index);
                 continue;
             }
             DestFile out{file.name,          file.type_text, file.type_byte,
@@ -427,14 +428,13 @@ class Run {
 
     void untag(int row) { outcome_.untag.push_back(row); }
 
-    // A file passed over: with its message a failure, silently (nothing to
-    // write) done with.
+    // A file passed over is processed and untagged like a converted one;
+    // with its message it also counts as a failure.
     void passed_over(DestStatus status, int row) {
         if (status == DestStatus::kSkip) {
             ++outcome_.failures;
-        } else {
-            untag(row);
         }
+        untag(row);
     }
 
     // The data loop: one block at a time, progress after each, Esc before

@@ -189,6 +189,17 @@ TEST_F(ConvertEngineTest, ExistingBinIsAskedAboutAndAllOverwritesTheRest) {
     EXPECT_EQ(read_host_file(dst("TWO")), pattern(700, 2));
 }
 
+TEST_F(ConvertEngineTest, FilesPassedOverAreUntaggedLikeConvertedOnes) {
+    write_host_file(src("a.d64"), two_file_image(formats::kContainerD64));
+    write_host_file(dst("ONE"), {1});
+    prompter_.format = kFormatBin;
+    prompter_.overwrite = {formats::OverwriteAnswer::kNo};
+    const ConvertOutcome out = convert(src("a.d64"), dst_dir());
+    EXPECT_EQ(read_host_file(dst("ONE")), Bytes{1});
+    EXPECT_EQ(read_host_file(dst("TWO")), pattern(700, 2));
+    EXPECT_EQ(out.untag.size(), 2u);
+}
+
 TEST_F(ConvertEngineTest, UniqueNamesKeepTheOldFile) {
     write_host_file(src("a.d64"), two_file_image(formats::kContainerD64));
     write_host_file(dst("ONE"), {1});
