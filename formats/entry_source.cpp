@@ -172,8 +172,8 @@ EntrySource refused(std::vector<std::string> message) {
 EntrySource cannot_open(const std::string& path) {
     EntrySource source;
     source.result = EntryOpen::kCannotOpen;
-    source.message = {centred("Can't open file for READ..."),
-                      centred(platform::utf8_to_cp437(path))};
+    // The file message box's text and name.
+    source.message = {centred("Can't open file for READ..."), platform::utf8_to_cp437(path)};
     return source;
 }
 
