@@ -1,0 +1,96 @@
+#pragma once
+// Opening the entry under the panel cursor for viewing or editing (F3, F4,
+// Alt-F4 and the menu commands 1051/1052, and the open results of the
+// command line): internal tool or configured external program, the size
+// rule of the editor, and the chaining from one tool to the next.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "editors/byte_search.h"
+#include "files/buffered_file.h"
+#include "formats/entry_source.h"
+#include "formats/image_io.h"
+#include "formats/prompter.h"
+
+namespace vellum::ui {
+struct Ui;
+}
+
+namespace vellum::editors {
+
+// Keys a tool answers to switch to another one.
+inline constexpr std::uint16_t kToolEditor = 0x6800;
+inline constexpr std::uint16_t kToolBasicListing = 0x6900;
+inline constexpr std::uint16_t kToolPrint = 0x6A00;
+inline constexpr std::uint16_t kToolDisassembler = 0x6B00;
+
+// Request keys.
+inline constexpr std::uint16_t kViewKey = 0x3D00;     // F3
+inline constexpr std::uint16_t kEditKey = 0x3E00;     // F4
+inline constexpr std::uint16_t kHexEditKey = 0x6B00;  // Alt-F4
+inline constexpr std::uint16_t kHexEditCommand = 1051;
+inline constexpr std::uint16_t kDiskHexEditCommand = 1052;
+// Open results of the command line ("@EDIT", "@VIEW", "@HEX").
+inline constexpr std::uint16_t kOpenResultEdit = 1;
+inline constexpr std::uint16_t kOpenResultView = 2;
+inline constexpr std::uint16_t kOpenResultHex = 3;
+
+// Files larger than this make F4 suggest the external editor.
+inline constexpr std::uint64_t kInternalEditorLimit = 64000;
+
+// The entry a tool runs on.
+struct ViewedFile {
+    formats::ImageIo* io = nullptr;  // its bytes, read-only; null for F4's new file
+    std::string shown_name;          // the "File:" row's name (CP437)
+    std::string host_path;  // a host file's path (tools that write reopen it); empty for entries
+};
+
+// The program-wide state of the viewers, kept from one run to the next.
+struct ViewerState {
+    bool text_show_blanks = false;
+    SearchPatterns text_search;
+};
+
+// The tools; each answers 0 or the key of the tool to switch to. An empty
+// hook does nothing (answers 0).
+struct ViewerHooks {
+    std::function<std::uint16_t(ViewedFile&)> text_editor;    // help topic 19 set before
+    std::function<std::uint16_t(ViewedFile&)> hex_editor;     // Alt-F4 outside disk images
+    std::function<std::uint16_t(ViewedFile&)> basic_listing;  // 0x6900
+    std::function<void(ViewedFile&)> print;                   // 0x6A00: the print command
+    std::function<void(ViewedFile&)> disassemble;             // 0x6B00: Shift-F4 on the file
+    std::function<void()> sector_editor;                      // Alt-F4 and 1052 in disk images
+    // The shell round trip of the command line for `line` and `key`; the
+    // typed line is put back by the caller's side afterwards.
+    std::function<void(const std::string& line, std::uint16_t key)> run_external;
+    // Replaced in tests: the text viewer itself (default: text_viewer).
+    std::function<std::uint16_t(ViewedFile&)> text_viewer;
+};
+
+// The configured external programs (settings texts; empty when none).
+struct ExternalPrograms {
+    std::string editor;      // "Use external Text editor:" (option 18)
+    std::string hex_editor;  // option 19
+    std::string viewer;      // option 20
+};
+
+struct EntryViewerRequest {
+    std::uint16_t key = kViewKey;  // F3, F4, Alt-F4, 1051, 1052, or an open result 1-3
+    formats::EntryLocation where;
+    bool entry_is_directory = false;
+    ExternalPrograms external;
+    std::string temp_directory;  // for decoded members
+};
+
+// The command line for an external program: the command, a blank and the
+// path quoted for the shell ('...' with '\'' inside).
+std::string external_command_line(const std::string& command, const std::string& path);
+std::string shell_quoted(const std::string& text);
+
+// Runs the dispatch; answers the last tool's key (0 when the chain ended).
+std::uint16_t open_entry_viewer(ui::Ui& ui, files::FileTable& files,
+                                const EntryViewerRequest& request, ViewerHooks& hooks,
+                                ViewerState& state, formats::Prompter& prompter);
+
+}  // namespace vellum::editors
