@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vellum::main {
 
 struct KeyOperations;
 struct MainProgram;
+
+// Both paths name the same host directory.
+bool same_host_directory(const std::string& a, const std::string& b);
 
 void install_file_operations(KeyOperations& ops, MainProgram& program);
 
