@@ -79,8 +79,11 @@ uint16_t ask_destination(ui::Ui& ui, std::string_view shown_name) {
         return pk::kKeyEsc;
     }
     ui::print_text(ui, h,
-                   "\n" + ui::shorten_file_name(shown_name, kWidth) +
-                       " selected.\nWhere do you want to DeTokenize this file?");
+                   "\n\xF7"
+                   "C" +
+                       ui::shorten_file_name(shown_name, kWidth) +
+                       " selected.\n\xF7"
+                       "CWhere do you want to DeTokenize this file?");
     ui::button_row(ui, h, {"Screen", "File", "Cancel"}, 0);
     uint16_t answer = ui::run_dialog(ui, h);
     while (answer != 'S' && answer != 'F' && answer != pk::kKeyEsc) {

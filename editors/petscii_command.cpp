@@ -68,7 +68,7 @@ void add_radio(ui::Ui& ui, int handle, int y, int group, int index, std::string_
     ui::reset_template(ui);
     ui::Control& c = ui.control_template;
     c.type = ui::kRadioButton;
-    c.x = 2;
+    c.x = 0;
     c.y = static_cast<uint8_t>(y);
     c.gid = static_cast<uint8_t>(group);
     c.lowlimit = static_cast<uint16_t>(index);
@@ -83,7 +83,7 @@ void add_check(ui::Ui& ui, int handle, int y, std::string_view label, uint8_t* v
     ui::reset_template(ui);
     ui::Control& c = ui.control_template;
     c.type = ui::kCheckBox;
-    c.x = 2;
+    c.x = 0;
     c.y = static_cast<uint8_t>(y);
     c.name = std::string(label);
     c.var = value;
