@@ -7,6 +7,16 @@ OutputFile::OutputFile(const std::string& target) : file_(target) {
 }
 
 void OutputFile::write(std::string_view bytes) {
+    if (bytes.size() >= kBufferSize) {
+        // Large pieces go out as they are.
+        flush();
+        if (error_ == 0) {
+            error_ = file_.write_at(written_, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                    bytes.size());
+            written_ += bytes.size();
+        }
+        return;
+    }
     buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
     if (buffer_.size() >= kBufferSize) {
         flush();

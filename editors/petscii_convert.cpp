@@ -33,6 +33,23 @@ PetsciiTable make_table(std::initializer_list<Range> ranges) {
     return table;
 }
 
+// A table as the bytes each source byte writes (none, one, or CR LF): the
+// first byte in bits 0-7, the second in bits 8-15, the count from bit 16.
+using ExpansionTable = std::array<std::uint32_t, 256>;
+constexpr int kCountShift = 16;
+
+ExpansionTable expanded(const PetsciiTable& table) {
+    ExpansionTable out{};
+    for (std::size_t b = 0; b < table.size(); ++b) {
+        if (table[b] == kLineEnd) {
+            out[b] = kCr | kLf << 8 | 2u << kCountShift;
+        } else if (table[b] < kDropByte) {
+            out[b] = table[b] | 1u << kCountShift;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string_view text_style_name(TextStyle style) {
@@ -49,20 +66,29 @@ std::string_view text_style_name(TextStyle style) {
     return {};
 }
 
+// clang-format off
 const PetsciiTable& standard_petscii_table() {
     static const PetsciiTable table = make_table({
-        {0x0A, 0x0A, kLineEnd}, {0x0D, 0x0D, kLineEnd}, {0xFF, 0xFF, kLineEnd},
-        {0x20, 0x40, 0x20},     {0x41, 0x5A, 0x61},     {0x5B, 0x60, 0x5B},
-        {0x61, 0x7A, 0x41},     {0x85, 0x85, 0x84},                          // ä
-        {0x86, 0x86, 0x94},                                                  // ö
-        {0x87, 0x87, 0x81},                                                  // ü
-        {0x88, 0x88, 0xE1},                                                  // ß
-        {0x89, 0x89, 0x8E},                                                  // Ä
-        {0x8A, 0x8A, 0x99},                                                  // Ö
-        {0x8B, 0x8B, 0x9A},                                                  // Ü
-        {0x8C, 0x8C, 0x15},                                                  // §
-        {0xA0, 0xA0, 0x20},     {0xA4, 0xA4, 0x5F},     {0xA5, 0xA5, 0xF8},  // °
-        {0xC1, 0xDA, 0x41},     {0xDE, 0xDE, 0xE3},                          // π
+        {0x0A, 0x0A, kLineEnd},
+        {0x0D, 0x0D, kLineEnd},
+        {0xFF, 0xFF, kLineEnd},
+        {0x20, 0x40, 0x20},
+        {0x41, 0x5A, 0x61},  // lower-case letters
+        {0x5B, 0x60, 0x5B},
+        {0x61, 0x7A, 0x41},  // capitals
+        {0x85, 0x85, 0x84},  // a umlaut
+        {0x86, 0x86, 0x94},  // o umlaut
+        {0x87, 0x87, 0x81},  // u umlaut
+        {0x88, 0x88, 0xE1},  // sharp s
+        {0x89, 0x89, 0x8E},  // A umlaut
+        {0x8A, 0x8A, 0x99},  // O umlaut
+        {0x8B, 0x8B, 0x9A},  // U umlaut
+        {0x8C, 0x8C, 0x15},  // section sign
+        {0xA0, 0xA0, 0x20},
+        {0xA4, 0xA4, 0x5F},
+        {0xA5, 0xA5, 0xF8},  // degree sign
+        {0xC1, 0xDA, 0x41},
+        {0xDE, 0xDE, 0xE3},  // pi
     });
     return table;
 }
@@ -75,13 +101,13 @@ const PetsciiTable& low_petscii_table() {
         {0xFF, 0xFF, kLineEnd},
         {0x20, 0x60, 0x20},
         {0x61, 0x7A, 0x41},
-        {0x65, 0x65, 0x84},  // ä
-        {0x76, 0x76, 0x94},  // ö
-        {0x78, 0x78, 0x81},  // ü
-        {0x79, 0x79, 0x8E},  // Ä
-        {0x7A, 0x7A, 0x99},  // Ö
-        {0x7B, 0x7B, 0x9A},  // Ü
-        {0x7C, 0x7C, 0xE1},  // ß
+        {0x65, 0x65, 0x84},  // a umlaut
+        {0x76, 0x76, 0x94},  // o umlaut
+        {0x78, 0x78, 0x81},  // u umlaut
+        {0x79, 0x79, 0x8E},  // A umlaut
+        {0x7A, 0x7A, 0x99},  // O umlaut
+        {0x7B, 0x7B, 0x9A},  // U umlaut
+        {0x7C, 0x7C, 0xE1},  // sharp s
         {0xA0, 0xA0, 0x20},
         {0xA4, 0xA4, 0x5F},
         {0xC1, 0xDA, 0x41},
@@ -90,6 +116,7 @@ const PetsciiTable& low_petscii_table() {
     });
     return table;
 }
+// clang-format on
 
 TextStyle detect_text_style(std::span<const std::uint8_t> head, std::uint64_t file_length) {
     const std::span<const std::uint8_t> part = head.first(std::min(head.size(), kStyleTestBytes));
@@ -124,12 +151,8 @@ std::uint8_t* TextConverter::plain_byte(std::uint8_t b, std::uint8_t* out) {
     return out;
 }
 
-void TextConverter::convert(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
-    // At most two bytes out for each byte in.
-    const std::size_t start = out.size();
-    out.resize(start + 2 * in.size());
-    std::uint8_t* const first = out.data() + start;
-    std::uint8_t* p = first;
+std::size_t TextConverter::convert(std::span<const std::uint8_t> in, std::uint8_t* out) {
+    std::uint8_t* p = out;
     switch (style_) {
         case TextStyle::kDosText:
             for (const std::uint8_t b : in) {
@@ -146,22 +169,26 @@ void TextConverter::convert(std::span<const std::uint8_t> in, std::vector<std::u
             break;
         case TextStyle::kStandardPetscii:
         case TextStyle::kLowPetscii: {
-            const PetsciiTable& table = style_ == TextStyle::kStandardPetscii
-                                            ? standard_petscii_table()
-                                            : low_petscii_table();
+            static const ExpansionTable standard = expanded(standard_petscii_table());
+            static const ExpansionTable low = expanded(low_petscii_table());
+            const ExpansionTable& table = style_ == TextStyle::kStandardPetscii ? standard : low;
+            // Both bytes are always stored; the length says how many count.
             for (const std::uint8_t b : in) {
-                const std::uint16_t r = table[b];
-                if (r < kDropByte) {
-                    *p++ = static_cast<std::uint8_t>(r);
-                } else if (r == kLineEnd) {
-                    *p++ = kCr;
-                    *p++ = kLf;
-                }
+                const std::uint32_t e = table[b];
+                p[0] = static_cast<std::uint8_t>(e);
+                p[1] = static_cast<std::uint8_t>(e >> 8);
+                p += e >> kCountShift;
             }
             break;
         }
     }
-    out.resize(start + static_cast<std::size_t>(p - first));
+    return static_cast<std::size_t>(p - out);
+}
+
+void TextConverter::convert(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
+    const std::size_t start = out.size();
+    out.resize(start + 2 * in.size());
+    out.resize(start + convert(in, out.data() + start));
 }
 
 }  // namespace vellum::editors

@@ -40,6 +40,8 @@ TextStyle detect_text_style(std::span<const std::uint8_t> head, std::uint64_t fi
 class TextConverter {
   public:
     explicit TextConverter(TextStyle style) : style_(style) {}
+    // Writes at most two bytes for each byte in to `out`; answers the count.
+    std::size_t convert(std::span<const std::uint8_t> in, std::uint8_t* out);
     void convert(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out);
 
   private:
@@ -58,8 +60,7 @@ std::uint64_t convert_text_stream(formats::ImageIo& source, TextStyle style, Sin
                                   Progress&& progress) {
     constexpr std::size_t kBlock = 64 * 1024;
     std::vector<std::uint8_t> in(kBlock);
-    std::vector<std::uint8_t> out;
-    out.reserve(kBlock * 2);
+    std::vector<std::uint8_t> out(kBlock * 2);
     TextConverter converter(style);
     std::uint64_t offset = 0;
     const std::uint64_t length = source.size();
@@ -69,9 +70,9 @@ std::uint64_t convert_text_stream(formats::ImageIo& source, TextStyle style, Sin
             break;
         }
         offset += n;
-        out.clear();
-        converter.convert(std::span<const std::uint8_t>(in.data(), n), out);
-        sink(std::span<const std::uint8_t>(out));
+        const std::size_t made =
+            converter.convert(std::span<const std::uint8_t>(in.data(), n), out.data());
+        sink(std::span<const std::uint8_t>(out.data(), made));
         progress(offset, length);
     }
     return offset;
