@@ -1,12 +1,11 @@
 #include "editors/basic_listing_command.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 
 #include "editors/basic_listing.h"
 #include "editors/output_file.h"
+#include "editors/output_names.h"
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "ui/clock.h"
@@ -39,19 +38,6 @@ constexpr int kLoadAddressLabelColumn = 62;
 constexpr int kLoadAddressColumn = 75;
 // Rows a page keeps after a key other than PgDn.
 constexpr int kRowsKeptAfterKey = 5;
-
-std::string join_directory(const std::string& directory, const std::string& name) {
-    if (directory.empty() || directory.back() == '/') {
-        return directory + name;
-    }
-    return directory + "/" + name;
-}
-
-// The host name without its last extension; a leading dot is no extension.
-std::string base_of(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    return std::string(dot == std::string::npos || dot == 0 ? name : name.substr(0, dot));
-}
 
 // An unframed row or area that gives back what it covers when it closes.
 int open_saved_area(ui::Ui& ui, int left, int top, int width, int height) {
@@ -244,21 +230,6 @@ class FileListing final : public ListingOutput {
     int last_percent_ = 255;
 };
 
-bool exists(const std::string& path, bool& is_directory) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        return false;
-    }
-    is_directory = S_ISDIR(st.st_mode);
-    return true;
-}
-
-// The output path as typed: relative names lie in the default directory.
-std::string typed_path(const std::string& typed, const std::string& directory) {
-    const std::string path = pk::cp437_to_utf8(typed);
-    return !path.empty() && path.front() == '/' ? path : join_directory(directory, path);
-}
-
 bool list_to_file(ui::Ui& ui, formats::Prompter& prompter, BasicLister& lister,
                   const BasicListingSource& source) {
     formats::NameRequest request;
@@ -272,11 +243,11 @@ bool list_to_file(ui::Ui& ui, formats::Prompter& prompter, BasicLister& lister,
             return false;
         }
         request.name = answer.name;
-        const std::string path = typed_path(answer.name, source.output_directory);
+        const std::string path = typed_output_path(answer.name, source.output_directory);
         const std::string shown = pk::utf8_to_cp437(path);
         bool is_directory = false;
         bool replace = false;
-        if (exists(path, is_directory)) {
+        if (path_exists(path, &is_directory)) {
             const formats::OverwriteAnswer overwrite =
                 is_directory ? formats::OverwriteAnswer::kNo : prompter.ask_file_exists(shown);
             if (overwrite == formats::OverwriteAnswer::kCancel) {
@@ -319,10 +290,7 @@ bool list_to_file(ui::Ui& ui, formats::Prompter& prompter, BasicLister& lister,
 
 std::string basic_output_name(const formats::EntryLocation& where,
                               const formats::C64NameOptions& names) {
-    const std::string base = where.container_type == 0 ? base_of(where.host_name)
-                                                       : formats::reduce_to_host_name(
-                                                             where.entry.name_view(), false, names);
-    return base + ".BAS";
+    return output_base_name(where, names) + ".BAS";
 }
 
 namespace {

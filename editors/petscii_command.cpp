@@ -1,12 +1,11 @@
 #include "editors/petscii_command.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
 
 #include "editors/output_file.h"
+#include "editors/output_names.h"
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "ui/controls.h"
@@ -45,23 +44,6 @@ constexpr int kUniqueNameTries = 1000;
 constexpr int kBoxWidth = 52;
 constexpr int kBoxHeight = 13;
 constexpr int kScaleRow = 9;
-
-std::string join_directory(const std::string& directory, std::string_view name) {
-    if (directory.empty() || directory.back() == '/') {
-        return directory + std::string(name);
-    }
-    return directory + "/" + std::string(name);
-}
-
-std::string base_of(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    return std::string(dot == std::string::npos || dot == 0 ? name : name.substr(0, dot));
-}
-
-bool path_exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 void add_radio(ui::Ui& ui, int handle, int y, int group, int index, std::string_view label,
                uint8_t* value) {
@@ -196,8 +178,8 @@ NameStep choose_destination(ui::Ui& ui, files::FileTable& files, formats::Prompt
                             const PetsciiRequest& request, const formats::EntryLocation& where,
                             std::string_view shown_name, RunState& state,
                             formats::EntrySource& source, std::string& path, bool& replace) {
-    path = join_directory(request.destination_directory, petscii_output_base(where, request.names) +
-                                                             std::string(kOutputExtension));
+    path = join_directory(request.destination_directory,
+                          output_base_name(where, request.names) + std::string(kOutputExtension));
     bool ask = !state.auto_convert;
     for (;;) {
         if (ask) {
@@ -210,9 +192,7 @@ NameStep choose_destination(ui::Ui& ui, files::FileTable& files, formats::Prompt
             if (answer.cancelled || answer.name.empty()) {
                 return NameStep::kEnd;
             }
-            const std::string typed = pk::cp437_to_utf8(answer.name);
-            path =
-                typed.front() == '/' ? typed : join_directory(request.destination_directory, typed);
+            path = typed_output_path(answer.name, request.destination_directory);
         }
         if (source.io == nullptr) {
             source = formats::open_entry_source(files, where, prompter, request.temp_directory);
@@ -243,12 +223,13 @@ NameStep choose_destination(ui::Ui& ui, files::FileTable& files, formats::Prompt
             const std::size_t slash = path.rfind('/');
             const std::string directory = path.substr(0, slash + 1);
             const std::string name = path.substr(slash + 1);
+            // The base and the extension split as for any host name.
             const std::size_t dot = name.rfind('.');
-            const std::string extension =
-                dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+            const std::size_t base_end = dot == std::string::npos || dot == 0 ? name.size() : dot;
+            const std::string extension = name.substr(base_end);
             for (int attempt = 0; attempt < kUniqueNameTries; ++attempt) {
                 const std::string candidate =
-                    directory + request.unique_base(base_of(name)) + extension;
+                    directory + request.unique_base(name.substr(0, base_end)) + extension;
                 if (!path_exists(candidate)) {
                     path = candidate;
                     return NameStep::kOk;
@@ -275,13 +256,6 @@ NameStep choose_destination(ui::Ui& ui, files::FileTable& files, formats::Prompt
 }
 
 }  // namespace
-
-std::string petscii_output_base(const formats::EntryLocation& where,
-                                const formats::C64NameOptions& names) {
-    return where.container_type == 0
-               ? base_of(where.host_name)
-               : formats::reduce_to_host_name(where.entry.name_view(), false, names);
-}
 
 std::vector<int> petscii_work_list(const PetsciiRequest& request, bool& all_directories) {
     all_directories = false;

@@ -53,11 +53,6 @@ struct PetsciiOutcome {
     bool refresh = false;  // the panels are read again
 };
 
-// The destination's base name: a host file's base name, or a container
-// entry's C64 name reduced to a host name.
-std::string petscii_output_base(const formats::EntryLocation& where,
-                                const formats::C64NameOptions& names);
-
 // The rows a run converts, in panel order: the tagged files or, with nothing
 // tagged, the cursor entry. `all_directories` is set when rows are tagged but
 // every one is a directory.
