@@ -236,6 +236,30 @@ TEST_F(BasicPetsciiSession, ShiftF9AsksTheNameAndMakesUniqueNames) {
     EXPECT_EQ(file(made), "plain text");
 }
 
+TEST_F(BasicPetsciiSession, ShiftF9ConvertsATaggedDiskEntry) {
+    if (std::system("command -v cc1541 >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "cc1541 is not installed";
+    }
+    write("t.seq", Bytes{0x48, 0x45, 0x4C, 0x4C, 0x4F, 0x0D, 0xD7, 0x4F, 0x52, 0x4C, 0x44});
+    const std::string make = "cd '" + work_ +
+                             "' && timeout 20 cc1541 -q -n disk -i id -f text -w t.seq -f other "
+                             "-w t.seq game.d64 >/dev/null 2>&1 && rm t.seq";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    // Open game.d64 on the left, tag its first file; the right panel shows
+    // the work directory. Enter takes the detected style, Enter the name.
+    ASSERT_EQ(run("key Esc\nkey Home\nkey Down\nkey Enter\nkey Home\nkey Down\nkey Ins\n"
+                  "key Shift-F9\nsnap dialog\nkey Enter\nkey Enter\nsnap after\n"),
+              0)
+        << err_;
+    EXPECT_NE(snapshot("dialog").find("selected."), std::string::npos) << snapshot("dialog");
+    const std::vector<std::string> all = names(work_);
+    ASSERT_EQ(all.size(), 2u) << snapshot("after");
+    const std::string made = all[0] == "game.d64" ? all[1] : all[0];
+    EXPECT_EQ(fs::path(made).extension(), ".DOS");
+    EXPECT_TRUE(made.substr(0, 4) == "text" || made.substr(0, 4) == "TEXT") << made;
+    EXPECT_EQ(file(made), "hello\r\nWorld");
+}
+
 TEST_F(BasicPetsciiSession, ShiftF9OnTaggedDirectoriesOnlySaysSo) {
     fs::create_directory(work_ + "/sub");
     write("a.txt", std::string("x"));
