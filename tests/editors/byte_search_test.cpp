@@ -71,6 +71,7 @@ struct SearchCase {
     bool fold;
     std::size_t buffer;
     SearchEnd end;
+    std::string in_file = "Needle";
 };
 
 TEST(ByteSearch, FindsMatchesAtBoundariesAndTheLastByte) {
@@ -86,13 +87,18 @@ TEST(ByteSearch, FindsMatchesAtBoundariesAndTheLastByte) {
         {"start within the pattern's length of the end", 5000, 4994, 4995, false, 2000,
          SearchEnd::kNotFound},
         {"folded", 5000, 3000, 0, true, 16384, SearchEnd::kFound},
+        {"folded, lower-case first letter", 5000, 3000, 0, true, 2000, SearchEnd::kFound, "nEEDLE"},
+        {"folded, an earlier upper-case candidate", 5000, 10, 0, true, 2000, SearchEnd::kFound,
+         "neEdLe"},
+        {"case sensitive refuses another case", 5000, 3000, 0, false, 2000, SearchEnd::kNotFound,
+         "needle"},
         {"absent", 5000, none, 0, false, 16384, SearchEnd::kNotFound},
         {"file shorter than the pattern", 3, none, 0, false, 16384, SearchEnd::kNotFound},
     };
     for (const SearchCase& c : cases) {
         Bytes bytes(c.size, 'x');
         if (c.match_at != none) {
-            std::copy(word.begin(), word.end(),
+            std::copy(c.in_file.begin(), c.in_file.end(),
                       bytes.begin() + static_cast<std::ptrdiff_t>(c.match_at));
         }
         CountingImage io(bytes);

@@ -294,6 +294,40 @@ TEST_F(TextViewerRun, RefusesEmptyFilesAndLeavesNoWindow) {
     EXPECT_TRUE(said);
 }
 
+// A file of 4 GiB or more, as a sparse one reports it: refused before any read.
+class HugeImage final : public formats::ImageIo {
+  public:
+    explicit HugeImage(std::uint64_t size) : size_(size) {}
+    std::uint64_t size() const override { return size_; }
+    bool writable() const override { return false; }
+    std::size_t read_at(std::uint64_t, std::span<std::uint8_t> out) override {
+        ++reads;
+        std::fill(out.begin(), out.end(), 0);
+        return out.size();
+    }
+    std::size_t write_at(std::uint64_t, std::span<const std::uint8_t>) override { return 0; }
+    int reads = 0;
+
+  private:
+    std::uint64_t size_;
+};
+
+TEST_F(TextViewerRun, FourGigabytesOrMoreAreTooLargeToDisplay) {
+    HugeImage huge(std::uint64_t{1} << 32);
+    ViewedFile file;
+    file.io = &huge;
+    h.console.key(pk::kKeyEnter, 100);
+    bool said = false;
+    h.console.on_wait = [&](ui::test::FakeConsole&) {
+        for (int r = 0; r < 25; ++r) {
+            said = said || h.trimmed(r).find("File too large to display!") != std::string::npos;
+        }
+    };
+    EXPECT_EQ(text_viewer(h.ui, file, state), 0);
+    EXPECT_TRUE(said);
+    EXPECT_EQ(huge.reads, 0);
+}
+
 TEST_F(TextViewerRun, AltFunctionKeysSwitchTools) {
     for (const std::uint16_t key : {pk::kKeyAltF1, pk::kKeyAltF2, pk::kKeyAltF3, pk::kKeyAltF4}) {
         h.console.queue.clear();
