@@ -101,6 +101,20 @@ TEST_F(BasicPetsciiSession, ShiftF3ListsOnTheScreen) {
     EXPECT_EQ(names(work_), std::vector<std::string>{"prog.prg"});
 }
 
+TEST_F(BasicPetsciiSession, TheViewerHandsItsFileToTheListing) {
+    write("prog.prg", program({{10, kPrintCls}, {20, kEnd}}));
+    // F3 views the file; Alt-F2 leaves the viewer for the listing.
+    ASSERT_EQ(run("key Esc\nkey Home\nkey Down\nkey F3\nkey Alt-F2\nsnap ask\ntype s\n"
+                  "snap listing\nkey Enter\n"),
+              0)
+        << err_;
+    EXPECT_NE(snapshot("ask").find(" DeTokenize Basic V2.0 "), std::string::npos)
+        << snapshot("ask");
+    const std::string listing = snapshot("listing");
+    EXPECT_EQ(row_of(listing, 2), "10 PRINT\"<CLS>HI\"") << listing;
+    EXPECT_EQ(row_of(listing, 3), "20 END") << listing;
+}
+
 TEST_F(BasicPetsciiSession, ThePagePromptWaitsAndEscEndsAtOnce) {
     std::vector<std::pair<int, Bytes>> lines;
     for (int n = 1; n <= 60; ++n) {
