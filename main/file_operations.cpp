@@ -67,13 +67,6 @@ ops::OpsContext ops_context(MainProgram& program, panels::PanelEnv& env) {
 
 namespace {
 
-bool same_directory(const std::string& a, const std::string& b) {
-    struct stat sa {};
-    struct stat sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 // Read again after a change: the panel, and the other one when it lists the
 // same host directory.
 void refresh(MainProgram& program, int side, const ops::CommandOutcome& outcome) {
@@ -92,7 +85,7 @@ void refresh(MainProgram& program, int side, const ops::CommandOutcome& outcome)
     const int other = 1 - side;
     panels::Panel& other_panel = env.set.panels[static_cast<std::size_t>(other)];
     if (panels::panel_shown(env, other) && panels::is_host_panel(other_panel) &&
-        same_directory(other_panel.directory, panel.directory)) {
+        same_host_directory(other_panel.directory, panel.directory)) {
         panels::reread_panel(env, other);
     }
     draw_all_panels(program);
@@ -118,6 +111,13 @@ void run_on_active(MainProgram& program, Run&& run) {
 }
 
 }  // namespace
+
+bool same_host_directory(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
 
 void install_file_operations(KeyOperations& ops, MainProgram& program) {
     MainProgram& p = program;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ops/file_commands.h"
 #include "panels/panel_env.h"
@@ -11,6 +12,9 @@ namespace vellum::main {
 
 struct KeyOperations;
 struct MainProgram;
+
+// Both paths name the same host directory.
+bool same_host_directory(const std::string& a, const std::string& b);
 
 void install_file_operations(KeyOperations& ops, MainProgram& program);
 

@@ -4,6 +4,7 @@
 
 #include "loader/settings_block.h"
 #include "main/check_command.h"
+#include "main/basic_petscii_operations.h"
 #include "main/command_line_row.h"
 #include "main/copy_command.h"
 #include "main/file_operations.h"
@@ -359,6 +360,7 @@ void install_panel_operations(KeyOperations& ops, MainProgram& program) {
     ops.draw_main_screen = [&p]() { redraw_main_screen(p); };
     install_file_operations(ops, p);
     install_viewer_operations(ops, p);
+    install_basic_petscii_operations(ops, p);
 }
 
 }  // namespace vellum::main

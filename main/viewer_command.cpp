@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "main/basic_petscii_operations.h"
 #include "main/command_line_row.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
@@ -56,6 +57,9 @@ editors::ViewerHooks viewer_hooks(MainProgram& program) {
         if (program.keys.sector_editor) {
             program.keys.sector_editor(Command{kCodeDiskHexEdit});
         }
+    };
+    hooks.basic_listing = [&program](editors::ViewedFile& f) {
+        return list_viewed_file(program, f);
     };
     hooks.print = [&program](editors::ViewedFile&) {
         if (program.keys.print_files) {
