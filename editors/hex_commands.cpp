@@ -96,6 +96,10 @@ bool settle_changes(HexRun& run) {
     return true;
 }
 
+bool jump_window(HexRun& run, std::uint64_t offset) {
+    return move_window(run, offset);
+}
+
 bool show_rows(HexRun& run) {
     HexSession& s = run.s;
     if (s.length() == 0) {

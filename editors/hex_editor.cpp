@@ -308,7 +308,18 @@ Outcome handle_key(Loop& loop, std::uint16_t key) {
     } else if (is_one_of(key, {pk::kKeyHome, pk::kKeyCtrlHome, pk::kKeyAltHome})) {
         move_home(s, is_one_of(previous, {pk::kKeyHome, pk::kKeyCtrlHome, pk::kKeyAltHome}));
     } else if (is_one_of(key, {pk::kKeyEnd, pk::kKeyCtrlEnd, pk::kKeyAltEnd})) {
-        move_end(s, is_one_of(previous, {pk::kKeyEnd, pk::kKeyCtrlEnd, pk::kKeyAltEnd}));
+        const bool again = is_one_of(previous, {pk::kKeyEnd, pk::kKeyCtrlEnd, pk::kKeyAltEnd});
+        const std::uint64_t old_top = s.top_row;
+        const std::uint64_t old_cursor = s.cursor;
+        move_end(s, again);
+        // The last page is a jump: the window ends at the file's end.
+        if (again && !s.window.holds(s.length() - 1)) {
+            const std::uint64_t offset = s.length() > kBlockSize ? s.length() - kBlockSize : 0;
+            if (!jump_window(run, offset)) {
+                s.top_row = old_top;
+                s.cursor = old_cursor;
+            }
+        }
     } else if (is_one_of(key, {pk::kKeyTab, pk::kKeyShiftTab, pk::kKeyCtrlTab, pk::kKeyAltTab})) {
         s.char_pane = !s.char_pane;
         s.nibble = 0;

@@ -41,6 +41,8 @@ bool show_rows(HexRun& run);
 // Settles the changes before the window moves: asks " Changes Made ".
 // False when the window must stay (Esc, or the write failed).
 bool settle_changes(HexRun& run);
+// Reads the window from `offset` after settling the changes; false when it stays.
+bool jump_window(HexRun& run, std::uint64_t offset);
 // Brings [first, first + count) into the window; false when it cannot be held
 // or the changes could not be settled (with a message).
 bool bring_into_window(HexRun& run, std::uint64_t first, std::uint64_t count);
