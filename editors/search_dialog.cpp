@@ -1,18 +1,172 @@
 #include "editors/search_dialog.h"
 
+#include "platform/key_codes.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
+#include "ui/events.h"
+#include "ui/message_boxes.h"
+#include "ui/printer.h"
+#include "ui/ui.h"
+#include "ui/window.h"
+
 namespace vellum::editors {
 
+namespace {
+
+constexpr int kTitleColour = 41;
+constexpr int kDialogWidth = 72;
+constexpr int kFieldWidth = 68;
+
+std::string mark(const char* text) {
+    return std::string(1, '\xF7') + text;
+}
+
+bool typed_pattern(ui::Ui& ui, SearchKind kind, std::string& text, bool& case_sensitive) {
+    const bool characters = kind == SearchKind::kCharacters;
+    const std::string what = characters ? "ASCII" : "HEX";
+    const int handle = ui::open_window_centred(ui, " Find " + what + " String ", kDialogWidth,
+                                               characters ? 7 : 6, ui::kKindInfo, true);
+    if (handle == 0) {
+        return false;
+    }
+    ui::print_text(ui, handle, "Enter " + what + " search string...");
+    std::string edited = text.substr(0, std::min(text.size(), kMaxTypedSearch));
+    std::uint8_t check = case_sensitive ? 1 : 0;
+    ui::reset_template(ui);
+    ui::Control& field = ui.control_template;
+    field.type = ui::kInputField;
+    field.x = 1;
+    field.y = 1;
+    field.width = kFieldWidth;
+    field.inputlength = static_cast<std::uint8_t>(kMaxTypedSearch);
+    field.var = &edited;
+    ui::add_control(ui, handle);
+    if (characters) {
+        ui::reset_template(ui);
+        ui::Control& c = ui.control_template;
+        c.type = ui::kCheckBox;
+        c.x = 1;
+        c.y = 3;
+        c.name = "Case sensitive search";
+        c.var = &check;
+        ui::add_control(ui, handle);
+    }
+    std::uint16_t answer = ui::ask_ok_cancel(ui, handle, 0);
+    while (answer != 'O' && answer != platform::kKeyEnter && answer != platform::kKeyEsc &&
+           answer != 'C') {
+        answer = ui::run_dialog(ui, handle);
+    }
+    ui::close_window(ui, handle);
+    if (answer == platform::kKeyEsc || answer == 'C') {
+        return false;
+    }
+    text = edited;
+    case_sensitive = check != 0;
+    return true;
+}
+
+}  // namespace
+
 SearchTexts viewer_search_texts() {
-    return {};
+    return {mark("CSearch string must contain HEX characters in groups of two!\n"
+                 "Please re-enter search string."),
+            mark("CHEX search string contains illegal characters!\n"
+                 "Please re-enter search string."),
+            mark("CNot enough memory for search buffers!")};
 }
 
-bool ask_search_pattern(ui::Ui&, SearchKind, SearchPatterns&, const SearchTexts&, int) {
-    return false;
+bool ask_search_pattern(ui::Ui& ui, SearchKind kind, SearchPatterns& patterns,
+                        const SearchTexts& texts, int help_page) {
+    const ui::HelpContext help = ui.help;
+    ui.help.page = help_page;
+    bool done = false;
+    bool accepted = false;
+    while (!done) {
+        if (kind == SearchKind::kCharacters) {
+            std::string text = patterns.characters;
+            bool sensitive = patterns.case_sensitive;
+            if (!typed_pattern(ui, kind, text, sensitive) || text.empty()) {
+                done = true;
+                break;
+            }
+            patterns.characters = text;
+            patterns.case_sensitive = sensitive;
+            accepted = done = true;
+            break;
+        }
+        std::string text = patterns.hex_text;
+        bool unused = false;
+        if (!typed_pattern(ui, kind, text, unused)) {
+            break;
+        }
+        std::vector<std::uint8_t> bytes;
+        const HexPatternError error = parse_hex_pattern(text, bytes);
+        if (error == HexPatternError::kIllegal) {
+            patterns.hex_text = text;
+            ui::attention_box(ui, texts.illegal);
+            continue;
+        }
+        if (error == HexPatternError::kOddDigits) {
+            patterns.hex_text = text;
+            ui::attention_box(ui, texts.odd_digits);
+            continue;
+        }
+        if (bytes.empty()) {
+            break;
+        }
+        patterns.hex_text = text;
+        patterns.bytes = bytes;
+        accepted = done = true;
+    }
+    ui.help = help;
+    return accepted;
 }
 
-SearchResult run_search_on_screen(ui::Ui&, formats::ImageIo&, SearchKind, const SearchPatterns&,
-                                  std::uint64_t, const SearchTexts&) {
-    return {};
+SearchResult run_search_on_screen(ui::Ui& ui, formats::ImageIo& io, SearchKind kind,
+                                  const SearchPatterns& patterns, std::uint64_t start,
+                                  const SearchTexts& texts) {
+    const bool characters = kind == SearchKind::kCharacters;
+    const std::vector<std::uint8_t> pattern =
+        characters ? character_pattern(patterns.characters, patterns.case_sensitive)
+                   : patterns.bytes;
+    // "Searching..." blinking on the title row while the loop runs.
+    const std::string label = "Searching...";
+    platform::CellScreen& s = ui::screen(ui);
+    std::vector<platform::Cell> under;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        under.push_back(s.at(1 + static_cast<int>(i), 0));
+    }
+    ui::put_string_at(ui, 0, 1, label,
+                      static_cast<std::uint8_t>(ui::colour(ui, kTitleColour) | 0x80));
+    SearchRequest request;
+    request.pattern = pattern;
+    request.fold_case = characters && !patterns.case_sensitive;
+    request.start = start;
+    request.cancel = [&ui]() {
+        if (ui::key_available(ui) == platform::kKeyEsc) {
+            ui::read_key(ui);
+            return true;
+        }
+        return false;
+    };
+    const SearchResult result = search_bytes(io, request);
+    for (std::size_t i = 0; i < under.size(); ++i) {
+        s.at(1 + static_cast<int>(i), 0) = under[i];
+    }
+    switch (result.end) {
+        case SearchEnd::kCancelled:
+            ui::attention_box(ui, mark("CSearch has been cancelled!"));
+            break;
+        case SearchEnd::kNotFound:
+            ui::attention_box(ui, mark("CNo match found for search string."));
+            break;
+        case SearchEnd::kNoMemory:
+            ui::attention_box(ui, texts.no_memory);
+            break;
+        case SearchEnd::kFound:
+            break;
+    }
+    return result;
 }
 
 }  // namespace vellum::editors

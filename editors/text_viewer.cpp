@@ -1,9 +1,802 @@
 #include "editors/text_viewer.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <new>
+
+#include "editors/search_dialog.h"
+#include "editors/text_detect.h"
+#include "platform/key_codes.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
+#include "ui/events.h"
+#include "ui/fkey_bar.h"
+#include "ui/menu.h"
+#include "ui/message_boxes.h"
+#include "ui/printer.h"
+#include "ui/screen_services.h"
+#include "ui/ui.h"
+#include "ui/window.h"
+
 namespace vellum::editors {
 
-LineTableEnd build_line_table(formats::ImageIo&, const LineTableRequest&, LineTable& table) {
+namespace pk = platform;
+
+namespace {
+
+constexpr int kTitleColour = 41;
+constexpr int kLabelColour = 42;
+constexpr int kValueColour = 43;
+constexpr int kTextColour = 45;
+constexpr int kMatchColour = 46;
+
+constexpr std::uint8_t kLineFeed = 0x0A;
+constexpr std::uint8_t kCarriageReturn = 0x0D;
+constexpr std::uint8_t kTab = 0x09;
+constexpr std::uint8_t kBlankMark = 0xFA;
+constexpr std::uint8_t kLineEndMark = 0x14;
+constexpr std::uint8_t kTabMark = 0x1A;
+constexpr std::uint8_t kCloseMark = 0xFE;
+
+// The window's step when it slides: 5000 bytes of the old window stay.
+constexpr std::uint64_t kWindowStep = 11384;
+constexpr std::uint64_t kUnicodeMark = 2;
+
+// Help pages.
+constexpr int kPageNormal = 0;
+constexpr int kPageGoToLine = 4;
+constexpr int kPageCharacters = 5;
+constexpr int kPageBytes = 6;
+constexpr int kPageUnicode = 10;
+
+std::string mark(const std::string& text) {
+    return std::string(1, '\xF7') + text;
+}
+
+int next_tab_column(int column, int tab_size) {
+    const int tab = tab_size > 0 ? tab_size : 8;
+    return ((column - 1) / tab + 1) * tab + 1;
+}
+
+// The block window: reads the file 16384 bytes at a time, sliding forward
+// and back by the step, or jumping to a far offset. Never writes.
+class BlockWindow {
+  public:
+    explicit BlockWindow(formats::ImageIo& io) : io_(io), bytes_(kBlockWindowSize) {}
+    bool ok() const { return !bytes_.empty(); }
+    // The byte at `offset`, or -1 past the end of the file.
+    int at(std::uint64_t offset) {
+        if (offset >= io_.size()) {
+            return -1;
+        }
+        if (offset < start_ || offset >= end_) {
+            move_to(offset);
+            if (offset < start_ || offset >= end_) {
+                return -1;
+            }
+        }
+        return bytes_[static_cast<std::size_t>(offset - start_)];
+    }
+
+  private:
+    void move_to(std::uint64_t offset) {
+        std::uint64_t from = offset;
+        if (end_ > start_ && offset >= end_ && offset < end_ + kWindowStep) {
+            from = start_ + kWindowStep;  // forward
+        } else if (end_ > start_ && offset < start_ && offset + kWindowStep >= start_) {
+            from = start_ >= kWindowStep ? start_ - kWindowStep : 0;  // back
+        }
+        if (offset < from || offset >= from + kBlockWindowSize) {
+            from = offset;  // a jump: the window starts at the row wanted
+        }
+        const std::size_t got = io_.read_at(from, bytes_);
+        start_ = from;
+        end_ = from + got;
+    }
+
+    formats::ImageIo& io_;
+    std::vector<std::uint8_t> bytes_;
+    std::uint64_t start_ = 0;
+    std::uint64_t end_ = 0;
+};
+
+struct Shown {
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;  // exclusive; empty when equal
+};
+
+class Viewer {
+  public:
+    Viewer(ui::Ui& ui, ViewedFile& file, ViewerState& state)
+        : ui_(ui), file_(file), state_(state), io_(*file.io), window_(io_) {}
+    std::uint16_t run();
+
+  private:
+    int rows() const { return ui::screen(ui_).rows(); }
+    int cols() const { return ui::screen(ui_).cols(); }
+    int width() const { return cols() - 1; }
+    int text_rows() const { return std::max(rows() - 5, 1); }
+    std::uint64_t line_count() const {
+        return raw_ ? raw_line_count(length_, width()) : table_.lengths.size();
+    }
+    std::uint64_t line_offset(std::uint64_t line) const {
+        return raw_ ? line * static_cast<std::uint64_t>(width()) : starts_[line];
+    }
+    std::uint64_t line_length(std::uint64_t line) const {
+        if (raw_) {
+            const std::uint64_t at = line_offset(line);
+            return std::min<std::uint64_t>(static_cast<std::uint64_t>(width()),
+                                           length_ > at ? length_ - at : 0);
+        }
+        return table_.lengths[line];
+    }
+    std::uint64_t last_top() const {
+        const std::uint64_t n = line_count();
+        const auto rows_shown = static_cast<std::uint64_t>(text_rows());
+        return n > rows_shown ? n - rows_shown : 0;
+    }
+    std::uint64_t line_of_offset(std::uint64_t offset) const;
+
+    bool build_text_table();
+    void define_keys();
+    void draw();
+    void draw_status();
+    void draw_line(int row, std::uint64_t line);
+    void draw_scroll_bar();
+    void go_to_line();
+    void search(SearchKind kind, bool ask);
+    std::uint16_t menu(int start_mode);
+    std::uint16_t mouse();
+
+    ui::Ui& ui_;
+    ViewedFile& file_;
+    ViewerState& state_;
+    formats::ImageIo& io_;
+    BlockWindow window_;
+    std::uint64_t length_ = 0;
+    bool unicode_ = false;
+    bool raw_ = false;
+    bool text_built_ = false;
+    LineTable table_;
+    std::vector<std::uint64_t> starts_;
+    std::uint64_t top_ = 0;
+    std::uint64_t search_position_ = 0;
+    Shown match_;
+    int screen_handle_ = 0;
+};
+
+bool Viewer::build_text_table() {
+    const int handle = ui::open_window_centred(ui_, " Viewer Loading... ", 40, 5, ui::kKindInfo);
+    if (handle != 0) {
+        ui::progress_scale(ui_, handle, 0);
+    }
+    LineTableRequest request;
+    request.width = width();
+    request.tab_size = ui_.options[loader::Option::TabSize];
+    request.unicode = unicode_;
+    request.cancel = [this]() {
+        if (ui::key_available(ui_) == pk::kKeyEsc) {
+            ui::read_key(ui_);
+            return true;
+        }
+        return false;
+    };
+    request.progress = [this, handle](std::uint64_t done, std::uint64_t total) {
+        if (handle != 0) {
+            const std::uint64_t scale = total > 0xFFFFFFFFull ? 256 : 1;
+            ui::progress_update(ui_, handle, 1, static_cast<std::uint32_t>(done / scale),
+                                static_cast<std::uint32_t>(total / scale));
+        }
+    };
+    const LineTableEnd end = build_line_table(io_, request, table_);
+    if (handle != 0) {
+        ui::close_window(ui_, handle);
+    }
+    if (end == LineTableEnd::kCancelled) {
+        return false;
+    }
+    if (end == LineTableEnd::kNoMemory) {
+        ui::attention_box(ui_, mark("CNot enough memory to display file!"));
+        return false;
+    }
+    if (end == LineTableEnd::kFull) {
+        char text[96];
+        std::snprintf(text, sizeof text,
+                      "\xF7"
+                      "CFile too large to view!\nOnly showing the first %u lines.",
+                      static_cast<unsigned>(table_.lengths.size()));
+        ui::attention_box(ui_, text);
+    }
+    starts_.assign(table_.lengths.size() + 1, 0);
+    starts_[0] = unicode_ ? kUnicodeMark : 0;
+    for (std::size_t i = 0; i < table_.lengths.size(); ++i) {
+        starts_[i + 1] = starts_[i] + table_.lengths[i];
+    }
+    text_built_ = true;
+    return true;
+}
+
+std::uint64_t Viewer::line_of_offset(std::uint64_t offset) const {
+    if (raw_) {
+        return offset / static_cast<std::uint64_t>(width());
+    }
+    if (starts_.size() < 2) {
+        return 0;
+    }
+    const auto it = std::upper_bound(starts_.begin(), starts_.end() - 1, offset);
+    const auto index = static_cast<std::uint64_t>(it - starts_.begin());
+    return index == 0 ? 0 : std::min<std::uint64_t>(index - 1, line_count() - 1);
+}
+
+void Viewer::define_keys() {
+    ui::reset_function_keys(ui_);
+    struct Key {
+        int set;
+        int key;
+        const char* name;
+        const char* label;
+        std::uint16_t code;
+    };
+    static constexpr std::array<Key, 12> kKeys = {{
+        {ui::kSetPlain, 5, "F5", "Find Alpha", pk::kKeyF5},
+        {ui::kSetPlain, 6, "F6", "Find HEX", pk::kKeyF6},
+        {ui::kSetPlain, 9, "F9", "Goto Line#", pk::kKeyF9},
+        {ui::kSetPlain, 10, "F10", "Exit", pk::kKeyF10},
+        {ui::kSetPlain, 11, "F11", "ShowBlanks", pk::kKeyF11},
+        {ui::kSetPlain, 12, "F12", "DisplMode", pk::kKeyF12},
+        {ui::kSetAlt, 1, "F1", "Edit...", pk::kKeyAltF1},
+        {ui::kSetAlt, 2, "F2", "DeTokenize", pk::kKeyAltF2},
+        {ui::kSetAlt, 3, "F3", "Print...", pk::kKeyAltF3},
+        {ui::kSetAlt, 4, "F4", "Disassembl", pk::kKeyAltF4},
+        {ui::kSetAlt, 5, "F5", "FindNewTxt", pk::kKeyAltF5},
+        {ui::kSetAlt, 6, "F6", "FindNewHEX", pk::kKeyAltF6},
+    }};
+    for (const Key& k : kKeys) {
+        ui::define_function_key(ui_, k.set, k.key, k.name, k.label, k.code);
+    }
+}
+
+void Viewer::draw_status() {
+    const std::uint8_t label = ui::colour(ui_, kLabelColour);
+    const std::uint8_t value = ui::colour(ui_, kValueColour);
+    ui::set_attributes(ui_, 0, 1, cols() - 1, 2, value);
+    ui::put_string_at(ui_, 1, 0, std::string(static_cast<std::size_t>(cols()), ' '), value);
+    ui::put_string_at(ui_, 2, 0, std::string(static_cast<std::size_t>(cols()), ' '), value);
+    ui::put_string_at(ui_, 1, 0, "File:", label);
+    ui::put_string_at(ui_, 1, 5, ui::shorten_file_name(file_.shown_name, 64), value);
+    ui::put_string_at(ui_, 1, 70, "Mode:", label);
+    ui::put_string_at(ui_, 1, 75, raw_ ? "Raw " : "Text", value);
+    ui::put_string_at(ui_, 2, 0, "Show blanks:", label);
+    ui::put_string_at(ui_, 2, 12, state_.text_show_blanks ? "On " : "Off", value);
+    ui::put_string_at(ui_, 2, 24, "Type:", label);
+    ui::put_string_at(ui_, 2, 29, unicode_ ? "Unicode" : "Normal", value);
+    const std::uint64_t n = line_count();
+    char text[48];
+    std::snprintf(text, sizeof text, "%5llu/%-5llu",
+                  static_cast<unsigned long long>(n == 0 ? 0 : top_ + 1),
+                  static_cast<unsigned long long>(n));
+    ui::put_string_at(ui_, 2, 62, text, value);
+    const std::uint64_t seen = std::min<std::uint64_t>(top_ + text_rows(), n);
+    const int percent = n == 0 ? 100 : static_cast<int>(seen * 100 / n);
+    std::snprintf(text, sizeof text, "(%d%%)", percent);
+    ui::put_string_at(ui_, 2, 74, text, value);
+}
+
+void Viewer::draw_line(int row, std::uint64_t line) {
+    platform::CellScreen& s = ui::screen(ui_);
+    const std::uint8_t normal = ui::colour(ui_, kTextColour);
+    const std::uint8_t tagged = ui::colour(ui_, kMatchColour);
+    for (int c = 0; c < width(); ++c) {
+        s.at(c, row) = platform::Cell{' ', normal};
+    }
+    if (line >= line_count()) {
+        return;
+    }
+    const bool blanks = state_.text_show_blanks;
+    const std::uint64_t from = line_offset(line);
+    const std::uint64_t length = line_length(line);
+    const int step = unicode_ && !raw_ ? 2 : 1;
+    const int tab_size = ui_.options[loader::Option::TabSize];
+    int column = 1;
+    const auto put = [&](std::uint8_t ch, std::uint64_t at) {
+        if (column <= width()) {
+            const bool in_match = at >= match_.from && at < match_.to;
+            s.at(column - 1, row) = platform::Cell{ch, in_match ? tagged : normal};
+        }
+        ++column;
+    };
+    for (std::uint64_t i = 0; i < length; i += static_cast<std::uint64_t>(step)) {
+        const std::uint64_t at = from + i;
+        const int value = window_.at(at);
+        if (value < 0) {
+            break;
+        }
+        auto ch = static_cast<std::uint8_t>(value);
+        if (ch == 0x00 || ch == 0xFF) {
+            ch = ' ';
+        }
+        if (ch == ' ' && blanks) {
+            ch = kBlankMark;
+        }
+        if (raw_) {
+            put(ch, at);
+            continue;
+        }
+        if (ch == kLineFeed) {
+            put(blanks ? kLineEndMark : ' ', at);
+        } else if (ch == kCarriageReturn && i + static_cast<std::uint64_t>(step) < length &&
+                   window_.at(at + static_cast<std::uint64_t>(step)) == kLineFeed) {
+            // Not shown before its line feed.
+        } else if (ch == kTab) {
+            const int next = next_tab_column(column, tab_size);
+            put(blanks ? kTabMark : ' ', at);
+            while (column < next) {
+                put(blanks ? kBlankMark : ' ', at);
+            }
+        } else {
+            put(ch, at);
+        }
+    }
+}
+
+void Viewer::draw_scroll_bar() {
+    platform::CellScreen& s = ui::screen(ui_);
+    const int column = cols() - 1;
+    const int first = 3;
+    const int last = rows() - 3;
+    const std::uint64_t n = line_count();
+    const bool bar = n > static_cast<std::uint64_t>(text_rows()) + 1;
+    const std::uint8_t text = ui::colour(ui_, kTextColour);
+    const std::uint8_t label = ui::colour(ui_, kLabelColour);
+    for (int r = first; r <= last; ++r) {
+        s.at(column, r) = platform::Cell{' ', text};
+    }
+    if (!bar || last - first < 2) {
+        return;
+    }
+    s.at(column, first) = platform::Cell{0x1E, label};
+    s.at(column, last) = platform::Cell{0x1F, label};
+    for (int r = first + 1; r < last; ++r) {
+        s.at(column, r) = platform::Cell{0xB1, label};
+    }
+    const int span = last - first - 2;
+    const std::uint64_t top_max = std::max<std::uint64_t>(last_top(), 1);
+    const int thumb =
+        first + 1 + static_cast<int>((static_cast<double>(top_) / top_max) * span + 0.5);
+    s.at(column, std::clamp(thumb, first + 1, last - 1)) = platform::Cell{0x08, label};
+}
+
+void Viewer::draw() {
+    const std::uint8_t title = ui::colour(ui_, kTitleColour);
+    ui::put_string_at(ui_, 0, 0, std::string(static_cast<std::size_t>(cols()), ' '), title);
+    ui::put_string_at(ui_, 0, 0, std::string(1, static_cast<char>(kCloseMark)), title);
+    const std::string heading = "View File";
+    ui::put_string_at(ui_, 0, (cols() - static_cast<int>(heading.size())) / 2, heading, title);
+    draw_status();
+    for (int r = 0; r < text_rows(); ++r) {
+        draw_line(3 + r, top_ + static_cast<std::uint64_t>(r));
+    }
+    draw_scroll_bar();
+    ui::draw_function_key_bar(ui_, false);
+}
+
+void Viewer::go_to_line() {
+    const ui::HelpContext help = ui_.help;
+    ui_.help.page = kPageGoToLine;
+    std::string typed;
+    if (match_.to > match_.from) {
+        typed = std::to_string(line_of_offset(match_.from) + 1);
+    }
+    for (;;) {
+        const int handle = ui::open_window_centred(ui_, " Goto Line ", 26, 4, ui::kKindInfo);
+        if (handle == 0) {
+            break;
+        }
+        ui::print_text(ui_, handle, mark("CEnter line # ..."));
+        std::string edited = typed;
+        ui::reset_template(ui_);
+        ui::Control& field = ui_.control_template;
+        field.type = ui::kInputField;
+        field.x = 1;
+        field.y = 1;
+        field.width = 22;
+        field.inputlength = 10;
+        field.var = &edited;
+        ui::add_control(ui_, handle);
+        std::uint16_t answer = ui::run_dialog(ui_, handle);
+        while (answer != pk::kKeyEnter && answer != pk::kKeyEsc) {
+            answer = ui::run_dialog(ui_, handle);
+        }
+        ui::close_window(ui_, handle);
+        if (answer == pk::kKeyEsc || edited.empty()) {
+            break;
+        }
+        typed = edited;
+        if (edited.find_first_not_of("0123456789") != std::string::npos) {
+            ui::attention_box(ui_,
+                              mark("CInput string contains illegal characters! Please re-enter."));
+            continue;
+        }
+        const std::uint64_t n = line_count();
+        std::uint64_t line = 0;
+        bool too_big = edited.size() > 19;
+        for (const char c : edited) {
+            line = line * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        if (too_big || line < 1 || line > n) {
+            ui::attention_box(ui_, mark("CLine number out of range! Please re-enter."));
+            continue;
+        }
+        top_ = line - 1;
+        break;
+    }
+    ui_.help = help;
+}
+
+void Viewer::search(SearchKind kind, bool ask) {
+    SearchPatterns& patterns = state_.text_search;
+    const bool have =
+        kind == SearchKind::kCharacters ? !patterns.characters.empty() : !patterns.bytes.empty();
+    const SearchTexts texts = viewer_search_texts();
+    if (ask || search_position_ == 0 || !have) {
+        if (!ask_search_pattern(ui_, kind, patterns, texts,
+                                kind == SearchKind::kCharacters ? kPageCharacters : kPageBytes)) {
+            return;
+        }
+    }
+    draw();
+    const SearchResult result =
+        run_search_on_screen(ui_, io_, kind, patterns, search_position_, texts);
+    if (result.end != SearchEnd::kFound) {
+        search_position_ = 0;
+        patterns.last_kind = SearchKind::kNone;
+        return;
+    }
+    patterns.last_kind = kind;
+    const std::uint64_t size =
+        kind == SearchKind::kCharacters ? patterns.characters.size() : patterns.bytes.size();
+    match_ = {result.offset, result.offset + size};
+    search_position_ = result.offset + 1;
+    const std::uint64_t line = line_of_offset(result.offset);
+    if (line < top_ || line >= top_ + static_cast<std::uint64_t>(text_rows())) {
+        top_ = line;
+    }
+}
+
+std::uint16_t Viewer::menu(int start_mode) {
+    ui::MenuTable table;
+    ui::add_menu(table, "File", kTextViewerTopic, 1);
+    ui::add_item(table, "go to ^Editor", pk::kKeyAltF1, "Alt-F1", false, 0, 0, 0, kTextViewerTopic,
+                 7);
+    ui::add_item(table, "go to ^Unlister", pk::kKeyAltF2, "Alt-F2", false, 0, 0, 0,
+                 kTextViewerTopic, 7);
+    ui::add_item(table, "go to ^Print", pk::kKeyAltF3, "Alt-F3", false, 0, 0, 0, kTextViewerTopic,
+                 7);
+    ui::add_item(table, "go to ^Disassembler", pk::kKeyAltF4, "Alt-F4", false, 0, 0, 0,
+                 kTextViewerTopic, 7);
+    ui::add_separator(table);
+    ui::add_item(table, "e^Xit", pk::kKeyF10, "F10", false, 0, 0, 0, kTextViewerTopic, 8);
+    ui::add_menu(table, "Find", kTextViewerTopic, 2);
+    ui::add_item(table, "find ^ASCII", pk::kKeyF5, "F5", false, 0, 0, 0, kTextViewerTopic, 5);
+    ui::add_item(table, "find A^SCII New", pk::kKeyAltF5, "Alt-F5", false, 0, 0, 0,
+                 kTextViewerTopic, 5);
+    ui::add_separator(table);
+    ui::add_item(table, "find ^HEX", pk::kKeyF6, "F6", false, 0, 0, 0, kTextViewerTopic, 6);
+    ui::add_item(table, "find H^EX New", pk::kKeyAltF6, "Alt-F6", false, 0, 0, 0, kTextViewerTopic,
+                 6);
+    ui::add_menu(table, "Misc", kTextViewerTopic, 3);
+    ui::add_item(table, "^Go to line#", pk::kKeyF9, "F9", false, 0, 0, 0, kTextViewerTopic, 4);
+    ui::add_item(table, "show ^Blanks", pk::kKeyF11, "F11", true, state_.text_show_blanks ? 1 : 0,
+                 1, 1, kTextViewerTopic, 9);
+    ui::add_item(table, "^Raw mode", pk::kKeyF12, "F12", true, raw_ ? 1 : 0, 1, 1, kTextViewerTopic,
+                 9);
+    ui::add_separator(table);
+    ui::add_item(table, "^Help", pk::kKeyF1, "F1", false, 0, 0, 0, kTextViewerTopic, 0);
+    return ui::run_menu_bar(ui_, table, start_mode, 0, false);
+}
+
+std::uint16_t Viewer::mouse() {
+    const ui::MouseState& m = ui_.mouse;
+    if (m.type != ui::kMousePress && m.type != ui::kMouseClick && m.type != ui::kMouseDrag) {
+        return 0;
+    }
+    if (m.row == 0) {
+        if (m.col == 0) {
+            return m.type == ui::kMouseClick || m.type == ui::kMousePress ? pk::kKeyEsc : 0;
+        }
+        return m.type == ui::kMousePress ? pk::kEventMenuRequest : 0;
+    }
+    if (ui::mouse_on_function_key_bar(ui_)) {
+        return m.type == ui::kMousePress ? ui::function_key_bar_click(ui_) : 0;
+    }
+    const int first = 3;
+    const int last = rows() - 3;
+    if (m.col == cols() - 1 && m.row >= first && m.row <= last) {
+        if (m.row == first) {
+            return pk::kKeyUp;
+        }
+        if (m.row == last) {
+            return pk::kKeyDown;
+        }
+        const int span = std::max(last - first - 2, 1);
+        const double part = static_cast<double>(m.row - first - 1) / span;
+        top_ = std::min(static_cast<std::uint64_t>(part * static_cast<double>(last_top()) + 0.5),
+                        last_top());
+        return 0;
+    }
+    if (m.row >= first && m.row < first + 5) {
+        return pk::kKeyUp;
+    }
+    if (m.row > rows() - 8 && m.row <= last) {
+        return pk::kKeyDown;
+    }
+    return 0;
+}
+
+std::uint16_t Viewer::run() {
+    length_ = io_.size();
+    if (length_ == 0) {
+        ui::attention_box(ui_, mark("CFile has zero length. There's nothing to display!"));
+        return 0;
+    }
+    if (length_ > formats::kMaxViewedSize) {
+        ui::attention_box(ui_, mark("CFile too large to display!"));
+        return 0;
+    }
+    if (!window_.ok()) {
+        ui::attention_box(ui_, mark("CNot enough memory available to display file."));
+        return 0;
+    }
+    std::vector<std::uint8_t> head(std::min<std::uint64_t>(length_, kModeTestBytes));
+    head.resize(io_.read_at(0, head));
+    unicode_ = looks_like_unicode(std::span(head).first(std::min(head.size(), kUnicodeTestBytes)),
+                                  length_);
+    raw_ = looks_binary(head);
+    if (unicode_ && ui_.options[loader::Option::AutoConvertUnicode] == 0) {
+        const ui::HelpContext help = ui_.help;
+        ui_.help.page = kPageUnicode;
+        const int handle = ui::open_window_centred(ui_, " Unicode Detected ", 60, 7, ui::kKindInfo);
+        std::uint16_t answer = pk::kKeyEsc;
+        if (handle != 0) {
+            ui::print_text(ui_, handle,
+                           mark("CThis file appears to be in Unicode format.\n") +
+                               mark("CDo you want to convert this file before viewing?"));
+            answer = ui::ask_yes_no(ui_, handle, 0);
+            ui::close_window(ui_, handle);
+        }
+        ui_.help = help;
+        if (answer == pk::kKeyEsc) {
+            return 0;
+        }
+        unicode_ = answer == 'Y';
+    }
+    if (unicode_) {
+        raw_ = false;
+    }
+    define_keys();
+    ui_.fkeys.last_set = 0;
+    ui::hide_cursor(ui_);
+    if (!raw_ && !build_text_table()) {
+        return 0;
+    }
+    screen_handle_ =
+        ui::paint_area(ui_, 0, 0, cols(), std::max(rows() - 2, 1), ui::colour(ui_, kTextColour));
+    std::uint16_t result = 0;
+    bool running = true;
+    std::uint16_t pending = 0;
+    while (running) {
+        top_ = std::min(top_, last_top());
+        draw();
+        std::uint16_t key = pending != 0 ? pending : ui::wait_for_event(ui_, -1);
+        pending = 0;
+        if (key == pk::kEventMouse) {
+            key = mouse();
+            if (key == 0) {
+                continue;
+            }
+        }
+        if (key == pk::kEventMenuRequest) {
+            key = menu(ui_.mouse.row == 0 ? ui::kMenuStartAtMouse : ui::kMenuStartClosed);
+            if (key == 0) {
+                continue;
+            }
+        }
+        const auto rows_shown = static_cast<std::uint64_t>(text_rows());
+        const bool below = top_ + rows_shown < line_count();
+        switch (key) {
+            case pk::kKeyDown:
+            case pk::kKeyEnter:
+            case pk::kKeyCtrlDown:
+            case pk::kKeyAltDown:
+                if (below) {
+                    ++top_;
+                }
+                break;
+            case pk::kKeyUp:
+            case pk::kKeyCtrlUp:
+            case pk::kKeyAltUp:
+                if (top_ > 0) {
+                    --top_;
+                }
+                break;
+            case pk::kKeyPgDn:
+            case pk::kKeySpace:
+            case pk::kKeyCtrlPgDn:
+            case pk::kKeyAltPgDn:
+                if (below) {
+                    top_ += rows_shown;
+                }
+                break;
+            case pk::kKeyPgUp:
+            case pk::kKeyCtrlPgUp:
+            case pk::kKeyAltPgUp:
+                top_ = top_ > rows_shown ? top_ - rows_shown : 0;
+                break;
+            case pk::kKeyHome:
+            case pk::kKeyCtrlHome:
+            case pk::kKeyAltHome:
+                top_ = 0;
+                break;
+            case pk::kKeyEnd:
+            case pk::kKeyCtrlEnd:
+            case pk::kKeyAltEnd:
+                if (below) {
+                    top_ = last_top();
+                }
+                break;
+            case pk::kKeyF5:
+            case pk::kKeyAltF5:
+                search(SearchKind::kCharacters, key == pk::kKeyAltF5);
+                break;
+            case pk::kKeyF6:
+            case pk::kKeyAltF6:
+                search(SearchKind::kBytes, key == pk::kKeyAltF6);
+                break;
+            case pk::kKeyF9:
+                go_to_line();
+                break;
+            case pk::kKeyF11:
+                state_.text_show_blanks = !state_.text_show_blanks;
+                break;
+            case pk::kKeyF12: {
+                const std::uint64_t offset =
+                    line_offset(std::min(top_, line_count() == 0 ? 0 : line_count() - 1));
+                if (raw_) {
+                    raw_ = false;
+                    if (!text_built_ && !build_text_table()) {
+                        running = false;
+                        break;
+                    }
+                } else {
+                    raw_ = true;
+                }
+                top_ = line_of_offset(offset);
+                break;
+            }
+            case pk::kKeyF10:
+            case pk::kKeyEsc:
+                running = false;
+                break;
+            case pk::kKeyAltF1:
+            case pk::kKeyAltF2:
+            case pk::kKeyAltF3:
+            case pk::kKeyAltF4:
+                result = key;
+                running = false;
+                break;
+            case pk::kKeyF1:
+                ui::open_help(ui_);
+                break;
+            default:
+                break;
+        }
+    }
+    ui::close_window(ui_, screen_handle_);
+    return result;
+}
+
+}  // namespace
+
+LineTableEnd build_line_table(formats::ImageIo& io, const LineTableRequest& request,
+                              LineTable& table) {
     table = LineTable{};
+    std::size_t capacity = request.capacity;
+    for (;;) {
+        try {
+            table.lengths.reserve(capacity);
+            break;
+        } catch (const std::bad_alloc&) {
+            capacity /= 2;
+            if (capacity < kMinLineTableEntries) {
+                return LineTableEnd::kNoMemory;
+            }
+        }
+    }
+    const std::uint64_t length = io.size();
+    const int step = request.unicode ? 2 : 1;
+    const int width = std::max(request.width, 1);
+    std::vector<std::uint8_t> buffer(kBlockWindowSize);
+    std::uint64_t position = request.unicode ? std::min<std::uint64_t>(kUnicodeMark, length) : 0;
+    std::uint32_t line_bytes = 0;
+    int column = 1;
+    bool after_cr = false;  // a carriage return ends the line unless a line feed follows
+    bool full = false;      // the line reached the width: only a line end may join it
+    const auto end_line = [&]() {
+        if (table.lengths.size() >= capacity) {
+            table.full = true;
+            return false;
+        }
+        table.lengths.push_back(static_cast<std::uint16_t>(line_bytes));
+        table.total += line_bytes;
+        line_bytes = 0;
+        column = 1;
+        after_cr = false;
+        full = false;
+        return true;
+    };
+    while (position < length) {
+        if (request.cancel && request.cancel()) {
+            return LineTableEnd::kCancelled;
+        }
+        // Whole characters only: a Unicode file's odd last byte is left out.
+        std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - position));
+        wanted -= wanted % static_cast<std::size_t>(step);
+        if (wanted == 0) {
+            break;
+        }
+        const std::size_t got = io.read_at(position, std::span(buffer.data(), wanted));
+        if (got < static_cast<std::size_t>(step)) {
+            break;
+        }
+        const std::size_t usable = got - got % static_cast<std::size_t>(step);
+        for (std::size_t i = 0; i < usable; i += static_cast<std::size_t>(step)) {
+            const std::uint8_t c = buffer[i];
+            const bool high_zero = step == 1 || buffer[i + 1] == 0;
+            const bool line_feed = c == kLineFeed && high_zero;
+            const bool carriage_return = c == kCarriageReturn && high_zero;
+            if (after_cr) {
+                if (line_feed) {
+                    line_bytes += static_cast<std::uint32_t>(step);
+                    if (!end_line()) {
+                        return LineTableEnd::kFull;
+                    }
+                    continue;
+                }
+                if (!end_line()) {
+                    return LineTableEnd::kFull;
+                }
+            } else if (full && !line_feed && !carriage_return) {
+                if (!end_line()) {
+                    return LineTableEnd::kFull;
+                }
+            }
+            line_bytes += static_cast<std::uint32_t>(step);
+            if (line_feed) {
+                if (!end_line()) {
+                    return LineTableEnd::kFull;
+                }
+                continue;
+            }
+            if (carriage_return) {
+                after_cr = true;
+                continue;
+            }
+            column =
+                c == kTab && high_zero ? next_tab_column(column, request.tab_size) : column + 1;
+            if (column > width) {
+                full = true;
+            }
+        }
+        position += usable;
+        if (request.progress) {
+            request.progress(position, length);
+        }
+    }
+    if (line_bytes > 0 && !end_line()) {
+        return LineTableEnd::kFull;
+    }
     return LineTableEnd::kDone;
 }
 
@@ -11,8 +804,31 @@ std::uint64_t raw_line_count(std::uint64_t file_length, int width) {
     return width <= 0 ? 0 : (file_length + static_cast<std::uint64_t>(width) - 1) / width;
 }
 
-std::uint16_t text_viewer(ui::Ui&, ViewedFile&, ViewerState&) {
-    return 0;
+std::uint16_t text_viewer(ui::Ui& ui, ViewedFile& file, ViewerState& state) {
+    if (file.io == nullptr) {
+        return 0;
+    }
+    const ui::HelpContext help = ui.help;
+    ui.help = {kTextViewerTopic, kPageNormal};
+    const auto saved_keys = ui.fkeys.keys;
+    const std::uint8_t key_bar = ui.options[loader::Option::KeyBar];
+    const bool bar_was_open = ui.fkeys.open;
+    if (!bar_was_open) {
+        ui.options[loader::Option::KeyBar] = 1;
+        ui::open_function_key_bar(ui);
+    }
+    ui::set_cursor_type(ui, 1);
+    Viewer viewer(ui, file, state);
+    const std::uint16_t result = viewer.run();
+    if (!bar_was_open) {
+        ui::close_function_key_bar(ui);
+        ui.options[loader::Option::KeyBar] = key_bar;
+    }
+    ui.fkeys.keys = saved_keys;
+    ui.fkeys.last_set = 0;
+    ui::set_cursor_type(ui, ui.options[loader::Option::TallCursor]);
+    ui.help = help;
+    return result;
 }
 
 }  // namespace vellum::editors

@@ -4,6 +4,7 @@
 // The file is paged through a 16384-byte block window, never loaded whole, and
 // never written.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "editors/entry_viewer.h"
@@ -38,7 +39,7 @@ struct LineTableRequest {
     std::function<void(std::uint64_t done, std::uint64_t total)> progress;
 };
 
-enum class LineTableEnd { kDone, kFull, kCancelled };
+enum class LineTableEnd { kDone, kFull, kCancelled, kNoMemory };
 // One pass over the image, 16384 bytes at a time.
 LineTableEnd build_line_table(formats::ImageIo& io, const LineTableRequest& request,
                               LineTable& table);

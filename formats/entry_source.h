@@ -26,6 +26,7 @@ struct EntryLocation {
     DiskImage image;        // disk-image panels: the geometry as read (a D81 partition too)
     PanelEntry entry;       // the row under the cursor
     std::string host_name;  // host rows: the whole host name
+    bool is_directory = false;  // the row is a directory (or "..")
 };
 
 // The host path of a host row, or of the container file itself.
@@ -73,6 +74,8 @@ class HostFileImage final : public ImageIo {
     bool writable() const override { return false; }
     std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override;
     std::size_t write_at(std::uint64_t, std::span<const std::uint8_t>) override { return 0; }
+    // Gives the descriptor up (the image reads nothing afterwards).
+    int release();
 
   private:
     int fd_;

@@ -45,6 +45,8 @@ class RangeReader final : public MemberReader {
         : io_(io),
           offset_(offset),
           left_(length),
+          start_(offset),
+          length_(length),
           prefix_size_(std::min<std::size_t>(prefix.size(), prefix_.size())) {
         std::copy_n(prefix.begin(), prefix_size_, prefix_.begin());
         done_ = left_ == 0 && prefix_size_ == 0;
@@ -74,11 +76,17 @@ class RangeReader final : public MemberReader {
     }
     bool done() const override { return done_; }
     ReadStatus status() const override { return status_; }
+    // The member as given, for random access over the same bytes.
+    std::uint64_t start() const { return start_; }
+    std::uint64_t length() const { return length_; }
+    std::span<const std::uint8_t> prefix() const { return std::span(prefix_.data(), prefix_size_); }
 
   private:
     ImageIo& io_;
     std::uint64_t offset_;
     std::uint64_t left_;
+    std::uint64_t start_;
+    std::uint64_t length_;
     std::array<std::uint8_t, 2> prefix_{};
     std::size_t prefix_size_;
     std::size_t prefix_at_ = 0;

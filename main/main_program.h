@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "editors/entry_viewer.h"
 #include "files/buffered_file.h"
 #include "loader/option_index.h"
 #include "loader/settings_block.h"
@@ -117,6 +118,7 @@ struct MainProgram {
     std::unique_ptr<ui::Ui> ui;
     std::unique_ptr<PanelParts> panels;  // built once the block and the UI exist
     KeyOperations keys;                  // filled on the first dispatch
+    editors::ViewerState viewers;        // show blanks and patterns, kept between runs
     bool keys_installed = false;
     MainHooks hooks;
 

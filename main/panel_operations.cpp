@@ -15,6 +15,7 @@
 #include "main/panel_parts.h"
 #include "main/panel_wiring.h"
 #include "main/quit_command.h"
+#include "main/viewer_command.h"
 #include "main/welcome_box.h"
 #include "ops/create_image.h"
 #include "ops/format_image.h"
@@ -358,6 +359,7 @@ void install_panel_operations(KeyOperations& ops, MainProgram& program) {
     ops.redraw_header = [&p]() { draw_header(p); };
     ops.draw_main_screen = [&p]() { redraw_main_screen(p); };
     install_file_operations(ops, p);
+    install_viewer_operations(ops, p);
 }
 
 }  // namespace vellum::main
