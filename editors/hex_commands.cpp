@@ -186,7 +186,7 @@ void go_to_address(HexRun& run) {
         field.x = 1;
         field.y = 1;
         field.width = 22;
-        field.inputlength = 10;
+        field.inputlength = 11;  // with the terminator: 10 digits
         field.var = &text;
         ui::add_control(ui, h);
         std::uint16_t answer = 0;

@@ -67,7 +67,7 @@ bool edit_fields(ui::Ui& ui, GcrFields& fields, std::span<const GcrField> layout
         field.x = static_cast<std::uint8_t>(f.col + 11);
         field.y = static_cast<std::uint8_t>(f.row);
         field.width = 2;
-        field.inputlength = 2;
+        field.inputlength = 0;  // two digits for a byte
         field.varsize = 1;
         field.lowlimit = 0;
         field.hilimit = 255;

@@ -41,7 +41,7 @@ bool ask_name(ui::Ui& ui, std::uint64_t count, std::string& name) {
     field.x = 1;
     field.y = 2;
     field.width = 68;
-    field.inputlength = 255;
+    field.inputlength = 0;  // the longest: 255 characters
     field.var = &name;
     ui::add_control(ui, h);
     std::uint16_t answer = 0;

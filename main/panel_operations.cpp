@@ -7,7 +7,6 @@
 #include "main/convert_command.h"
 #include "main/copy_command.h"
 #include "main/file_operations.h"
-#include "main/hex_edit_command.h"
 #include "main/key_map.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
@@ -353,7 +352,6 @@ void install_panel_operations(KeyOperations& ops, MainProgram& program) {
     ops.make_directory = [&p](const Command&) { make_directory_command(p); };
     ops.convert_files = [&p](const Command&) { convert_command(p); };
     ops.copy_files = [&p](const Command&) { copy_or_move(p, kCopyCode); };
-    ops.hex_edit = [&p](const Command& c) { hex_edit_command(p, c.code); };
     ops.move_files = [&p](const Command&) { copy_or_move(p, kMoveCode); };
     ops.redraw_command_line = [&p]() { draw_command_line(p); };
     ops.redraw_header = [&p]() { draw_header(p); };

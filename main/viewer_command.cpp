@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "main/command_line_row.h"
+#include "main/hex_editor_hook.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
 #include "main/panel_parts.h"
@@ -57,6 +58,7 @@ editors::ViewerHooks viewer_hooks(MainProgram& program) {
             program.keys.sector_editor(Command{kCodeDiskHexEdit});
         }
     };
+    hooks.hex_editor = hex_editor_hook(program);
     hooks.print = [&program](editors::ViewedFile&) {
         if (program.keys.print_files) {
             program.keys.print_files(Command{0x6000});

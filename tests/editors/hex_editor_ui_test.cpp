@@ -242,6 +242,30 @@ TEST(HexEditorUi, TooLargeAndEmptyFilesAreRefused) {
     EXPECT_TRUE(h.console.saw("File has zero length. There's nothing to display!"));
 }
 
+TEST(HexEditorUi, AByteSearchTagsTheMatchAndF6RepeatsIt) {
+    Harness h;
+    std::vector<std::uint8_t> bytes(3000, 0);
+    bytes[0x10] = 'A';
+    bytes[0x11] = 'B';
+    bytes[0x900] = 'A';
+    bytes[0x901] = 'B';
+    formats::MemoryImage image(bytes);
+    h.console.key(pk::kKeyF6);
+    h.console.keys("41 42");
+    h.console.key(pk::kKeyEnter);
+    h.console.key(pk::kKeyF7);  // a tag start at the match: still 0x10 to 0x11
+    h.console.key(pk::kKeyF6);  // again, at once
+    h.console.key(pk::kKeyF6);  // nothing more
+    h.console.key(pk::kKeyEnter);
+    h.console.key(pk::kKeyF10);
+    EXPECT_EQ(h.run(image), 0);
+    EXPECT_TRUE(h.console.saw("Addr:$00000010"));
+    EXPECT_TRUE(h.console.saw("Addr:$00000900"));
+    // The message box of the failed search answers the key read ahead while
+    // searching, so it is never presented; the failure shows in the last kind.
+    EXPECT_EQ(h.memory.patterns.last_kind, SearchKind::kNone);
+}
+
 // The typed forms of a byte search, as the editor's search takes them.
 struct TypedCase {
     const char* typed;
