@@ -79,13 +79,15 @@ SearchTexts hex_search_texts() {
     return texts;
 }
 
-bool settle_changes(HexRun& run) {
+namespace {
+
+// Asks the question of a box about the changes: Yes writes them back, No
+// drops them. False when the window must stay (Esc, or the write failed).
+bool settle_with(HexRun& run, const char* title, int width, const char* question) {
     if (!run.s.window.modified()) {
         return true;
     }
-    const std::uint16_t answer =
-        ask(run.ui, " Changes Made ", 48, 7,
-            "\n" + hex_text("Save the changes made to the previous block?"));
+    const std::uint16_t answer = ask(run.ui, title, width, 7, "\n" + hex_text(question));
     if (answer == platform::kKeyEsc) {
         return false;
     }
@@ -94,6 +96,12 @@ bool settle_changes(HexRun& run) {
     }
     run.s.window.drop_changes();
     return true;
+}
+
+}  // namespace
+
+bool settle_changes(HexRun& run) {
+    return settle_with(run, " Changes Made ", 48, "Save the changes made to the previous block?");
 }
 
 bool jump_window(HexRun& run, std::uint64_t offset) {
@@ -147,19 +155,25 @@ bool save_window(HexRun& run) {
 }
 
 bool may_leave(HexRun& run) {
-    if (!run.s.window.modified()) {
-        return true;
-    }
-    const std::uint16_t answer =
-        ask(run.ui, " Save Changes ", 38, 7, "\n" + hex_text("Save the changes made?"));
-    if (answer == platform::kKeyEsc) {
-        return false;
-    }
-    if (answer == 'Y') {
-        return write_window(run);
-    }
-    run.s.window.drop_changes();
-    return true;
+    return settle_with(run, " Save Changes ", 38, "Save the changes made?");
+}
+
+std::uint16_t run_text_field(ui::Ui& ui, int handle, std::string& text, int row, int width,
+                             int length) {
+    ui::reset_template(ui);
+    ui::Control& field = ui.control_template;
+    field.type = ui::kInputField;
+    field.x = 1;
+    field.y = static_cast<std::uint8_t>(row);
+    field.width = static_cast<std::uint8_t>(width);
+    field.inputlength = static_cast<std::uint8_t>(length);
+    field.var = &text;
+    ui::add_control(ui, handle);
+    std::uint16_t answer = 0;
+    do {
+        answer = ui::run_dialog(ui, handle);
+    } while (answer != platform::kKeyEnter && answer != platform::kKeyEsc);
+    return answer;
 }
 
 void go_to_address(HexRun& run) {
@@ -180,19 +194,8 @@ void go_to_address(HexRun& run) {
             return;
         }
         ui::print_text(ui, h, hex_text("Enter HEX address..."));
-        ui::reset_template(ui);
-        ui::Control& field = ui.control_template;
-        field.type = ui::kInputField;
-        field.x = 1;
-        field.y = 1;
-        field.width = 22;
-        field.inputlength = 11;  // with the terminator: 10 digits
-        field.var = &text;
-        ui::add_control(ui, h);
-        std::uint16_t answer = 0;
-        do {
-            answer = ui::run_dialog(ui, h);
-        } while (answer != platform::kKeyEnter && answer != platform::kKeyEsc);
+        // The length counts the terminator: 10 digits.
+        const std::uint16_t answer = run_text_field(ui, h, text, 1, 22, 11);
         ui::close_window(ui, h);
         if (answer == platform::kKeyEsc || text.empty()) {
             return;

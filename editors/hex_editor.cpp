@@ -471,6 +471,10 @@ std::uint16_t hex_editor(ui::Ui& ui, const HexEditorFile& file, HexEditorMemory&
     }
     const bool view_only = file.view_only || !file.io->writable();
     define_keys(ui, view_only);
+    // The tall cursor while editing; the configured shape afterwards.
+    const bool cursor_was_hidden = ui.video.cursor_hidden;
+    ui.video.cursor_type = 1;
+    ui::pick_cursor_shape(ui);
     const int cols = ui::screen(ui).cols();
     const int rows = ui::screen(ui).rows();
     const int area = ui::paint_area(ui, 0, 0, cols, std::max(1, rows - 2), ui::colour(ui, 45));
@@ -507,6 +511,11 @@ std::uint16_t hex_editor(ui::Ui& ui, const HexEditorFile& file, HexEditorMemory&
         ui.help.topic = kHexHelpTopic;
     }
     ui::hide_cursor(ui);
+    ui.video.cursor_type = ui.options[loader::Option::TallCursor] != 0 ? 1 : 0;
+    ui::pick_cursor_shape(ui);
+    if (!cursor_was_hidden) {
+        ui::show_cursor(ui);
+    }
     if (opened_bar) {
         ui::close_function_key_bar(ui);
         ui.options[loader::Option::KeyBar] = saved_bar_option;

@@ -9,8 +9,6 @@
 #include "editors/hex_editor_ui.h"
 #include "files/safe_write.h"
 #include "platform/key_codes.h"
-#include "ui/controls.h"
-#include "ui/dialog.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/screen_services.h"
@@ -35,19 +33,8 @@ bool ask_name(ui::Ui& ui, std::uint64_t count, std::string& name) {
     std::snprintf(buffer, sizeof buffer, "Save the tagged block (%llu bytes) as...",
                   static_cast<unsigned long long>(count));
     ui::print_text(ui, h, buffer);
-    ui::reset_template(ui);
-    ui::Control& field = ui.control_template;
-    field.type = ui::kInputField;
-    field.x = 1;
-    field.y = 2;
-    field.width = 68;
-    field.inputlength = 0;  // the longest: 255 characters
-    field.var = &name;
-    ui::add_control(ui, h);
-    std::uint16_t answer = 0;
-    do {
-        answer = ui::run_dialog(ui, h);
-    } while (answer != platform::kKeyEnter && answer != platform::kKeyEsc);
+    // Length 0: the longest, 255 characters.
+    const std::uint16_t answer = run_text_field(ui, h, name, 2, 68, 0);
     ui::close_window(ui, h);
     return answer == platform::kKeyEnter && !name.empty();
 }
