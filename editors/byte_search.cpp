@@ -1,6 +1,8 @@
 #include "editors/byte_search.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -93,12 +95,17 @@ SearchResult search_bytes(formats::ImageIo& io, const SearchRequest& request) {
     if (pattern.size() > size) {
         return result;
     }
-    std::vector<std::uint8_t> table(256);
+    std::array<std::uint8_t, 256> table{};
     for (int c = 0; c < 256; ++c) {
         table[static_cast<std::size_t>(c)] =
             request.fold_case ? fold(static_cast<std::uint8_t>(c)) : static_cast<std::uint8_t>(c);
     }
+    // Candidates are found with memchr on the first byte (both cases when
+    // folding), then the rest compared through the table.
+    const std::size_t m = pattern.size();
     const std::uint8_t first = pattern[0];
+    const bool two_cases = request.fold_case && first >= 'A' && first <= 'Z';
+    const auto other = static_cast<std::uint8_t>(two_cases ? first - 'A' + 'a' : first);
     std::uint64_t position = request.start;
     while (position < length) {
         if (request.cancel && request.cancel()) {
@@ -109,22 +116,36 @@ SearchResult search_bytes(formats::ImageIo& io, const SearchRequest& request) {
         if (got == 0) {
             break;
         }
-        if (got >= pattern.size()) {
-            const std::size_t last = got - pattern.size();
+        if (got >= m) {
             const std::uint8_t* data = buffer.get();
-            for (std::size_t p = 0; p <= last; ++p) {
-                if (table[data[p]] != first) {
-                    continue;
+            const std::uint8_t* const last = data + (got - m);  // the last start tried
+            const std::uint8_t* next_first = nullptr;
+            const std::uint8_t* next_other = nullptr;
+            const std::uint8_t* p = data;
+            while (p <= last) {
+                const std::size_t left = static_cast<std::size_t>(last - p) + 1;
+                if (next_first == nullptr || next_first < p) {
+                    next_first = static_cast<const std::uint8_t*>(std::memchr(p, first, left));
+                    next_first = next_first == nullptr ? last + 1 : next_first;
+                }
+                if (two_cases && (next_other == nullptr || next_other < p)) {
+                    next_other = static_cast<const std::uint8_t*>(std::memchr(p, other, left));
+                    next_other = next_other == nullptr ? last + 1 : next_other;
+                }
+                p = two_cases ? std::min(next_first, next_other) : next_first;
+                if (p > last) {
+                    break;
                 }
                 std::size_t k = 1;
-                while (k < pattern.size() && table[data[p + k]] == pattern[k]) {
+                while (k < m && table[p[k]] == pattern[k]) {
                     ++k;
                 }
-                if (k == pattern.size()) {
+                if (k == m) {
                     result.end = SearchEnd::kFound;
-                    result.offset = position + p;
+                    result.offset = position + static_cast<std::uint64_t>(p - data);
                     return result;
                 }
+                ++p;
             }
         }
         // A full read overlaps the next one by the pattern's length.

@@ -328,6 +328,8 @@ void Viewer::draw_line(int row, std::uint64_t line) {
         } else if (ch == kCarriageReturn && i + static_cast<std::uint64_t>(step) < length &&
                    window_.at(at + static_cast<std::uint64_t>(step)) == kLineFeed) {
             // Not shown before its line feed.
+        } else if (ch == kCarriageReturn && i + static_cast<std::uint64_t>(step) >= length) {
+            put(blanks ? kLineEndMark : ' ', at);  // a Mac line end
         } else if (ch == kTab) {
             const int next = next_tab_column(column, tab_size);
             put(blanks ? kTabMark : ' ', at);

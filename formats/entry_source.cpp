@@ -29,6 +29,8 @@ std::string join(const std::string& directory, const std::string& name) {
     return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
+constexpr std::string_view kLoadingTitle = " Viewer Loading... ";
+
 std::string centred(const std::string& text) {
     return std::string(1, kMarkup) + "C" + text;
 }
@@ -264,6 +266,12 @@ void copy_to_temporary(MemberReader& reader, std::uint64_t expected, std::string
     std::uint64_t written = 0;
     int blocks = 0;
     const int total = static_cast<int>(std::min<std::uint64_t>(expected, 0x7FFFFFFF));
+    // A total of 0 closes the progress box, whatever way the copy ends.
+    struct CloseProgress {
+        Prompter& prompter;
+        const std::string& shown;
+        ~CloseProgress() { prompter.progress(kLoadingTitle, shown, 0, 0); }
+    } close_progress{prompter, shown};
     while (!reader.done()) {
         if (prompter.cancel_requested()) {
             source.result = EntryOpen::kCancelled;
@@ -286,7 +294,7 @@ void copy_to_temporary(MemberReader& reader, std::uint64_t expected, std::string
         }
         written += block.size();
         if (++blocks % 64 == 0) {
-            prompter.progress(" Viewer Loading... ", shown,
+            prompter.progress(kLoadingTitle, shown,
                               static_cast<int>(std::min<std::uint64_t>(written, 0x7FFFFFFF)),
                               total);
         }

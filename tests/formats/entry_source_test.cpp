@@ -247,6 +247,53 @@ TEST_F(EntrySourceTest, HostFilesAndTheirRefusals) {
     }
 }
 
+// Decoding a packed member shows progress, closes it at the end and stops
+// on Esc.
+class CancelPrompter final : public Prompter {
+  public:
+    void message(std::string_view, const std::vector<std::string>&) override {}
+    bool ask(std::string_view, const std::vector<std::string>&, bool d) override { return d; }
+    void progress(std::string_view, std::string_view, int, int total) override {
+        ++calls;
+        last_total = total;
+    }
+    ExtendedDosAnswer ask_extended_dos(const ExtendedDosQuestion&) override { return {}; }
+    bool cancel_requested() override { return ++polls == cancel_at; }
+    int calls = 0;
+    int last_total = -1;
+    int polls = 0;
+    int cancel_at = -1;
+};
+
+TEST_F(EntrySourceTest, PackedMembersShowProgressAndStopOnEsc) {
+    ArcMember big{"BIG"};
+    big.method = 2;
+    big.data = mixed_bytes(100000, 12);
+    write_host_file(dir_ / "b.arc", arc_file({big}));
+    const ArchiveListing listing = list_archive("b.arc", kContainerArc);
+    ASSERT_EQ(listing.rows.size(), 2u);
+    CancelPrompter whole;
+    auto source = open_entry_source(table_, in_container("b.arc", kContainerArc, listing.rows[1]),
+                                    whole, dir_.string());
+    ASSERT_EQ(source.result, EntryOpen::kOk);
+    expect_same_bytes(*source.io, big.data, "packed member");
+    EXPECT_GT(whole.calls, 1);
+    EXPECT_EQ(whole.last_total, 0);  // the box closed
+    CancelPrompter esc;
+    esc.cancel_at = 10;
+    source = open_entry_source(table_, in_container("b.arc", kContainerArc, listing.rows[1]), esc,
+                               dir_.string());
+    EXPECT_EQ(source.result, EntryOpen::kCancelled);
+    EXPECT_EQ(source.io, nullptr);
+    EXPECT_EQ(esc.last_total, 0);
+    // Nothing is left in the temporary directory but the archive.
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        files += entry.is_regular_file() ? 1 : 0;
+    }
+    EXPECT_EQ(files, 1);
+}
+
 // ---- Damage: the bytes before it, and what went wrong ----
 
 struct DamageCase {
