@@ -20,6 +20,8 @@ class ImageIo {
     virtual std::size_t write_at(std::uint64_t offset, std::span<const std::uint8_t> in) = 0;
     // Cuts the file, or extends it with zero bytes. 0 done; 1 failed or read-only.
     virtual int resize(std::uint64_t /*new_size*/) { return 1; }
+    // Pushes buffered writes to the file; false when a write failed.
+    virtual bool flush() { return true; }
 };
 
 // An image held in memory; used by tests, the fuzzer and the benchmarks.

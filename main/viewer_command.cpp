@@ -5,6 +5,7 @@
 
 #include "main/basic_petscii_operations.h"
 #include "main/command_line_row.h"
+#include "main/hex_editor_hook.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
 #include "main/panel_parts.h"
@@ -61,6 +62,7 @@ editors::ViewerHooks viewer_hooks(MainProgram& program) {
     hooks.basic_listing = [&program](editors::ViewedFile& f) {
         return list_viewed_file(program, f);
     };
+    hooks.hex_editor = hex_editor_hook(program);
     hooks.print = [&program](editors::ViewedFile&) {
         if (program.keys.print_files) {
             program.keys.print_files(Command{0x6000});
