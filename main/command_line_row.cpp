@@ -3,12 +3,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
 #include "loader/settings_block.h"
+#include "main/change_directory.h"
+#include "main/command_line_keys.h"
+#include "main/exit_routine.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
+#include "platform/key_codes.h"
 #include "platform/process.h"
 #include "ui/clock.h"
 #include "ui/events.h"
@@ -26,6 +31,15 @@ namespace {
 constexpr int kCommandLineColour = 61;
 constexpr int kPauseColour = 12;
 constexpr size_t kLongDirectory = 36;
+
+bool is_exit_word(const std::string& line) {
+    if (line.size() != 4)
+        return false;
+    std::string lower = line;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "exit";
+}
 
 int active_side(const MainProgram& program) {
     return program.block[loader::kActivePanel] == 1 ? 1 : 0;
@@ -63,7 +77,7 @@ void leave_for_loader(MainProgram& program, uint16_t key) {
     std::_Exit(0);
 }
 
-void run_in_place(MainProgram& program, const std::string& line) {
+void run_in_place(MainProgram& program, const std::string& line, uint16_t key) {
     ui::Ui& u = *program.ui;
     ui::trace(u, -1, "Executing command-line without program exit", "Process");
     ui::trace(u, -1, "...", "");
@@ -78,7 +92,9 @@ void run_in_place(MainProgram& program, const std::string& line) {
     ui::set_cursor_type(u, program.option(loader::Option::TallCursor));
     if (program.hooks.layout_panels)
         program.hooks.layout_panels(program);
-    if (panel_shown(program, active_side(program)) &&
+    const bool viewer_launch =
+        key == platform::kKeyF3 || key == platform::kKeyF4 || key == platform::kKeyAltF4;
+    if (!viewer_launch && panel_shown(program, active_side(program)) &&
         program.option(loader::Option::PauseOnReturn) != 0)
         press_a_key_pause(program);
     if (program.hooks.read_panels)
@@ -88,6 +104,11 @@ void run_in_place(MainProgram& program, const std::string& line) {
 }
 
 }  // namespace
+
+bool is_launch_key(uint16_t key) {
+    return key == platform::kKeyF3 || key == platform::kKeyF4 || key == platform::kKeyAltF4 ||
+           key == platform::kKeyAltF3 || key == platform::kKeyShiftF4;
+}
 
 int command_line_row(const MainProgram& program) {
     const int rows = program.console->screen().rows();
@@ -155,20 +176,6 @@ int type_character(MainProgram& program, uint16_t code) {
     return 1;
 }
 
-void delete_word_left(MainProgram& program) {
-    std::string line = command_line_text(program);
-    const int end = std::clamp(program.cursor_index, 0, static_cast<int>(line.size()));
-    const auto boundary = [](char c) { return c == ' ' || c == '.'; };
-    int from = end;
-    while (from > 0 && boundary(line[from - 1]))
-        --from;
-    while (from > 0 && !boundary(line[from - 1]))
-        --from;
-    line.erase(static_cast<size_t>(from), static_cast<size_t>(end - from));
-    set_command_line_text(program, line);
-    program.cursor_index = from;
-}
-
 void execute_command_line(MainProgram& program, uint16_t key) {
     std::string line = command_line_text(program);
     const size_t first = line.find_first_not_of(' ');
@@ -176,8 +183,20 @@ void execute_command_line(MainProgram& program, uint16_t key) {
     set_command_line_text(program, line);
     if (line.empty() && (panel_shown(program, 0) || panel_shown(program, 1)))
         return;
-    draw_command_line(program);
+    if (key != platform::kKeyShiftF4)
+        draw_command_line(program);
     ui::Ui& u = *program.ui;
+    if (!is_launch_key(key))
+        record_in_history(program, line);
+    if (is_exit_word(line)) {
+        ui::trace(u, -1, "EXIT command detected on command-line", "Process");
+        exit_program(program, 0);
+    }
+    if (run_cd_line(program, line))
+        return;
+    // "sh -c -x" would take the line for an option.
+    if (!line.empty() && (line[0] == '-' || line[0] == '+'))
+        line.insert(0, " ");
     if (program.start_mode != StartMode::kStandAlone && !active_directory_fits_block(program)) {
         ui::attention_box(u,
                           "\xF7"
@@ -196,7 +215,7 @@ void execute_command_line(MainProgram& program, uint16_t key) {
     ui::disable_mouse(u);
     if (program.start_mode != StartMode::kStandAlone)
         leave_for_loader(program, key);
-    run_in_place(program, line);
+    run_in_place(program, line, key);
     ui::initialise_mouse(u);
 }
 

@@ -1,0 +1,158 @@
+// The command line through vellum in script mode: history recall and its
+// dialog, exit, cd, associations, programs, the user menu and macros with
+// hostile file names.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "session_fixture.h"
+
+namespace {
+
+class CommandLineSession : public vellum::testing::SessionTest {
+  protected:
+    void write(const std::string& path, const std::string& text, mode_t mode = 0644) {
+        std::ofstream(path, std::ios::binary) << text;
+        chmod(path.c_str(), mode);
+    }
+    bool exists(const std::string& name) const {
+        return std::filesystem::exists(work_ + "/" + name);
+    }
+    std::string work_file(const std::string& name) const {
+        return vellum::testing::read_file(work_ + "/" + name);
+    }
+    // The command line as a snapshot shows it: the prompt and what follows.
+    std::string line_in(const std::string& snap) const {
+        const size_t at = snap.rfind(prompt_);
+        if (at == std::string::npos)
+            return "<no prompt>";
+        const size_t end = snap.find('\n', at);
+        std::string text = snap.substr(at + prompt_.size(), end - at - prompt_.size());
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        return text;
+    }
+};
+
+TEST_F(CommandLineSession, RecallKeysAndTheirConditions) {
+    write(work_ + "/a.txt", "a");
+    ASSERT_EQ(run("type echo one\nkey Enter\ntype echo two\nkey Enter\n"
+                  "key Ctrl-E\nsnap newest\nkey Ctrl-E\nsnap older\nkey Ctrl-X\nsnap next\n"
+                  "key Esc\nkey Up\nsnap up\n",
+                  "/q"),
+              0)
+        << err_;
+    EXPECT_EQ(line_in(snapshot("newest")), "echo two");
+    EXPECT_EQ(line_in(snapshot("older")), "echo one");
+    EXPECT_EQ(line_in(snapshot("next")), "echo two");
+    // With the panel shown, Up moves the panel's cursor, not the history.
+    EXPECT_EQ(line_in(snapshot("up")), "");
+}
+
+TEST_F(CommandLineSession, SixteenCommandsLeaveFifteen) {
+    std::string script;
+    for (int i = 0; i < 16; ++i)
+        script += "type true c" + std::to_string(i) + "\nkey Enter\n";
+    script += "key Alt-F8\nsnap recall\n";
+    ASSERT_EQ(run(script, "/q", "vellum", "", "80x30"), 0) << err_;
+    const std::string recall = snapshot("recall");
+    EXPECT_NE(recall.find("Recall History"), std::string::npos) << recall;
+    EXPECT_EQ(recall.find("true c0 "), std::string::npos) << recall;
+    EXPECT_NE(recall.find("true c1 "), std::string::npos) << recall;
+    EXPECT_NE(recall.find("F-"), std::string::npos) << recall;
+    EXPECT_NE(recall.find("true c15"), std::string::npos) << recall;
+}
+
+TEST_F(CommandLineSession, RerunEntryIsNotRecordedAgain) {
+    ASSERT_EQ(run("type echo A >> log.txt\nkey Enter\ntype echo B >> log.txt\nkey Enter\n"
+                  "key Ctrl-E\nkey Ctrl-E\nkey Enter\nkey Ctrl-E\nsnap before\n",
+                  "/q"),
+              0)
+        << err_;
+    EXPECT_EQ(work_file("log.txt"), "A\nB\nA\n");
+    // The position stayed on the rerun entry: Up gives the one before it.
+    EXPECT_EQ(line_in(snapshot("before")), "echo B >> log.txt");
+}
+
+TEST_F(CommandLineSession, RecallDialogDeleteThenHotKeyRuns) {
+    ASSERT_EQ(run("type echo A >> log.txt\nkey Enter\ntype echo B >> log.txt\nkey Enter\n"
+                  "key Alt-F8\nsnap open\nkey Up\nkey Delete\nsnap deleted\nkey 1\nsnap done\n",
+                  "/q"),
+              0)
+        << err_;
+    const std::string open = snapshot("open");
+    EXPECT_NE(open.find("Recall History"), std::string::npos) << open;
+    EXPECT_NE(open.find("1-"), std::string::npos) << open;
+    EXPECT_NE(open.find("DEL"), std::string::npos) << open;
+    EXPECT_NE(open.find("Delete"), std::string::npos) << open;
+    const std::string deleted = snapshot("deleted");
+    EXPECT_EQ(deleted.find("echo B"), std::string::npos) << deleted;
+    EXPECT_EQ(work_file("log.txt"), "A\nB\nA\n");
+}
+
+TEST_F(CommandLineSession, ExitQuitsButExitBlankGoesToTheShell) {
+    ASSERT_EQ(run("type Exit\nkey Enter\nsnap after\n", "/q"), 0) << err_;
+    EXPECT_EQ(snapshot("after"), "");
+    ASSERT_EQ(run("type exit\nkey Space\nkey Enter\nsnap after\n", "/q"), 0) << err_;
+    EXPECT_NE(snapshot("after").find(prompt_), std::string::npos);
+}
+
+TEST_F(CommandLineSession, CdInTheProgram) {
+    std::filesystem::create_directory(work_ + "/sub dir");
+    write(work_ + "/sub dir/inner.txt", "x");
+    ASSERT_EQ(
+        run("type cd 'sub dir'\nkey Enter\nsnap in\ntype cd nowhere\nkey Enter\nsnap failed\n",
+            "/q"),
+        0)
+        << err_;
+    const std::string in = snapshot("in");
+    EXPECT_NE(in.find("inner    txt"), std::string::npos) << in;
+    EXPECT_NE(in.find("sub dir>"), std::string::npos) << in;
+    EXPECT_NE(snapshot("failed").find("Can't enter directory"), std::string::npos)
+        << snapshot("failed");
+}
+
+TEST_F(CommandLineSession, AssociationCopiesTheFile) {
+    write(work_ + "/notes.txt", "NOTES");
+    write(dir_ + "/home/VELLUM.EXT", "; comment: nothing\r\nTXT: cp !.! !f.bak\r\n");
+    ASSERT_EQ(run("key Down\nkey Enter\nsnap after\n", "/q"), 0) << err_;
+    EXPECT_EQ(work_file("notes.bak"), "NOTES");
+}
+
+TEST_F(CommandLineSession, ExecutableScriptsRunPlainTextDoesNot) {
+    write(work_ + "/a_run.sh", "#!/bin/sh\ntouch ran\n", 0755);
+    write(work_ + "/b_plain", "touch ran_plain\n", 0755);
+    ASSERT_EQ(run("key Down\nkey Enter\nkey Down\nkey Down\nkey Enter\nsnap after\n", "/q"), 0)
+        << err_;
+    EXPECT_TRUE(exists("ran"));
+    EXPECT_FALSE(exists("ran_plain"));
+}
+
+TEST_F(CommandLineSession, UserMenuRunsEditedEntryCtrlEnterKeepsIt) {
+    ASSERT_EQ(run("key F2\nsnap menu\nkey e\ntype touch from_menu\nkey Enter\nkey Enter\n"
+                  "key F2\nkey Ctrl-Enter\nsnap kept\n",
+                  "/q"),
+              0)
+        << err_;
+    EXPECT_NE(snapshot("menu").find("User Menu"), std::string::npos) << snapshot("menu");
+    EXPECT_TRUE(exists("from_menu"));
+    EXPECT_EQ(line_in(snapshot("kept")), "touch from_menu");
+}
+
+TEST_F(CommandLineSession, MacroKeepsHostileNameOneWord) {
+    const std::string name = "$(touch PWNED) it's;x.prg";
+    write(work_ + "/" + name, "DATA");
+    ASSERT_EQ(run("key F2\nkey e\ntype cp !.! copied.prg\nkey Enter\nkey Esc\nkey Down\nkey "
+                  "F2\nkey Enter\n"
+                  "snap after\n",
+                  "/q"),
+              0)
+        << err_;
+    EXPECT_FALSE(exists("PWNED"));
+    EXPECT_EQ(work_file("copied.prg"), "DATA");
+}
+
+}  // namespace
