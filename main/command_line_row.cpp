@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 #include "loader/settings_block.h"
 #include "main/change_directory.h"
@@ -13,6 +15,7 @@
 #include "main/exit_routine.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
+#include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "platform/process.h"
 #include "ui/clock.h"
@@ -31,6 +34,34 @@ namespace {
 constexpr int kCommandLineColour = 61;
 constexpr int kPauseColour = 12;
 constexpr size_t kLongDirectory = 36;
+
+bool continuation_byte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The line cut into its characters, each as the one CP437 cell it shows as.
+std::vector<std::string> line_cells(const std::string& line) {
+    std::vector<std::string> cells;
+    for (size_t i = 0; i < line.size();) {
+        size_t end = i + 1;
+        while (end < line.size() && continuation_byte(line[end]))
+            ++end;
+        const std::string shown =
+            platform::utf8_to_cp437(std::string_view(line).substr(i, end - i));
+        cells.push_back(shown.empty() ? std::string("?") : shown.substr(0, 1));
+        i = end;
+    }
+    return cells;
+}
+
+// The character a byte index falls in.
+int cell_of_byte(const std::string& line, int byte) {
+    int cell = 0;
+    for (int i = 0; i < byte && i < static_cast<int>(line.size()); ++i)
+        if (!continuation_byte(line[static_cast<size_t>(i)]))
+            ++cell;
+    return cell;
+}
 
 bool is_exit_word(const std::string& line) {
     if (line.size() != 4)
@@ -137,42 +168,51 @@ void draw_command_line(MainProgram& program) {
     auto& s = ui::screen(u);
     const std::string prompt = prompt_text(program);
     const std::string line = command_line_text(program);
-    const int length = static_cast<int>(line.size());
+    // The line holds host bytes; the screen shows one cell per character.
+    const std::vector<std::string> cells = line_cells(line);
+    const int length = static_cast<int>(cells.size());
     program.prompt_width = static_cast<int>(prompt.size());
-    program.cursor_index = std::clamp(program.cursor_index, 0, length);
+    program.cursor_index = std::clamp(program.cursor_index, 0, static_cast<int>(line.size()));
+    const int cursor = cell_of_byte(line, program.cursor_index);
     const int visible = std::max(s.cols() - program.prompt_width, 1);
     int& scroll = program.horizontal_scroll;
-    while (program.cursor_index < scroll)
+    scroll = std::clamp(scroll, 0, length);
+    while (cursor < scroll)
         scroll = std::max(scroll - std::max(visible * 10 / 12, 1), 0);
-    while (program.cursor_index - scroll >= visible)
+    while (cursor - scroll >= visible)
         ++scroll;
     std::string text = prompt;
-    if (scroll < length)
-        text += line.substr(static_cast<size_t>(scroll), static_cast<size_t>(visible));
+    for (int i = scroll; i < length && i < scroll + visible; ++i)
+        text += cells[static_cast<size_t>(i)];
     text.resize(static_cast<size_t>(std::max(s.cols(), 0)), ' ');
     const int row = command_line_row(program);
     ui::put_string_at(u, row, 0, text, ui::colour(u, kCommandLineColour));
-    s.set_cursor(program.prompt_width + program.cursor_index - scroll, row);
+    s.set_cursor(program.prompt_width + cursor - scroll, row);
 }
 
 void place_command_line_cursor(MainProgram& program) {
     ui::Ui& u = *program.ui;
     auto& s = ui::screen(u);
-    s.set_cursor(program.prompt_width + program.cursor_index - program.horizontal_scroll,
-                 command_line_row(program));
+    const std::string line = command_line_text(program);
+    s.set_cursor(
+        program.prompt_width + cell_of_byte(line, program.cursor_index) - program.horizontal_scroll,
+        command_line_row(program));
     ui::show_cursor(u);
 }
 
 int type_character(MainProgram& program, uint16_t code) {
     std::string line = command_line_text(program);
-    if (static_cast<int>(line.size()) >= kCommandLineLimit) {
+    // Typed CP437 goes to the shell as the host's UTF-8.
+    std::string typed;
+    platform::append_cp437_as_utf8(static_cast<uint8_t>(code & 0xFF), typed);
+    if (static_cast<int>(line.size() + typed.size()) > kCommandLineLimit) {
         ui::beep(*program.ui);
         return 0;
     }
     const int at = std::clamp(program.cursor_index, 0, static_cast<int>(line.size()));
-    line.insert(line.begin() + at, static_cast<char>(code & 0xFF));
+    line.insert(static_cast<size_t>(at), typed);
     set_command_line_text(program, line);
-    program.cursor_index = at + 1;
+    program.cursor_index = at + static_cast<int>(typed.size());
     return 1;
 }
 

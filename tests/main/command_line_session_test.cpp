@@ -156,3 +156,27 @@ TEST_F(CommandLineSession, MacroKeepsHostileNameOneWord) {
 }
 
 }  // namespace
+
+namespace {
+
+class CommandLineTyping : public CommandLineSession {};
+
+TEST_F(CommandLineTyping, TypedLettersReachTheShellAsUtf8) {
+    ASSERT_EQ(run("type printf %s \xC3\xA4 > u.txt\nsnap typed\nkey Enter\n", "/q"), 0) << err_;
+    EXPECT_EQ(work_file("u.txt"), "\xC3\xA4");
+    EXPECT_EQ(line_in(snapshot("typed")), "printf %s \xC3\xA4 > u.txt");
+}
+
+TEST_F(CommandLineTyping, TabCompletesAndQuotesWithPanelsHidden) {
+    write(work_ + "/it's here.txt", "x");
+    write(work_ + "/other.txt", "y");
+    ASSERT_EQ(run("key Ctrl-O\ntype cat it\nkey Shift-Tab\ntype X\nsnap one\nkey Esc\ntype cat zz\n"
+                  "key Shift-Tab\nsnap none\n",
+                  "/q"),
+              0)
+        << err_;
+    EXPECT_EQ(line_in(snapshot("one")), "cat 'it'\\''s here.txt' X");
+    EXPECT_EQ(line_in(snapshot("none")), "cat zz");
+}
+
+}  // namespace
