@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "session_fixture.h"
 
@@ -177,6 +180,52 @@ TEST_F(CommandLineTyping, TabCompletesAndQuotesWithPanelsHidden) {
         << err_;
     EXPECT_EQ(line_in(snapshot("one")), "cat 'it'\\''s here.txt' X");
     EXPECT_EQ(line_in(snapshot("none")), "cat zz");
+}
+
+}  // namespace
+
+namespace {
+
+class CommandLineInterop : public CommandLineSession {
+  protected:
+    static bool have_tools() {
+        return std::system("command -v cc1541 cbmconvert >/dev/null 2>&1") == 0;
+    }
+    static std::vector<std::string> names_in(const std::string& dir) {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// The user menu's cbmconvert on "it's a disk.d64" leaves what a direct run leaves.
+TEST_F(CommandLineInterop, UserMenuRunsCbmconvertOnAQuotedImage) {
+    if (!have_tools())
+        GTEST_SKIP() << "cc1541 or cbmconvert is not installed";
+    const std::string make = "cd '" + work_ +
+                             "' && printf 'ONE' > one.prg && printf 'TWO' > two.prg && "
+                             "timeout 20 cc1541 -q -n disk -f one -w one.prg -f two -w two.prg "
+                             "\"it's a disk.d64\" >/dev/null 2>&1 && rm one.prg two.prg";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string direct = root_ + "/direct";
+    std::filesystem::create_directory(direct);
+    const std::string run_direct = "cd '" + direct + "' && cbmconvert -N -d '" + work_ +
+                                   "/it'\\''s a disk.d64' >/dev/null 2>&1";
+    std::system(run_direct.c_str());
+    ASSERT_EQ(run("key F2\nkey e\ntype cbmconvert -N -d !.!\nkey Enter\nkey Esc\nkey Down\n"
+                  "key F2\nkey Enter\nsnap after\n",
+                  "/q"),
+              0)
+        << err_;
+    std::vector<std::string> made = names_in(work_);
+    made.erase(std::remove(made.begin(), made.end(), "it's a disk.d64"), made.end());
+    const std::vector<std::string> expected = names_in(direct);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(made, expected);
+    for (const std::string& name : expected)
+        EXPECT_EQ(work_file(name), vellum::testing::read_file(direct + "/" + name)) << name;
 }
 
 }  // namespace
