@@ -118,6 +118,17 @@ TEST_F(CommandLineSession, CdInTheProgram) {
         << snapshot("failed");
 }
 
+TEST_F(CommandLineSession, CdThatCannotBeDoneShowsItsBox) {
+    write(work_ + "/a.txt", "x");
+    for (const char* target : {"a.txt", "gone", "one two", "$(touch PWNED)", "`touch PWNED`"}) {
+        ASSERT_EQ(run(std::string("type cd ") + target + "\nkey Enter\nsnap failed\n", "/q"), 0)
+            << err_;
+        const std::string failed = snapshot("failed");
+        EXPECT_NE(failed.find("Can't enter directory"), std::string::npos) << target << failed;
+    }
+    EXPECT_FALSE(exists("PWNED"));
+}
+
 TEST_F(CommandLineSession, AssociationCopiesTheFile) {
     write(work_ + "/notes.txt", "NOTES");
     write(dir_ + "/home/VELLUM.EXT", "; comment: nothing\r\nTXT: cp !.! !f.bak\r\n");
