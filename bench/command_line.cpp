@@ -8,9 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "main/extension_file.h"
+#include "config/extension_file.h"
 #include "main/line_editor.h"
 #include "main/macros.h"
+#include "panels/wildcard.h"
 
 namespace {
 
@@ -40,7 +41,11 @@ void BM_MatchIn1000Lines(benchmark::State& state) {
         text += "X" + std::to_string(i) + ": command number " + std::to_string(i) + " !.!\r\n";
     text += "TXT: less !.!\r\n";
     for (auto _ : state) {
-        const auto match = find_association(text, "notes.txt");
+        const auto match = vellum::config::find_association(
+            text, "notes.txt", [](std::string_view name, std::string_view pattern) {
+                return vellum::panels::match_wildcard(name, pattern,
+                                                      vellum::panels::MatchMode::kHost);
+            });
         benchmark::DoNotOptimize(match);
     }
 }

@@ -40,8 +40,6 @@ bool listable(const std::string& path) {
     return true;
 }
 
-std::string previous_directory;
-
 }  // namespace
 
 CdRequest parse_cd(std::string_view line) {
@@ -91,7 +89,7 @@ bool change_active_directory(MainProgram& program, const std::string& path) {
                              path);
         return false;
     }
-    previous_directory = panel.directory;
+    program.previous_directory = panel.directory;
     if (!panels::is_host_panel(panel))
         panels::close_container(panel);
     panel.directory = resolved;
@@ -115,7 +113,7 @@ bool run_cd_line(MainProgram& program, const std::string& line) {
             break;
         }
         case CdKind::kPrevious:
-            path = previous_directory.empty() ? "." : previous_directory;
+            path = program.previous_directory.empty() ? "." : program.previous_directory;
             break;
         case CdKind::kArgument:
             if (!expand_cd_argument(request.argument, path)) {

@@ -6,14 +6,15 @@
 
 #include <optional>
 
+#include "config/extension_file.h"
 #include "main/command_line_keys.h"
 #include "main/command_line_row.h"
-#include "main/extension_file.h"
 #include "main/key_map.h"
 #include "main/macros.h"
 #include "main/main_program.h"
 #include "main/panel_parts.h"
 #include "main/panel_wiring.h"
+#include "panels/wildcard.h"
 #include "platform/key_codes.h"
 #include "ui/ui.h"
 
@@ -55,6 +56,10 @@ void open_with_tool(MainProgram& program, int tool) {
         op(command);
 }
 
+bool host_pattern_match(std::string_view name, std::string_view pattern) {
+    return panels::match_wildcard(name, pattern, panels::MatchMode::kHost);
+}
+
 }  // namespace
 
 bool is_runnable_program(const std::string& path) {
@@ -81,14 +86,15 @@ void open_host_file(MainProgram& program, const std::string& name, uint16_t key)
         return;
     }
     const std::optional<std::string> text =
-        read_extension_file(program.settings_base_path + ".EXT");
+        config::read_extension_file(program.settings_base_path + ".EXT");
     if (!text)
         return;
     ui::trace(*program.ui, -1, "Checking EXT file for match", "Process");
-    const std::optional<Association> match = find_association(*text, name);
+    const std::optional<config::Association> match =
+        config::find_association(*text, name, host_pattern_match);
     if (!match)
         return;
-    if (const int tool = internal_tool_of(match->command); tool != 0) {
+    if (const int tool = config::internal_tool_of(match->command); tool != 0) {
         open_with_tool(program, tool);
         return;
     }

@@ -1,12 +1,10 @@
-#include "main/extension_file.h"
+#include "config/extension_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "panels/wildcard.h"
-
-namespace vellum::main {
+namespace vellum::config {
 
 namespace {
 
@@ -60,12 +58,13 @@ std::vector<std::string> split_extension_lines(std::string_view text) {
     return lines;
 }
 
-std::optional<Association> find_association(std::string_view text, std::string_view name) {
+std::optional<Association> find_association(std::string_view text, std::string_view name,
+                                            const PatternMatcher& matches) {
     for (const std::string& line : split_extension_lines(text)) {
         const std::optional<Association> a = parse_extension_line(line);
         if (!a || a->command.empty())
             continue;
-        if (panels::match_wildcard(name, a->pattern, panels::MatchMode::kHost))
+        if (matches(name, a->pattern))
             return a;
     }
     return std::nullopt;
@@ -101,4 +100,4 @@ std::optional<std::string> read_extension_file(const std::string& path) {
     return text;
 }
 
-}  // namespace vellum::main
+}  // namespace vellum::config

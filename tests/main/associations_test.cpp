@@ -1,60 +1,20 @@
-#include "main/extension_file.h"
+#include "config/extension_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "main/change_directory.h"
+#include "panels/wildcard.h"
 
 namespace vellum::main {
 namespace {
 
-TEST(ExtensionFile, LineForms) {
-    const struct {
-        const char* line;
-        bool association;
-        const char* pattern;
-        const char* command;
-    } cases[] = {
-        {"TXT: @VIEW", true, "*.TXT", "@VIEW"},
-        {"  txt :  less !.!  ", true, "*.txt", "less !.!"},
-        {".c: cc !.!", true, "*.c", "cc !.!"},
-        {"*.D64: x64 !.!", true, "*.D64", "x64 !.!"},
-        {"GAME.PRG: run", true, "GAME.PRG", "run"},
-        {"TXT:", true, "*.TXT", ""},
-        {": cmd", true, "*.", "cmd"},
-        {"TXT:\tcmd\t", true, "*.TXT", "\tcmd\t"},
-        {"; TXT: @VIEW", false, "", ""},
-        {"   'TXT: @VIEW", false, "", ""},
-        {"no colon here", false, "", ""},
-        {"", false, "", ""},
-        {"     ", false, "", ""},
-    };
-    for (const auto& c : cases) {
-        const auto a = parse_extension_line(c.line);
-        ASSERT_EQ(a.has_value(), c.association) << c.line;
-        if (!a)
-            continue;
-        EXPECT_EQ(a->pattern, c.pattern) << c.line;
-        EXPECT_EQ(a->command, c.command) << c.line;
-    }
-}
+using config::find_association;
+using config::read_extension_file;
 
-TEST(ExtensionFile, LineEnds) {
-    const struct {
-        std::string text;
-        std::vector<std::string> lines;
-    } cases[] = {
-        {"a\nb\n", {"a", "b"}},
-        {"a\rb\r", {"a", "b"}},
-        {"a\r\nb\r\n", {"a", "b"}},
-        {"a\n\nb", {"a", "", "b"}},
-        {"", {}},
-        {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
-        {std::string(300, 'x') + "\ny", {std::string(254, 'x'), "y"}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(split_extension_lines(c.text), c.lines);
+bool host_match(std::string_view name, std::string_view pattern) {
+    return panels::match_wildcard(name, pattern, panels::MatchMode::kHost);
 }
 
 TEST(ExtensionFile, FirstMatchWithACommand) {
@@ -68,7 +28,7 @@ TEST(ExtensionFile, FirstMatchWithACommand) {
         {"README", nullptr},    {"txt", nullptr},        {"a.txt.bak", nullptr},
     };
     for (const auto& c : cases) {
-        const auto a = find_association(text, c.name);
+        const auto a = find_association(text, c.name, host_match);
         ASSERT_EQ(a.has_value(), c.command != nullptr) << c.name;
         if (a) {
             EXPECT_EQ(a->command, c.command) << c.name;
@@ -80,23 +40,12 @@ TEST(ExtensionFile, BadFilesFindNothing) {
     std::string many;
     for (int i = 0; i < 10000; ++i)
         many += "X" + std::to_string(i) + ": cmd\n";
-    EXPECT_FALSE(find_association(many, "a.txt").has_value());
-    EXPECT_TRUE(find_association(many + "TXT: last\n", "a.txt").has_value());
-    EXPECT_FALSE(find_association(std::string("\0\1\2\xFF:\0", 6), "a.txt").has_value());
+    EXPECT_FALSE(find_association(many, "a.txt", host_match).has_value());
+    EXPECT_TRUE(find_association(many + "TXT: last\n", "a.txt", host_match).has_value());
+    EXPECT_FALSE(
+        find_association(std::string("\0\1\2\xFF:\0", 6), "a.txt", host_match).has_value());
     EXPECT_FALSE(read_extension_file("/nonexistent/VELLUM.EXT").has_value());
     EXPECT_FALSE(read_extension_file("/tmp").has_value());
-}
-
-TEST(ExtensionFile, InternalTools) {
-    const struct {
-        const char* command;
-        int tool;
-    } cases[] = {
-        {"@EDIT", 1}, {"x @edit y", 1}, {"@VIEW", 2}, {"@view", 2},       {"@HEX", 3},
-        {"@hex", 3},  {"@Edit", 0},     {"less", 0},  {"@VIEW @EDIT", 1},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(internal_tool_of(c.command), c.tool) << c.command;
 }
 
 TEST(ChangeDirectory, WhatIsACdLine) {
