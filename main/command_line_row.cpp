@@ -3,12 +3,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 #include "loader/settings_block.h"
+#include "main/change_directory.h"
+#include "main/command_line_keys.h"
+#include "main/exit_routine.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
+#include "platform/cp437.h"
+#include "platform/key_codes.h"
 #include "platform/process.h"
 #include "ui/clock.h"
 #include "ui/events.h"
@@ -26,6 +34,43 @@ namespace {
 constexpr int kCommandLineColour = 61;
 constexpr int kPauseColour = 12;
 constexpr size_t kLongDirectory = 36;
+
+bool continuation_byte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The line cut into its characters, each as the one CP437 cell it shows as.
+std::vector<std::string> line_cells(const std::string& line) {
+    std::vector<std::string> cells;
+    for (size_t i = 0; i < line.size();) {
+        size_t end = i + 1;
+        while (end < line.size() && continuation_byte(line[end]))
+            ++end;
+        const std::string shown =
+            platform::utf8_to_cp437(std::string_view(line).substr(i, end - i));
+        cells.push_back(shown.empty() ? std::string("?") : shown.substr(0, 1));
+        i = end;
+    }
+    return cells;
+}
+
+// The character a byte index falls in.
+int cell_of_byte(const std::string& line, int byte) {
+    int cell = 0;
+    for (int i = 0; i < byte && i < static_cast<int>(line.size()); ++i)
+        if (!continuation_byte(line[static_cast<size_t>(i)]))
+            ++cell;
+    return cell;
+}
+
+bool is_exit_word(const std::string& line) {
+    if (line.size() != 4)
+        return false;
+    std::string lower = line;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "exit";
+}
 
 int active_side(const MainProgram& program) {
     return program.block[loader::kActivePanel] == 1 ? 1 : 0;
@@ -63,7 +108,7 @@ void leave_for_loader(MainProgram& program, uint16_t key) {
     std::_Exit(0);
 }
 
-void run_in_place(MainProgram& program, const std::string& line) {
+void run_in_place(MainProgram& program, const std::string& line, uint16_t key) {
     ui::Ui& u = *program.ui;
     ui::trace(u, -1, "Executing command-line without program exit", "Process");
     ui::trace(u, -1, "...", "");
@@ -78,7 +123,9 @@ void run_in_place(MainProgram& program, const std::string& line) {
     ui::set_cursor_type(u, program.option(loader::Option::TallCursor));
     if (program.hooks.layout_panels)
         program.hooks.layout_panels(program);
-    if (panel_shown(program, active_side(program)) &&
+    const bool viewer_launch =
+        key == platform::kKeyF3 || key == platform::kKeyF4 || key == platform::kKeyAltF4;
+    if (!viewer_launch && panel_shown(program, active_side(program)) &&
         program.option(loader::Option::PauseOnReturn) != 0)
         press_a_key_pause(program);
     if (program.hooks.read_panels)
@@ -88,6 +135,11 @@ void run_in_place(MainProgram& program, const std::string& line) {
 }
 
 }  // namespace
+
+bool is_launch_key(uint16_t key) {
+    return key == platform::kKeyF3 || key == platform::kKeyF4 || key == platform::kKeyAltF4 ||
+           key == platform::kKeyAltF3 || key == platform::kKeyShiftF4;
+}
 
 int command_line_row(const MainProgram& program) {
     const int rows = program.console->screen().rows();
@@ -116,57 +168,52 @@ void draw_command_line(MainProgram& program) {
     auto& s = ui::screen(u);
     const std::string prompt = prompt_text(program);
     const std::string line = command_line_text(program);
-    const int length = static_cast<int>(line.size());
+    // The line holds host bytes; the screen shows one cell per character.
+    const std::vector<std::string> cells = line_cells(line);
+    const int length = static_cast<int>(cells.size());
     program.prompt_width = static_cast<int>(prompt.size());
-    program.cursor_index = std::clamp(program.cursor_index, 0, length);
+    program.cursor_index = std::clamp(program.cursor_index, 0, static_cast<int>(line.size()));
+    const int cursor = cell_of_byte(line, program.cursor_index);
     const int visible = std::max(s.cols() - program.prompt_width, 1);
     int& scroll = program.horizontal_scroll;
-    while (program.cursor_index < scroll)
+    scroll = std::clamp(scroll, 0, length);
+    while (cursor < scroll)
         scroll = std::max(scroll - std::max(visible * 10 / 12, 1), 0);
-    while (program.cursor_index - scroll >= visible)
+    while (cursor - scroll >= visible)
         ++scroll;
     std::string text = prompt;
-    if (scroll < length)
-        text += line.substr(static_cast<size_t>(scroll), static_cast<size_t>(visible));
+    for (int i = scroll; i < length && i < scroll + visible; ++i)
+        text += cells[static_cast<size_t>(i)];
     text.resize(static_cast<size_t>(std::max(s.cols(), 0)), ' ');
     const int row = command_line_row(program);
     ui::put_string_at(u, row, 0, text, ui::colour(u, kCommandLineColour));
-    s.set_cursor(program.prompt_width + program.cursor_index - scroll, row);
+    s.set_cursor(program.prompt_width + cursor - scroll, row);
 }
 
 void place_command_line_cursor(MainProgram& program) {
     ui::Ui& u = *program.ui;
     auto& s = ui::screen(u);
-    s.set_cursor(program.prompt_width + program.cursor_index - program.horizontal_scroll,
-                 command_line_row(program));
+    const std::string line = command_line_text(program);
+    s.set_cursor(
+        program.prompt_width + cell_of_byte(line, program.cursor_index) - program.horizontal_scroll,
+        command_line_row(program));
     ui::show_cursor(u);
 }
 
 int type_character(MainProgram& program, uint16_t code) {
     std::string line = command_line_text(program);
-    if (static_cast<int>(line.size()) >= kCommandLineLimit) {
+    // Typed CP437 goes to the shell as the host's UTF-8.
+    std::string typed;
+    platform::append_cp437_as_utf8(static_cast<uint8_t>(code & 0xFF), typed);
+    if (static_cast<int>(line.size() + typed.size()) > kCommandLineLimit) {
         ui::beep(*program.ui);
         return 0;
     }
     const int at = std::clamp(program.cursor_index, 0, static_cast<int>(line.size()));
-    line.insert(line.begin() + at, static_cast<char>(code & 0xFF));
+    line.insert(static_cast<size_t>(at), typed);
     set_command_line_text(program, line);
-    program.cursor_index = at + 1;
+    program.cursor_index = at + static_cast<int>(typed.size());
     return 1;
-}
-
-void delete_word_left(MainProgram& program) {
-    std::string line = command_line_text(program);
-    const int end = std::clamp(program.cursor_index, 0, static_cast<int>(line.size()));
-    const auto boundary = [](char c) { return c == ' ' || c == '.'; };
-    int from = end;
-    while (from > 0 && boundary(line[from - 1]))
-        --from;
-    while (from > 0 && !boundary(line[from - 1]))
-        --from;
-    line.erase(static_cast<size_t>(from), static_cast<size_t>(end - from));
-    set_command_line_text(program, line);
-    program.cursor_index = from;
 }
 
 void execute_command_line(MainProgram& program, uint16_t key) {
@@ -176,8 +223,20 @@ void execute_command_line(MainProgram& program, uint16_t key) {
     set_command_line_text(program, line);
     if (line.empty() && (panel_shown(program, 0) || panel_shown(program, 1)))
         return;
-    draw_command_line(program);
+    if (key != platform::kKeyShiftF4)
+        draw_command_line(program);
     ui::Ui& u = *program.ui;
+    if (!is_launch_key(key))
+        record_in_history(program, line);
+    if (is_exit_word(line)) {
+        ui::trace(u, -1, "EXIT command detected on command-line", "Process");
+        exit_program(program, 0);
+    }
+    if (run_cd_line(program, line))
+        return;
+    // "sh -c -x" would take the line for an option.
+    if (!line.empty() && (line[0] == '-' || line[0] == '+'))
+        line.insert(0, " ");
     if (program.start_mode != StartMode::kStandAlone && !active_directory_fits_block(program)) {
         ui::attention_box(u,
                           "\xF7"
@@ -196,7 +255,7 @@ void execute_command_line(MainProgram& program, uint16_t key) {
     ui::disable_mouse(u);
     if (program.start_mode != StartMode::kStandAlone)
         leave_for_loader(program, key);
-    run_in_place(program, line);
+    run_in_place(program, line, key);
     ui::initialise_mouse(u);
 }
 

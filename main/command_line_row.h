@@ -25,9 +25,9 @@ void place_command_line_cursor(MainProgram& program);
 // beep when the line already holds 119 characters. Answers 1 when inserted.
 int type_character(MainProgram& program, uint16_t code);
 
-// Ctrl-W and Ctrl-Backspace: deletes the blanks and dots left of the cursor,
-// then the word before them; the cursor goes to where the word began.
-void delete_word_left(MainProgram& program);
+// F3, F4, Alt-F4, Alt-F3 and Shift-F4: launches that are not recorded and
+// not followed by the pause.
+bool is_launch_key(uint16_t key);
 
 // Runs the command line for the key that started it. Under the loader the
 // process leaves for the loader to run it (this call then does not return);

@@ -1,5 +1,6 @@
 #include "main/main_loop.h"
 
+#include "main/command_line_keys.h"
 #include "main/command_line_row.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
@@ -10,8 +11,6 @@
 namespace vellum::main {
 
 namespace {
-
-constexpr uint16_t kCtrlW = 0x0017;
 
 int active_side(const MainProgram& program) {
     return program.block[loader::kActivePanel] == 1 ? 1 : 0;
@@ -27,16 +26,6 @@ bool active_panel_has_entries(MainProgram& program) {
 void relayout(MainProgram& program) {
     program.ui->events.resized = false;
     lay_out_main_screen(program);
-}
-
-// Until the full line editor is hooked in, the word deletion keys are still
-// consumed here: they must never reach the line as character 127 or 23.
-uint16_t built_in_command_line_editor(MainProgram& program, uint16_t code) {
-    if (code == platform::kKeyCtrlBackspace || code == kCtrlW) {
-        delete_word_left(program);
-        return 0;
-    }
-    return code;
 }
 
 }  // namespace
@@ -100,7 +89,7 @@ void dispatch_code(MainProgram& program, uint16_t code) {
         }
         if (code != 0)
             code = h.command_line_editor ? h.command_line_editor(program, code)
-                                         : built_in_command_line_editor(program, code);
+                                         : command_line_editor(program, code);
         if (code >= 32 && code <= 255)
             type_character(program, code);
         break;

@@ -126,6 +126,7 @@ struct MainProgram {
     int cursor_index = 0;
     int horizontal_scroll = 0;
     int prompt_width = 0;
+    std::string previous_directory;  // where "cd -" goes back to
 
     // Disk IDs nobody chose; script runs seed it fixed so that runs repeat.
     std::mt19937 disk_id_generator;

@@ -11,6 +11,7 @@
 #include "main/key_map.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
+#include "main/open_file.h"
 #include "main/panel_dialogs.h"
 #include "main/panel_parts.h"
 #include "main/panel_wiring.h"
@@ -296,7 +297,13 @@ void open_or_execute(MainProgram& program, uint16_t code) {
     if (env == nullptr || !active_has_entries(program)) {
         return;
     }
-    panels::open_entry(*env, env->set.active);
+    const int side = env->set.active;
+    if (panels::open_entry(*env, side) != panels::OpenResult::kNotContainer ||
+        code == pk::kKeyRight) {
+        return;
+    }
+    const panels::Panel& panel = env->set.panels[static_cast<size_t>(side)];
+    open_host_file(program, panels::full_entry_name(panel, panels::cursor_entry(panel)), code);
 }
 
 void install_panel_operations(KeyOperations& ops, MainProgram& program) {

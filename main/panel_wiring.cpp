@@ -7,6 +7,7 @@
 #include "main/carried_panels.h"
 #include "main/key_map.h"
 #include "main/main_program.h"
+#include "main/open_file.h"
 #include "main/panel_parts.h"
 #include "panels/containers.h"
 #include "panels/cursor.h"
@@ -108,6 +109,8 @@ void open_named_file(MainProgram& program, const std::string& name) {
         panels::find_entry_by_name(panel, name);
     }
     sync_panels_to_block(program);
+    if (result == panels::OpenResult::kNotContainer)
+        open_host_file(program, name, kCommandOpenNamed);
 }
 
 void refresh_info_line(MainProgram& program) {

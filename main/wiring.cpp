@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 
+#include "main/command_line_keys.h"
 #include "main/key_map.h"
 #include "main/main_program.h"
 #include "main/panel_operations.h"
@@ -21,6 +22,7 @@ KeyOperations& key_operations(MainProgram& p) {
     if (!p.keys_installed && p.ui) {
         install_ui_commands(p.keys, *p.ui);
         install_panel_operations(p.keys, p);
+        install_command_line_operations(p.keys, p);
         p.keys_installed = true;
     }
     return p.keys;

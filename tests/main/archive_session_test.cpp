@@ -32,8 +32,8 @@ class ArchiveSession : public vellum::testing::SessionTest {
     }
     // Enter on the only file, a snapshot, ".." and another snapshot.
     std::string enter_and_leave() {
-        EXPECT_EQ(run("key Esc\nkey End\nkey Enter\nsnap inside\nkey Home\nkey Enter\nsnap back\n"),
-                  0)
+        EXPECT_EQ(
+            run("key Ctrl-Y\nkey End\nkey Enter\nsnap inside\nkey Home\nkey Enter\nsnap back\n"), 0)
             << err_;
         return snapshot("inside");
     }
@@ -105,7 +105,7 @@ TEST_F(ArchiveSession, DamagedLnxShowsOneMessage) {
                                ft::lnx_entry("BAD", 3, 'P', 1) + ft::lnx_entry("CUT", 9, 'P', 9));
     ft::lnx_finish(bytes, 1, ft::pattern_bytes(5 * 254, 2));
     put("damaged.lnx", bytes);
-    ASSERT_EQ(run("key Esc\nkey End\nkey Enter\nsnap message\nkey Enter\nsnap inside\n"), 0)
+    ASSERT_EQ(run("key Ctrl-Y\nkey End\nkey Enter\nsnap message\nkey Enter\nsnap inside\n"), 0)
         << err_;
     const std::string message = snapshot("message");
     EXPECT_NE(message.find("LyNX too short. Some files may be damaged."), std::string::npos)
@@ -121,7 +121,7 @@ TEST_F(ArchiveSession, RestartStaysInsideATape) {
     put("games.t64",
         ft::tape_bytes(2, 1, {{1, 0x82, 0x0801, 0, data, "ONLY"}}, ft::pattern_bytes(100, 1)));
     const std::string script =
-        "key Esc\nkey End\nkey Enter\nsnap before\n"
+        "key Ctrl-Y\nkey End\nkey Enter\nsnap before\n"
         "type echo ran-$((6*7))\nkey Enter\nsnap after\n"
         "key Home\nkey Enter\nsnap up\n";
     ASSERT_EQ(run(script, "/q"), 0) << err_;

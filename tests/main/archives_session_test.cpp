@@ -26,8 +26,8 @@ class ArchivesSession : public vellum::testing::SessionTest {
     }
     // Enter on the only file, a snapshot, ".." and another snapshot.
     std::string enter_and_leave(const std::string& name) {
-        EXPECT_EQ(run("key Esc\nkey End\nkey Enter\nsnap inside\nkey Home\nkey Enter\nsnap back\n"),
-                  0)
+        EXPECT_EQ(
+            run("key Ctrl-Y\nkey End\nkey Enter\nsnap inside\nkey Home\nkey Enter\nsnap back\n"), 0)
             << err_;
         const std::string back = snapshot("back");
         EXPECT_EQ(back.find(shown_work() + "/" + name), std::string::npos) << back;
@@ -149,7 +149,7 @@ TEST_F(ArchivesSession, ArcWithUnknownMethodsWarnsOnce) {
     ft::ArcMember good{.name = "GOOD", .data = ft::text_bytes("DATA")};
     ft::ArcMember odd{.name = "ODD", .version = 1, .method = 4, .data = ft::text_bytes("X")};
     put("mixed.arc", ft::arc_file({good, odd, odd}));
-    ASSERT_EQ(run("key Esc\nkey End\nkey Enter\nsnap message\nkey Enter\nsnap inside\n"
+    ASSERT_EQ(run("key Ctrl-Y\nkey End\nkey Enter\nsnap message\nkey Enter\nsnap inside\n"
                   "key Down\nkey Down\nsnap moved\n"),
               0)
         << err_;
@@ -163,7 +163,8 @@ TEST_F(ArchivesSession, ArcWithUnknownMethodsWarnsOnce) {
     EXPECT_EQ(snapshot("moved").find("Errors were detected"), std::string::npos);
     // A restart reads the archive again without a second warning.
     ASSERT_EQ(
-        run("key Esc\nkey End\nkey Enter\nkey Enter\ntype echo ran\nkey Enter\nsnap after\n", "/q"),
+        run("key Ctrl-Y\nkey End\nkey Enter\nkey Enter\ntype echo ran\nkey Enter\nsnap after\n",
+            "/q"),
         0)
         << err_;
     const std::string after = snapshot("after");
@@ -177,8 +178,8 @@ TEST_F(ArchivesSession, CpkOfEightHundredMembersShowsItsBox) {
         members.push_back({"F" + std::to_string(i), ft::cpk_code(ft::text_bytes("AB"))});
     }
     put("big.cpk", ft::cpk_file(members));
-    ASSERT_EQ(run("key Esc\nkey End\nkey Enter\nsnap message\nkey Enter\nkey End\nsnap inside\n"),
-              0)
+    ASSERT_EQ(
+        run("key Ctrl-Y\nkey End\nkey Enter\nsnap message\nkey Enter\nkey End\nsnap inside\n"), 0)
         << err_;
     const std::string message = snapshot("message");
     EXPECT_NE(message.find("This image contains too many files."), std::string::npos) << message;
@@ -193,7 +194,8 @@ TEST_F(ArchivesSession, ArcStartingWithThreeIsRefused) {
     auto bytes = ft::arc_file({m});
     bytes[0] = 3;
     put("bad.arc", bytes);
-    ASSERT_EQ(run("key Esc\nkey End\nkey Enter\nsnap message\nkey Enter\nsnap after\n"), 0) << err_;
+    ASSERT_EQ(run("key Ctrl-Y\nkey End\nkey Enter\nsnap message\nkey Enter\nsnap after\n"), 0)
+        << err_;
     const std::string message = snapshot("message");
     EXPECT_NE(message.find("This is not a valid .ARC/SDA file!"), std::string::npos) << message;
     const std::string after = snapshot("after");
@@ -203,7 +205,7 @@ TEST_F(ArchivesSession, ArcStartingWithThreeIsRefused) {
 TEST_F(ArchivesSession, RestartStaysInsideAnArk) {
     put("tools.ark", ft::ark_file({{"ONLY", 0x82, ft::mixed_bytes(100, 1)}}));
     const std::string script =
-        "key Esc\nkey End\nkey Enter\nsnap before\n"
+        "key Ctrl-Y\nkey End\nkey Enter\nsnap before\n"
         "type echo ran-$((6*7))\nkey Enter\nsnap after\n";
     ASSERT_EQ(run(script, "/q"), 0) << err_;
     const std::string before = snapshot("before");

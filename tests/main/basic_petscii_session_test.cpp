@@ -81,7 +81,7 @@ class BasicPetsciiSession : public vellum::testing::SessionTest {
 TEST_F(BasicPetsciiSession, ShiftF3ListsOnTheScreen) {
     write("prog.prg", program({{10, kPrintCls}, {20, kEnd}}));
     // ".." then prog.prg; S for the screen, any key to leave.
-    ASSERT_EQ(run("key Esc\nkey Home\nkey Down\nkey Shift-F3\nsnap ask\ntype s\nsnap listing\n"
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Shift-F3\nsnap ask\ntype s\nsnap listing\n"
                   "key Enter\nsnap after\n"),
               0)
         << err_;
@@ -104,7 +104,7 @@ TEST_F(BasicPetsciiSession, ShiftF3ListsOnTheScreen) {
 TEST_F(BasicPetsciiSession, TheViewerHandsItsFileToTheListing) {
     write("prog.prg", program({{10, kPrintCls}, {20, kEnd}}));
     // F3 views the file; Alt-F2 leaves the viewer for the listing.
-    ASSERT_EQ(run("key Esc\nkey Home\nkey Down\nkey F3\nkey Alt-F2\nsnap ask\ntype s\n"
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey F3\nkey Alt-F2\nsnap ask\ntype s\n"
                   "snap listing\nkey Enter\n"),
               0)
         << err_;
@@ -121,7 +121,7 @@ TEST_F(BasicPetsciiSession, ThePagePromptWaitsAndEscEndsAtOnce) {
         lines.push_back({n, kEnd});
     }
     write("long.prg", program(lines));
-    ASSERT_EQ(run("key Esc\nkey Home\nkey Down\nkey Shift-F3\ntype s\nsnap page\nkey PgDn\n"
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Shift-F3\ntype s\nsnap page\nkey PgDn\n"
                   "snap second\nkey Esc\nsnap after\n"),
               0)
         << err_;
@@ -147,7 +147,7 @@ TEST_F(BasicPetsciiSession, ShiftF3ListsIntoAFileAndAsksBeforeReplacing) {
     write("prog.BAS", std::string("the user's own"));
     // F: the name box; Enter takes the offered name; No asks the name again,
     // Esc there ends with the old file intact.
-    ASSERT_EQ(run("key Esc\nkey Home\nkey End\nkey Shift-F3\ntype f\nsnap name\nkey Enter\n"
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey End\nkey Shift-F3\ntype f\nsnap name\nkey Enter\n"
                   "snap exists\ntype n\nsnap again\nkey Esc\nsnap left\n"),
               0)
         << err_;
@@ -159,7 +159,7 @@ TEST_F(BasicPetsciiSession, ShiftF3ListsIntoAFileAndAsksBeforeReplacing) {
     EXPECT_NE(snapshot("again").find(" UnList BASIC File "), std::string::npos);
     EXPECT_EQ(file("prog.BAS"), "the user's own");
     // Yes: replaced by the listing, nothing else left in the directory.
-    ASSERT_EQ(run("key Esc\nkey Home\nkey End\nkey Shift-F3\ntype f\nkey Enter\ntype y\n"
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey End\nkey Shift-F3\ntype f\nkey Enter\ntype y\n"
                   "snap done\n"),
               0)
         << err_;
@@ -179,7 +179,7 @@ TEST_F(BasicPetsciiSession, ShiftF3OnADiskEntryWritesBesideTheImage) {
                              "game.d64 >/dev/null 2>&1 && rm prog.prg";
     ASSERT_EQ(std::system(make.c_str()), 0);
     // ".." then game.d64: open it, the first file, list it into a file.
-    ASSERT_EQ(run("key Esc\nkey Home\nkey Down\nkey Enter\nkey Home\nkey Down\nkey Shift-F3\n"
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Enter\nkey Home\nkey Down\nkey Shift-F3\n"
                   "type f\nsnap name\nkey Enter\nsnap done\n"),
               0)
         << err_;
@@ -201,7 +201,7 @@ TEST_F(BasicPetsciiSession, ShiftF9ConvertsTaggedFilesIntoTheOtherPanel) {
     // a.seq and b.txt are tagged on the left. Auto-convert filenames is on:
     // no name boxes; a.DOS exists and is replaced (Yes).
     const std::string script =
-        "key Esc\nkey Tab\nkey Home\nkey Down\nkey Enter\nkey Tab\n"
+        "key Ctrl-Y\nkey Tab\nkey Home\nkey Down\nkey Enter\nkey Tab\n"
         "key Home\nkey Down\nkey Down\nkey Ins\nkey Ins\n"
         "key Shift-F9\nsnap dialog\nkey Enter\nsnap exists\ntype y\nsnap after\n";
     ASSERT_EQ(run_with_options(script, {Option::AutoConvertNames}), 0) << err_;
@@ -229,7 +229,7 @@ TEST_F(BasicPetsciiSession, ShiftF9AsksTheNameAndMakesUniqueNames) {
     // key closes the dialog; the name box offers the path; the existing name
     // gets a unique one (option 29).
     const std::string script =
-        "key Esc\nkey Home\nkey End\nkey Shift-F9\nkey 2\nsnap name\nkey Enter\nsnap after\n";
+        "key Ctrl-Y\nkey Home\nkey End\nkey Shift-F9\nkey 2\nsnap name\nkey Enter\nsnap after\n";
     ASSERT_EQ(run_with_options(script, {Option::UniqueNames}), 0) << err_;
     const std::string name = snapshot("name");
     EXPECT_NE(name.find(" Convert PETASCII "), std::string::npos) << name;
@@ -261,7 +261,7 @@ TEST_F(BasicPetsciiSession, ShiftF9ConvertsATaggedDiskEntry) {
     ASSERT_EQ(std::system(make.c_str()), 0);
     // Open game.d64 on the left, tag its first file; the right panel shows
     // the work directory. Enter takes the detected style, Enter the name.
-    ASSERT_EQ(run("key Esc\nkey Home\nkey Down\nkey Enter\nkey Home\nkey Down\nkey Ins\n"
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Enter\nkey Home\nkey Down\nkey Ins\n"
                   "key Shift-F9\nsnap dialog\nkey Enter\nkey Enter\nsnap after\n"),
               0)
         << err_;
@@ -277,7 +277,7 @@ TEST_F(BasicPetsciiSession, ShiftF9ConvertsATaggedDiskEntry) {
 TEST_F(BasicPetsciiSession, ShiftF9OnTaggedDirectoriesOnlySaysSo) {
     fs::create_directory(work_ + "/sub");
     write("a.txt", std::string("x"));
-    ASSERT_EQ(run("key Esc\nkey Home\nkey Down\nkey Ins\nkey Shift-F9\nsnap told\nkey Enter\n"), 0)
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Ins\nkey Shift-F9\nsnap told\nkey Enter\n"), 0)
         << err_;
     EXPECT_NE(snapshot("told").find("Cannot convert directories!"), std::string::npos)
         << snapshot("told");

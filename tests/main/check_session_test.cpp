@@ -49,10 +49,11 @@ class CheckSession : public vellum::testing::SessionTest {
 TEST_F(CheckSession, AltF3OnTheImageAPanelShows) {
     put("empty.d64", empty_d64());
     const std::string before = file("empty.d64");
-    ASSERT_EQ(run("key Esc\nkey Down\nkey Enter\nkey Alt-F3\nsnap dialog\nkey Enter\nsnap report\n"
-                  "key Enter\nsnap after\n",
-                  "/q"),
-              0)
+    ASSERT_EQ(
+        run("key Ctrl-Y\nkey Down\nkey Enter\nkey Alt-F3\nsnap dialog\nkey Enter\nsnap report\n"
+            "key Enter\nsnap after\n",
+            "/q"),
+        0)
         << err_;
     const std::string dialog = snapshot("dialog");
     EXPECT_NE(dialog.find(" Check Image Files "), std::string::npos) << dialog;
@@ -74,7 +75,7 @@ TEST_F(CheckSession, TaggedHostFilesAndTheUntaggedOnes) {
     damaged.add_file("ONE", 0x82, vellum::formats::test::pattern_bytes(3000, 1));
     damaged.sector(18, 1)[0x1E] = 20;  // 12 blocks in truth
     put("c.d64", damaged.bytes());
-    ASSERT_EQ(run_with("key Esc\nkey Down\nkey Insert\nkey Insert\nkey Insert\nkey Alt-F3\n"
+    ASSERT_EQ(run_with("key Ctrl-Y\nkey Down\nkey Insert\nkey Insert\nkey Insert\nkey Alt-F3\n"
                        "snap untagged\nkey Enter\nsnap dialog\nkey Enter\nkey N\nsnap question\n"
                        "key Y\nkey N\nsnap report\nkey Enter\nsnap after\n",
                        {{Option::CheckContinuous, 1}, {Option::ExtraDiskChecks, 0}}),
@@ -97,7 +98,7 @@ TEST_F(CheckSession, TheGeosQuestion) {
     const std::string signature = "GEOS format V1.0";
     std::copy(signature.begin(), signature.end(), geos.begin() + 357 * 256 + 0xAD);
     put("geos.d64", geos);
-    ASSERT_EQ(run("key Esc\nkey Down\nkey Alt-F3\nkey Enter\nsnap geos\nkey S\nsnap skipped\n"
+    ASSERT_EQ(run("key Ctrl-Y\nkey Down\nkey Alt-F3\nkey Enter\nsnap geos\nkey S\nsnap skipped\n"
                   "key Enter\nkey Alt-F3\nkey Enter\nkey Y\nsnap checked\nkey Enter\n",
                   "/q"),
               0)
@@ -120,7 +121,7 @@ TEST_F(CheckSession, ThePagePauseAndEsc) {
     const std::map<Option, std::uint8_t> options = {{Option::CheckContinuous, 0},
                                                     {Option::ExtraDiskChecks, 0}};
     // C at the pause, N to the extended scan; then again, Esc at the pause.
-    ASSERT_EQ(run_with("key Esc\nkey Down\nkey Alt-F3\nkey Enter\nsnap paused\nkey C\nkey N\n"
+    ASSERT_EQ(run_with("key Ctrl-Y\nkey Down\nkey Alt-F3\nkey Enter\nsnap paused\nkey C\nkey N\n"
                        "snap end\nkey Enter\nkey Alt-F3\nkey Enter\nkey Esc\nsnap cancelled\n"
                        "key Enter\n",
                        options),
@@ -137,7 +138,7 @@ TEST_F(CheckSession, ThePagePauseAndEsc) {
 TEST_F(CheckSession, TheLogIsAppendedOrOverwritten) {
     put("empty.d64", empty_d64());
     // The log joins the listing before the image (CHK before d64): End finds the image.
-    const std::string check = "key Esc\nkey End\nkey Alt-F3\nkey Enter\nkey Enter\n";
+    const std::string check = "key Ctrl-Y\nkey End\nkey Alt-F3\nkey Enter\nkey Enter\n";
     const auto count = [&](const std::string& text) {
         const std::string log = file("empty.CHK");
         int n = 0;

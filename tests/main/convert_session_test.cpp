@@ -162,7 +162,7 @@ TEST_F(ConvertSession, F11OnHostFilesMakesANewD64) {
     write("b.prg", kSmall);
     // Both panels on the work directory: "..", a.prg, b.prg. D64, then the
     // new image's name as offered.
-    ASSERT_EQ(run("key Esc\nkey Home\nkey Down\nkey Ins\nkey Ins\nkey F11\nsnap format\nkey 1\n"
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Ins\nkey Ins\nkey F11\nsnap format\nkey 1\n"
                   "snap name\nkey Enter\n"),
               0)
         << err_;
@@ -181,7 +181,7 @@ TEST_F(ConvertSession, F11OnAPc64FileTakesItsContents) {
     fs::remove(at("game.d64"));
     ASSERT_EQ(host_files().count("hello.p00"), 1u);
     // "..", hello.p00: format 4, the offered name.
-    ASSERT_EQ(run("key Esc\nkey End\nkey F11\nsnap format\nkey 4\nsnap name\nkey Enter\n"), 0)
+    ASSERT_EQ(run("key Ctrl-Y\nkey End\nkey F11\nsnap format\nkey 4\nsnap name\nkey Enter\n"), 0)
         << err_;
     EXPECT_TRUE(shows("format", "hello.p00 selected.")) << snapshot("format");
     const Files after = host_files({"hello.p00"});

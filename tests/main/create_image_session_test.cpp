@@ -42,7 +42,7 @@ class CreateImageSession : public vellum::testing::SessionTest {
 };
 
 TEST_F(CreateImageSession, F12MakesEveryKind) {
-    std::string script = "key Esc\n";
+    std::string script = "key Ctrl-Y\n";
     for (int kind = 1; kind <= 8; ++kind) {
         script += "key F12\nkey " + std::to_string(kind) + "\nkey Enter\n";
     }
@@ -72,17 +72,19 @@ TEST_F(CreateImageSession, F12MakesEveryKind) {
 TEST_F(CreateImageSession, AnExistingNameIsKeptOrReplaced) {
     std::ofstream(work_ + "/sample.d64") << "old";
     // No: the message, the name asked again, then Esc.
-    ASSERT_EQ(run("key Esc\nkey F12\nkey 1\nkey Enter\nsnap exists\nkey N\nsnap told\nkey Enter\n"
-                  "snap again\nkey Esc\nsnap left\n",
-                  "/q"),
-              0)
+    ASSERT_EQ(
+        run("key Ctrl-Y\nkey F12\nkey 1\nkey Enter\nsnap exists\nkey N\nsnap told\nkey Enter\n"
+            "snap again\nkey Esc\nsnap left\n",
+            "/q"),
+        0)
         << err_;
     EXPECT_NE(snapshot("exists").find("File Exists!"), std::string::npos);
     EXPECT_NE(snapshot("told").find("File already exists..."), std::string::npos);
     EXPECT_NE(snapshot("again").find("Create D64 Image"), std::string::npos);
     EXPECT_EQ(file("sample.d64"), "old");
     // Yes: replaced.
-    ASSERT_EQ(run("key Esc\nkey F12\nkey 1\nkey Enter\nkey Y\nsnap replaced\n", "/q"), 0) << err_;
+    ASSERT_EQ(run("key Ctrl-Y\nkey F12\nkey 1\nkey Enter\nkey Y\nsnap replaced\n", "/q"), 0)
+        << err_;
     EXPECT_EQ(file("sample.d64").size(), 174848u);
     EXPECT_EQ(names(), std::vector<std::string>{"sample.d64"});
 }
@@ -97,7 +99,7 @@ TEST_F(CreateImageSession, UniqueNamesLeaveTheOldFile) {
     std::ofstream(dir_ + "/block", std::ios::binary)
         .write(reinterpret_cast<const char*>(block.data()),
                static_cast<std::streamsize>(block.size()));
-    ASSERT_EQ(run("key Esc\nkey F12\nkey 6\nkey Enter\nsnap made\n", "/B 3 0", "brante",
+    ASSERT_EQ(run("key Ctrl-Y\nkey F12\nkey 6\nkey Enter\nsnap made\n", "/B 3 0", "brante",
                   "3<>'" + dir_ + "/block'"),
               0)
         << err_;
@@ -118,7 +120,7 @@ TEST_F(CreateImageSession, ShiftF1FormatsAD64) {
        "a.bin -f two -w a.bin disk.d64 && rm a.bin && timeout 20 cc1541 -q -n test -i 'ab#a02a' "
        "../blank.d64");
     // ".." then disk.d64: open it, format it.
-    ASSERT_EQ(run("key Esc\nkey Down\nkey Enter\nsnap open\nkey Shift-F1\nsnap ask\nkey Y\n"
+    ASSERT_EQ(run("key Ctrl-Y\nkey Down\nkey Enter\nsnap open\nkey Shift-F1\nsnap ask\nkey Y\n"
                   "snap formatted\n",
                   "/q"),
               0)
@@ -134,7 +136,7 @@ TEST_F(CreateImageSession, ShiftF1FormatsAD64) {
 TEST_F(CreateImageSession, F7MakesDirectoriesAndShiftF1FormatsAPartition) {
     // F7 in the DOS panel: "newdir". F12 a D81, open it, F7 a sub-directory,
     // enter it, Shift-F1 formats only it.
-    ASSERT_EQ(run("key Esc\nkey F7\nsnap dos\nkey Enter\n"
+    ASSERT_EQ(run("key Ctrl-Y\nkey F7\nsnap dos\nkey Enter\n"
                   "key F12\nkey 6\nkey Enter\n"
                   "key End\nkey Enter\nsnap d81\nkey F7\nsnap sub\nkey Enter\nsnap made\n",
                   "/q"),
@@ -152,7 +154,7 @@ TEST_F(CreateImageSession, F7MakesDirectoriesAndShiftF1FormatsAPartition) {
         EXPECT_NE(list.find("cbm"), std::string::npos) << list;
     }
     const std::string before = file("sample.d81");
-    ASSERT_EQ(run("key Esc\nkey End\nkey Enter\nkey Down\nkey Enter\nsnap inside\nkey Shift-F1\n"
+    ASSERT_EQ(run("key Ctrl-Y\nkey End\nkey Enter\nkey Down\nkey Enter\nsnap inside\nkey Shift-F1\n"
                   "snap ask\nkey Y\nsnap formatted\n",
                   "/q"),
               0)

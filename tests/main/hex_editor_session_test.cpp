@@ -83,7 +83,7 @@ TEST_F(HexEditorSession, AnEditedByteSavedChangesThatByteAlone) {
     const std::string before = counting(40000);
     write("data.bin", before);
     // "..", data.bin; the byte at 0x1234 becomes 0xA5.
-    ASSERT_EQ(run("key Esc\nkey Home\nkey Down\nkey Alt-F4\nsnap opened\nkey F9\ntype 1234\n"
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Alt-F4\nsnap opened\nkey F9\ntype 1234\n"
                   "key Enter\nkey F3\ntype a5\nkey F4\nkey F10\nkey F10\nsnap after\n"),
               0)
         << err_;
@@ -104,7 +104,7 @@ TEST_F(HexEditorSession, SavingTheTagOverAnExistingFileAsks) {
     write("old.bin", "keep me");
     // "..", data.bin, old.bin. Tag 0 to 3, F12, name old.bin: asked, No keeps it;
     // again with Yes replaces it with the four bytes.
-    ASSERT_EQ(run("key Esc\nkey Home\nkey Down\nkey Alt-F4\nkey F7\nkey Right\nkey Right\n"
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Alt-F4\nkey F7\nkey Right\nkey Right\n"
                   "key Right\nkey F8\nkey F12\ntype old.bin\nkey Enter\nsnap asked\nkey N\n"
                   "snap kept\nkey F12\ntype old.bin\nkey Enter\nkey Y\nkey F10\n"),
               0)
@@ -118,7 +118,7 @@ TEST_F(HexEditorSession, SavingTheTagOverAnExistingFileAsks) {
 TEST_F(HexEditorSession, SampleHexIsOverwrittenUnasked) {
     write("data.bin", counting(100));
     write("sample.hex", "old contents");
-    ASSERT_EQ(run("key Esc\nkey Home\nkey Down\nkey Alt-F4\nkey F7\nkey Right\nkey F8\nkey F12\n"
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Alt-F4\nkey F7\nkey Right\nkey F8\nkey F12\n"
                   "key Enter\nsnap saved\nkey F10\n"),
               0)
         << err_;
@@ -128,7 +128,7 @@ TEST_F(HexEditorSession, SampleHexIsOverwrittenUnasked) {
 
 TEST_F(HexEditorSession, TheEditedFileItselfIsNotOverwritten) {
     write("data.bin", counting(100));
-    ASSERT_EQ(run("key Esc\nkey Home\nkey Down\nkey Alt-F4\nkey F7\nkey Right\nkey F8\nkey F12\n"
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Alt-F4\nkey F7\nkey Right\nkey F8\nkey F12\n"
                   "type data.bin\nkey Enter\nsnap refused\nkey Enter\nkey F10\n"),
               0)
         << err_;

@@ -24,7 +24,7 @@ class HostCopySession : public vellum::testing::SessionTest {
 
 // The right panel goes into "out"; a.txt, b.txt and c.txt are tagged on the left.
 constexpr const char* kTagThreeIntoOut =
-    "key Esc\nkey Tab\nkey Down\nkey Enter\nkey Tab\n"
+    "key Ctrl-Y\nkey Tab\nkey Down\nkey Enter\nkey Tab\n"
     "key Down\nkey Down\nkey Ins\nkey Ins\nkey Ins\n";
 
 TEST_F(HostCopySession, CopyWithLogOverwriteAndSkipAll) {
@@ -73,7 +73,7 @@ TEST_F(HostCopySession, CopyWithLogOverwriteAndSkipAll) {
 TEST_F(HostCopySession, SameDirectoryIsRefused) {
     write("a.txt", "A");
     // Both panels show the work directory.
-    ASSERT_EQ(run("key Esc\nkey Home\nkey Down\nkey F5\nkey Enter\nsnap refused\nkey Enter\n"
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey F5\nkey Enter\nsnap refused\nkey Enter\n"
                   "snap after\n"),
               0)
         << err_;
@@ -92,7 +92,7 @@ TEST_F(HostCopySession, SameDirectoryIsRefused) {
 
 TEST_F(HostCopySession, MoveOfTheCursorFileToABareNameRenamesItInPlace) {
     write("a.txt", "A");
-    ASSERT_EQ(run("key Esc\nkey Home\nkey Down\nkey F6\ntype newname\nkey Enter\nsnap after\n"), 0)
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey F6\ntype newname\nkey Enter\nsnap after\n"), 0)
         << err_;
     EXPECT_EQ(read_file(at("newname")), "A");
     EXPECT_FALSE(fs::exists(at("a.txt")));

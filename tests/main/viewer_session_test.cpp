@@ -39,7 +39,7 @@ class ViewerSession : public vellum::testing::SessionTest {
     }
     // F3 on the last entry of the work directory, then `keys`.
     std::string view(const std::string& keys) {
-        EXPECT_EQ(run("key Esc\nkey End\nkey F3\nsnap view\n" + keys + "key Esc\n"), 0) << err_;
+        EXPECT_EQ(run("key Ctrl-Y\nkey End\nkey F3\nsnap view\n" + keys + "key Esc\n"), 0) << err_;
         return snapshot("view");
     }
     // The snapshot's text rows (3 to 22) without the scroll bar column.
@@ -215,7 +215,7 @@ TEST_F(ViewerSession, F3OnAnEntryOfEveryContainerKind) {
         std::filesystem::remove_all(work_);
         std::filesystem::create_directories(work_);
         put(c.file, c.build(member));
-        ASSERT_EQ(run("key Esc\nkey End\nkey Enter\nkey End\nkey F3\nsnap view\nkey Esc\n"), 0)
+        ASSERT_EQ(run("key Ctrl-Y\nkey End\nkey Enter\nkey End\nkey F3\nsnap view\nkey Esc\n"), 0)
             << err_;
         const std::string shown = snapshot("view");
         if (c.readable) {
@@ -238,7 +238,7 @@ TEST_F(ViewerSession, F3OnAnEntryOfEveryContainerKind) {
     for (std::size_t p = 0; p < parts.size(); ++p) {
         put(std::to_string(p + 1) + "!game", parts[p]);
     }
-    ASSERT_EQ(run("key Esc\nkey Home\nkey Down\nkey Enter\nkey End\nkey F3\nsnap view\nkey Esc\n"),
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Enter\nkey End\nkey F3\nsnap view\nkey Esc\n"),
               0)
         << err_;
     EXPECT_NE(snapshot("view").find("HELLO FROM INSIDE"), std::string::npos) << snapshots();
