@@ -192,6 +192,11 @@ HostReadResult read_host_directory(Panel& panel, int side, loader::OptionTable o
             }
             continue;
         }
+        // A name that begins with "." is never listed, as on DOS where only
+        // "." and ".." do.
+        if (name.front() == '.') {
+            continue;
+        }
         PanelEntry entry;
         if (!host_entry_from_stat(name, dir_fd, entry)) {
             continue;

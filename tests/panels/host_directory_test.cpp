@@ -73,10 +73,10 @@ TEST(ReadHostDirectory, ParentRowNamesAndAttributes) {
     p.directory = dir.path();
     const HostReadResult r = read_host_directory(p, 0, fx.options);
     ASSERT_EQ(r.status, 0);
-    ASSERT_EQ(entry_count(p), 6);
+    // A dot name is never listed.
+    ASSERT_EQ(entry_count(p), 5);
     EXPECT_TRUE(is_parent_entry(p.entries[0]));
-    EXPECT_EQ(names_of(p),
-              (std::set<std::string>{"..", "Game.D64", ".hidden", "a.b.c", "sub", "locked.txt"}));
+    EXPECT_EQ(names_of(p), (std::set<std::string>{"..", "Game.D64", "a.b.c", "sub", "locked.txt"}));
     for (int n = 1; n <= entry_count(p); ++n) {
         const PanelEntry& e = entry_at(p, n);
         const std::string& host = p.host_names[static_cast<std::size_t>(n - 1)];
@@ -85,10 +85,6 @@ TEST(ReadHostDirectory, ParentRowNamesAndAttributes) {
             EXPECT_EQ(e.type_view(), "D64");
             EXPECT_EQ(e.size, 174848u);
             EXPECT_EQ(e.attributes, platform::kAttrArchive);
-        } else if (host == ".hidden") {
-            EXPECT_EQ(e.name_view(), ".hidden");
-            EXPECT_EQ(e.type_view(), "");
-            EXPECT_EQ(e.attributes, platform::kAttrArchive | platform::kAttrHidden);
         } else if (host == "a.b.c") {
             EXPECT_EQ(e.name_view(), "a.b");
             EXPECT_EQ(e.type_view(), "c");
@@ -116,7 +112,9 @@ TEST(ReadHostDirectory, OptionsAndFilters) {
     dir.file("run.exe");
     dir.file("game.d64");
     dir.file("notes.txt");
-    dir.file(".profile");
+    dir.file(".profile");  // never listed
+    // A FIFO is a system entry: listed only with "Show hidden/system".
+    ASSERT_EQ(::mkfifo((dir.path() + "/pipe").c_str(), 0644), 0);
     dir.dir("games");
     dir.dir("music");
     struct Case {
@@ -126,10 +124,10 @@ TEST(ReadHostDirectory, OptionsAndFilters) {
     };
     const std::vector<Case> cases = {
         {Option::ShowHidden, 0, {"..", "run.exe", "game.d64", "notes.txt", "games", "music"}},
-        {Option::ShowExecutables, 0, {"..", "game.d64", "notes.txt", ".profile", "games", "music"}},
-        {Option::ShowImages, 0, {"..", "run.exe", "notes.txt", ".profile", "games", "music"}},
+        {Option::ShowExecutables, 0, {"..", "game.d64", "notes.txt", "pipe", "games", "music"}},
+        {Option::ShowImages, 0, {"..", "run.exe", "notes.txt", "pipe", "games", "music"}},
         {Option::ShowOthers, 0, {"..", "run.exe", "game.d64", "games", "music"}},
-        {Option::ShowDirectories, 0, {"..", "run.exe", "game.d64", "notes.txt", ".profile"}},
+        {Option::ShowDirectories, 0, {"..", "run.exe", "game.d64", "notes.txt", "pipe"}},
     };
     for (const Case& c : cases) {
         EnvFixture fx;
