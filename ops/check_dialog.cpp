@@ -5,6 +5,7 @@
 #include <string>
 
 #include "formats/check_report.h"
+#include "ops/dialog_controls.h"
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -23,32 +24,6 @@ using loader::Option;
 
 // The help topic of the cartridge check.
 constexpr int kCartridgeCheckHelpTopic = 91;
-
-void add_box(ui::Ui& ui, int handle, int x, int y, std::string_view label, uint8_t* value) {
-    ui::reset_template(ui);
-    ui::Control& c = ui.control_template;
-    c.type = ui::kCheckBox;
-    c.x = static_cast<uint8_t>(x);
-    c.y = static_cast<uint8_t>(y);
-    c.name = std::string(label);
-    c.var = value;
-    ui::add_control(ui, handle);
-}
-
-void add_choice(ui::Ui& ui, int handle, int x, int y, int group, int index, std::string_view label,
-                uint8_t* value) {
-    ui::reset_template(ui);
-    ui::Control& c = ui.control_template;
-    c.type = ui::kRadioButton;
-    c.x = static_cast<uint8_t>(x);
-    c.y = static_cast<uint8_t>(y);
-    c.gid = static_cast<uint8_t>(group);
-    c.lowlimit = static_cast<uint16_t>(index);
-    c.hilimit = static_cast<uint16_t>(index);
-    c.name = std::string(label);
-    c.var = value;
-    ui::add_control(ui, handle);
-}
 
 }  // namespace
 
@@ -95,13 +70,13 @@ bool check_run_dialog(ui::Ui& ui, const std::string& what, CheckSettings& settin
     uint8_t extra = settings.extra_checks ? 1 : 0;
     uint8_t continuous = settings.continuous ? 1 : 0;
     const int group = ui::new_group_number(ui);
-    add_choice(ui, h, 3, 2, group, 0, "basic", &mode);
-    add_choice(ui, h, 20, 2, group, 1, "in-depth", &mode);
-    add_box(ui, h, 3, 4, "Overwrite old logs", &overwrite);
-    add_box(ui, h, 3, 5, "Skip disk \"SEP\" files", &skip_separators);
-    add_box(ui, h, 3, 6, "Enable file repair", &repair);
-    add_box(ui, h, 3, 7, "Do extra disk checks", &extra);
-    add_box(ui, h, 3, 8, "Continuous output", &continuous);
+    add_radio(ui, h, 3, 2, group, 0, "basic", &mode);
+    add_radio(ui, h, 20, 2, group, 1, "in-depth", &mode);
+    add_check(ui, h, 3, 4, "Overwrite old logs", &overwrite);
+    add_check(ui, h, 3, 5, "Skip disk \"SEP\" files", &skip_separators);
+    add_check(ui, h, 3, 6, "Enable file repair", &repair);
+    add_check(ui, h, 3, 7, "Do extra disk checks", &extra);
+    add_check(ui, h, 3, 8, "Continuous output", &continuous);
     uint16_t answer = ui::ask_ok_cancel(ui, h, 0);
     while (answer != 'O' && answer != pk::kKeyEnter && answer != pk::kKeyEsc && answer != 'C') {
         answer = ui::run_dialog(ui, h);
