@@ -66,6 +66,16 @@ class TerminalSession : public ::testing::Test {
         }
         return false;
     }
+    // Polls until `text` shows and `gone` does not.
+    bool wait_for_without(const std::string& text, const std::string& gone) {
+        for (int i = 0; i < 600; ++i) {
+            const std::string screen = capture();
+            if (screen.find(text) != std::string::npos && screen.find(gone) == std::string::npos)
+                return true;
+            usleep(50 * 1000);
+        }
+        return false;
+    }
     bool wait_for_exit() {
         for (int i = 0; i < 600; ++i) {
             if (std::system((tmux_ + "has-session -t vellum > /dev/null 2>&1").c_str()) != 0)
@@ -123,7 +133,9 @@ TEST_F(TerminalSession, WelcomeBoxThenCommandThenF10Quits) {
     ASSERT_TRUE(wait_for(">echo marker-$((6*7))")) << capture();
     EXPECT_EQ(capture().find(" Welcome To... "), std::string::npos);
     std::system((tmux_ + "send-keys -t vellum Enter").c_str());
-    ASSERT_TRUE(wait_for("F10Quit")) << capture();  // back after the command
+    // Back after the command: the key bar with the command line emptied (the
+    // bar alone is still there before the command has run).
+    ASSERT_TRUE(wait_for_without("F10Quit", "echo marker-$((6*7))")) << capture();
     EXPECT_EQ(capture().find(" Welcome To... "), std::string::npos);
 
     ASSERT_NO_FATAL_FAILURE(quit_with_f10());
