@@ -113,8 +113,10 @@ class Prompter {
     virtual int ask_choice(const ChoiceQuestion& question) { return question.selected; }
 };
 
-// Says nothing and takes every default; for batch use, benchmarks and fuzzing.
-class QuietPrompter final : public Prompter {
+// Says nothing and takes every default, over any prompter interface built on
+// this one; for batch use, benchmarks and fuzzing.
+template <class Interface>
+class QuietOf : public Interface {
   public:
     void message(std::string_view, const std::vector<std::string>&) override {}
     bool ask(std::string_view, const std::vector<std::string>&, bool default_yes) override {
@@ -125,5 +127,7 @@ class QuietPrompter final : public Prompter {
         return ExtendedDosAnswer{-1, question.auto_detect};
     }
 };
+
+class QuietPrompter final : public QuietOf<Prompter> {};
 
 }  // namespace vellum::formats

@@ -40,17 +40,6 @@ class CheckPrompter : public ImagePrompter {
 };
 
 // Says nothing and takes every default; for batch runs and benchmarks.
-class QuietCheckPrompter final : public CheckPrompter {
-  public:
-    void message(std::string_view, const std::vector<std::string>&) override {}
-    bool ask(std::string_view, const std::vector<std::string>&, bool default_yes) override {
-        return default_yes;
-    }
-    void progress(std::string_view, std::string_view, int, int) override {}
-    formats::ExtendedDosAnswer ask_extended_dos(
-        const formats::ExtendedDosQuestion& question) override {
-        return formats::ExtendedDosAnswer{-1, question.auto_detect};
-    }
-};
+class QuietCheckPrompter final : public formats::QuietOf<CheckPrompter> {};
 
 }  // namespace vellum::ops

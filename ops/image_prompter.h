@@ -33,17 +33,6 @@ class ImagePrompter : public formats::Prompter {
 };
 
 // Takes every default and says nothing; for batch runs.
-class QuietImagePrompter : public ImagePrompter {
-  public:
-    void message(std::string_view, const std::vector<std::string>&) override {}
-    bool ask(std::string_view, const std::vector<std::string>&, bool default_yes) override {
-        return default_yes;
-    }
-    void progress(std::string_view, std::string_view, int, int) override {}
-    formats::ExtendedDosAnswer ask_extended_dos(
-        const formats::ExtendedDosQuestion& question) override {
-        return formats::ExtendedDosAnswer{-1, question.auto_detect};
-    }
-};
+class QuietImagePrompter : public formats::QuietOf<ImagePrompter> {};
 
 }  // namespace vellum::ops
