@@ -9,6 +9,7 @@
 #include "main/panel_operations.h"
 #include "main/panel_parts.h"
 #include "main/panel_wiring.h"
+#include "main/settings_wiring.h"
 #include "main/ui_commands.h"
 #include "panels/panel.h"
 #include "ui/main_menus.h"
@@ -59,6 +60,7 @@ void connect_parts(MainProgram& program) {
         return ui::run_main_menu_bar(*p.ui, start_mode, side);
     };
     connect_panel_hooks(h);
+    connect_settings_hooks(h);
     // A table that ran a command stops the code there.
     h.main_commands = [](MainProgram& p, uint16_t code) -> uint16_t {
         KeyOperations& ops = key_operations(p);
