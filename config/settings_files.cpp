@@ -65,6 +65,83 @@ struct BodyReader {
     bool byte(uint8_t& out) { return bytes(std::span<uint8_t>(&out, 1)); }
 };
 
+std::vector<uint8_t> framed(std::array<uint8_t, 2> version) {
+    std::vector<uint8_t> out(kCrcSize, 0);
+    out.insert(out.end(), version.begin(), version.end());
+    return out;
+}
+
+// One file's trace texts.
+struct FileTexts {
+    const char* missing;
+    const char* reading;
+    const char* corrupt;
+    const char* wrong_version;
+    const char* writing;
+    const char* unable;
+};
+
+constexpr FileTexts kIniTexts = {"No INI file found. Using internal defaults",
+                                 "Reading INI file",
+                                 "INI file corrupt",
+                                 "INI version mismatch. Using internal defaults",
+                                 "Writing INI file",
+                                 "Unable to write INI file"};
+constexpr FileTexts kColourTexts = {"No CLR color file found. Using internal defaults",
+                                    "Reading CLR color file",
+                                    "CLR color file corrupt. Using internal defaults",
+                                    "CLR color file version mismatch. Using internal defaults",
+                                    "Writing CLR color file",
+                                    "Unable to write CLR color file"};
+constexpr FileTexts kUserMenuTexts = {"No MNU user menu file found. Using internal defaults",
+                                      "Reading MNU user menu file",
+                                      "MNU user menu file corrupt. Ignoring contents",
+                                      "MNU user menu file version mismatch. Ignoring contents",
+                                      "Writing MNU user menu file",
+                                      "Unable to write MNU user menu file"};
+
+template <typename Decode>
+ReadStatus read_file_with_traces(const std::string& path, const FileTexts& texts, uint8_t bit,
+                                 LoadProblems& problems, const TraceLine& trace,
+                                 const Decode& decode) {
+    std::vector<uint8_t> bytes;
+    ReadStatus status = load_settings_file(path, bytes);
+    if (status == ReadStatus::kMissing) {
+        trace(texts.missing);
+        return status;
+    }
+    trace(texts.reading);
+    if (status == ReadStatus::kRead)
+        status = decode(std::span<const uint8_t>(bytes));
+    if (status == ReadStatus::kCorrupt) {
+        problems.bad |= bit;
+        trace(texts.corrupt);
+    } else if (status == ReadStatus::kWrongVersion) {
+        problems.bad |= bit;
+        problems.wrong_version |= bit;
+        trace(texts.wrong_version);
+    }
+    return status;
+}
+
+bool write_file_with_traces(const std::string& path, const std::vector<uint8_t>& bytes,
+                            const FileTexts& texts, unsigned new_mode, const TraceLine& trace) {
+    trace(texts.writing);
+    if (store_settings_file(path, bytes, new_mode) != 0) {
+        trace(texts.unable);
+        return false;
+    }
+    return true;
+}
+
+ReadStatus check_frame(std::span<const uint8_t> file, std::array<uint8_t, 2> version) {
+    if (file.size() < kBodyOffset || !check_file_crc(file))
+        return ReadStatus::kCorrupt;
+    if (file[kVersionOffset] != version[0] || file[kVersionOffset + 1] != version[1])
+        return ReadStatus::kWrongVersion;
+    return ReadStatus::kRead;
+}
+
 }  // namespace
 
 uint32_t crc32_of(std::span<const uint8_t> bytes) {
@@ -90,8 +167,7 @@ void put_file_crc(std::span<uint8_t> file) {
 }
 
 std::vector<uint8_t> encode_ini(const IniContents& contents) {
-    std::vector<uint8_t> out(kCrcSize, 0);
-    out.insert(out.end(), kIniVersion.begin(), kIniVersion.end());
+    std::vector<uint8_t> out = framed(kIniVersion);
     for (const std::string& text : contents.strings)
         append_string(out, text);
     append_le32(out, contents.pause_value);
@@ -110,10 +186,8 @@ std::vector<uint8_t> encode_ini(const IniContents& contents) {
 }
 
 ReadStatus decode_ini(std::span<const uint8_t> file, IniContents& contents) {
-    if (file.size() < kBodyOffset || !check_file_crc(file))
-        return ReadStatus::kCorrupt;
-    if (file[kVersionOffset] != kIniVersion[0] || file[kVersionOffset + 1] != kIniVersion[1])
-        return ReadStatus::kWrongVersion;
+    if (const ReadStatus frame = check_frame(file, kIniVersion); frame != ReadStatus::kRead)
+        return frame;
     IniContents read;
     BodyReader body{file};
     for (std::string& text : read.strings)
@@ -197,34 +271,75 @@ int store_settings_file(const std::string& path, std::span<const uint8_t> bytes,
 
 ReadStatus read_ini_file(const std::string& path, IniContents& contents, LoadProblems& problems,
                          const TraceLine& trace) {
-    std::vector<uint8_t> bytes;
-    ReadStatus status = load_settings_file(path, bytes);
-    if (status == ReadStatus::kMissing) {
-        trace("No INI file found. Using internal defaults");
-        return status;
-    }
-    trace("Reading INI file");
-    if (status == ReadStatus::kRead)
-        status = decode_ini(bytes, contents);
-    if (status == ReadStatus::kCorrupt) {
-        problems.bad |= kIniFileBit;
-        trace("INI file corrupt");
-    } else if (status == ReadStatus::kWrongVersion) {
-        problems.bad |= kIniFileBit;
-        problems.wrong_version |= kIniFileBit;
-        trace("INI version mismatch. Using internal defaults");
-    }
-    return status;
+    return read_file_with_traces(
+        path, kIniTexts, kIniFileBit, problems, trace,
+        [&contents](std::span<const uint8_t> file) { return decode_ini(file, contents); });
 }
 
 bool write_ini_file(const std::string& path, const IniContents& contents, const TraceLine& trace) {
-    const std::vector<uint8_t> bytes = encode_ini(contents);
-    trace("Writing INI file");
-    if (store_settings_file(path, bytes, 0600) != 0) {
-        trace("Unable to write INI file");
-        return false;
-    }
-    return true;
+    return write_file_with_traces(path, encode_ini(contents), kIniTexts, 0600, trace);
+}
+
+std::vector<uint8_t> encode_colours(const ColourBytes& colours) {
+    std::vector<uint8_t> out = framed(kColourVersion);
+    out.insert(out.end(), colours.begin(), colours.end());
+    put_file_crc(out);
+    return out;
+}
+
+ReadStatus decode_colours(std::span<const uint8_t> file, ColourBytes& colours) {
+    if (const ReadStatus frame = check_frame(file, kColourVersion); frame != ReadStatus::kRead)
+        return frame;
+    ColourBytes read = {};
+    BodyReader body{file};
+    if (!body.bytes(read))
+        return ReadStatus::kCorrupt;
+    colours = read;
+    return ReadStatus::kRead;
+}
+
+std::vector<uint8_t> encode_user_menu(const UserMenu& menu) {
+    std::vector<uint8_t> out = framed(kUserMenuVersion);
+    for (const std::string& command : menu)
+        append_string(out, command);
+    put_file_crc(out);
+    return out;
+}
+
+ReadStatus decode_user_menu(std::span<const uint8_t> file, UserMenu& menu) {
+    if (const ReadStatus frame = check_frame(file, kUserMenuVersion); frame != ReadStatus::kRead)
+        return frame;
+    UserMenu read;
+    BodyReader body{file};
+    for (std::string& command : read)
+        if (!body.string(command))
+            return ReadStatus::kCorrupt;
+    menu = std::move(read);
+    return ReadStatus::kRead;
+}
+
+ReadStatus read_colour_file(const std::string& path, ColourBytes& colours, LoadProblems& problems,
+                            const TraceLine& trace) {
+    return read_file_with_traces(
+        path, kColourTexts, kColourFileBit, problems, trace,
+        [&colours](std::span<const uint8_t> file) { return decode_colours(file, colours); });
+}
+
+bool write_colour_file(const std::string& path, const ColourBytes& colours,
+                       const TraceLine& trace) {
+    return write_file_with_traces(path, encode_colours(colours), kColourTexts, 0644, trace);
+}
+
+ReadStatus read_user_menu_file(const std::string& path, UserMenu& menu, LoadProblems& problems,
+                               const TraceLine& trace) {
+    return read_file_with_traces(
+        path, kUserMenuTexts, kUserMenuFileBit, problems, trace,
+        [&menu](std::span<const uint8_t> file) { return decode_user_menu(file, menu); });
+}
+
+bool write_user_menu_file(const std::string& path, const UserMenu& menu, const TraceLine& trace) {
+    // Typed commands stay private to their owner.
+    return write_file_with_traces(path, encode_user_menu(menu), kUserMenuTexts, 0600, trace);
 }
 
 }  // namespace vellum::config

@@ -91,10 +91,31 @@ int store_settings_file(const std::string& path, std::span<const uint8_t> bytes,
 
 using TraceLine = std::function<void(const char* text)>;
 
+inline constexpr std::array<uint8_t, 2> kColourVersion = {6, 1};
+inline constexpr std::array<uint8_t, 2> kUserMenuVersion = {1, 1};
+inline constexpr size_t kColourFileBytes = 200;  // colour set, then monochrome set
+inline constexpr size_t kUserMenuCount = 10;
+
+using ColourBytes = std::array<uint8_t, kColourFileBytes>;
+using UserMenu = std::array<std::string, kUserMenuCount>;
+
+std::vector<uint8_t> encode_colours(const ColourBytes& colours);
+ReadStatus decode_colours(std::span<const uint8_t> file, ColourBytes& colours);
+std::vector<uint8_t> encode_user_menu(const UserMenu& menu);
+ReadStatus decode_user_menu(std::span<const uint8_t> file, UserMenu& menu);
+
 // Reads the .INI file with its traces and load problem bits.
 ReadStatus read_ini_file(const std::string& path, IniContents& contents, LoadProblems& problems,
                          const TraceLine& trace);
 // Writes the .INI file with its traces; true when saved.
 bool write_ini_file(const std::string& path, const IniContents& contents, const TraceLine& trace);
+
+// The colour (.CLR) and user menu (.MNU) files, as the .INI file.
+ReadStatus read_colour_file(const std::string& path, ColourBytes& colours, LoadProblems& problems,
+                            const TraceLine& trace);
+bool write_colour_file(const std::string& path, const ColourBytes& colours, const TraceLine& trace);
+ReadStatus read_user_menu_file(const std::string& path, UserMenu& menu, LoadProblems& problems,
+                               const TraceLine& trace);
+bool write_user_menu_file(const std::string& path, const UserMenu& menu, const TraceLine& trace);
 
 }  // namespace vellum::config

@@ -288,5 +288,132 @@ TEST(IniFile, WriteThenReadAndFileKinds) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
+TEST(ColourAndMenuFiles, RoundTripAndHandBuiltFixtures) {
+    ColourBytes colours = {};
+    for (size_t i = 0; i < colours.size(); ++i)
+        colours[i] = static_cast<uint8_t>(i + 3);
+    std::vector<uint8_t> clr = {0, 0, 0, 0, 6, 1};
+    clr.insert(clr.end(), colours.begin(), colours.end());
+    put_file_crc(clr);
+    EXPECT_EQ(encode_colours(colours), clr);
+    ColourBytes colours_back = {};
+    ASSERT_EQ(decode_colours(clr, colours_back), ReadStatus::kRead);
+    EXPECT_EQ(colours_back, colours);
+
+    UserMenu menu;
+    menu[0] = "ls -l";
+    menu[9] = "cbmconvert -N -d !.!";
+    std::vector<uint8_t> mnu = {0, 0, 0, 0, 1, 1};
+    for (const std::string& command : menu) {
+        mnu.insert(mnu.end(), command.begin(), command.end());
+        mnu.push_back(0);
+    }
+    put_file_crc(mnu);
+    EXPECT_EQ(encode_user_menu(menu), mnu);
+    UserMenu menu_back;
+    ASSERT_EQ(decode_user_menu(mnu, menu_back), ReadStatus::kRead);
+    EXPECT_EQ(menu_back, menu);
+}
+
+TEST(ColourAndMenuFiles, DamageSetsTheFilesBitAndKeepsDefaults) {
+    ColourBytes colours = {};
+    colours.fill(0x1F);
+    UserMenu menu;
+    menu.fill("cmd");
+    const std::vector<uint8_t> clr = encode_colours(colours);
+    const std::vector<uint8_t> mnu = encode_user_menu(menu);
+    const auto changed = [](std::vector<uint8_t> f, size_t at, uint8_t value, bool fix_crc) {
+        f[at] = value;
+        if (fix_crc)
+            put_file_crc(f);
+        return f;
+    };
+    const auto cut = [](std::vector<uint8_t> f, size_t size) {
+        f.resize(size);
+        put_file_crc(f);
+        return f;
+    };
+    const struct {
+        const char* name;
+        bool colour_file;
+        std::vector<uint8_t> file;
+        uint8_t bad;
+        uint8_t wrong_version;
+        const char* last_trace;
+    } cases[] = {
+        {"clr flipped", true, changed(clr, 50, 0, false), kColourFileBit, 0,
+         "CLR color file corrupt. Using internal defaults"},
+        {"clr 6 2", true, changed(clr, kVersionOffset + 1, 2, true), kColourFileBit, kColourFileBit,
+         "CLR color file version mismatch. Using internal defaults"},
+        {"clr cut", true, cut(clr, 100), kColourFileBit, 0,
+         "CLR color file corrupt. Using internal defaults"},
+        {"clr 3 bytes",
+         true,
+         {1, 2, 3},
+         kColourFileBit,
+         0,
+         "CLR color file corrupt. Using internal defaults"},
+        {"mnu flipped", false, changed(mnu, 8, 'X', false), kUserMenuFileBit, 0,
+         "MNU user menu file corrupt. Ignoring contents"},
+        {"mnu 1 2", false, changed(mnu, kVersionOffset + 1, 2, true), kUserMenuFileBit,
+         kUserMenuFileBit, "MNU user menu file version mismatch. Ignoring contents"},
+        {"mnu unterminated", false, cut(mnu, mnu.size() - 1), kUserMenuFileBit, 0,
+         "MNU user menu file corrupt. Ignoring contents"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.colour_file ? "VELLUM.CLR" : "VELLUM.MNU");
+        write_all(path, c.file);
+        LoadProblems problems;
+        std::vector<std::string> traces;
+        const auto trace = [&traces](const char* t) { traces.emplace_back(t); };
+        ColourBytes colours_read = {};
+        UserMenu menu_read;
+        menu_read[0] = "default";
+        const ReadStatus status = c.colour_file
+                                      ? read_colour_file(path, colours_read, problems, trace)
+                                      : read_user_menu_file(path, menu_read, problems, trace);
+        EXPECT_NE(status, ReadStatus::kRead);
+        EXPECT_EQ(problems.bad, c.bad);
+        EXPECT_EQ(problems.wrong_version, c.wrong_version);
+        ASSERT_FALSE(traces.empty());
+        EXPECT_EQ(traces.back(), c.last_trace);
+        EXPECT_EQ(colours_read, ColourBytes{});
+        EXPECT_EQ(menu_read[0], "default");
+    }
+}
+
+TEST(ColourAndMenuFiles, WriteThenRead) {
+    TempDir dir;
+    std::vector<std::string> traces;
+    const auto trace = [&traces](const char* t) { traces.emplace_back(t); };
+    ColourBytes colours = {};
+    colours[199] = 0x70;
+    UserMenu menu;
+    menu[4] = "make";
+    ASSERT_TRUE(write_colour_file(dir.file("V.CLR"), colours, trace));
+    ASSERT_TRUE(write_user_menu_file(dir.file("V.MNU"), menu, trace));
+    EXPECT_EQ(traces,
+              (std::vector<std::string>{"Writing CLR color file", "Writing MNU user menu file"}));
+    struct stat st = {};
+    ASSERT_EQ(stat(dir.file("V.MNU").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    LoadProblems problems;
+    ColourBytes colours_back = {};
+    UserMenu menu_back;
+    EXPECT_EQ(read_colour_file(dir.file("V.CLR"), colours_back, problems, trace),
+              ReadStatus::kRead);
+    EXPECT_EQ(read_user_menu_file(dir.file("V.MNU"), menu_back, problems, trace),
+              ReadStatus::kRead);
+    EXPECT_EQ(colours_back, colours);
+    EXPECT_EQ(menu_back, menu);
+    EXPECT_EQ(problems.bad, 0);
+    EXPECT_EQ(read_colour_file(dir.file("NONE.CLR"), colours_back, problems, trace),
+              ReadStatus::kMissing);
+    EXPECT_EQ(traces.back(), "No CLR color file found. Using internal defaults");
+    EXPECT_EQ(problems.bad, 0);
+}
+
 }  // namespace
 }  // namespace vellum::config
