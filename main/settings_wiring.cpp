@@ -51,9 +51,49 @@ std::string ini_path(const MainProgram& program) {
     return program.settings_base_path + ".INI";
 }
 
+std::string path_of(const MainProgram& program, const char* extension) {
+    return program.settings_base_path + extension;
+}
+
+void read_colours(MainProgram& program, config::LoadProblems& problems) {
+    config::ColourBytes colours = {};
+    if (config::read_colour_file(path_of(program, ".CLR"), colours, problems, trace_to(program)) !=
+        config::ReadStatus::kRead)
+        return;
+    // A colour left 0 gets its built-in default later in start-up.
+    std::copy(colours.begin(), colours.end(), program.carried.colours.begin());
+}
+
+config::ColourBytes colours_of(const MainProgram& program) {
+    config::ColourBytes colours = {};
+    for (size_t i = 0; i < colours.size(); ++i)
+        colours[i] = static_cast<uint8_t>(program.carried.colours[i] & 0xFF);
+    return colours;
+}
+
+void read_user_menu(MainProgram& program, config::LoadProblems& problems) {
+    config::UserMenu menu;
+    if (config::read_user_menu_file(path_of(program, ".MNU"), menu, problems, trace_to(program)) !=
+        config::ReadStatus::kRead)
+        return;
+    for (size_t i = 0; i < menu.size(); ++i)
+        lb::put_string(program.block, lb::kUserMenu + i * lb::kUserMenuEntrySize,
+                       lb::kUserMenuEntrySize, menu[i]);
+}
+
+config::UserMenu user_menu_of(const MainProgram& program) {
+    config::UserMenu menu;
+    for (size_t i = 0; i < menu.size(); ++i)
+        menu[i] = std::string(lb::get_string(
+            program.block, lb::kUserMenu + i * lb::kUserMenuEntrySize, lb::kUserMenuEntrySize));
+    return menu;
+}
+
 SettingsReadResult read_settings_files(MainProgram& program) {
     SettingsReadResult result;
     config::LoadProblems problems;
+    read_colours(program, problems);
+    read_user_menu(program, problems);
     config::IniContents contents;
     const config::ReadStatus status =
         config::read_ini_file(ini_path(program), contents, problems, trace_to(program));
@@ -69,7 +109,14 @@ bool write_settings_files(MainProgram& program) {
     // A file size limit makes the write fail instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
     sync_panels_to_block(program);
-    return config::write_ini_file(ini_path(program), ini_from_program(program), trace_to(program));
+    const bool ini =
+        config::write_ini_file(ini_path(program), ini_from_program(program), trace_to(program));
+    const bool menu = config::write_user_menu_file(path_of(program, ".MNU"), user_menu_of(program),
+                                                   trace_to(program));
+    const bool colours =
+        config::write_colour_file(path_of(program, ".CLR"), colours_of(program), trace_to(program));
+    // Any file not written is a failure to report.
+    return ini && menu && colours;
 }
 
 }  // namespace

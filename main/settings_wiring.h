@@ -1,5 +1,5 @@
-// The settings files between the program and the home directory: read at a
-// fresh start, written at exit.
+// The settings, colour and user menu files between the program and the home
+// directory: read at a fresh start, written at exit.
 #pragma once
 
 #include "config/settings_files.h"

@@ -48,4 +48,18 @@ TEST_F(SettingsSession, DamagedFileGivesEmptyHistoryAndIsReplacedAtExit) {
     EXPECT_EQ(line_in(snapshot("recalled")), "echo new");
 }
 
+TEST_F(SettingsSession, UserMenuAndColourFilesSurviveQuitting) {
+    ASSERT_EQ(run("key Ctrl-Y\nkey F2\nkey e\ntype touch kept_entry\nkey Enter\nkey Esc\n", "/q"),
+              0)
+        << err_;
+    struct stat st = {};
+    ASSERT_EQ(stat((dir_ + "/home/VELLUM.MNU").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat((dir_ + "/home/VELLUM.CLR").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 4 + 2 + 200);
+
+    ASSERT_EQ(run("key Ctrl-Y\nkey F2\nkey Ctrl-Enter\nsnap kept\n", "/q"), 0) << err_;
+    EXPECT_EQ(line_in(snapshot("kept")), "touch kept_entry");
+}
+
 }  // namespace
