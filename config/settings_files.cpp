@@ -280,6 +280,35 @@ bool write_ini_file(const std::string& path, const IniContents& contents, const 
     return write_file_with_traces(path, encode_ini(contents), kIniTexts, 0600, trace);
 }
 
+std::string load_problems_text(const LoadProblems& problems) {
+    struct Line {
+        uint8_t bit;
+        const char* file;
+        const char* outcome;
+    };
+    static constexpr Line kLines[] = {
+        {kIniFileBit, "Settings (.INI) file is ", " Using defaults."},
+        {kUserMenuFileBit, "Menu (.MNU) file is ", " User menu cleared."},
+        {kColourFileBit, "Color (.CLR) file is ", " Using default colors."},
+        {kPanelFileBit, "Panel (.PAN) file is ", " Using panel layout defaults."},
+        {kSeparatorFileBit, "DirEdit (.DIR) file is ", " Settings cleared."},
+    };
+    std::string text =
+        "\xF7"
+        "C\xF7"
+        "BErrors were detected in the external support files!\xF7"
+        "B";
+    for (const Line& line : kLines) {
+        if ((problems.bad & line.bit) == 0)
+            continue;
+        text += '\n';
+        text += line.file;
+        text += (problems.wrong_version & line.bit) != 0 ? "wrong version." : "corrupt!";
+        text += line.outcome;
+    }
+    return text;
+}
+
 std::vector<uint8_t> encode_colours(const ColourBytes& colours) {
     std::vector<uint8_t> out = framed(kColourVersion);
     out.insert(out.end(), colours.begin(), colours.end());

@@ -104,6 +104,9 @@ ReadStatus decode_colours(std::span<const uint8_t> file, ColourBytes& colours);
 std::vector<uint8_t> encode_user_menu(const UserMenu& menu);
 ReadStatus decode_user_menu(std::span<const uint8_t> file, UserMenu& menu);
 
+// The start-up report of the files in the bad set, one line each.
+std::string load_problems_text(const LoadProblems& problems);
+
 // Reads the .INI file with its traces and load problem bits.
 ReadStatus read_ini_file(const std::string& path, IniContents& contents, LoadProblems& problems,
                          const TraceLine& trace);

@@ -5,8 +5,14 @@
 #include <string>
 
 #include "loader/settings_block.h"
+#include "main/key_map.h"
 #include "main/main_program.h"
 #include "main/panel_wiring.h"
+#include "ui/fkey_bar.h"
+#include "ui/message_boxes.h"
+#include "ui/printer.h"
+#include "ui/standard_fkeys.h"
+#include "ui/window.h"
 
 namespace vellum::main {
 
@@ -101,6 +107,8 @@ SettingsReadResult read_settings_files(MainProgram& program) {
         ini_to_program(contents, program);
         result.ini_read = true;
     }
+    program.settings_bad = problems.bad;
+    program.settings_wrong_version = problems.wrong_version;
     result.any_corrupt = problems.bad != 0;
     return result;
 }
@@ -119,7 +127,52 @@ bool write_settings_files(MainProgram& program) {
     return ini && menu && colours;
 }
 
+bool ask_save(ui::Ui& u) {
+    const int handle = ui::open_window_centred(u, " Save? ", 26, 7, ui::kKindAttention, true);
+    if (handle == 0)
+        return false;
+    ui::set_text_cursor(u, handle, 0, 1);
+    ui::print_text(u, handle, std::string(1, ui::kMarkup) + "CSave current settings?");
+    const uint16_t answer = ui::ask_yes_no(u, handle, 0);
+    ui::close_window(u, handle);
+    return answer == 'Y';
+}
+
+// Every file but the separator file; a failed one is shown with its path.
+void save_settings(MainProgram& program) {
+    ui::Ui& u = *program.ui;
+    ui::reset_function_keys(u);
+    if (ask_save(u)) {
+        const std::string markup(1, ui::kMarkup);
+        lb::copy_mirrored_to_options(program.mirrored, program.option_table().bytes().data());
+        sync_panels_to_block(program);
+        if (!config::write_ini_file(ini_path(program), ini_from_program(program),
+                                    trace_to(program))) {
+            ui::file_message_box(u, markup + "CCan't save the .INI settings file...",
+                                 ini_path(program));
+        } else if (!config::write_user_menu_file(path_of(program, ".MNU"), user_menu_of(program),
+                                                 trace_to(program))) {
+            ui::file_message_box(u, markup + "CCan't save the .MNU settings file...",
+                                 path_of(program, ".MNU"));
+        } else if (!config::write_colour_file(path_of(program, ".CLR"), colours_of(program),
+                                              trace_to(program))) {
+            ui::file_message_box(u, markup + "CCan't save the .CLR settings file...",
+                                 path_of(program, ".CLR"));
+        } else {
+            ui::info_box(u, markup + "CSettings saved.", 400);
+        }
+    }
+    ui::set_standard_function_keys(u);
+}
+
 }  // namespace
+
+void install_settings_operations(KeyOperations& ops, MainProgram& program) {
+    ops.save_settings = [&program](const Command&) {
+        if (program.ui)
+            save_settings(program);
+    };
+}
 
 config::IniContents ini_from_program(const MainProgram& program) {
     config::IniContents contents;
@@ -173,6 +226,11 @@ void ini_to_program(const config::IniContents& contents, MainProgram& program) {
 void connect_settings_hooks(MainHooks& hooks) {
     hooks.read_settings_files = [](MainProgram& p) { return read_settings_files(p); };
     hooks.write_settings_files = [](MainProgram& p) { return write_settings_files(p); };
+    hooks.report_settings_files = [](MainProgram& p) {
+        if (p.ui)
+            ui::attention_box(*p.ui, config::load_problems_text(config::LoadProblems{
+                                         p.settings_bad, p.settings_wrong_version}));
+    };
 }
 
 }  // namespace vellum::main

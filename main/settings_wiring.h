@@ -6,6 +6,7 @@
 
 namespace vellum::main {
 
+struct KeyOperations;
 struct MainHooks;
 struct MainProgram;
 
@@ -16,5 +17,7 @@ config::IniContents ini_from_program(const MainProgram& program);
 void ini_to_program(const config::IniContents& contents, MainProgram& program);
 
 void connect_settings_hooks(MainHooks& hooks);
+// Save settings (1003).
+void install_settings_operations(KeyOperations& ops, MainProgram& program);
 
 }  // namespace vellum::main

@@ -24,6 +24,7 @@ KeyOperations& key_operations(MainProgram& p) {
         install_ui_commands(p.keys, *p.ui);
         install_panel_operations(p.keys, p);
         install_command_line_operations(p.keys, p);
+        install_settings_operations(p.keys, p);
         p.keys_installed = true;
     }
     return p.keys;

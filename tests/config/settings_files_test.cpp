@@ -415,5 +415,31 @@ TEST(ColourAndMenuFiles, WriteThenRead) {
     EXPECT_EQ(problems.bad, 0);
 }
 
+TEST(LoadProblems, ReportLinesInTheirOrder) {
+    const std::string head =
+        "\xF7"
+        "C\xF7"
+        "BErrors were detected in the external support files!\xF7"
+        "B";
+    const struct {
+        LoadProblems problems;
+        const char* lines;
+    } cases[] = {
+        {{kIniFileBit, 0}, "\nSettings (.INI) file is corrupt! Using defaults."},
+        {{kIniFileBit, kIniFileBit}, "\nSettings (.INI) file is wrong version. Using defaults."},
+        {{kColourFileBit | kUserMenuFileBit, kColourFileBit},
+         "\nMenu (.MNU) file is corrupt! User menu cleared."
+         "\nColor (.CLR) file is wrong version. Using default colors."},
+        {{kPanelFileBit | kSeparatorFileBit | kIniFileBit, 0},
+         "\nSettings (.INI) file is corrupt! Using defaults."
+         "\nPanel (.PAN) file is corrupt! Using panel layout defaults."
+         "\nDirEdit (.DIR) file is corrupt! Settings cleared."},
+        // A missing panel file is only in the wrong-version set: not reported.
+        {{0, kPanelFileBit}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(load_problems_text(c.problems), head + c.lines);
+}
+
 }  // namespace
 }  // namespace vellum::config

@@ -41,8 +41,16 @@ TEST_F(SettingsSession, HistoryOfOneRunIsRecalledInTheNext) {
 
 TEST_F(SettingsSession, DamagedFileGivesEmptyHistoryAndIsReplacedAtExit) {
     std::ofstream(ini_path(), std::ios::binary) << std::string(40, 'x');
-    ASSERT_EQ(run("key Ctrl-Y\nkey Ctrl-E\nsnap nothing\ntype echo new\nkey Enter\n", "/q"), 0)
+    ASSERT_EQ(run("snap report\nkey Enter\nkey Ctrl-Y\nkey Ctrl-E\nsnap nothing\ntype echo "
+                  "new\nkey Enter\n",
+                  "/q"),
+              0)
         << err_;
+    const std::string report = snapshot("report");
+    EXPECT_NE(report.find("Errors were detected in the external support files!"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("Settings (.INI) file is corrupt! Using defaults."), std::string::npos)
+        << report;
     EXPECT_EQ(line_in(snapshot("nothing")), "");
     ASSERT_EQ(run("key Ctrl-Y\nkey Ctrl-E\nsnap recalled\n", "/q"), 0) << err_;
     EXPECT_EQ(line_in(snapshot("recalled")), "echo new");
@@ -60,6 +68,22 @@ TEST_F(SettingsSession, UserMenuAndColourFilesSurviveQuitting) {
 
     ASSERT_EQ(run("key Ctrl-Y\nkey F2\nkey Ctrl-Enter\nsnap kept\n", "/q"), 0) << err_;
     EXPECT_EQ(line_in(snapshot("kept")), "touch kept_entry");
+}
+
+// Save settings asks first; its answer Yes writes the files.
+TEST_F(SettingsSession, SaveSettingsAsksFirst) {
+    ASSERT_EQ(run("key Ctrl-Y\ntype echo before save\nkey Enter\n"
+                  "key F9\nkey Right\nkey Right\nkey Right\nkey Right\ntype s\nsnap ask\n"
+                  "key Enter\nsnap after\n",
+                  "/q"),
+              0)
+        << err_;
+    const std::string ask = snapshot("ask");
+    EXPECT_NE(ask.find(" Save? "), std::string::npos) << ask;
+    EXPECT_NE(ask.find("Save current settings?"), std::string::npos) << ask;
+    EXPECT_EQ(snapshot("after").find("Save current settings?"), std::string::npos);
+    ASSERT_EQ(run("key Ctrl-Y\nkey Ctrl-E\nsnap newest\n", "/q"), 0) << err_;
+    EXPECT_EQ(line_in(snapshot("newest")), "echo before save");
 }
 
 }  // namespace
