@@ -137,8 +137,12 @@ struct MainProgram {
     bool use_long_names = false;
     bool welcome_suppressed = false;
     bool settings_corrupt = false;  // found while reading the settings files
-    bool exiting = false;           // the exit routine has begun
-    uint8_t critical_error = 0;     // code low nibble, drive high nibble; 0 none
+    // The settings files' load problem bits: corrupt or of the wrong version,
+    // and of the wrong version.
+    uint8_t settings_bad = 0;
+    uint8_t settings_wrong_version = 0;
+    bool exiting = false;        // the exit routine has begun
+    uint8_t critical_error = 0;  // code low nibble, drive high nibble; 0 none
 
     // The option table in the block; every option is read by its name.
     loader::OptionTable option_table() const {

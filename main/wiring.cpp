@@ -9,6 +9,7 @@
 #include "main/panel_operations.h"
 #include "main/panel_parts.h"
 #include "main/panel_wiring.h"
+#include "main/settings_wiring.h"
 #include "main/ui_commands.h"
 #include "panels/panel.h"
 #include "ui/main_menus.h"
@@ -23,6 +24,7 @@ KeyOperations& key_operations(MainProgram& p) {
         install_ui_commands(p.keys, *p.ui);
         install_panel_operations(p.keys, p);
         install_command_line_operations(p.keys, p);
+        install_settings_operations(p.keys, p);
         p.keys_installed = true;
     }
     return p.keys;
@@ -59,6 +61,7 @@ void connect_parts(MainProgram& program) {
         return ui::run_main_menu_bar(*p.ui, start_mode, side);
     };
     connect_panel_hooks(h);
+    connect_settings_hooks(h);
     // A table that ran a command stops the code there.
     h.main_commands = [](MainProgram& p, uint16_t code) -> uint16_t {
         KeyOperations& ops = key_operations(p);

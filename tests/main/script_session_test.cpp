@@ -126,7 +126,7 @@ std::vector<std::string> welcome_box(bool logging) {
 }
 
 const std::string kBanner = "\rLaunching VELLUM V4.00b3...\r\n\r\n\r\n";
-const std::string kNotSaved = "\r\nSaving program settings to ";
+const std::string kSavingTo = "\r\nSaving program settings to ";
 
 TEST_F(ScriptSession, FreshStartShowsWelcomeBoxAndPassesOnTheKeyThatClosesIt) {
     ASSERT_EQ(run("snap start\nkey x\nsnap typed\n"), 0) << err_;
@@ -213,7 +213,7 @@ TEST_F(ScriptSession, F10AsksQuitVellumAndOnlyYesQuits) {
     };
     const std::string asked = screen("asked", "", quit, false);
     EXPECT_EQ(snapshots(), asked + screen("stayed", ""));
-    EXPECT_EQ(out_, kBanner + kNotSaved + dir_ + "/home/VELLUM.INI... - Not saved!\r\n");
+    EXPECT_EQ(out_, kBanner + kSavingTo + dir_ + "/home/VELLUM.INI... - Saved.\r\n");
 }
 
 TEST_F(ScriptSession, F10QuitsAtOnceWithOption1Off) {

@@ -1,0 +1,236 @@
+#include "main/settings_wiring.h"
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+
+#include "loader/settings_block.h"
+#include "main/key_map.h"
+#include "main/main_program.h"
+#include "main/panel_wiring.h"
+#include "ui/fkey_bar.h"
+#include "ui/message_boxes.h"
+#include "ui/printer.h"
+#include "ui/standard_fkeys.h"
+#include "ui/window.h"
+
+namespace vellum::main {
+
+namespace {
+
+namespace lb = loader;
+
+constexpr const char* kTraceModule = "Files";
+
+struct StringPlace {
+    size_t offset;
+    size_t size;
+};
+
+int active_side(const MainProgram& program) {
+    return program.block[lb::kActivePanel] == 1 ? 1 : 0;
+}
+
+// Where each .INI string lives in the block, for a given active side.
+std::array<StringPlace, config::kIniStringCount> string_places(int active) {
+    const int other = 1 - active;
+    return {{
+        {lb::kPanelDrive[static_cast<size_t>(active)], lb::kPanelDriveSize},
+        {lb::kPanelDirectory[static_cast<size_t>(active)], lb::kPanelDirectorySize},
+        {lb::kPanelDrive[static_cast<size_t>(other)], lb::kPanelDriveSize},
+        {lb::kPanelDirectory[static_cast<size_t>(other)], lb::kPanelDirectorySize},
+        {lb::kTextEditorCommand, lb::kExternalCommandSize},
+        {lb::kHexEditorCommand, lb::kExternalCommandSize},
+        {lb::kFileViewerCommand, lb::kExternalCommandSize},
+        {lb::kFileFilter[0], lb::kFilterSize},
+        {lb::kFileFilter[1], lb::kFilterSize},
+        {lb::kDirectoryFilter[0], lb::kFilterSize},
+        {lb::kDirectoryFilter[1], lb::kFilterSize},
+    }};
+}
+
+config::TraceLine trace_to(MainProgram& program) {
+    return [&program](const char* text) { program.trace.trace_line(-1, text, kTraceModule); };
+}
+
+std::string ini_path(const MainProgram& program) {
+    return program.settings_base_path + ".INI";
+}
+
+std::string path_of(const MainProgram& program, const char* extension) {
+    return program.settings_base_path + extension;
+}
+
+void read_colours(MainProgram& program, config::LoadProblems& problems) {
+    config::ColourBytes colours = {};
+    if (config::read_colour_file(path_of(program, ".CLR"), colours, problems, trace_to(program)) !=
+        config::ReadStatus::kRead)
+        return;
+    // A colour left 0 gets its built-in default later in start-up.
+    std::copy(colours.begin(), colours.end(), program.carried.colours.begin());
+}
+
+config::ColourBytes colours_of(const MainProgram& program) {
+    config::ColourBytes colours = {};
+    for (size_t i = 0; i < colours.size(); ++i)
+        colours[i] = static_cast<uint8_t>(program.carried.colours[i] & 0xFF);
+    return colours;
+}
+
+void read_user_menu(MainProgram& program, config::LoadProblems& problems) {
+    config::UserMenu menu;
+    if (config::read_user_menu_file(path_of(program, ".MNU"), menu, problems, trace_to(program)) !=
+        config::ReadStatus::kRead)
+        return;
+    for (size_t i = 0; i < menu.size(); ++i)
+        lb::put_string(program.block, lb::kUserMenu + i * lb::kUserMenuEntrySize,
+                       lb::kUserMenuEntrySize, menu[i]);
+}
+
+config::UserMenu user_menu_of(const MainProgram& program) {
+    config::UserMenu menu;
+    for (size_t i = 0; i < menu.size(); ++i)
+        menu[i] = std::string(lb::get_string(
+            program.block, lb::kUserMenu + i * lb::kUserMenuEntrySize, lb::kUserMenuEntrySize));
+    return menu;
+}
+
+SettingsReadResult read_settings_files(MainProgram& program) {
+    SettingsReadResult result;
+    config::LoadProblems problems;
+    read_colours(program, problems);
+    read_user_menu(program, problems);
+    config::IniContents contents;
+    const config::ReadStatus status =
+        config::read_ini_file(ini_path(program), contents, problems, trace_to(program));
+    if (status == config::ReadStatus::kRead) {
+        ini_to_program(contents, program);
+        result.ini_read = true;
+    }
+    program.settings_bad = problems.bad;
+    program.settings_wrong_version = problems.wrong_version;
+    result.any_corrupt = problems.bad != 0;
+    return result;
+}
+
+bool write_settings_files(MainProgram& program) {
+    // A file size limit makes the write fail instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    sync_panels_to_block(program);
+    const bool ini =
+        config::write_ini_file(ini_path(program), ini_from_program(program), trace_to(program));
+    const bool menu = config::write_user_menu_file(path_of(program, ".MNU"), user_menu_of(program),
+                                                   trace_to(program));
+    const bool colours =
+        config::write_colour_file(path_of(program, ".CLR"), colours_of(program), trace_to(program));
+    // Any file not written is a failure to report.
+    return ini && menu && colours;
+}
+
+bool ask_save(ui::Ui& u) {
+    const int handle = ui::open_window_centred(u, " Save? ", 26, 7, ui::kKindAttention, true);
+    if (handle == 0)
+        return false;
+    ui::set_text_cursor(u, handle, 0, 1);
+    ui::print_text(u, handle, std::string(1, ui::kMarkup) + "CSave current settings?");
+    const uint16_t answer = ui::ask_yes_no(u, handle, 0);
+    ui::close_window(u, handle);
+    return answer == 'Y';
+}
+
+// Every file but the separator file; a failed one is shown with its path.
+void save_settings(MainProgram& program) {
+    ui::Ui& u = *program.ui;
+    ui::reset_function_keys(u);
+    if (ask_save(u)) {
+        const std::string markup(1, ui::kMarkup);
+        lb::copy_mirrored_to_options(program.mirrored, program.option_table().bytes().data());
+        sync_panels_to_block(program);
+        if (!config::write_ini_file(ini_path(program), ini_from_program(program),
+                                    trace_to(program))) {
+            ui::file_message_box(u, markup + "CCan't save the .INI settings file...",
+                                 ini_path(program));
+        } else if (!config::write_user_menu_file(path_of(program, ".MNU"), user_menu_of(program),
+                                                 trace_to(program))) {
+            ui::file_message_box(u, markup + "CCan't save the .MNU settings file...",
+                                 path_of(program, ".MNU"));
+        } else if (!config::write_colour_file(path_of(program, ".CLR"), colours_of(program),
+                                              trace_to(program))) {
+            ui::file_message_box(u, markup + "CCan't save the .CLR settings file...",
+                                 path_of(program, ".CLR"));
+        } else {
+            ui::info_box(u, markup + "CSettings saved.", 400);
+        }
+    }
+    ui::set_standard_function_keys(u);
+}
+
+}  // namespace
+
+void install_settings_operations(KeyOperations& ops, MainProgram& program) {
+    ops.save_settings = [&program](const Command&) {
+        if (program.ui)
+            save_settings(program);
+    };
+}
+
+config::IniContents ini_from_program(const MainProgram& program) {
+    config::IniContents contents;
+    const auto places = string_places(active_side(program));
+    for (size_t i = 0; i < places.size(); ++i)
+        contents.strings[i] =
+            std::string(lb::get_string(program.block, places[i].offset, places[i].size));
+    contents.pause_value = program.ui ? program.ui->pause_value : program.carried.pause_value;
+    const auto options = program.option_table().bytes();
+    std::copy_n(options.begin(), contents.options.size(), contents.options.begin());
+    std::copy_n(program.carried.drive_flags.begin(), contents.drive_flags.size(),
+                contents.drive_flags.begin());
+    const size_t count = std::min<size_t>(program.carried.history_count, config::kIniHistoryLimit);
+    for (size_t i = 0; i < count; ++i)
+        contents.history.emplace_back(lb::get_string(
+            program.block, lb::kHistory + i * lb::kHistoryEntrySize, lb::kHistoryEntrySize));
+    if (count < config::kIniHistoryLimit)
+        contents.history_next = std::string(lb::get_string(
+            program.block, lb::kHistory + count * lb::kHistoryEntrySize, lb::kHistoryEntrySize));
+    contents.history_position =
+        static_cast<uint8_t>(std::min<size_t>(program.carried.history_position, count));
+    return contents;
+}
+
+void ini_to_program(const config::IniContents& contents, MainProgram& program) {
+    const auto places = string_places(active_side(program));
+    for (size_t i = 0; i < places.size(); ++i) {
+        const std::string& text = contents.strings[i];
+        // A cut directory names another one: drop it instead.
+        const bool directory = i == config::kActiveDirectory || i == config::kOtherDirectory;
+        lb::put_string(program.block, places[i].offset, places[i].size,
+                       directory && text.size() >= places[i].size ? std::string() : text);
+    }
+    program.carried.pause_value = contents.pause_value;
+    if (program.ui)
+        program.ui->pause_value = contents.pause_value;
+    auto options = program.option_table().bytes();
+    std::copy_n(contents.options.begin(), contents.options.size(), options.begin());
+    std::copy_n(contents.drive_flags.begin(), contents.drive_flags.size(),
+                program.carried.drive_flags.begin());
+    const size_t count = std::min(contents.history.size(), config::kIniHistoryLimit);
+    for (size_t i = 0; i < config::kIniHistoryLimit; ++i)
+        lb::put_string(program.block, lb::kHistory + i * lb::kHistoryEntrySize,
+                       lb::kHistoryEntrySize, i < count ? contents.history[i] : std::string());
+    program.carried.history_count = static_cast<uint8_t>(count);
+    program.block[lb::kHistoryCount] = static_cast<uint8_t>(count);
+    program.carried.history_position =
+        static_cast<uint8_t>(std::min<size_t>(contents.history_position, count));
+}
+
+void connect_settings_hooks(MainHooks& hooks) {
+    hooks.read_settings_files = [](MainProgram& p) { return read_settings_files(p); };
+    hooks.write_settings_files = [](MainProgram& p) { return write_settings_files(p); };
+    hooks.report_settings_files = [](MainProgram& p) {
+        if (p.ui)
+            ui::attention_box(*p.ui, config::load_problems_text(config::LoadProblems{
+                                         p.settings_bad, p.settings_wrong_version}));
+    };
+}
+
+}  // namespace vellum::main
