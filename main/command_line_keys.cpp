@@ -9,12 +9,14 @@
 
 #include "loader/settings_block.h"
 #include "main/command_line_row.h"
+#include "main/command_screen.h"
 #include "main/key_map.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
 #include "main/panel_parts.h"
 #include "main/panel_wiring.h"
 #include "panels/panel.h"
+#include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -157,25 +159,23 @@ std::vector<std::string> matching_names(const std::string& directory, const std:
     return names;
 }
 
-// Several names while no panel is shown: a listing under the output.
+// Several names while no panel is shown: a listing under the output, five
+// names of 15 characters to a line.
 void list_names(MainProgram& program, const std::vector<std::string>& names) {
-    program.console->suspend();
+    constexpr size_t kNameWidth = 15;
     std::string text = "\r\n";
     for (size_t i = 0; i < names.size(); ++i) {
-        char cell[32];
-        std::snprintf(cell, sizeof cell, "%-15.15s", names[i].c_str());
-        text += cell;
-        if (i == 0)
-            text += '\a';
+        std::string shown = platform::utf8_to_cp437(names[i]).substr(0, kNameWidth);
+        shown.resize(kNameWidth, ' ');
+        text += platform::cp437_to_utf8(shown);
         if (i % 5 == 4)
             text += "\r\n";
     }
     if (names.size() % 5 != 0)
         text += "\r\n";
     text += "\r\n\r\n";
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-    program.console->resume();
+    beep(program);
+    write_on_command_screen(program, text);
     redraw_main_screen(program);
 }
 

@@ -12,6 +12,7 @@
 #include "loader/settings_block.h"
 #include "main/change_directory.h"
 #include "main/command_line_keys.h"
+#include "main/command_screen.h"
 #include "main/exit_routine.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
@@ -86,7 +87,15 @@ bool active_directory_fits_block(const MainProgram& program) {
 }
 
 // The command's output stays on the host screen; the full screen comes back.
-void leave_for_loader(MainProgram& program, uint16_t key) {
+// On a terminal the host screen shows the prompt and the command above its
+// output, as the commands' screen does.
+void show_command_on_host(MainProgram& program, const std::string& line) {
+    if (program.console->is_headless())
+        return;
+    std::fputs((prompt_text(program) + line + "\r\n").c_str(), stdout);
+}
+
+void leave_for_loader(MainProgram& program, const std::string& line, uint16_t key) {
     ui::Ui& u = *program.ui;
     ui::trace(u, -1, "Record global variables before shell", "Process");
     if (program.hooks.collect_carried)
@@ -100,10 +109,12 @@ void leave_for_loader(MainProgram& program, uint16_t key) {
     c.trace_active = program.trace.on() ? 1 : 0;
     c.long_names_detected = program.long_names_detected ? 1 : 0;
     loader::save_for_shell_exit(program.block, c, program.mirrored);
+    carry_command_screen(program);
     ui::trace(u, -1, "Exiting program to shell", "Process");
     ui::trace(u, -1, "...", "");
     program.files.close_all_files();
     program.console->suspend();
+    show_command_on_host(program, line);
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -113,9 +124,12 @@ void run_in_place(MainProgram& program, const std::string& line, uint16_t key) {
     ui::trace(u, -1, "Executing command-line without program exit", "Process");
     ui::trace(u, -1, "...", "");
     program.console->suspend();
-    std::fputs("\r\n", stdout);
+    if (program.console->is_headless())
+        std::fputs("\r\n", stdout);
+    show_command_on_host(program, line);
     std::fflush(stdout);
-    platform::run_shell_command(line);
+    platform::run_shell_command_on_screen(
+        line, program.command_screen, !program.console->is_headless(), STDOUT_FILENO, STDIN_FILENO);
     ui::trace(u, -1, "Returning from command-line execution", "Process");
     program.block[loader::kStatus] = loader::kStatusCreated;
     program.console->resume();
@@ -123,6 +137,7 @@ void run_in_place(MainProgram& program, const std::string& line, uint16_t key) {
     ui::set_cursor_type(u, program.option(loader::Option::TallCursor));
     if (program.hooks.layout_panels)
         program.hooks.layout_panels(program);
+    settle_command_screen(program);
     const bool viewer_launch =
         key == platform::kKeyF3 || key == platform::kKeyF4 || key == platform::kKeyAltF4;
     if (!viewer_launch && panel_shown(program, active_side(program)) &&
@@ -252,9 +267,10 @@ void execute_command_line(MainProgram& program, uint16_t key) {
     u.fkeys.open = false;
     u.fkeys.handle = 0;
     place_command_line_cursor(program);
+    begin_command_on_screen(program);
     ui::disable_mouse(u);
     if (program.start_mode != StartMode::kStandAlone)
-        leave_for_loader(program, key);
+        leave_for_loader(program, line, key);
     run_in_place(program, line, key);
     ui::initialise_mouse(u);
 }

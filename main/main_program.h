@@ -19,6 +19,7 @@
 #include "main/panel_parts.h"
 #include "main/settings_link.h"
 #include "platform/console.h"
+#include "platform/host_screen.h"
 #include "ui/trace_log.h"
 #include "ui/ui.h"
 
@@ -127,6 +128,11 @@ struct MainProgram {
     int horizontal_scroll = 0;
     int prompt_width = 0;
     std::string previous_directory;  // where "cd -" goes back to
+
+    // The commands' screen, shown wherever no panel is drawn, and the file
+    // that carries it (and "cd -") across a loader restart; -1 without one.
+    platform::HostScreen command_screen;
+    int command_screen_fd = -1;
 
     // Disk IDs nobody chose; script runs seed it fixed so that runs repeat.
     std::mt19937 disk_id_generator;

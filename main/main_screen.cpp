@@ -1,6 +1,7 @@
 #include "main/main_screen.h"
 
 #include "main/command_line_row.h"
+#include "main/command_screen.h"
 #include "main/main_program.h"
 #include "main/ui_commands.h"
 #include "ui/clock.h"
@@ -13,7 +14,6 @@ namespace vellum::main {
 namespace {
 
 constexpr int kMenuBarColour = 51;
-constexpr uint8_t kDesktopAttr = 0x07;
 
 void draw_plain_header(MainProgram& program) {
     ui::Ui& u = *program.ui;
@@ -36,13 +36,10 @@ void draw_header(MainProgram& program) {
 
 void redraw_main_screen(MainProgram& program) {
     ui::Ui& u = *program.ui;
-    auto& s = ui::screen(u);
     ui::trace(u, -1, "Redrawing the whole screen", "Misc");
     draw_header(program);
-    // What no panel covers stays the plain host screen.
-    for (int row = 1; row < s.rows(); ++row)
-        for (int col = 0; col < s.cols(); ++col)
-            s.at(col, row) = {' ', kDesktopAttr};
+    // What no panel covers shows the commands' screen.
+    draw_command_screen(program);
     if (program.hooks.draw_panels)
         program.hooks.draw_panels(program);
     // With both panels hidden the bar's area stays closed.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "main/carried_panels.h"
+#include "main/command_screen.h"
 #include "main/key_map.h"
 #include "main/main_program.h"
 #include "main/open_file.h"
@@ -189,7 +190,9 @@ void draw_all_panels(MainProgram& program) {
     for (int side = 0; side < 2; ++side) {
         panels::Panel& panel = panel_of(*parts, side);
         if (!panels::panel_shown(*parts->env, side)) {
-            panels::clear_panel_area(screen, panel);
+            // A hidden panel's place shows the commands' screen.
+            const panels::PanelGeometry& g = panel.geometry;
+            draw_command_screen_area(program, g.left, g.top, g.width, g.height);
             continue;
         }
         const panels::DrawStyle style =

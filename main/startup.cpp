@@ -9,6 +9,7 @@
 
 #include "loader/settings_block.h"
 #include "main/command_line_row.h"
+#include "main/command_screen.h"
 #include "main/exit_routine.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
@@ -442,8 +443,9 @@ int start_up(MainProgram& program, const std::vector<std::string>& args, uint16_
         return 0;
     if (program.start_mode == StartMode::kStandAlone)
         clear_panel_places(program);
-    // 12. Restart: the command's output stays on the host screen, which is
-    // not ours, so only the cursor goes back to the command line.
+    // 12. The commands' screen carried from the run before; at a restart the
+    // command's output ends above the command line and the cursor goes back.
+    take_command_screen(program, !fresh);
     if (!fresh)
         place_command_line_cursor(program);
     read_settings(program, fresh);
