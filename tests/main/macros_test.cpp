@@ -1,6 +1,7 @@
 #include "main/macros.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -75,6 +76,27 @@ TEST(Macros, TooLongStopsWhereItWas) {
     EXPECT_EQ(expand_macros("e !f", c, nullptr).result, MacroResult::kTooLong);
     c.base = std::string(114, 'n');
     EXPECT_EQ(expand_macros("e !f", c, nullptr).result, MacroResult::kDone);
+    // Bytes count, not characters: "\xC3\xA4" is two, a quote inside is
+    // four ('\''). "e ", the quotes and 115 bytes between them reach 119.
+    const struct {
+        std::string base;
+        MacroResult result;
+    } limits[] = {
+        {std::string(57 * 2, 'x'), MacroResult::kDone},
+        {[] {
+             std::string s;
+             for (int i = 0; i < 57; ++i)
+                 s += "\xC3\xA4";
+             return s + "n";
+         }(),
+         MacroResult::kTooLong},
+        {std::string(111, 'n') + "'", MacroResult::kTooLong},
+        {std::string(110, 'n') + "'", MacroResult::kDone},
+    };
+    for (const auto& l : limits) {
+        c.base = l.base;
+        EXPECT_EQ(expand_macros("e !f", c, nullptr).result, l.result) << l.base;
+    }
 }
 
 TEST(Macros, ListFile) {
@@ -115,6 +137,11 @@ TEST(Macros, ListFileOnDisk) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::filesystem::create_directory(dir / "D.LST");
     EXPECT_FALSE(write_list_file((dir / "D.LST").string(), {"x"}));
+    // A FIFO in the file's place is replaced: nothing waits for a reader.
+    const std::string fifo = (dir / "F.LST").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(write_list_file(fifo, {"y"}));
+    EXPECT_TRUE(std::filesystem::is_regular_file(fifo));
     std::filesystem::remove_all(dir);
 }
 

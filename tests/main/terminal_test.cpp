@@ -250,6 +250,37 @@ TEST_F(TerminalSession, KilledMainProgramLeavesTheTerminalAsFound) {
     EXPECT_NE(screen.find("Can't load MAIN program!"), std::string::npos) << screen;
 }
 
+// A command runs on a terminal of its own that the keys reach; with the
+// panels off (Ctrl-O) its prompt, command and output stand above the
+// command line.
+TEST_F(TerminalSession, CtrlOShowsTheCommandAndItsOutput) {
+    const std::string start = tmux_ + "new-session -d -s vellum -x 80 -y 25 \"cd '" + dir_ +
+                              "' && TERM=screen VELLUM='" + dir_ +
+                              "/home' '" VELLUM_BIN_DIR "/vellum' /q\"";
+    ASSERT_EQ(std::system(start.c_str()), 0);
+    ASSERT_TRUE(wait_for("F10Quit")) << capture();
+    std::system((tmux_ + "send-keys -t vellum -l 'read x; echo MARK-$x-$((6*7))'").c_str());
+    std::system((tmux_ + "send-keys -t vellum Enter").c_str());
+    ASSERT_TRUE(wait_for_without("read x", "F10Quit")) << capture();
+    std::system((tmux_ + "send-keys -t vellum -l typed").c_str());
+    std::system((tmux_ + "send-keys -t vellum Enter").c_str());
+    ASSERT_TRUE(wait_for_without("F10Quit", "MARK-typed-42")) << capture();
+    std::system((tmux_ + "send-keys -t vellum C-o").c_str());
+    ASSERT_TRUE(wait_for("MARK-typed-42")) << capture();
+    const std::string screen = capture();
+    const std::string directory = run_output("cd '" + dir_ + "' && pwd -P");
+    const size_t at = screen.find(directory + ">read x");
+    ASSERT_NE(at, std::string::npos) << screen;
+    ASSERT_GE(at, 2u) << screen;
+    // The prompt: the host's drive letter and colon, the directory and ">".
+    const std::string prompt = screen.substr(at - 2, 2) + directory + ">";
+    const std::string expected =
+        prompt + "read x; echo MARK-$x-$((6*7))\ntyped\nMARK-typed-42\n" + prompt;
+    EXPECT_EQ(screen.substr(at - 2, expected.size()), expected) << screen;
+    EXPECT_EQ(screen.find("\u2554"), std::string::npos) << screen;  // no panel frame
+    ASSERT_NO_FATAL_FAILURE(quit_with_f10());
+}
+
 }  // namespace
 
 // After the pane was made larger while the program ran, quitting leaves the
