@@ -207,32 +207,33 @@ void HostScreen::reverse_line_feed() {
         --cursor_row_;
 }
 
-void HostScreen::scroll_up(int top, int bottom, int lines) {
-    if (top > bottom || lines <= 0)
+// Rows `top` to `bottom` move `lines` rows up (negative: down); the rows
+// left behind are blank.
+void HostScreen::scroll(int top, int bottom, int lines) {
+    if (top > bottom || lines == 0)
         return;
-    lines = std::min(lines, bottom - top + 1);
-    const auto width = static_cast<size_t>(cols_);
-    const auto first =
-        cells_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(top) * width);
-    const auto end =
-        cells_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(bottom + 1) * width);
-    const auto shift = static_cast<std::ptrdiff_t>(static_cast<size_t>(lines) * width);
-    std::copy(first + shift, end, first);
-    std::fill(end - shift, end, kBlank);
+    const int count = std::min(std::abs(lines), bottom - top + 1);
+    const auto width = static_cast<std::ptrdiff_t>(cols_);
+    const auto first = cells_.begin() + top * width;
+    const auto end = cells_.begin() + (bottom + 1) * width;
+    const auto shift = count * width;
+    if (lines > 0) {
+        std::copy(first + shift, end, first);
+        std::fill(end - shift, end, kBlank);
+    } else {
+        std::copy_backward(first, end - shift, end);
+        std::fill(first, first + shift, kBlank);
+    }
+}
+
+void HostScreen::scroll_up(int top, int bottom, int lines) {
+    if (lines > 0)
+        scroll(top, bottom, lines);
 }
 
 void HostScreen::scroll_down(int top, int bottom, int lines) {
-    if (top > bottom || lines <= 0)
-        return;
-    lines = std::min(lines, bottom - top + 1);
-    const auto width = static_cast<size_t>(cols_);
-    const auto first =
-        cells_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(top) * width);
-    const auto end =
-        cells_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(bottom + 1) * width);
-    const auto shift = static_cast<std::ptrdiff_t>(static_cast<size_t>(lines) * width);
-    std::copy_backward(first, end - shift, end);
-    std::fill(first, first + shift, kBlank);
+    if (lines > 0)
+        scroll(top, bottom, -lines);
 }
 
 // Blanks from (col_from, row_from) to (col_to, row_to), both included, in

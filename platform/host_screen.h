@@ -55,6 +55,7 @@ class HostScreen {
     void control(uint8_t byte);
     void line_feed();
     void reverse_line_feed();
+    void scroll(int top, int bottom, int lines);
     void scroll_up(int top, int bottom, int lines);
     void scroll_down(int top, int bottom, int lines);
     void erase(int col_from, int row_from, int col_to, int row_to);
