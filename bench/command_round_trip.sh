@@ -5,7 +5,8 @@
 # terminal, brante starts again and reads both panels). A session with
 # COMMANDS commands is timed against the same session without them; the
 # difference divided by COMMANDS is the round trip. The median of RUNS pairs
-# is reported, in milliseconds.
+# is reported, in milliseconds: the wall time, and the processor time (user
+# and system, all processes) that tells the figure on a busy machine.
 # Usage: bench/command_round_trip.sh [BUILD_DIR]   (default build-bench)
 set -eu
 
@@ -36,24 +37,24 @@ echo "key Ctrl-Y" >"$work/without.script"
 export VELLUM="$work/home" VELLUM_SNAPSHOT=/dev/null VELLUM_TIME=2026-12-12T10:30:00
 unset VELLUM_SCRIPT_FD VELLUM_CLOCK_FD VELLUM_SCREEN_FD
 
-# Nanoseconds one session takes.
+# One session: its wall and processor times, in microseconds.
 session() {
-    local start end
-    start=$(date +%s%N)
-    (cd "$work/dir" && VELLUM_SCRIPT="$work/$1" "$bin/vellum" /q >/dev/null 2>&1)
-    end=$(date +%s%N)
-    echo $((end - start))
+    local TIMEFORMAT='%3R %3U %3S' times
+    times=$({ time (cd "$work/dir" && VELLUM_SCRIPT="$work/$1" "$bin/vellum" /q >/dev/null 2>&1); } 2>&1)
+    awk '{ printf "%d %d\n", $1 * 1e6, ($2 + $3) * 1e6 }' <<<"$times"
 }
 
 session without.script >/dev/null  # warm the caches
 session with.script >/dev/null
-results=()
+walls=()
+cpus=()
 for ((r = 0; r < runs; r++)); do
-    with=$(session with.script)
-    without=$(session without.script)
-    results+=($(((with - without) / commands)))
+    read -r with_wall with_cpu < <(session with.script)
+    read -r without_wall without_cpu < <(session without.script)
+    walls+=($(((with_wall - without_wall) / commands)))
+    cpus+=($(((with_cpu - without_cpu) / commands)))
 done
-median=$(printf '%s\n' "${results[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
-awk -v ns="$median" -v c="$commands" -v r="$runs" 'BEGIN {
-    printf "command round trip (true, 800 entries): %.2f ms (median of %d runs of %d commands)\n", ns / 1e6, r, c
+median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
+awk -v wall="$(median "${walls[@]}")" -v cpu="$(median "${cpus[@]}")" -v c="$commands" -v r="$runs" 'BEGIN {
+    printf "command round trip (true, 800 entries): %.2f ms wall, %.2f ms processor (median of %d runs of %d commands)\n", wall / 1e3, cpu / 1e3, r, c
 }'
