@@ -240,7 +240,9 @@ TEST_F(TerminalSession, KilledMainProgramLeavesTheTerminalAsFound) {
         return !brante.empty();
     }));
     ASSERT_EQ(kill(std::stoi(brante), SIGKILL), 0);
-    ASSERT_TRUE(wait_until([&] { return exists("after"); })) << "the loader did not end";
+    // The shell creates the file before stty has written into it.
+    ASSERT_TRUE(wait_until([&] { return !read_file(dir_ + "/after").empty(); }))
+        << "the loader did not end";
 
     EXPECT_EQ(read_file(dir_ + "/rc"), "1\n");
     EXPECT_FALSE(read_file(dir_ + "/before").empty());
