@@ -269,6 +269,19 @@ int open_regular(const std::string& path, struct stat& st) {
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
 
+// The row keeps the GEOS flag only for entries classify_geos_entry accepted;
+// its info block is read only when the classification accepts the block's
+// place on this image (the row keeps no GEOS type, so a set one stands in).
+bool accepted_info_block(const formats::PanelEntry& e, const formats::DiskImage& image) {
+    std::array<std::uint8_t, formats::kDirectoryEntrySize> raw{};
+    raw[formats::dir_entry::kType] = e.attributes;
+    raw[formats::dir_entry::kSideTrack] = e.info_track;
+    raw[formats::dir_entry::kSideSector] = e.info_sector;
+    raw[formats::dir_entry::kRecordLength] = e.geos_structure;
+    raw[formats::dir_entry::kGeosType] = 1;
+    return (formats::classify_geos_entry(raw, image) & formats::kGeosInfoBlock) != 0;
+}
+
 }  // namespace
 
 std::string_view kind_name(std::uint8_t type, bool x64, bool directory) {
@@ -614,7 +627,7 @@ std::vector<std::string> entry_info_lines(files::FileTable& table,
     }
     lines.push_back("Type: " + b + type + b);
     const bool disk = formats::is_disk_image_type(where.container_type);
-    const bool geos = (e.geos_flag & (formats::kGeosVlir | formats::kGeosInfoBlock)) != 0;
+    const bool geos = e.geos_flag != 0;
     const bool vlir = geos && e.geos_structure == 1;
     formats::EntrySource source;
     if (!vlir) {
@@ -658,7 +671,7 @@ std::vector<std::string> entry_info_lines(files::FileTable& table,
             "GEOS: " + b + std::string(formats::geos_structure_name(e.geos_structure));
         formats::GeosInfo info;
         bool have_info = false;
-        if ((e.geos_flag & formats::kGeosInfoBlock) != 0) {
+        if (accepted_info_block(e, where.image)) {
             auto io = formats::HostFileImage::open(formats::container_host_path(where));
             have_info =
                 io && formats::read_geos_info_block(*io, where.image, e.info_track, e.info_sector,

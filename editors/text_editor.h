@@ -31,7 +31,8 @@ struct TextEditorRequest {
     std::string path;                    // host file; empty: an unnamed buffer
     std::string title = "Edit File";     // row 0
     formats::ImageIo* source = nullptr;  // an entry's bytes, loaded as an unnamed buffer
-    std::string source_name;             // shown and preset for saving such a buffer
+    std::string source_name;             // shown on the "File:" row for such a buffer
+    std::string save_name;               // preset when such a buffer is saved
     std::string save_directory;          // where names typed for saving are taken from
 };
 

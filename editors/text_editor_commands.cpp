@@ -167,7 +167,7 @@ bool save_buffer(EditorRun& run, bool ask) {
     std::uint8_t& format = ui.options[loader::Option::SaveFormat];
     std::string target = run.path;
     if (ask || target.empty()) {
-        std::string name = run.path.empty() ? run.request.source_name : run.path;
+        std::string name = run.path.empty() ? run.request.save_name : run.path;
         const int handle = ui::open_window_centred(ui, " Save File ", 72, 7, ui::kKindInfo);
         if (handle == 0) {
             return false;
