@@ -3,11 +3,14 @@
 #include <string>
 
 #include "editors/clipboard.h"
+#include "formats/c64_names.h"
 #include "main/file_information_command.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
 #include "main/panel_parts.h"
 #include "main/panel_wiring.h"
+#include "main/viewer_command.h"
+#include "panels/format_options.h"
 #include "panels/panel.h"
 #include "panels/panel_commands.h"
 #include "ui/ui.h"
@@ -66,14 +69,20 @@ editors::TextEditorHooks& text_editor_hooks() {
 std::function<std::uint16_t(editors::ViewedFile&)> text_editor_hook(MainProgram& program) {
     return [&program](editors::ViewedFile& viewed) -> std::uint16_t {
         editors::TextEditorRequest request;
+        formats::EntryLocation where;
+        const bool located = active_entry_location(program, where);
+        if (located) {
+            request.save_directory = where.directory;  // names typed for saving
+        }
         if (!viewed.host_path.empty()) {
             request.path = viewed.host_path;
         } else if (viewed.io != nullptr) {
+            // Saved as a host file beside the container, never into it.
             request.source = viewed.io;
             request.source_name = viewed.shown_name;
-            if (panels::PanelEnv* env = panel_env(program); env != nullptr) {
-                request.save_directory =
-                    env->set.panels[static_cast<std::size_t>(env->set.active)].directory;
+            if (located) {
+                request.save_name = formats::reduce_to_host_name(
+                    where.entry.name_view(), false, panels::c64_name_options(program.ui->options));
             }
         }
         return run_editor(program, request);
