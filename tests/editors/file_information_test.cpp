@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "formats/container_type.h"
 #include "formats/disk_directory.h"
 #include "formats/image_file.h"
+#include "formats/lnx.h"
 #include "platform/host_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -423,6 +425,54 @@ TEST(FileInfoInterop, EntryBoxOfACc1541File) {
     EXPECT_EQ(lines[3], "  In: " + kB + "D64 (1541) disk image" + kB);
     EXPECT_EQ(lines[4], "      d.d64");
     EXPECT_EQ(lines[5], "Load: $1001");
+}
+
+TEST(FileInfoInterop, EntryBoxesOfCbmconvertContainers) {
+    if (!have("cbmconvert")) {
+        GTEST_SKIP() << "cbmconvert missing";
+    }
+    TempDir dir;
+    files::FileTable table;
+    NoPrompter prompter;
+    write(dir / "prog.prg", std::string("\x01\x08", 2) + std::string(300, 'x'));
+    ASSERT_EQ(sh(dir.path(), "cbmconvert -n -L out.lnx prog.prg"), 0);
+    ASSERT_EQ(sh(dir.path(), "cbmconvert -n -P prog.prg"), 0);
+    formats::EntryLocation lnx;
+    lnx.directory = dir.path();
+    lnx.container_file = "out.lnx";
+    lnx.container_type = formats::kContainerLnx;
+    formats::LnxListing listing;
+    bool warned = false;
+    ASSERT_EQ(formats::read_lnx_file(table, (dir / "out.lnx").c_str(), listing, warned, prompter),
+              2);  // ".." and the file
+    ASSERT_GE(listing.rows.size(), 2u);
+    lnx.entry = listing.rows[1];
+    std::vector<std::string> lines = entry_info_lines(table, lnx, prompter, {});
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[1], "Type: " + kB + "PRG" + kB);
+    EXPECT_EQ(lines[2], "Size: " + kB + "302 bytes (2 disk blocks)" + kB);
+    EXPECT_EQ(lines[3], "  In: " + kB + "LyNX file" + kB);
+    EXPECT_EQ(lines[5], "Load: $0801");
+    formats::EntryLocation pc64;
+    pc64.directory = dir.path();
+    std::string p00;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        if (e.path().extension() == ".p00" || e.path().extension() == ".P00") {
+            p00 = e.path().filename().string();
+        }
+    }
+    ASSERT_FALSE(p00.empty());
+    pc64.container_file = p00;
+    pc64.container_type = formats::kContainerPc64;
+    std::vector<formats::PanelEntry> rows;
+    ASSERT_EQ(formats::read_pc64_file(table, (dir / p00).c_str(), rows), 0);
+    ASSERT_GE(rows.size(), 2u);
+    pc64.entry = rows[1];
+    lines = entry_info_lines(table, pc64, prompter, {});
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[2], "Size: " + kB + "302 bytes (2 disk blocks)" + kB);
+    EXPECT_EQ(lines[3], "  In: " + kB + "PC64 P/S/R/Uxx file" + kB);
+    EXPECT_EQ(lines[5], "Load: $0801");
 }
 
 TEST(FileInfoInterop, GeosEntryReadsItsInfoBlock) {
