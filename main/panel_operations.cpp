@@ -16,6 +16,7 @@
 #include "main/panel_parts.h"
 #include "main/panel_wiring.h"
 #include "main/quit_command.h"
+#include "main/text_editor_command.h"
 #include "main/viewer_command.h"
 #include "main/welcome_box.h"
 #include "ops/create_image.h"
@@ -368,6 +369,7 @@ void install_panel_operations(KeyOperations& ops, MainProgram& program) {
     install_file_operations(ops, p);
     install_viewer_operations(ops, p);
     install_basic_petscii_operations(ops, p);
+    install_text_editor_operations(ops, p);
 }
 
 }  // namespace vellum::main

@@ -10,6 +10,7 @@
 #include "main/main_screen.h"
 #include "main/panel_parts.h"
 #include "main/panel_wiring.h"
+#include "main/text_editor_command.h"
 #include "panels/panel.h"
 #include "panels/panel_read.h"
 
@@ -63,6 +64,7 @@ editors::ViewerHooks viewer_hooks(MainProgram& program) {
         return list_viewed_file(program, f);
     };
     hooks.hex_editor = hex_editor_hook(program);
+    hooks.text_editor = text_editor_hook(program);
     hooks.print = [&program](editors::ViewedFile&) {
         if (program.keys.print_files) {
             program.keys.print_files(Command{0x6000});

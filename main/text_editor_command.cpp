@@ -1,0 +1,98 @@
+#include "main/text_editor_command.h"
+
+#include <string>
+
+#include "editors/clipboard.h"
+#include "formats/c64_names.h"
+#include "main/file_information_command.h"
+#include "main/main_program.h"
+#include "main/main_screen.h"
+#include "main/panel_parts.h"
+#include "main/panel_wiring.h"
+#include "main/viewer_command.h"
+#include "panels/format_options.h"
+#include "panels/panel.h"
+#include "panels/panel_commands.h"
+#include "ui/ui.h"
+
+namespace vellum::main {
+
+namespace {
+
+// The search strings and the chart's place outlive a run of the editor.
+editors::TextEditorMemory& editor_memory() {
+    static editors::TextEditorMemory memory;
+    return memory;
+}
+
+void reread_shown_panels(MainProgram& program) {
+    panels::PanelEnv* env = panel_env(program);
+    if (env == nullptr) {
+        return;
+    }
+    for (int side = 0; side < 2; ++side) {
+        if (panel_shown(program, side)) {
+            panels::reread_panel(*env, side);
+        }
+    }
+}
+
+std::uint16_t run_editor(MainProgram& program, const editors::TextEditorRequest& request) {
+    bool wrote = false;
+    const std::uint16_t answer =
+        editors::text_editor(*program.ui, request, text_editor_hooks(), editor_memory(),
+                             editors::shared_clipboard(), wrote);
+    if (wrote) {
+        reread_shown_panels(program);
+    }
+    return answer;
+}
+
+void edit_extension_file(MainProgram& program) {
+    editors::TextEditorRequest request;
+    request.path = program.settings_base_path + ".EXT";
+    request.title = "Edit EXTension File";
+    const ui::HelpContext help = program.ui->help;
+    program.ui->help = {editors::kTextEditorTopic, 0};
+    run_editor(program, request);
+    program.ui->help = help;
+    redraw_main_screen(program);
+}
+
+}  // namespace
+
+editors::TextEditorHooks& text_editor_hooks() {
+    static editors::TextEditorHooks hooks;
+    return hooks;
+}
+
+std::function<std::uint16_t(editors::ViewedFile&)> text_editor_hook(MainProgram& program) {
+    return [&program](editors::ViewedFile& viewed) -> std::uint16_t {
+        editors::TextEditorRequest request;
+        formats::EntryLocation where;
+        const bool located = active_entry_location(program, where);
+        if (located) {
+            request.save_directory = where.directory;  // names typed for saving
+        }
+        if (!viewed.host_path.empty()) {
+            request.path = viewed.host_path;
+        } else if (viewed.io != nullptr) {
+            // Saved as a host file beside the container, never into it.
+            request.source = viewed.io;
+            request.source_name = viewed.shown_name;
+            if (located) {
+                request.save_name = formats::reduce_to_host_name(
+                    where.entry.name_view(), false, panels::c64_name_options(program.ui->options));
+            }
+        }
+        return run_editor(program, request);
+    };
+}
+
+void install_text_editor_operations(KeyOperations& ops, MainProgram& program) {
+    MainProgram& p = program;
+    ops.edit_extension_file = [&p](const Command&) { edit_extension_file(p); };
+    ops.file_information = [&p](const Command&) { file_information_command(p); };
+}
+
+}  // namespace vellum::main

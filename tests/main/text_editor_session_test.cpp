@@ -1,0 +1,137 @@
+// The text editor and the file information box through vellum in script
+// mode: F4, typing and the " Save Changes " answers, a save that fails,
+// line-end round trips, Ctrl-F4 on the extension file, and Ctrl-N on host
+// files, images, an MP3 and a container entry.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "tests/main/session_fixture.h"
+
+namespace {
+
+using vellum::testing::read_file;
+
+class TextEditorSession : public vellum::testing::SessionTest {
+  protected:
+    void write(const std::string& name, const std::string& bytes) {
+        std::ofstream(work_ + "/" + name, std::ios::binary) << bytes;
+    }
+    std::string at(const std::string& name) const { return work_ + "/" + name; }
+    bool contains(const std::string& label, const std::string& text) const {
+        return snapshot(label).find(text) != std::string::npos;
+    }
+};
+
+constexpr const char* kNote = "line one\r\nline two\r\n";
+// "..", note.txt: the editor opened on it, X typed.
+constexpr const char* kOpenAndType = "key Ctrl-Y\nkey Home\nkey Down\nkey F4\ntype X\n";
+
+TEST_F(TextEditorSession, F10AsksToSaveChanges) {
+    write("note.txt", kNote);
+    // No: left without saving.
+    ASSERT_EQ(
+        run(std::string(kOpenAndType) + "snap typed\nkey F10\nsnap asked\nkey N\nsnap left\n"), 0)
+        << err_;
+    EXPECT_TRUE(contains("typed", "Xline one")) << snapshot("typed");
+    EXPECT_TRUE(contains("asked", "Save Changes")) << snapshot("asked");
+    EXPECT_TRUE(contains("asked", "(in default DOS Text format)")) << snapshot("asked");
+    EXPECT_FALSE(contains("left", "Edit File"));
+    EXPECT_EQ(read_file(at("note.txt")), kNote);
+    // Esc: the editor stays and nothing is written.
+    ASSERT_EQ(run(std::string(kOpenAndType) + "key F10\nkey Esc\nsnap stayed\n"), 0) << err_;
+    EXPECT_TRUE(contains("stayed", "Edit File"));
+    EXPECT_TRUE(contains("stayed", "Xline one"));
+    EXPECT_EQ(read_file(at("note.txt")), kNote);
+    // Yes: saved in the file's own line ends.
+    ASSERT_EQ(run(std::string(kOpenAndType) + "key F10\nkey Y\nsnap saved\n"), 0) << err_;
+    EXPECT_FALSE(contains("saved", "Edit File"));
+    EXPECT_EQ(read_file(at("note.txt")), "Xline one\r\nline two\r\n");
+}
+
+TEST_F(TextEditorSession, AFailedSaveKeepsTheFileAndTheEditor) {
+    write("note.txt", kNote);
+    ASSERT_EQ(chmod(at("note.txt").c_str(), 0444), 0);
+    ASSERT_EQ(run(std::string(kOpenAndType) + "key F10\nkey Y\nsnap failed\nkey Enter\n"
+                                              "snap after\n"),
+              0)
+        << err_;
+    EXPECT_TRUE(contains("failed", "Can't open/create file for save...")) << snapshot("failed");
+    EXPECT_TRUE(contains("after", "Edit File"));
+    EXPECT_TRUE(contains("after", "Xline one"));
+    EXPECT_EQ(read_file(at("note.txt")), kNote);
+}
+
+TEST_F(TextEditorSession, DosAndUnixFilesRoundTripByteIdentical) {
+    const std::string dos = "one\r\n\r\n  two\tthree\r\n";
+    const std::string unix_text = "alpha\nbeta\n\ngamma\n";
+    write("dos.txt", dos);
+    write("unix.txt", unix_text);
+    // "..", dos.txt, unix.txt. A change typed and taken back, then saved.
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey F4\ntype Q\nkey Backspace\nkey F10\n"
+                  "key Y\n"),
+              0)
+        << err_;
+    EXPECT_EQ(read_file(at("dos.txt")), "one\r\n\r\n  two   three\r\n");  // tabs become blanks
+    // Save File with the Unix choice.
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Down\nkey F4\nkey F4\nkey Tab\nkey Right\n"
+                  "key Right\nkey Space\nkey Enter\nkey F10\n"),
+              0)
+        << err_;
+    EXPECT_EQ(read_file(at("unix.txt")), unix_text);
+}
+
+TEST_F(TextEditorSession, CtrlF4EditsTheExtensionFile) {
+    ASSERT_EQ(run("key Ctrl-Y\nkey Ctrl-F4\nsnap ext\ntype *.txt  @EDIT\nkey F10\nkey Y\n"), 0)
+        << err_;
+    EXPECT_TRUE(contains("ext", "Edit EXTension File")) << snapshot("ext");
+    EXPECT_EQ(read_file(dir_ + "/home/VELLUM.EXT"), "*.txt  @EDIT\r\n");
+}
+
+TEST_F(TextEditorSession, CtrlNDescribesFilesImagesAndEntries) {
+    write("a.txt", std::string(255, 'a'));
+    std::string mp3("\xFF\xFB\x90\x64", 4);
+    mp3 += std::string(200, '\0');
+    std::string tag = "TAG" + std::string("Song");
+    tag.resize(125, '\0');
+    tag += std::string("\0\x05\x11", 3);
+    write("b.mp3", mp3 + tag);
+    const bool cc1541 = std::system("command -v cc1541 >/dev/null 2>&1") == 0;
+    if (cc1541) {
+        write("p.prg", std::string("\x01\x08", 2) + "hello");
+        ASSERT_EQ(std::system(("cd '" + work_ +
+                               "' && cc1541 -q -m -f HELLO -w p.prg c.d64 "
+                               ">/dev/null 2>&1")
+                                  .c_str()),
+                  0);
+    }
+    // "..", a.txt, b.mp3, then c.d64 and p.prg when made.
+    std::string script =
+        "key Ctrl-Y\nkey Home\nkey Down\nkey Ctrl-N\nsnap text\nkey Esc\nkey Down\nkey Ctrl-N\n"
+        "snap mp3\nkey Esc\n";
+    if (cc1541) {
+        script +=
+            "key Down\nkey Ctrl-N\nsnap image\nkey Esc\nkey Enter\nkey Down\nkey Ctrl-N\n"
+            "snap entry\nkey Esc\n";
+    }
+    ASSERT_EQ(run(script), 0) << err_;
+    EXPECT_TRUE(contains("text", "File Information")) << snapshot("text");
+    EXPECT_TRUE(contains("text", "Type: DOS binary file"));
+    EXPECT_TRUE(contains("text", "Size: 255 bytes (2 disk blocks)"));
+    EXPECT_TRUE(contains("mp3", "Type: MPEG1 file, Layer 3 encoding")) << snapshot("mp3");
+    EXPECT_TRUE(contains("mp3", "Title: Song"));
+    EXPECT_TRUE(contains("mp3", "Track#: 5"));
+    EXPECT_TRUE(contains("mp3", "Genre: Rock"));
+    if (!cc1541) {
+        GTEST_SKIP() << "cc1541 missing: images not described";
+    }
+    EXPECT_TRUE(contains("image", "D64: normal/35 tracks")) << snapshot("image");
+    EXPECT_TRUE(contains("entry", "Type: PRG")) << snapshot("entry");
+    EXPECT_TRUE(contains("entry", "Size: 7 bytes (1 disk block)"));
+    EXPECT_TRUE(contains("entry", "Load: $0801"));
+}
+
+}  // namespace
