@@ -5,6 +5,7 @@
 #include <string>
 
 #include "loader/settings_block.h"
+#include "main/configuration_command.h"
 #include "main/key_map.h"
 #include "main/main_program.h"
 #include "main/panel_parts.h"
@@ -182,23 +183,6 @@ config::SeparatorTexts separators_of(const MainProgram& program) {
     return texts;
 }
 
-// A command-line choice wins, then option 21; a monochrome screen always
-// takes the monochrome set.
-void select_colour_set(MainProgram& program) {
-    if (!program.ui)
-        return;
-    ui::VideoState& video = program.ui->video;
-    if (video.mode == 7)
-        video.colour_selector = ui::kMonochromeSelector;
-    else if (video.colour_override >= 0)
-        video.colour_selector =
-            video.colour_override != 0 ? ui::kMonochromeSelector : ui::kColourSelector;
-    else
-        video.colour_selector = program.option(lb::Option::ColourMode) != 0
-                                    ? ui::kMonochromeSelector
-                                    : ui::kColourSelector;
-}
-
 SettingsReadResult read_settings_files(MainProgram& program) {
     SettingsReadResult result;
     config::LoadProblems problems;
@@ -284,11 +268,39 @@ void save_settings(MainProgram& program) {
 
 }  // namespace
 
+// A command-line choice wins, then option 21; a monochrome screen always
+// takes the monochrome set.
+void select_colour_set(MainProgram& program) {
+    if (!program.ui)
+        return;
+    ui::VideoState& video = program.ui->video;
+    if (video.mode == 7)
+        video.colour_selector = ui::kMonochromeSelector;
+    else if (video.colour_override >= 0)
+        video.colour_selector =
+            video.colour_override != 0 ? ui::kMonochromeSelector : ui::kColourSelector;
+    else
+        video.colour_selector = program.option(lb::Option::ColourMode) != 0
+                                    ? ui::kMonochromeSelector
+                                    : ui::kColourSelector;
+}
+
 void install_settings_operations(KeyOperations& ops, MainProgram& program) {
     ops.save_settings = [&program](const Command&) {
         if (program.ui)
             save_settings(program);
     };
+    install_configuration_operations(ops, program);
+}
+
+bool write_ini_now(MainProgram& program) {
+    lb::copy_mirrored_to_options(program.mirrored, program.option_table().bytes().data());
+    sync_panels_to_block(program);
+    return config::write_ini_file(ini_path(program), ini_from_program(program), trace_to(program));
+}
+
+std::string settings_ini_path(const MainProgram& program) {
+    return ini_path(program);
 }
 
 config::IniContents ini_from_program(const MainProgram& program) {
