@@ -7,6 +7,7 @@
 #include "loader/settings_block.h"
 #include "main/configuration_command.h"
 #include "main/key_map.h"
+#include "main/layout_editor_command.h"
 #include "main/main_program.h"
 #include "main/panel_parts.h"
 #include "main/panel_wiring.h"
@@ -291,6 +292,7 @@ void install_settings_operations(KeyOperations& ops, MainProgram& program) {
             save_settings(program);
     };
     install_configuration_operations(ops, program);
+    install_layout_editor_operation(ops, program);
 }
 
 bool write_ini_now(MainProgram& program) {
