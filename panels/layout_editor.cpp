@@ -28,6 +28,7 @@ constexpr int kSampleRows = 8;
 constexpr int kPanelLeft = 1;  // window column of the sample panel's frame
 constexpr int kPanelTop = 1;
 constexpr int kHelpColumn = 44;
+constexpr size_t kHelpWidth = 30;
 const std::string kMarkup(1, '\xF7');
 
 constexpr std::array<std::string_view, 11> kColumnItemNames = {
@@ -43,7 +44,7 @@ constexpr std::array<std::array<const char*, 4>, 11> kSamples = {{
     {"", "", "", ""},
     {"GAMES", "DEMO DISK", "TOOLS", "MUSIC"},
     {"D64", "PRG", "SEQ", "T64"},
-    {"P", "S", "U", "R"},
+    {" ", "\xB1", " ", " "},
     {"174683", "664", "12", "1024"},
     {"12-12-26", "01-05-25", "11-30-24", "07-04-26"},
     {"10:30a", "09:15p", "12:00p", "06:45a"},
@@ -182,9 +183,9 @@ struct Editor {
         } else {
             now += "(empty)";
         }
-        now.resize(34, ' ');
+        now.resize(kHelpWidth, ' ');
         put(col, 1, now, attr_text());
-        put(col, 2, holding ? "Holding: Left/Right, Enter drops" : std::string(34, ' '),
+        put(col, 2, holding ? "Holding: Left/Right, Enter" : std::string(kHelpWidth, ' '),
             attr_text());
         ui::set_text_cursor(ui, handle, col, 4);
         ui::print_text(ui, handle,
