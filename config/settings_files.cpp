@@ -126,9 +126,14 @@ ReadStatus read_file_with_traces(const std::string& path, const FileTexts& texts
             problems.wrong_version |= bit;
         return status;
     }
-    trace(texts.reading);
+    // The layout and separator files name their reading only once it is checked.
+    const bool checked_first = bit == kPanelFileBit || bit == kSeparatorFileBit;
+    if (!checked_first)
+        trace(texts.reading);
     if (status == ReadStatus::kRead)
         status = decode(std::span<const uint8_t>(bytes));
+    if (checked_first && status == ReadStatus::kRead)
+        trace(texts.reading);
     if (status == ReadStatus::kCorrupt) {
         problems.bad |= bit;
         trace(texts.corrupt);

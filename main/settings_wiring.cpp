@@ -26,6 +26,7 @@ namespace {
 namespace lb = loader;
 
 constexpr const char* kTraceModule = "Files";
+constexpr int kSaveSettingsHelpTopic = 40;
 
 struct StringPlace {
     size_t offset;
@@ -239,6 +240,8 @@ bool ask_save(ui::Ui& u) {
 // Every file but the separator file; a failed one is shown with its path.
 void save_settings(MainProgram& program) {
     ui::Ui& u = *program.ui;
+    const int topic = u.help.topic;
+    u.help.topic = kSaveSettingsHelpTopic;
     ui::reset_function_keys(u);
     if (ask_save(u)) {
         const std::string markup(1, ui::kMarkup);
@@ -265,6 +268,7 @@ void save_settings(MainProgram& program) {
         }
     }
     ui::set_standard_function_keys(u);
+    u.help.topic = topic;
 }
 
 }  // namespace
