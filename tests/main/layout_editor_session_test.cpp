@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <string>
 
 #include "session_fixture.h"
@@ -66,6 +67,25 @@ TEST_F(LayoutEditorSession, SelectNewLayoutListsTheTen) {
     EXPECT_TRUE(shows("list", " Select New Layout ")) << snapshot("list");
     EXPECT_TRUE(shows("list", "9 - P00/LNX alternate"));
     EXPECT_TRUE(shows("sixth", "ARC/SDA standard")) << snapshot("sixth");
+}
+
+}  // namespace
+
+namespace {
+
+class HostAliasSession : public vellum::testing::SessionTest {};
+
+// Two long names that once showed alike get aliases of their own.
+TEST_F(HostAliasSession, LongNamesShowAliasesInTheDosPanel) {
+    std::ofstream(work_ + "/many-files-2019.d81") << "x";
+    std::ofstream(work_ + "/many-files-2020.d81") << "y";
+    std::ofstream(work_ + "/short.prg") << "z";
+    ASSERT_EQ(run("key Ctrl-Y\nsnap list\n", "/q"), 0) << err_;
+    const std::string list = snapshot("list");
+    EXPECT_NE(list.find("many-f~1 d81"), std::string::npos) << list;
+    EXPECT_NE(list.find("many-f~2 d81"), std::string::npos) << list;
+    EXPECT_NE(list.find("short    prg"), std::string::npos) << list;
+    EXPECT_EQ(list.find("many-fil d81"), std::string::npos) << list;
 }
 
 }  // namespace
