@@ -146,10 +146,9 @@ void apply_configuration_changes(MainProgram& program, KeyOperations& ops, uint1
     ui::Ui& u = *program.ui;
     if (flags & config::kChangeScrollBars)
         draw_all_panels(program);
-    if (flags & config::kChangeStatusLines) {
-        ui::close_all_windows(u);
+    // The dialog's windows are closed by now: the screen is drawn anew.
+    if (flags & config::kChangeStatusLines)
         redraw_everything(program, ops);
-    }
     if (flags & config::kChangeKeyBar)
         call(ops.toggle_key_bar, kCodeKeyBar);
     if (flags & config::kChangeFullScreen)

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "config/settings_files.h"
 #include "session_fixture.h"
 
 namespace {
@@ -137,15 +138,9 @@ TEST_F(SettingsFilesSession, DamagedPanelAndColourFilesAreReported) {
     std::string clr = file_bytes(home() + "/VELLUM.CLR");
     ASSERT_EQ(clr.size(), 206u);
     clr[5] = 2;
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 4; i < clr.size(); ++i) {
-        crc ^= static_cast<uint8_t>(clr[i]);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 1) != 0 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-    }
-    crc ^= 0xFFFFFFFFu;
-    for (int i = 0; i < 4; ++i)
-        clr[static_cast<size_t>(i)] = static_cast<char>(crc >> (8 * i));
+    std::vector<uint8_t> bytes(clr.begin(), clr.end());
+    vellum::config::put_file_crc(bytes);
+    clr.assign(bytes.begin(), bytes.end());
     std::ofstream(home() + "/VELLUM.CLR", std::ios::binary) << clr;
     std::remove((home() + "/VELLUM.DIR").c_str());
     ASSERT_EQ(run("snap report\nkey Enter\nkey Ctrl-Y\nsnap panels\n", "/q"), 0) << err_;
