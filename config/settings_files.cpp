@@ -100,6 +100,20 @@ constexpr FileTexts kUserMenuTexts = {"No MNU user menu file found. Using intern
                                       "Writing MNU user menu file",
                                       "Unable to write MNU user menu file"};
 
+constexpr FileTexts kPanelTexts = {"No PAN panel values file found. Using internal defaults",
+                                   "Reading PAN panel values file",
+                                   "PAN panel values file corrupt. Using internal defaults",
+                                   "PAN panel value version mismatch. Using internal defaults",
+                                   "Writing PAN panel values file",
+                                   "Unable to write PAN panel values file"};
+constexpr FileTexts kSeparatorTexts = {
+    "No DIR directory seps file found. Ignoring contents",
+    "Reading DIR directory seps file",
+    "DIR directory seps file corrupt. Ignoring contents",
+    "DIR directory seps file version mismatch. Ignoring contents",
+    "Writing DIR directory seps file",
+    "Unable to write DIR directory seps file"};
+
 template <typename Decode>
 ReadStatus read_file_with_traces(const std::string& path, const FileTexts& texts, uint8_t bit,
                                  LoadProblems& problems, const TraceLine& trace,
@@ -108,11 +122,18 @@ ReadStatus read_file_with_traces(const std::string& path, const FileTexts& texts
     ReadStatus status = load_settings_file(path, bytes);
     if (status == ReadStatus::kMissing) {
         trace(texts.missing);
+        if (bit == kPanelFileBit || bit == kSeparatorFileBit)
+            problems.wrong_version |= bit;
         return status;
     }
-    trace(texts.reading);
+    // The layout and separator files name their reading only once it is checked.
+    const bool checked_first = bit == kPanelFileBit || bit == kSeparatorFileBit;
+    if (!checked_first)
+        trace(texts.reading);
     if (status == ReadStatus::kRead)
         status = decode(std::span<const uint8_t>(bytes));
+    if (checked_first && status == ReadStatus::kRead)
+        trace(texts.reading);
     if (status == ReadStatus::kCorrupt) {
         problems.bad |= bit;
         trace(texts.corrupt);
@@ -369,6 +390,129 @@ ReadStatus read_user_menu_file(const std::string& path, UserMenu& menu, LoadProb
 bool write_user_menu_file(const std::string& path, const UserMenu& menu, const TraceLine& trace) {
     // Typed commands stay private to their owner.
     return write_file_with_traces(path, encode_user_menu(menu), kUserMenuTexts, 0600, trace);
+}
+
+namespace {
+
+// A string read in full and kept only up to `limit` characters.
+bool cut_string(BodyReader& body, std::string& text, size_t limit) {
+    if (!body.string(text))
+        return false;
+    if (text.size() > limit)
+        text.resize(limit);
+    return true;
+}
+
+// `count` strings, the first `kept` of them stored, the rest dropped.
+bool string_run(BodyReader& body, uint8_t count, std::span<std::string> kept, size_t limit) {
+    std::string dropped;
+    for (size_t i = 0; i < count; ++i)
+        if (!cut_string(body, i < kept.size() ? kept[i] : dropped, limit))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> encode_panel_layouts(const PanelLayoutBytes& layouts) {
+    std::vector<uint8_t> out = framed(kPanelVersion);
+    out.insert(out.end(), layouts.begin(), layouts.end());
+    put_file_crc(out);
+    return out;
+}
+
+ReadStatus decode_panel_layouts(std::span<const uint8_t> file, PanelLayoutBytes& layouts) {
+    if (const ReadStatus frame = check_frame(file, kPanelVersion); frame != ReadStatus::kRead)
+        return frame;
+    PanelLayoutBytes read = {};
+    BodyReader body{file};
+    if (!body.bytes(read))
+        return ReadStatus::kCorrupt;
+    layouts = read;
+    return ReadStatus::kRead;
+}
+
+bool panel_layout_usable(std::span<const uint8_t> record) {
+    if (record.size() != kPanelLayoutRecordSize)
+        return false;
+    for (size_t list = 0; list < 3; ++list) {
+        const auto bytes = record.subspan(list * kPanelLayoutListSize, kPanelLayoutListSize);
+        const uint8_t count = bytes[0];
+        if (count > kPanelLayoutItemLimit)
+            return false;
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t kind = bytes[1 + 2 * i];
+            const uint8_t x = bytes[2 + 2 * i];
+            if (kind == 0 || kind > kPanelLayoutKindLimit || x > kPanelLayoutLastX)
+                return false;
+        }
+    }
+    return true;
+}
+
+std::vector<uint8_t> encode_separators(const SeparatorTexts& texts) {
+    std::vector<uint8_t> out = framed(kSeparatorVersion);
+    out.push_back(1);
+    append_string(out, texts.custom);
+    out.push_back(static_cast<uint8_t>(kDiskMessageCount));
+    for (const std::string& message : texts.messages)
+        append_string(out, message);
+    out.push_back(static_cast<uint8_t>(kSeparatorGroupCount));
+    for (const SeparatorGroup& group : texts.groups) {
+        out.push_back(static_cast<uint8_t>(kGroupSeparatorCount));
+        append_string(out, group.name);
+        for (const std::string& separator : group.separators)
+            append_string(out, separator);
+    }
+    put_file_crc(out);
+    return out;
+}
+
+ReadStatus decode_separators(std::span<const uint8_t> file, SeparatorTexts& texts) {
+    if (const ReadStatus frame = check_frame(file, kSeparatorVersion); frame != ReadStatus::kRead)
+        return frame;
+    SeparatorTexts read;
+    BodyReader body{file};
+    uint8_t skipped = 0;
+    uint8_t count = 0;
+    if (!body.byte(skipped) || !cut_string(body, read.custom, kSeparatorTextSize) ||
+        !body.byte(count) || !string_run(body, count, read.messages, kDiskMessageSize) ||
+        !body.byte(count))
+        return ReadStatus::kCorrupt;
+    SeparatorGroup dropped;
+    for (size_t g = 0; g < count; ++g) {
+        SeparatorGroup& group = g < read.groups.size() ? read.groups[g] : dropped;
+        uint8_t strings = 0;
+        if (!body.byte(strings) || !cut_string(body, group.name, kGroupNameSize) ||
+            !string_run(body, strings, group.separators, kSeparatorTextSize))
+            return ReadStatus::kCorrupt;
+    }
+    texts = std::move(read);
+    return ReadStatus::kRead;
+}
+
+ReadStatus read_panel_file(const std::string& path, PanelLayoutBytes& layouts,
+                           LoadProblems& problems, const TraceLine& trace) {
+    return read_file_with_traces(
+        path, kPanelTexts, kPanelFileBit, problems, trace,
+        [&layouts](std::span<const uint8_t> file) { return decode_panel_layouts(file, layouts); });
+}
+
+bool write_panel_file(const std::string& path, const PanelLayoutBytes& layouts,
+                      const TraceLine& trace) {
+    return write_file_with_traces(path, encode_panel_layouts(layouts), kPanelTexts, 0644, trace);
+}
+
+ReadStatus read_separator_file(const std::string& path, SeparatorTexts& texts,
+                               LoadProblems& problems, const TraceLine& trace) {
+    return read_file_with_traces(
+        path, kSeparatorTexts, kSeparatorFileBit, problems, trace,
+        [&texts](std::span<const uint8_t> file) { return decode_separators(file, texts); });
+}
+
+bool write_separator_file(const std::string& path, const SeparatorTexts& texts,
+                          const TraceLine& trace) {
+    return write_file_with_traces(path, encode_separators(texts), kSeparatorTexts, 0644, trace);
 }
 
 }  // namespace vellum::config

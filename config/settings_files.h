@@ -121,4 +121,56 @@ ReadStatus read_user_menu_file(const std::string& path, UserMenu& menu, LoadProb
                                const TraceLine& trace);
 bool write_user_menu_file(const std::string& path, const UserMenu& menu, const TraceLine& trace);
 
+// The panel layout file (.PAN): the ten layouts in their 510-byte form.
+inline constexpr std::array<uint8_t, 2> kPanelVersion = {2, 1};
+inline constexpr std::array<uint8_t, 2> kSeparatorVersion = {2, 1};
+inline constexpr size_t kPanelLayoutCount = 10;
+inline constexpr size_t kPanelLayoutListSize = 17;  // a count, then 8 pairs of kind and x
+inline constexpr size_t kPanelLayoutRecordSize = 3 * kPanelLayoutListSize;
+inline constexpr size_t kPanelFileBodyBytes = kPanelLayoutCount * kPanelLayoutRecordSize;
+inline constexpr size_t kPanelLayoutItemLimit = 8;
+inline constexpr uint8_t kPanelLayoutKindLimit = 10;  // kinds 1 to 10
+inline constexpr uint8_t kPanelLayoutLastX = 37;      // positions 0 to 37
+
+using PanelLayoutBytes = std::array<uint8_t, kPanelFileBodyBytes>;
+
+std::vector<uint8_t> encode_panel_layouts(const PanelLayoutBytes& layouts);
+ReadStatus decode_panel_layouts(std::span<const uint8_t> file, PanelLayoutBytes& layouts);
+// Whether one 51-byte layout record can be used as it is: counts up to 8,
+// known kinds, positions inside the panel.
+bool panel_layout_usable(std::span<const uint8_t> record);
+
+// The directory-separator file (.DIR).
+inline constexpr size_t kSeparatorTextSize = 16;  // characters kept
+inline constexpr size_t kDiskMessageSize = 80;
+inline constexpr size_t kGroupNameSize = 50;
+inline constexpr size_t kDiskMessageCount = 5;
+inline constexpr size_t kSeparatorGroupCount = 5;
+inline constexpr size_t kGroupSeparatorCount = 10;
+
+struct SeparatorGroup {
+    std::string name;
+    std::array<std::string, kGroupSeparatorCount> separators;
+};
+
+struct SeparatorTexts {
+    std::string custom;
+    std::array<std::string, kDiskMessageCount> messages;
+    std::array<SeparatorGroup, kSeparatorGroupCount> groups;
+};
+
+std::vector<uint8_t> encode_separators(const SeparatorTexts& texts);
+// Strings are cut to their fields; strings past the areas are read and dropped.
+ReadStatus decode_separators(std::span<const uint8_t> file, SeparatorTexts& texts);
+
+// A missing .PAN or .DIR sets its bit in the wrong-version set only.
+ReadStatus read_panel_file(const std::string& path, PanelLayoutBytes& layouts,
+                           LoadProblems& problems, const TraceLine& trace);
+bool write_panel_file(const std::string& path, const PanelLayoutBytes& layouts,
+                      const TraceLine& trace);
+ReadStatus read_separator_file(const std::string& path, SeparatorTexts& texts,
+                               LoadProblems& problems, const TraceLine& trace);
+bool write_separator_file(const std::string& path, const SeparatorTexts& texts,
+                          const TraceLine& trace);
+
 }  // namespace vellum::config

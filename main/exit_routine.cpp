@@ -65,7 +65,9 @@ int run_exit_steps(MainProgram& program, int code) {
         print("\r\n" + message);
     if (u != nullptr)
         ui::set_cursor_type(*u, 0);
-    if (program.save_on_exit && program.block != nullptr && !program.home_directory.empty()) {
+    // Option 15 as it is now: the configuration dialog may have changed it.
+    if (program.block != nullptr && program.option(loader::Option::SaveOnExit) != 0 &&
+        !program.home_directory.empty()) {
         program.trace.trace_line(-1, "Saving all settings files", "Exit");
         print("\r\nSaving program settings to " + program.settings_base_path + ".INI... - ");
         loader::copy_mirrored_to_options(program.mirrored, program.option_table().bytes().data());

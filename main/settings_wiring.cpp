@@ -5,9 +5,14 @@
 #include <string>
 
 #include "loader/settings_block.h"
+#include "main/configuration_command.h"
 #include "main/key_map.h"
+#include "main/layout_editor_command.h"
 #include "main/main_program.h"
+#include "main/panel_parts.h"
 #include "main/panel_wiring.h"
+#include "panels/layouts.h"
+#include "platform/host_files.h"
 #include "ui/fkey_bar.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
@@ -21,6 +26,7 @@ namespace {
 namespace lb = loader;
 
 constexpr const char* kTraceModule = "Files";
+constexpr int kSaveSettingsHelpTopic = 40;
 
 struct StringPlace {
     size_t offset;
@@ -95,18 +101,107 @@ config::UserMenu user_menu_of(const MainProgram& program) {
     return menu;
 }
 
+void read_panel_layouts(MainProgram& program, config::LoadProblems& problems) {
+    config::PanelLayoutBytes bytes = {};
+    if (config::read_panel_file(path_of(program, ".PAN"), bytes, problems, trace_to(program)) !=
+        config::ReadStatus::kRead) {
+        program.trace.trace_line(-1, "Using default panel layout variables", kTraceModule);
+        return;
+    }
+    if (program.start_mode == StartMode::kRestart)
+        return;
+    config::PanelLayoutBytes defaults = {};
+    panels::layouts_to_bytes(panels::default_layouts(), defaults);
+    for (size_t i = 0; i < config::kPanelLayoutCount; ++i) {
+        const size_t at = i * config::kPanelLayoutRecordSize;
+        const auto record = std::span<uint8_t>(bytes).subspan(at, config::kPanelLayoutRecordSize);
+        if (!config::panel_layout_usable(record)) {
+            program.trace.trace_line(static_cast<int>(i), "Damaged panel layout. Using its default",
+                                     kTraceModule);
+            std::copy_n(defaults.begin() + static_cast<std::ptrdiff_t>(at), record.size(),
+                        record.begin());
+        }
+    }
+    std::copy(bytes.begin(), bytes.end(), program.carried.panel_layouts.begin());
+    if (program.panels) {
+        panels::layouts_from_bytes(bytes, program.panels->set.layouts);
+        panels::normalise_layouts(program.panels->set.layouts);
+    }
+}
+
+config::PanelLayoutBytes panel_layouts_of(const MainProgram& program) {
+    config::PanelLayoutBytes bytes = {};
+    if (program.panels)
+        panels::layouts_to_bytes(program.panels->set.layouts, bytes);
+    else
+        panels::layouts_to_bytes(panels::default_layouts(), bytes);
+    return bytes;
+}
+
+// The three directory-separator areas of the block.
+size_t message_at(size_t i) {
+    return lb::kStoredMessages + i * (config::kDiskMessageSize + 1);
+}
+size_t group_name_at(size_t g) {
+    return lb::kSeparatorGroups + g * lb::kSeparatorGroupsSize / config::kSeparatorGroupCount;
+}
+size_t group_separator_at(size_t g, size_t i) {
+    return group_name_at(g) + config::kGroupNameSize + 1 + i * (config::kSeparatorTextSize + 1);
+}
+
+void read_separators(MainProgram& program, config::LoadProblems& problems) {
+    config::SeparatorTexts texts;
+    if (config::read_separator_file(path_of(program, ".DIR"), texts, problems, trace_to(program)) !=
+            config::ReadStatus::kRead ||
+        program.start_mode == StartMode::kRestart)
+        return;
+    uint8_t* b = program.block;
+    lb::put_string(b, lb::kSeparatorDefinitions, config::kSeparatorTextSize + 1, texts.custom);
+    for (size_t i = 0; i < texts.messages.size(); ++i)
+        lb::put_string(b, message_at(i), config::kDiskMessageSize + 1, texts.messages[i]);
+    for (size_t g = 0; g < texts.groups.size(); ++g) {
+        lb::put_string(b, group_name_at(g), config::kGroupNameSize + 1, texts.groups[g].name);
+        for (size_t i = 0; i < config::kGroupSeparatorCount; ++i)
+            lb::put_string(b, group_separator_at(g, i), config::kSeparatorTextSize + 1,
+                           texts.groups[g].separators[i]);
+    }
+}
+
+config::SeparatorTexts separators_of(const MainProgram& program) {
+    const uint8_t* b = program.block;
+    config::SeparatorTexts texts;
+    texts.custom =
+        std::string(lb::get_string(b, lb::kSeparatorDefinitions, config::kSeparatorTextSize + 1));
+    for (size_t i = 0; i < texts.messages.size(); ++i)
+        texts.messages[i] =
+            std::string(lb::get_string(b, message_at(i), config::kDiskMessageSize + 1));
+    for (size_t g = 0; g < texts.groups.size(); ++g) {
+        texts.groups[g].name =
+            std::string(lb::get_string(b, group_name_at(g), config::kGroupNameSize + 1));
+        for (size_t i = 0; i < config::kGroupSeparatorCount; ++i)
+            texts.groups[g].separators[i] = std::string(
+                lb::get_string(b, group_separator_at(g, i), config::kSeparatorTextSize + 1));
+    }
+    return texts;
+}
+
 SettingsReadResult read_settings_files(MainProgram& program) {
     SettingsReadResult result;
     config::LoadProblems problems;
     read_colours(program, problems);
     read_user_menu(program, problems);
+    read_panel_layouts(program, problems);
+    read_separators(program, problems);
     config::IniContents contents;
     const config::ReadStatus status =
         config::read_ini_file(ini_path(program), contents, problems, trace_to(program));
-    if (status == config::ReadStatus::kRead) {
+    // After a command the block's values stand: the file is read and dropped.
+    if (status == config::ReadStatus::kRead && program.start_mode != StartMode::kRestart) {
         ini_to_program(contents, program);
         result.ini_read = true;
     }
+    if (status == config::ReadStatus::kRead)
+        select_colour_set(program);
     program.settings_bad = problems.bad;
     program.settings_wrong_version = problems.wrong_version;
     result.any_corrupt = problems.bad != 0;
@@ -123,8 +218,12 @@ bool write_settings_files(MainProgram& program) {
                                                    trace_to(program));
     const bool colours =
         config::write_colour_file(path_of(program, ".CLR"), colours_of(program), trace_to(program));
+    const bool layouts = config::write_panel_file(path_of(program, ".PAN"),
+                                                  panel_layouts_of(program), trace_to(program));
+    const bool separators = config::write_separator_file(path_of(program, ".DIR"),
+                                                         separators_of(program), trace_to(program));
     // Any file not written is a failure to report.
-    return ini && menu && colours;
+    return ini && menu && colours && layouts && separators;
 }
 
 bool ask_save(ui::Ui& u) {
@@ -141,6 +240,8 @@ bool ask_save(ui::Ui& u) {
 // Every file but the separator file; a failed one is shown with its path.
 void save_settings(MainProgram& program) {
     ui::Ui& u = *program.ui;
+    const int topic = u.help.topic;
+    u.help.topic = kSaveSettingsHelpTopic;
     ui::reset_function_keys(u);
     if (ask_save(u)) {
         const std::string markup(1, ui::kMarkup);
@@ -158,20 +259,54 @@ void save_settings(MainProgram& program) {
                                               trace_to(program))) {
             ui::file_message_box(u, markup + "CCan't save the .CLR settings file...",
                                  path_of(program, ".CLR"));
+        } else if (!config::write_panel_file(path_of(program, ".PAN"), panel_layouts_of(program),
+                                             trace_to(program))) {
+            ui::file_message_box(u, markup + "CCan't save the .PAN settings file...",
+                                 path_of(program, ".PAN"));
         } else {
             ui::info_box(u, markup + "CSettings saved.", 400);
         }
     }
     ui::set_standard_function_keys(u);
+    u.help.topic = topic;
 }
 
 }  // namespace
+
+// A command-line choice wins, then option 21; a monochrome screen always
+// takes the monochrome set.
+void select_colour_set(MainProgram& program) {
+    if (!program.ui)
+        return;
+    ui::VideoState& video = program.ui->video;
+    if (video.mode == 7)
+        video.colour_selector = ui::kMonochromeSelector;
+    else if (video.colour_override >= 0)
+        video.colour_selector =
+            video.colour_override != 0 ? ui::kMonochromeSelector : ui::kColourSelector;
+    else
+        video.colour_selector = program.option(lb::Option::ColourMode) != 0
+                                    ? ui::kMonochromeSelector
+                                    : ui::kColourSelector;
+}
 
 void install_settings_operations(KeyOperations& ops, MainProgram& program) {
     ops.save_settings = [&program](const Command&) {
         if (program.ui)
             save_settings(program);
     };
+    install_configuration_operations(ops, program);
+    install_layout_editor_operation(ops, program);
+}
+
+bool write_ini_now(MainProgram& program) {
+    lb::copy_mirrored_to_options(program.mirrored, program.option_table().bytes().data());
+    sync_panels_to_block(program);
+    return config::write_ini_file(ini_path(program), ini_from_program(program), trace_to(program));
+}
+
+std::string settings_ini_path(const MainProgram& program) {
+    return ini_path(program);
 }
 
 config::IniContents ini_from_program(const MainProgram& program) {
@@ -199,12 +334,24 @@ config::IniContents ini_from_program(const MainProgram& program) {
 
 void ini_to_program(const config::IniContents& contents, MainProgram& program) {
     const auto places = string_places(active_side(program));
+    const std::vector<platform::Drive> drives = platform::drive_list();
     for (size_t i = 0; i < places.size(); ++i) {
-        const std::string& text = contents.strings[i];
+        std::string text = contents.strings[i];
         // A cut directory names another one: drop it instead.
         const bool directory = i == config::kActiveDirectory || i == config::kOtherDirectory;
-        lb::put_string(program.block, places[i].offset, places[i].size,
-                       directory && text.size() >= places[i].size ? std::string() : text);
+        if (directory && text.size() >= places[i].size)
+            text.clear();
+        // The drive letter follows today's mount list, not the saved one.
+        const bool drive = i == config::kActiveDrive || i == config::kOtherDrive;
+        if (drive) {
+            const std::string& dir = contents.strings[i + 1];
+            const int index = dir.empty() || dir.size() >= lb::kPanelDirectorySize
+                                  ? -1
+                                  : platform::drive_of_path(drives, dir);
+            text = index < 0 ? std::string()
+                             : std::string(1, drives[static_cast<size_t>(index)].letter) + ":";
+        }
+        lb::put_string(program.block, places[i].offset, places[i].size, text);
     }
     program.carried.pause_value = contents.pause_value;
     if (program.ui)

@@ -2,6 +2,8 @@
 // directory: read at a fresh start, written at exit.
 #pragma once
 
+#include <string>
+
 #include "config/settings_files.h"
 
 namespace vellum::main {
@@ -15,6 +17,13 @@ config::IniContents ini_from_program(const MainProgram& program);
 // A read .INI file given to the program; the paths go to the panel that is
 // active now.
 void ini_to_program(const config::IniContents& contents, MainProgram& program);
+
+// The .INI file written now (mirrored settings first); false when it failed.
+bool write_ini_now(MainProgram& program);
+std::string settings_ini_path(const MainProgram& program);
+
+// The colour set a command-line choice, option 21 or a monochrome screen asks for.
+void select_colour_set(MainProgram& program);
 
 void connect_settings_hooks(MainHooks& hooks);
 // Save settings (1003).

@@ -5,7 +5,9 @@
 
 #include "formats/c64_names.h"
 #include "formats/container_type.h"
+#include "panels/host_alias.h"
 #include "panels/tags.h"
+#include "platform/cp437.h"
 #include "platform/host_files.h"
 
 namespace vellum::panels {
@@ -31,6 +33,11 @@ std::string format(const char* fmt, unsigned long a, unsigned long b = 0, unsign
     std::array<char, 48> buf{};
     std::snprintf(buf.data(), buf.size(), fmt, a, b, c);
     return std::string(buf.data());
+}
+
+bool has_whole_name(const Panel& panel, int number) {
+    const auto index = static_cast<std::size_t>(number - 1);
+    return index < panel.host_names.size() && !panel.host_names[index].empty();
 }
 
 std::string host_size(const PanelEntry& e, bool parent) {
@@ -128,8 +135,13 @@ std::string column_text(const Panel& panel, int number, int kind, const ColumnSt
     std::string text;
     switch (kind) {
         case kColumnName:
-            if (host || parent) {
-                // Host names keep their own case.
+            if (host && !parent && has_whole_name(panel, number)) {
+                // Host names keep their own case; a long one shows its alias.
+                const auto index = static_cast<std::size_t>(number - 1);
+                const NameParts parts = split_host_name(panel.host_names[index]);
+                text = base_for_column(platform::utf8_to_cp437(parts.base),
+                                       host_short_name(panel.host_names, index), width);
+            } else if (host || parent) {
                 text = std::string(e.name_view());
             } else {
                 formats::C64NameOptions names;
@@ -138,7 +150,9 @@ std::string column_text(const Panel& panel, int number, int kind, const ColumnSt
             }
             break;
         case kColumnExt:
-            if (host) {
+            if (host && !parent && has_whole_name(panel, number)) {
+                text = host_short_name(panel.host_names, static_cast<std::size_t>(number - 1)).ext;
+            } else if (host) {
                 text = std::string(e.type_view());
             } else if (container_directory(panel, number, e)) {
                 text = " DIR";

@@ -441,5 +441,236 @@ TEST(LoadProblems, ReportLinesInTheirOrder) {
         EXPECT_EQ(load_problems_text(c.problems), head + c.lines);
 }
 
+// Framing by hand: CRC placeholder, version, body, CRC over offset 4 on.
+std::vector<uint8_t> framed_by_hand(uint8_t major, uint8_t minor,
+                                    const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> file = {0, 0, 0, 0, major, minor};
+    file.insert(file.end(), body.begin(), body.end());
+    const uint32_t crc = crc32_of(std::span<const uint8_t>(file).subspan(4));
+    for (int i = 0; i < 4; ++i)
+        file[static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
+    return file;
+}
+
+void add_text(std::vector<uint8_t>& body, const std::string& text) {
+    body.insert(body.end(), text.begin(), text.end());
+    body.push_back(0);
+}
+
+PanelLayoutBytes sample_layouts() {
+    PanelLayoutBytes bytes = {};
+    for (size_t layout = 0; layout < kPanelLayoutCount; ++layout) {
+        const size_t at = layout * kPanelLayoutRecordSize;
+        bytes[at] = 2;  // titles: Name at 0, Size at 20
+        bytes[at + 1] = 1;
+        bytes[at + 2] = 0;
+        bytes[at + 3] = 4;
+        bytes[at + 4] = static_cast<uint8_t>(20 + layout);
+        bytes[at + kPanelLayoutListSize] = 1;  // one line
+        bytes[at + kPanelLayoutListSize + 1] = 1;
+        bytes[at + kPanelLayoutListSize + 2] = 16;
+        bytes[at + 2 * kPanelLayoutListSize] = 1;  // one column
+        bytes[at + 2 * kPanelLayoutListSize + 1] = 1;
+        bytes[at + 2 * kPanelLayoutListSize + 2] = 0;
+    }
+    return bytes;
+}
+
+SeparatorTexts sample_separators() {
+    SeparatorTexts t;
+    t.custom = "----====----";
+    for (size_t i = 0; i < t.messages.size(); ++i)
+        t.messages[i] = "message " + std::to_string(i + 1);
+    for (size_t g = 0; g < t.groups.size(); ++g) {
+        t.groups[g].name = "group " + std::to_string(g);
+        for (size_t i = 0; i < kGroupSeparatorCount; ++i)
+            t.groups[g].separators[i] = std::string(i + 1, static_cast<char>('a' + g));
+    }
+    return t;
+}
+
+std::vector<uint8_t> separator_body(const SeparatorTexts& t, uint8_t groups, uint8_t strings) {
+    std::vector<uint8_t> body = {1};
+    add_text(body, t.custom);
+    body.push_back(5);
+    for (const std::string& m : t.messages)
+        add_text(body, m);
+    body.push_back(groups);
+    for (size_t g = 0; g < groups; ++g) {
+        body.push_back(strings);
+        add_text(body, t.groups[g % t.groups.size()].name);
+        for (size_t i = 0; i < strings; ++i)
+            add_text(body, t.groups[g % t.groups.size()].separators[i % kGroupSeparatorCount]);
+    }
+    return body;
+}
+
+TEST(PanelFile, HandBuiltFixtureBothWays) {
+    const PanelLayoutBytes layouts = sample_layouts();
+    const std::vector<uint8_t> fixture =
+        framed_by_hand(2, 1, std::vector<uint8_t>(layouts.begin(), layouts.end()));
+    ASSERT_EQ(fixture.size(), 516u);
+    EXPECT_EQ(encode_panel_layouts(layouts), fixture);
+    PanelLayoutBytes back = {};
+    ASSERT_EQ(decode_panel_layouts(fixture, back), ReadStatus::kRead);
+    EXPECT_EQ(back, layouts);
+    for (size_t i = 0; i < kPanelLayoutCount; ++i)
+        EXPECT_TRUE(panel_layout_usable(std::span<const uint8_t>(back).subspan(
+            i * kPanelLayoutRecordSize, kPanelLayoutRecordSize)));
+}
+
+TEST(PanelFile, DamageAndUnusableLayouts) {
+    const PanelLayoutBytes layouts = sample_layouts();
+    const std::vector<uint8_t> good = encode_panel_layouts(layouts);
+    PanelLayoutBytes back = {};
+    // A changed byte anywhere fails the CRC test; nothing is taken.
+    for (size_t i = 0; i < good.size(); i += 37) {
+        std::vector<uint8_t> bad = good;
+        bad[i] ^= 0x01;
+        EXPECT_EQ(decode_panel_layouts(bad, back), ReadStatus::kCorrupt) << i;
+    }
+    EXPECT_EQ(back, PanelLayoutBytes{});
+    EXPECT_EQ(decode_panel_layouts(framed_by_hand(2, 0, {layouts.begin(), layouts.end()}), back),
+              ReadStatus::kWrongVersion);
+    EXPECT_EQ(
+        decode_panel_layouts(framed_by_hand(2, 1, {layouts.begin(), layouts.end() - 1}), back),
+        ReadStatus::kCorrupt);
+    const struct {
+        size_t offset;  // within the first record
+        uint8_t value;
+        bool usable;
+    } cases[] = {
+        {1, 77, false},                             // kind 77
+        {1, 0, false},                              // kind 0 inside the count
+        {2, 200, false},                            // x 200
+        {2, 37, true},                              // the last position
+        {0, 9, false},                              // count 9
+        {kPanelLayoutListSize, 8, true},            // count 8 (unused pairs are zero)
+        {2 * kPanelLayoutListSize + 1, 10, true},   // the last kind
+        {2 * kPanelLayoutListSize + 1, 11, false},  // past it
+    };
+    for (const auto& c : cases) {
+        PanelLayoutBytes changed = layouts;
+        changed[c.offset] = c.value;
+        if (c.offset == kPanelLayoutListSize)
+            for (size_t i = 1; i < kPanelLayoutListSize; i += 2)
+                changed[c.offset + i] = 1;
+        EXPECT_EQ(
+            panel_layout_usable(std::span<const uint8_t>(changed).first(kPanelLayoutRecordSize)),
+            c.usable)
+            << c.offset << " " << int(c.value);
+    }
+}
+
+TEST(SeparatorFile, HandBuiltFixtureBothWays) {
+    const SeparatorTexts texts = sample_separators();
+    const std::vector<uint8_t> fixture = framed_by_hand(2, 1, separator_body(texts, 5, 10));
+    EXPECT_EQ(encode_separators(texts), fixture);
+    SeparatorTexts back;
+    ASSERT_EQ(decode_separators(fixture, back), ReadStatus::kRead);
+    EXPECT_EQ(back.custom, texts.custom);
+    EXPECT_EQ(back.messages, texts.messages);
+    for (size_t g = 0; g < texts.groups.size(); ++g) {
+        EXPECT_EQ(back.groups[g].name, texts.groups[g].name);
+        EXPECT_EQ(back.groups[g].separators, texts.groups[g].separators);
+    }
+}
+
+TEST(SeparatorFile, LongStringsAreCutAndExtraCountsDropped) {
+    SeparatorTexts texts = sample_separators();
+    texts.custom = std::string(300, 'x');
+    texts.messages[4] = std::string(300, 'm');
+    texts.groups[0].name = std::string(300, 'n');
+    texts.groups[1].separators[9] = std::string(300, 's');
+    SeparatorTexts back;
+    ASSERT_EQ(decode_separators(framed_by_hand(2, 1, separator_body(texts, 5, 10)), back),
+              ReadStatus::kRead);
+    EXPECT_EQ(back.custom, std::string(16, 'x'));
+    EXPECT_EQ(back.messages[4], std::string(80, 'm'));
+    EXPECT_EQ(back.groups[0].name, std::string(50, 'n'));
+    EXPECT_EQ(back.groups[1].separators[9], std::string(16, 's'));
+    // 9 groups of 20 strings: the first 5 groups and 10 strings are kept.
+    SeparatorTexts many;
+    ASSERT_EQ(
+        decode_separators(framed_by_hand(2, 1, separator_body(sample_separators(), 9, 20)), many),
+        ReadStatus::kRead);
+    EXPECT_EQ(many.groups[4].name, "group 4");
+    EXPECT_EQ(many.groups[2].separators, sample_separators().groups[2].separators);
+    // A count that runs past the end is a cut body.
+    std::vector<uint8_t> body = separator_body(texts, 5, 10);
+    body.resize(body.size() - 3);
+    EXPECT_EQ(decode_separators(framed_by_hand(2, 1, body), back), ReadStatus::kCorrupt);
+    EXPECT_EQ(decode_separators(framed_by_hand(2, 0, separator_body(texts, 5, 10)), back),
+              ReadStatus::kWrongVersion);
+}
+
+TEST(PanelAndSeparatorFiles, TracesAndBits) {
+    TempDir dir;
+    std::vector<std::string> traces;
+    const TraceLine trace = [&traces](const char* text) { traces.emplace_back(text); };
+    LoadProblems problems;
+    PanelLayoutBytes layouts = {};
+    SeparatorTexts texts;
+    // Missing: only the wrong-version bit, so no report line.
+    EXPECT_EQ(read_panel_file(dir.file("V.PAN"), layouts, problems, trace), ReadStatus::kMissing);
+    EXPECT_EQ(traces.back(), "No PAN panel values file found. Using internal defaults");
+    EXPECT_EQ(read_separator_file(dir.file("V.DIR"), texts, problems, trace), ReadStatus::kMissing);
+    EXPECT_EQ(traces.back(), "No DIR directory seps file found. Ignoring contents");
+    EXPECT_EQ(problems.bad, 0);
+    EXPECT_EQ(problems.wrong_version, kPanelFileBit | kSeparatorFileBit);
+
+    ASSERT_TRUE(write_panel_file(dir.file("V.PAN"), sample_layouts(), trace));
+    EXPECT_EQ(traces.back(), "Writing PAN panel values file");
+    ASSERT_TRUE(write_separator_file(dir.file("V.DIR"), sample_separators(), trace));
+    EXPECT_EQ(traces.back(), "Writing DIR directory seps file");
+    problems = {};
+    EXPECT_EQ(read_panel_file(dir.file("V.PAN"), layouts, problems, trace), ReadStatus::kRead);
+    EXPECT_EQ(traces.back(), "Reading PAN panel values file");
+    EXPECT_EQ(layouts, sample_layouts());
+    EXPECT_EQ(read_separator_file(dir.file("V.DIR"), texts, problems, trace), ReadStatus::kRead);
+    EXPECT_EQ(traces.back(), "Reading DIR directory seps file");
+    EXPECT_EQ(texts.messages, sample_separators().messages);
+    EXPECT_EQ(problems.bad | problems.wrong_version, 0);
+
+    std::vector<uint8_t> bytes = read_all(dir.file("V.PAN"));
+    bytes[100] ^= 4;
+    write_all(dir.file("V.PAN"), bytes);
+    EXPECT_EQ(read_panel_file(dir.file("V.PAN"), layouts, problems, trace), ReadStatus::kCorrupt);
+    EXPECT_EQ(traces.back(), "PAN panel values file corrupt. Using internal defaults");
+    write_all(dir.file("V.DIR"), framed_by_hand(2, 2, separator_body(sample_separators(), 5, 10)));
+    EXPECT_EQ(read_separator_file(dir.file("V.DIR"), texts, problems, trace),
+              ReadStatus::kWrongVersion);
+    EXPECT_EQ(traces.back(), "DIR directory seps file version mismatch. Ignoring contents");
+    EXPECT_EQ(problems.bad, kPanelFileBit | kSeparatorFileBit);
+    EXPECT_EQ(problems.wrong_version, kSeparatorFileBit);
+
+    EXPECT_FALSE(write_panel_file(dir.file("no/such/V.PAN"), sample_layouts(), trace));
+    EXPECT_EQ(traces.back(), "Unable to write PAN panel values file");
+    EXPECT_FALSE(write_separator_file(dir.file("no/such/V.DIR"), sample_separators(), trace));
+    EXPECT_EQ(traces.back(), "Unable to write DIR directory seps file");
+}
+
+// The stored CRC equals the CRC-32 gzip puts in its trailer for the same bytes.
+TEST(SettingsFileCrc, AgreesWithGzip) {
+    if (std::system("command -v gzip >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "gzip not installed";
+    TempDir dir;
+    const std::vector<std::vector<uint8_t>> files = {
+        encode_ini(sample_contents(15)), encode_colours(ColourBytes{}),
+        encode_user_menu(UserMenu{}), encode_panel_layouts(sample_layouts()),
+        encode_separators(sample_separators())};
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string path = dir.file(("f" + std::to_string(i)).c_str());
+        write_all(path, files[i]);
+        ASSERT_EQ(std::system(("tail -c +5 '" + path + "' | gzip -c > '" + path + ".gz'").c_str()),
+                  0);
+        const std::vector<uint8_t> gz = read_all(path + ".gz");
+        ASSERT_GE(gz.size(), 8u);
+        for (size_t b = 0; b < 4; ++b)
+            EXPECT_EQ(gz[gz.size() - 8 + b], files[i][b]) << "file " << i << " byte " << b;
+        EXPECT_TRUE(check_file_crc(files[i]));
+    }
+}
+
 }  // namespace
 }  // namespace vellum::config

@@ -454,11 +454,11 @@ TEST_F(BrowseSession, BadInputsAreReportedAndThePanelStaysUsable) {
     const int status = run(script);
     chmod((work_ + "/locked").c_str(), 0755);
     ASSERT_EQ(status, 0) << err_;
-    // Bytes that are not UTF-8 show as "?"; looping links are listed as
-    // system entries and never followed.
+    // Bytes that are not UTF-8 show as "?" (the name, 9 long, by its alias);
+    // looping links are listed as system entries and never followed.
     const std::string start = snapshot("start");
     EXPECT_EQ(host_names(start, 0),
-              (std::vector<std::string>{"..", "locked", "many", "bad??nam.prg", "broken.d64",
+              (std::vector<std::string>{"..", "locked", "many", "bad??n~1.prg", "broken.d64",
                                         "loop1", "loop2"}))
         << start;
     EXPECT_EQ(cells(row_of(start, 8), 1, 12), "loop1   \u2592   ");

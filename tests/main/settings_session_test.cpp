@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "config/settings_files.h"
 #include "session_fixture.h"
 
 namespace {
@@ -84,6 +87,69 @@ TEST_F(SettingsSession, SaveSettingsAsksFirst) {
     EXPECT_EQ(snapshot("after").find("Save current settings?"), std::string::npos);
     ASSERT_EQ(run("key Ctrl-Y\nkey Ctrl-E\nsnap newest\n", "/q"), 0) << err_;
     EXPECT_EQ(line_in(snapshot("newest")), "echo before save");
+}
+
+}  // namespace
+
+namespace {
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class SettingsFilesSession : public vellum::testing::SessionTest {
+  protected:
+    std::string home() const { return dir_ + "/home"; }
+    bool shows(const std::string& label, const std::string& text) const {
+        return snapshot(label).find(text) != std::string::npos;
+    }
+};
+
+// A file size limit of 0 makes every write fail: the old file stays as it was
+// and no temporary is left beside it.
+TEST_F(SettingsFilesSession, FileSizeLimitLeavesTheOldFile) {
+    ASSERT_EQ(run("key Ctrl-Y\ntype echo first\nkey Enter\n", "", "brante"), 0) << err_;
+    const std::string before = file_bytes(home() + "/VELLUM.INI");
+    ASSERT_FALSE(before.empty()) << out_;
+    std::ofstream(dir_ + "/script") << "key Ctrl-Y\ntype echo second\nkey Enter\n";
+    const std::string line = "cd '" + work_ + "' && (ulimit -f 0; TZ=UTC VELLUM='" + home() +
+                             "' VELLUM_SCRIPT='" + dir_ +
+                             "/script' '" VELLUM_BIN_DIR "/brante' > /dev/null 2>&1)";
+    const int status = std::system(line.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(file_bytes(home() + "/VELLUM.INI"), before);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(home())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.rfind("VELLUM.", 0), 0u) << name;
+        ++files;
+    }
+    EXPECT_GE(files, 5u);
+}
+
+TEST_F(SettingsFilesSession, DamagedPanelAndColourFilesAreReported) {
+    ASSERT_EQ(run("key Ctrl-Y\n", "/q"), 0) << err_;
+    std::string pan = file_bytes(home() + "/VELLUM.PAN");
+    ASSERT_EQ(pan.size(), 516u);
+    pan[100] = static_cast<char>(pan[100] ^ 1);
+    std::ofstream(home() + "/VELLUM.PAN", std::ios::binary) << pan;
+    // The colour file with version 6, 2 and its CRC made right again.
+    std::string clr = file_bytes(home() + "/VELLUM.CLR");
+    ASSERT_EQ(clr.size(), 206u);
+    clr[5] = 2;
+    std::vector<uint8_t> bytes(clr.begin(), clr.end());
+    vellum::config::put_file_crc(bytes);
+    clr.assign(bytes.begin(), bytes.end());
+    std::ofstream(home() + "/VELLUM.CLR", std::ios::binary) << clr;
+    std::remove((home() + "/VELLUM.DIR").c_str());
+    ASSERT_EQ(run("snap report\nkey Enter\nkey Ctrl-Y\nsnap panels\n", "/q"), 0) << err_;
+    EXPECT_TRUE(shows("report", "Color (.CLR) file is wrong version. Using default colors."))
+        << snapshot("report");
+    EXPECT_TRUE(shows("report", "Panel (.PAN) file is corrupt! Using panel layout defaults."));
+    // A missing separator file is not reported.
+    EXPECT_FALSE(shows("report", "DirEdit"));
+    EXPECT_TRUE(shows("panels", "Name   Ext")) << snapshot("panels");
 }
 
 }  // namespace

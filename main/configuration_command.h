@@ -1,0 +1,22 @@
+// The configuration dialog (Alt-F6) between the running program and the
+// dialog's values, and the changes it asks for applied to the screen.
+#pragma once
+
+#include <cstdint>
+
+#include "config/configuration_dialog.h"
+
+namespace vellum::main {
+
+struct KeyOperations;
+struct MainProgram;
+
+config::ConfigValues config_values_of(const MainProgram& program);
+void take_config_values(const config::ConfigValues& values, MainProgram& program);
+
+// Carries out the effects of the change flags, in their fixed order.
+void apply_configuration_changes(MainProgram& program, KeyOperations& ops, uint16_t flags);
+
+void install_configuration_operations(KeyOperations& ops, MainProgram& program);
+
+}  // namespace vellum::main
