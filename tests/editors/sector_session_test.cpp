@@ -1,6 +1,7 @@
 // The sector editor's rules without a screen, and the disk search.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "../formats/disk_fixture.h"
@@ -9,6 +10,7 @@
 #include "formats/container_type.h"
 #include "formats/image_journal.h"
 #include "platform/key_codes.h"
+#include "tests/support/temp_dir.h"
 
 namespace vellum::editors {
 namespace {
@@ -308,6 +310,41 @@ TEST(DiskSearch, APatternAcrossASectorBoundaryIsNotFound) {
     const auto cancelled = search_disk(*io, disk.image(), pattern, DiskSearchPosition{},
                                        [&polls] { return ++polls == 3; });
     EXPECT_EQ(cancelled.end, DiskSearchEnd::kCancelled);
+}
+
+}  // namespace
+}  // namespace vellum::editors
+
+namespace vellum::editors {
+namespace {
+
+TEST(F64File, FoundBesideTheImageInAnyCaseAndOnlyAt2051Bytes) {
+    testing::TempDir dir;
+    const std::string image = dir.path() + "/game.d64";
+    std::ofstream(image) << "x";
+    EXPECT_FALSE(read_f64_companion(image).has_value());
+    std::vector<char> bytes(formats::kF64Size, '+');
+    std::ofstream(dir.path() + "/game.F64", std::ios::binary).write(bytes.data(), 2050);
+    EXPECT_FALSE(read_f64_companion(image).has_value());
+    std::ofstream(dir.path() + "/game.F64", std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const auto f64 = read_f64_companion(image);
+    ASSERT_TRUE(f64.has_value());
+    EXPECT_EQ(f64->id[0], '+');
+}
+
+TEST(F64File, ReportLines) {
+    DiskBuilder disk(formats::kContainerD64);
+    disk.sector(1, 0)[0] = 0x11;
+    formats::F64Data f64;
+    for (auto& r : f64.records) {
+        r = {'+', 7, 0};
+    }
+    f64.records[0] = {'-', 9, 0x44};
+    auto io = disk.io();
+    const std::vector<std::string> lines = f64_mismatch_lines(*io, disk.image(), f64);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "  1, 0   $11 ($44)    $09     $2D (-) | checksum mismatch | data ID bad");
 }
 
 }  // namespace
