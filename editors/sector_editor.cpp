@@ -99,13 +99,13 @@ void info(ui::Ui& ui, const std::string& text) {
     ui::info_box(ui, "\n" + centred_text(text), kInfoDuration);
 }
 
+// Only Esc is taken; other keys typed ahead stay for later.
 bool poll_escape(ui::Ui& ui) {
-    const std::uint16_t key = ui::key_available(ui);
-    if (key == 0) {
+    if (ui::key_available(ui) != pk::kKeyEsc) {
         return false;
     }
     ui::read_key(ui);
-    return key == pk::kKeyEsc;
+    return true;
 }
 
 formats::DiskImage& image_of(SectorRun& run) {

@@ -260,5 +260,69 @@ TEST(SectorEditorUi, GoToOutOfRangeAsksAgain) {
     EXPECT_TRUE(h.console.saw("The valid range is 0-18."));
 }
 
+TEST(SectorEditorUi, UndoAndReloadPutTheSectorBack) {
+    Harness h;
+    Disk disk;
+    formats::MemoryImage io(disk.bytes());
+    formats::DiskImage image = disk.builder.image();
+    Clipboard clipboard;
+    h.console.key(pk::kKeyF3);  // the undo copy is taken here
+    h.console.keys("ab");
+    h.console.key(pk::kKeyAltU);
+    h.console.key(pk::kKeyEnter);  // Yes
+    h.console.key(pk::kKeyEsc);    // view mode, nothing changed: leaving asks nothing
+    h.console.key(pk::kKeyF3);
+    h.console.keys("cd");
+    h.console.key(pk::kKeyAltR);
+    h.console.key(pk::kKeyEnter);  // Yes: read again
+    h.console.key(pk::kKeyEsc);
+    h.console.key(pk::kKeyEsc);
+    EXPECT_EQ(run_sector(h, io, image, clipboard, 1, 0), 0);
+    EXPECT_TRUE(h.console.saw("Undo changes (from last edit)?"));
+    EXPECT_TRUE(h.console.saw("Reload sector (abandon all changes)?"));
+    EXPECT_FALSE(h.console.saw("Save changes made to this sector?"));
+    EXPECT_EQ(io.write_calls(), 0);
+}
+
+TEST(SectorEditorUi, SearchFindsTagsAndSaysWhenThereIsNoMore) {
+    Harness h;
+    Disk disk;
+    disk.builder.sector(7, 3)[200] = 0xC1;  // "A" typed, case sensitive
+    disk.builder.sector(7, 3)[201] = 0x42;
+    formats::MemoryImage io(disk.bytes());
+    formats::DiskImage image = disk.builder.image();
+    Clipboard clipboard;
+    h.console.key(pk::kKeyAltF6);  // a HEX search with an odd digit first
+    h.console.keys("C14");
+    h.console.key(pk::kKeyEnter);
+    h.console.key(pk::kKeyEnter);  // the groups-of-two message
+    h.console.keys("C1 42");       // the first key replaces the text offered
+    h.console.key(pk::kKeyEnter);
+    // Keys typed later than the search's Esc polls.
+    h.console.key(pk::kKeyF6, 1);  // goes on: no more
+    h.console.key(pk::kKeyEnter, 1);
+    h.console.key(pk::kKeyF10, 1);
+    EXPECT_EQ(run_sector(h, io, image, clipboard, 1, 0), 0);
+    EXPECT_TRUE(h.console.saw("HEX characters in groups of two!"));
+    EXPECT_TRUE(h.console.saw("Search string found!"));
+    EXPECT_TRUE(h.console.saw("Trk: 7"));
+    EXPECT_TRUE(h.console.saw("No match found for search string."));
+}
+
+TEST(SectorEditorUi, TraceOfTheDirectoryChain) {
+    Harness h;
+    Disk disk;
+    formats::MemoryImage io(disk.bytes());
+    formats::DiskImage image = disk.builder.image();
+    Clipboard clipboard;
+    h.console.key(pk::kKeyAltF7);
+    h.console.key(pk::kKeyEnter);  // Yes
+    // Keys typed later than the trace's Esc polls.
+    h.console.key(pk::kKeyEnter, 1);  // the count
+    h.console.key(pk::kKeyF10, 1);
+    EXPECT_EQ(run_sector(h, io, image, clipboard, 18, 0), 0);
+    EXPECT_TRUE(h.console.saw("The chain sector count length is 2."));
+}
+
 }  // namespace
 }  // namespace vellum::editors
