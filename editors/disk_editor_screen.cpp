@@ -64,6 +64,20 @@ std::uint16_t ask_titled(ui::Ui& ui, std::string_view title, std::string_view te
     return answer;
 }
 
+std::uint16_t chosen_command(ui::Ui& ui, std::uint16_t event, void (*build_menus)(ui::MenuTable&)) {
+    if (event == platform::kEventMenuRequest) {
+        ui::MenuTable table;
+        build_menus(table);
+        return ui::run_menu_bar(ui, table, ui::kMenuStartClosed, 0, false);
+    }
+    if (event == platform::kEventMouse && ui.mouse.button == 1 &&
+        ui::mouse_on_function_key_bar(ui)) {
+        const std::uint16_t code = ui::function_key_bar_click(ui);
+        return code == platform::kEventMouse ? 0 : code;
+    }
+    return 0;
+}
+
 int editor_rows(ui::Ui& ui) {
     return std::max(1, ui::screen(ui).rows() - (ui.fkeys.open ? 2 : 0));
 }

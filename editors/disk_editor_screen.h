@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "ui/menu.h"
 #include "ui/message_boxes.h"
 #include "ui/ui.h"
 
@@ -62,6 +63,10 @@ std::uint16_t ask_titled(ui::Ui& ui, std::string_view title, std::string_view te
 // Clears the rows above the bar and draws the title row: 0xFE at the left, the
 // centred title.
 void draw_editor_title(ui::Ui& ui, std::string_view title);
+// A menu request runs the editor's menu bar; a left click on the function-key
+// bar takes that key. Answers the command chosen, or 0.
+std::uint16_t chosen_command(ui::Ui& ui, std::uint16_t event, void (*build_menus)(ui::MenuTable&));
+
 // Rows above the function-key bar.
 int editor_rows(ui::Ui& ui);
 

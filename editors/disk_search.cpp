@@ -10,6 +10,8 @@ std::uint8_t fold(std::uint8_t c) {
     return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 0x20) : c;
 }
 
+}  // namespace
+
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -22,8 +24,6 @@ int hex_digit(char c) {
     }
     return -1;
 }
-
-}  // namespace
 
 std::uint8_t typed_to_petscii(std::uint8_t c) {
     if (c >= 'A' && c <= 'Z') {

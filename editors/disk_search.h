@@ -28,6 +28,9 @@ struct DiskPattern {
     bool fold = false;  // fold 'a'-'z' in the sector before comparing
 };
 
+// The value of a hex digit, or -1.
+int hex_digit(char c);
+
 // A typed character as the C64 stores it: 'A'-'Z' + 0x80, 'a'-'z' - 0x20.
 std::uint8_t typed_to_petscii(std::uint8_t c);
 

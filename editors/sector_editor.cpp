@@ -911,22 +911,11 @@ Outcome handle_key(SectorRun& run, std::uint16_t key) {
             case pk::kKeyF1:
                 ui::open_help(ui);
                 break;
-            case pk::kEventMenuRequest: {
-                ui::MenuTable table;
-                build_menus(table);
-                const std::uint16_t chosen =
-                    ui::run_menu_bar(ui, table, ui::kMenuStartClosed, 0, false);
-                if (chosen != 0) {
-                    return handle_key(run, chosen);
-                }
-                break;
-            }
+            case pk::kEventMenuRequest:
             case pk::kEventMouse:
-                if (ui.mouse.button == 1 && ui::mouse_on_function_key_bar(ui)) {
-                    const std::uint16_t code = ui::function_key_bar_click(ui);
-                    if (code != 0 && code != pk::kEventMouse) {
-                        return handle_key(run, code);
-                    }
+                if (const std::uint16_t chosen = chosen_command(ui, key, build_menus);
+                    chosen != 0) {
+                    return handle_key(run, chosen);
                 }
                 break;
             default:

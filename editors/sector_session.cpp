@@ -28,17 +28,9 @@ std::string lower(std::string text) {
     return text;
 }
 
+// A blank types 0.
 int hex_value(std::uint16_t key) {
-    if (key >= '0' && key <= '9') {
-        return key - '0';
-    }
-    if (key >= 'a' && key <= 'f') {
-        return key - 'a' + 10;
-    }
-    if (key >= 'A' && key <= 'F') {
-        return key - 'A' + 10;
-    }
-    return key == ' ' ? 0 : -1;
+    return key == ' ' ? 0 : hex_digit(static_cast<char>(key));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../formats/disk_fixture.h"
-#include "../ui/ui_fixture.h"
+#include "editor_ui_fixture.h"
 #include "editors/bam_editor.h"
 #include "editors/sector_editor.h"
 #include "formats/bam.h"
@@ -23,38 +23,7 @@ namespace pk = platform;
 using formats::FailingImage;
 using formats::FailMode;
 
-class SeeingConsole final : public ui::test::FakeConsole {
-  public:
-    void present() override { look(); }
-    void look() {
-        for (int r = 0; r < screen().rows(); ++r) {
-            for (int c = 0; c < screen().cols(); ++c) {
-                seen.push_back(static_cast<char>(screen().at(c, r).ch));
-            }
-            seen.push_back('\n');
-        }
-    }
-    bool saw(const std::string& text) const { return seen.find(text) != std::string::npos; }
-    std::string seen;
-};
-
-struct Harness {
-    Harness()
-        : options(loader::option_defaults()), ui(console, options, colours, settings, trace_log) {
-        ui.hooks.exit = [](ui::Ui&, int) {};
-        settings.clock_shown = 0;
-        ui::load_default_colours(ui);
-        ui::initialise_window_system(ui);
-        ui::initialise_mouse(ui);
-        console.on_wait = [this](ui::test::FakeConsole&) { console.look(); };
-    }
-    SeeingConsole console;
-    std::array<uint8_t, loader::kOptionCount> options;
-    std::array<uint16_t, 2 * ui::kColourCount> colours = {};
-    loader::MirroredSettings settings;
-    ui::TraceLog trace_log;
-    ui::Ui ui;
-};
+using Harness = test::UiHarness;
 
 struct Disk {
     Disk() : builder(formats::kContainerD64) {}
