@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "editors/disk_search.h"
 #include "formats/bam.h"
 #include "formats/chain_reader.h"
 #include "formats/container_type.h"
@@ -14,7 +15,6 @@
 #include "formats/disk_directory.h"
 #include "formats/f64_companion.h"
 #include "formats/image_journal.h"
-#include "editors/disk_search.h"
 #include "ops/image_edits.h"
 
 using namespace vellum::formats;
