@@ -106,7 +106,6 @@ void open_sector_editor(MainProgram& program) {
         }
     }
     const std::string path = panels::join_path(panel.directory, panel.container_file);
-    bool written = false;
     {
         editors::EditorTarget target(env->files, panel.image);
         const bool protect = editors::image_write_protected(path, env->trace);
@@ -124,9 +123,8 @@ void open_sector_editor(MainProgram& program) {
                                              sector_editor_memory(),
                                              editors::shared_clipboard(),
                                              {}};
-        written = editors::sector_editor(*program.ui, request) != 0;
+        editors::sector_editor(*program.ui, request);
     }
-    (void)written;
     panels::read_panel(*env, side);
     const int other = 1 - side;
     if (shows_image(env->set.panels[static_cast<std::size_t>(other)], path)) {
