@@ -6,22 +6,11 @@
 #include <memory>
 #include <new>
 
+#include "editors/disk_search.h"
+
 namespace vellum::editors {
 
 namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
 
 std::uint8_t fold(std::uint8_t c) {
     return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
@@ -37,7 +26,7 @@ HexPatternError parse_hex_pattern(std::string_view text, std::vector<std::uint8_
     }
     text = text.substr(first, text.find_last_not_of(' ') - first + 1);
     for (const char c : text) {
-        if (c != ' ' && hex_value(c) < 0) {
+        if (c != ' ' && hex_digit(c) < 0) {
             return HexPatternError::kIllegal;
         }
     }
@@ -52,7 +41,7 @@ HexPatternError parse_hex_pattern(std::string_view text, std::vector<std::uint8_
             return HexPatternError::kOddDigits;
         }
         bytes.push_back(
-            static_cast<std::uint8_t>(hex_value(text[i]) * 16 + hex_value(text[i + 1])));
+            static_cast<std::uint8_t>(hex_digit(text[i]) * 16 + hex_digit(text[i + 1])));
         i += 2;
     }
     if (bytes.size() > kMaxSearchBytes) {

@@ -1,16 +1,20 @@
-// Detection, directory listing, chain reading, deletion, and the rename and
-// type-byte walks of the file commands on arbitrary bytes.
+// Detection, directory listing, chain reading, deletion, the rename and
+// type-byte walks of the file commands, the F64 report, the disk search and
+// the write journal's rollback on arbitrary bytes.
 // Input: one byte choosing the kind, one byte of flags, then 256-byte chunks laid
 // over a blank image from the directory's first block on.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "editors/disk_search.h"
 #include "formats/bam.h"
 #include "formats/chain_reader.h"
 #include "formats/container_type.h"
 #include "formats/disk_allocation.h"
 #include "formats/disk_directory.h"
+#include "formats/f64_companion.h"
+#include "formats/image_journal.h"
 #include "ops/image_edits.h"
 
 using namespace vellum::formats;
@@ -70,6 +74,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     read_disk_directory(session, rows);
     if (io.write_calls() != 0) {
         __builtin_trap();  // listing must never write
+    }
+    // The F64 report over this image, with the input's head as the companion.
+    if (const auto f64 = parse_f64(std::span(data, std::min(size, kF64Size)))) {
+        f64_mismatches(io, image, *f64);
+    }
+    // The sector editor's disk search, a pattern from the input's first bytes.
+    {
+        vellum::editors::DiskPattern pattern;
+        const std::string_view text(reinterpret_cast<const char*>(data + 2),
+                                    std::min<std::size_t>(size - 2, 6));
+        const auto kind = (flags & 1) != 0 ? vellum::editors::DiskPatternKind::kHex
+                                           : vellum::editors::DiskPatternKind::kAscii;
+        if (parse_disk_pattern(kind, text, (flags & 2) != 0, pattern) ==
+            vellum::editors::DiskPatternError::kNone) {
+            vellum::editors::search_disk(io, image, pattern, vellum::editors::DiskSearchPosition{});
+        }
+    }
+    // A journaled BAM write over a copy, then put back: the bytes must return.
+    {
+        MemoryImage copy(bytes, true);
+        ImageJournal journal(copy);
+        DiskImage edited = image;
+        toggle_block(edited, options, 1, 0);
+        write_bam(journal, edited, options);
+        journal.rollback();
+        if (copy.bytes() != bytes) {
+            __builtin_trap();  // a rollback restores every byte
+        }
     }
     std::vector<std::uint8_t> file;
     for (std::size_t i = 1; i < rows.size(); ++i) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../ui/ui_fixture.h"
+#include "editor_ui_fixture.h"
 #include "editors/byte_search.h"
 #include "editors/hex_editor.h"
 #include "formats/image_io.h"
@@ -17,35 +17,7 @@ namespace {
 
 namespace pk = platform;
 
-// Remembers every text shown on the screen whenever it is presented or the
-// UI waits, so that boxes that close by themselves are seen too.
-class WatchingConsole final : public ui::test::FakeConsole {
-  public:
-    void present() override { look(); }
-    void look() {
-        std::string all;
-        for (int r = 0; r < screen().rows(); ++r) {
-            for (int c = 0; c < screen().cols(); ++c) {
-                all.push_back(static_cast<char>(screen().at(c, r).ch));
-            }
-            all.push_back('\n');
-        }
-        seen += all;
-    }
-    bool saw(const std::string& text) const { return seen.find(text) != std::string::npos; }
-    std::string seen;
-};
-
-struct Harness {
-    Harness()
-        : options(loader::option_defaults()), ui(console, options, colours, settings, trace_log) {
-        ui.hooks.exit = [](ui::Ui&, int) {};
-        settings.clock_shown = 0;
-        ui::load_default_colours(ui);
-        ui::initialise_window_system(ui);
-        ui::initialise_mouse(ui);
-        console.on_wait = [this](ui::test::FakeConsole&) { console.look(); };
-    }
+struct Harness : test::UiHarness {
     std::uint16_t run(formats::ImageIo& io) {
         HexEditorFile file;
         file.io = &io;
@@ -59,12 +31,6 @@ struct Harness {
         console.key(pk::kKeyEnter);
     }
 
-    WatchingConsole console;
-    std::array<uint8_t, loader::kOptionCount> options;
-    std::array<uint16_t, 2 * ui::kColourCount> colours = {};
-    loader::MirroredSettings settings;
-    ui::TraceLog trace_log;
-    ui::Ui ui;
     HexEditorMemory memory;
     Clipboard clipboard;
     bool disk_changed = false;
