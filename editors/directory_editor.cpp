@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editors/directory_editor_ui.h"
+#include "editors/editor_target.h"
 #include "formats/bam.h"
 #include "formats/container_type.h"
 #include "loader/option_index.h"
@@ -181,7 +182,7 @@ void select_all_in_use(DirectoryRun& run, bool select, bool invert) {
 // ---- saving and leaving ----------------------------------------------------
 
 void write_failed(DirectoryRun& run) {
-    ui::file_message_box(run.ui, centred("Can't write to the image file!"), run.target.path);
+    ui::file_message_box(run.ui, write_failed_text(), run.target.path);
 }
 
 // Writes what the change bits name; false (image bytes and BAM as before)

@@ -551,6 +551,19 @@ void separator_control_centre(DirectoryRun& run) {
 
 namespace {
 
+// The message would overwrite the GEOS signature.
+bool carries_geos_signature(DirectoryRun& run) {
+    formats::SectorBuffer header;
+    if (formats::read_sector(run.target.io, run.image(), header, run.image().directory_track, 0) !=
+        0) {
+        return false;
+    }
+    const std::string_view signature = formats::d64_header::kGeosSignatureText;
+    return run.image().geos_disk ||
+           std::equal(signature.begin(), signature.end(),
+                      header.data.begin() + formats::d64_header::kGeosSignature);
+}
+
 void draw_message_centre(DirectoryRun& run, int h, int slot) {
     ui::Ui& ui = run.ui;
     const bool lowercase = lowercase_names(ui);
@@ -575,7 +588,7 @@ void message_control_centre(DirectoryRun& run) {
     if (!formats::is_d64_kind(run.image().type)) {
         return;
     }
-    if (run.image().forty_tracks || run.image().geos_disk) {
+    if (run.image().tracks > 35 || carries_geos_signature(run)) {
         say(ui, centred("No BAM message on 40-track or GEOS disks."));
         return;
     }
