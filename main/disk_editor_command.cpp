@@ -76,8 +76,7 @@ void run_disk_editor(MainProgram& program, editors::TargetKind kind, const DiskE
 }
 
 void install_disk_editor_operations(KeyOperations& ops, MainProgram& program) {
-    (void)ops;
-    (void)program;
+    ops.bam_editor = [&program](const Command&) { open_bam_editor(program); };
 }
 
 }  // namespace vellum::main

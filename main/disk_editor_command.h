@@ -18,6 +18,9 @@ using DiskEditorBody = std::function<void(editors::EditorTarget& target, panels:
 // again, and the other one when it shows the same image or its directory.
 void run_disk_editor(MainProgram& program, editors::TargetKind kind, const DiskEditorBody& body);
 
+// Shift-F11: the BAM editor.
+void open_bam_editor(MainProgram& program);
+
 // Shift-F11 (BAM editor) and Alt-F4/1052 on a disk image (sector editor).
 void install_disk_editor_operations(KeyOperations& ops, MainProgram& program);
 
