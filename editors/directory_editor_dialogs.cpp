@@ -12,6 +12,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_builders.h"
 #include "ui/events.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
@@ -36,37 +37,6 @@ std::string format_int(const char* pattern, int value) {
 
 void say(ui::Ui& ui, const std::string& text) {
     ui::attention_box(ui, text);
-}
-
-void add_field_control(ui::Ui& ui, int handle, int row, int width, int length, ui::ControlVar var,
-                       std::uint8_t input_type, std::uint16_t high) {
-    ui::reset_template(ui);
-    ui::Control& c = ui.control_template;
-    c.type = ui::kInputField;
-    c.inputtype = input_type;
-    c.x = 1;
-    c.y = static_cast<std::uint8_t>(row);
-    c.width = static_cast<std::uint8_t>(width);
-    c.inputlength = static_cast<std::uint8_t>(length);
-    c.lowlimit = 0;
-    c.hilimit = high;
-    c.var = var;
-    ui::add_control(ui, handle);
-}
-
-void add_choice(ui::Ui& ui, int handle, std::uint8_t type, int x, int y, int group, int index,
-                std::string_view label, std::uint8_t* value) {
-    ui::reset_template(ui);
-    ui::Control& c = ui.control_template;
-    c.type = type;
-    c.x = static_cast<std::uint8_t>(x);
-    c.y = static_cast<std::uint8_t>(y);
-    c.gid = static_cast<std::uint8_t>(group);
-    c.lowlimit = static_cast<std::uint16_t>(index);
-    c.hilimit = static_cast<std::uint16_t>(index);
-    c.name = std::string(label);
-    c.var = value;
-    ui::add_control(ui, handle);
 }
 
 // Runs a field dialog until Enter (or Ok) or Esc.
@@ -203,8 +173,7 @@ bool ask_directory_text(ui::Ui& ui, std::string_view title, const std::vector<st
     }
     ui::print_text(ui, h, prompt);
     std::string edited = text;
-    add_field_control(ui, h, rows + 1, std::min(length + 1, width - 4), length + 1, &edited,
-                      ui::kInputText, 0);
+    ui::add_field(ui, h, 1, rows + 1, std::min(length + 1, width - 4), &edited, length + 1);
     const bool ok = run_field_dialog(ui, h);
     ui::close_window(ui, h);
     if (ok) {
@@ -221,7 +190,7 @@ bool ask_directory_number(ui::Ui& ui, std::string_view title, std::string_view p
     }
     ui::print_text(ui, h, prompt);
     std::uint16_t field = static_cast<std::uint16_t>(std::min<std::uint32_t>(value, high));
-    add_field_control(ui, h, 2, 6, 6, &field, ui::kInputDecimal, static_cast<std::uint16_t>(high));
+    ui::add_number(ui, h, 1, 2, &field, 0, static_cast<int>(high), 6);
     const bool ok = run_field_dialog(ui, h);
     ui::close_window(ui, h);
     if (ok) {
@@ -322,16 +291,16 @@ void set_column_dialog(DirectoryRun& run) {
                                                               "Usr", "Rel", "!!!"};
         int y = 0;
         if (several) {
-            add_choice(ui, h, ui::kRadioButton, 2, y++, group, 0, " No change", &choice);
+            ui::add_radio(ui, h, 2, y++, group, 0, " No change", &choice);
         }
         for (std::size_t i = 0; i < kTypes.size(); ++i) {
-            add_choice(ui, h, ui::kRadioButton, 2, y++, group,
-                       static_cast<int>(i) + (several ? 1 : 0), kTypes[i], &choice);
+            ui::add_radio(ui, h, 2, y++, group, static_cast<int>(i) + (several ? 1 : 0), kTypes[i],
+                          &choice);
         }
         std::uint8_t locked = (current & 0x40) != 0 ? 1 : 0;
         std::uint8_t closed = (current & 0x80) != 0 || (current == 0) ? 1 : 0;
-        add_choice(ui, h, ui::kCheckBox, 16, 1, 0, 0, "Locked", &locked);
-        add_choice(ui, h, ui::kCheckBox, 16, 2, 0, 0, "Closed", &closed);
+        ui::add_check(ui, h, 16, 1, "Locked", &locked);
+        ui::add_check(ui, h, 16, 2, "Closed", &closed);
         ui::button_row(ui, h, {"Ok", "Cancel"}, 0);
         const bool ok = run_field_dialog(ui, h);
         ui::close_window(ui, h);
@@ -384,7 +353,7 @@ void insert_separator_dialog(DirectoryRun& run) {
             char label[64];
             std::snprintf(label, sizeof label, "%-18.18s %s", quoted.c_str(),
                           k == kCustomSeparatorKind ? "User" : "");
-            add_choice(ui, h, ui::kRadioButton, 3, 2 + k, group, k, label, &kind);
+            ui::add_radio(ui, h, 3, 2 + k, group, k, label, &kind);
         }
         ui::window_of(ui, h)->dialog.hot_keys_answer = true;
         ui::button_row(ui, h, {"Ok", "^User", "Cancel"}, 0);

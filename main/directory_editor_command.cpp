@@ -5,6 +5,7 @@
 
 #include "editors/clipboard.h"
 #include "editors/directory_editor.h"
+#include "editors/error_editor.h"
 #include "loader/settings_block.h"
 #include "main/disk_editor_command.h"
 #include "main/panel_parts.h"
@@ -77,11 +78,21 @@ void directory_editor_command(MainProgram& program) {
                     });
 }
 
+// The cursor starts on the directory track, sector 0.
+void error_editor_command(MainProgram& program) {
+    run_disk_editor(program, editors::TargetKind::kErrorEditor,
+                    [&program](editors::EditorTarget& target, panels::PanelEnv&) {
+                        editors::error_editor(*program.ui, target, target.image().directory_track,
+                                              0);
+                    });
+}
+
 }  // namespace
 
 void install_directory_editor_operations(KeyOperations& ops, MainProgram& program) {
     MainProgram& p = program;
     ops.directory_editor = [&p](const Command&) { directory_editor_command(p); };
+    ops.error_block_editor = [&p](const Command&) { error_editor_command(p); };
 }
 
 }  // namespace vellum::main
