@@ -177,7 +177,7 @@ std::vector<std::string> write_failed_lines(const std::string& path) {
     return {write_failed_text(), path};
 }
 
-bool load_target_bam(EditorTarget& target, formats::SectorBuffer& buffer,
+void read_target_bam(EditorTarget& target, formats::SectorBuffer& buffer,
                      const formats::DiskOptions& options, formats::Prompter& prompter) {
     formats::DiskImage& image = target.image();
     if (image.type == formats::kContainerD64 && !image.dos_kind_decided) {
@@ -190,6 +190,12 @@ bool load_target_bam(EditorTarget& target, formats::SectorBuffer& buffer,
         image.dos_kind_decided = true;
     }
     formats::read_bam(target.io(), image, options);
+}
+
+bool load_target_bam(EditorTarget& target, formats::SectorBuffer& buffer,
+                     const formats::DiskOptions& options, formats::Prompter& prompter) {
+    formats::DiskImage& image = target.image();
+    read_target_bam(target, buffer, options, prompter);
     if (formats::check_bam_counts(image, false, options) != 0 && !target.read_only()) {
         formats::QuestionRequest question;
         question.title = " Warning ";

@@ -107,5 +107,8 @@ std::string refused_kind_text(TargetKind kind, std::uint8_t type, std::uint8_t h
 // False when the user ended the command there.
 bool load_target_bam(EditorTarget& target, formats::SectorBuffer& buffer,
                      const formats::DiskOptions& options, formats::Prompter& prompter);
+// The first two of those steps alone (the DOS kind, `read_bam`).
+void read_target_bam(EditorTarget& target, formats::SectorBuffer& buffer,
+                     const formats::DiskOptions& options, formats::Prompter& prompter);
 
 }  // namespace vellum::editors

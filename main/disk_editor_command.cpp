@@ -2,12 +2,17 @@
 
 #include <string>
 
+#include "editors/clipboard.h"
+#include "editors/disk_editor_screen.h"
+#include "editors/sector_editor.h"
 #include "main/main_screen.h"
 #include "main/panel_parts.h"
 #include "main/panel_wiring.h"
 #include "panels/drives.h"
+#include "panels/format_options.h"
 #include "panels/panel.h"
 #include "panels/panel_read.h"
+#include "ui/message_boxes.h"
 
 namespace vellum::main {
 
@@ -26,6 +31,12 @@ bool shows_image(const panels::Panel& panel, const std::string& path) {
         return panel.directory == directory_of(path);
     }
     return panels::join_path(panel.directory, panel.container_file) == path;
+}
+
+// The search patterns outlive each run of the sector editor.
+editors::SectorEditorMemory& sector_editor_memory() {
+    static editors::SectorEditorMemory memory;
+    return memory;
 }
 
 }  // namespace
@@ -75,8 +86,58 @@ void run_disk_editor(MainProgram& program, editors::TargetKind kind, const DiskE
     redraw_main_screen(program);
 }
 
+void open_sector_editor(MainProgram& program) {
+    panels::PanelEnv* env = panel_env(program);
+    if (env == nullptr || !panel_shown(program, env->set.active)) {
+        return;
+    }
+    const int side = env->set.active;
+    panels::Panel& panel = env->set.panels[static_cast<std::size_t>(side)];
+    if (panels::is_host_panel(panel) || !is_sector_editor_image(panel.container_type)) {
+        return;
+    }
+    int track = 0;
+    int sector = 0;
+    if (const int n = panels::cursor_entry(panel); n > 0) {
+        const panels::PanelEntry& e = panels::entry_at(panel, n);
+        if (!panels::is_parent_entry(e)) {
+            track = e.track;
+            sector = e.sector;
+        }
+    }
+    const std::string path = panels::join_path(panel.directory, panel.container_file);
+    bool written = false;
+    {
+        editors::EditorTarget target(env->files, panel.image);
+        const bool protect = editors::image_write_protected(path, env->trace);
+        if (target.open(path, protect) != 0) {
+            ui::file_message_box(*program.ui,
+                                 editors::centred_text("Can't open the file for READ..."), path);
+            redraw_main_screen(program);
+            return;
+        }
+        editors::SectorEditorRequest request{target,
+                                             panels::disk_options(env->options),
+                                             env->prompter,
+                                             track,
+                                             sector,
+                                             sector_editor_memory(),
+                                             editors::shared_clipboard(),
+                                             {}};
+        written = editors::sector_editor(*program.ui, request) != 0;
+    }
+    (void)written;
+    panels::read_panel(*env, side);
+    const int other = 1 - side;
+    if (shows_image(env->set.panels[static_cast<std::size_t>(other)], path)) {
+        panels::read_panel(*env, other);
+    }
+    redraw_main_screen(program);
+}
+
 void install_disk_editor_operations(KeyOperations& ops, MainProgram& program) {
     ops.bam_editor = [&program](const Command&) { open_bam_editor(program); };
+    ops.sector_editor = [&program](const Command&) { open_sector_editor(program); };
 }
 
 }  // namespace vellum::main

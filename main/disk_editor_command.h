@@ -21,6 +21,10 @@ void run_disk_editor(MainProgram& program, editors::TargetKind kind, const DiskE
 // Shift-F11: the BAM editor.
 void open_bam_editor(MainProgram& program);
 
+// Alt-F4 and 1052 on a disk image: the sector editor at the first sector of
+// the file under the cursor.
+void open_sector_editor(MainProgram& program);
+
 // Shift-F11 (BAM editor) and Alt-F4/1052 on a disk image (sector editor).
 void install_disk_editor_operations(KeyOperations& ops, MainProgram& program);
 
