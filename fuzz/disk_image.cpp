@@ -1,10 +1,19 @@
-// Detection, directory listing, chain reading, deletion, and the rename and
-// type-byte walks of the file commands on arbitrary bytes.
+// Detection, directory listing, chain reading, deletion, the rename and
+// type-byte walks of the file commands, the directory editor's load and save,
+// and the F64 companion reader on arbitrary bytes.
 // Input: one byte choosing the kind, one byte of flags, then 256-byte chunks laid
 // over a blank image from the directory's first block on.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
+
+#include "editors/directory_editor_table.h"
+#include "editors/sector_editor.h"
 
 #include "formats/bam.h"
 #include "formats/chain_reader.h"
@@ -29,6 +38,67 @@ constexpr std::array<Kind, 7> kKinds = {{{"F.D64", 174848},
                                          {"F.D80", 533248},
                                          {"1!F", 174848},
                                          {"F.D64", 175531}}};
+
+ // The directory editor's table: at most 320 rows in whole sectors; a save
+// never grows the file and leaves a directory that loads with the same rows.
+void directory_editor_round_trip(const std::vector<std::uint8_t>& bytes, const DiskImage& listed,
+                                 const DiskOptions& options) {
+    namespace ed = vellum::editors;
+    MemoryImage io(bytes, true);
+    DiskImage image = listed;
+    read_bam(io, image, options);
+    ed::DirectoryTable table;
+    if (ed::load_directory_table(io, image, table) != ed::DirectoryLoad::kLoaded) {
+        if (io.write_calls() != 0) {
+            __builtin_trap();  // a refused directory is never written
+        }
+        return;
+    }
+    if (table.rows.size() > ed::kMaxDirectoryRows || table.rows.size() % kSlotsPerSector != 0) {
+        __builtin_trap();
+    }
+    const int used = ed::rows_in_use(table.rows);
+    if (ed::save_directory_table(io, image, options, table, ed::kChangedEntries) != 0) {
+        return;
+    }
+    if (io.size() != bytes.size()) {
+        __builtin_trap();
+    }
+    ed::DirectoryTable again;
+    if (ed::load_directory_table(io, image, again) != ed::DirectoryLoad::kLoaded ||
+        ed::rows_in_use(again.rows) != used) {
+        __builtin_trap();
+    }
+}
+
+// The companion file of an image named after this process, written from the
+// input (2051 bytes, or cut short), read back and compared with the image.
+void f64_companion(const std::uint8_t* data, std::size_t size, MemoryImage& io,
+                   const DiskImage& image, std::uint8_t flags) {
+    namespace ed = vellum::editors;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = std::string(tmp != nullptr ? tmp : "/tmp") + "/fuzz-f64-" +
+                             std::to_string(static_cast<long>(getpid()));
+    std::vector<std::uint8_t> f64(ed::kF64Size);
+    for (std::size_t i = 0; i < f64.size() && size > 0; ++i) {
+        f64[i] = data[i % size];
+    }
+    if ((flags & 0x40) != 0) {
+        f64.resize(f64.size() - 1 - flags % 16);
+    }
+    if (FILE* out = std::fopen((base + ".F64").c_str(), "wb")) {
+        std::fwrite(f64.data(), 1, f64.size(), out);
+        std::fclose(out);
+    }
+    const std::optional<ed::F64Data> read = ed::read_f64_companion(base + ".d64");
+    std::remove((base + ".F64").c_str());
+    if (read.has_value() != ((flags & 0x40) == 0)) {
+        __builtin_trap();  // only a file of the full size counts
+    }
+    if (read && is_d64_kind(image.type)) {
+        ed::f64_mismatch_lines(io, image, *read);
+    }
+}
 
 }  // namespace
 
@@ -71,6 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (io.write_calls() != 0) {
         __builtin_trap();  // listing must never write
     }
+    directory_editor_round_trip(bytes, image, options);
+    f64_companion(data + 2, size - 2, io, image, flags);
     std::vector<std::uint8_t> file;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         read_file_chain(io, image, BlockPos{rows[i].track, rows[i].sector}, file);
