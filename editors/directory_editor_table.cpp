@@ -406,16 +406,6 @@ std::array<std::uint8_t, kSeparatorLength> builtin_separator(int kind) {
     return name;
 }
 
-std::uint8_t typed_to_petscii(std::uint8_t c) {
-    if (c >= 'A' && c <= 'Z') {
-        return static_cast<std::uint8_t>(c + 0x80);
-    }
-    if (c >= 'a' && c <= 'z') {
-        return static_cast<std::uint8_t>(c - 0x20);
-    }
-    return c;
-}
-
 std::vector<std::uint8_t> text_to_petscii(std::string_view text) {
     std::vector<std::uint8_t> out;
     for (char c : text) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editors/disk_search.h"
 #include "formats/cbm_layout.h"
 #include "formats/disk_image.h"
 #include "formats/disk_options.h"
@@ -107,9 +108,7 @@ DirectoryRow separator_row(const formats::DiskImage& image, std::span<const std:
 
 // The built-in separator names (kinds 0-8).
 std::array<std::uint8_t, kSeparatorLength> builtin_separator(int kind);
-// A typed character as PETSCII: letters of either case to the shifted or
-// plain letters, others unchanged.
-std::uint8_t typed_to_petscii(std::uint8_t c);
+// Typed text as PETSCII, character by character (typed_to_petscii).
 std::vector<std::uint8_t> text_to_petscii(std::string_view text);
 
 // Cell edits; each answers true when the row changed.
