@@ -1,6 +1,7 @@
-// The disk editors' whole-image work: the directory editor's load and save
-// of a full 296-entry D81 directory, in memory and through the buffered file
-// layer behind the write journal.
+// The disk editors' costly steps: the sector editor's search for an 8-byte
+// pattern that is not there over a whole D81, from memory and through the
+// buffered file layer, a BAM save through the write journal, and the
+// directory editor's load and save of a full 296-entry D81 directory.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -8,9 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <unistd.h>
 #include <vector>
 
 #include "editors/directory_editor_table.h"
+#include "editors/disk_search.h"
 #include "files/buffered_file.h"
 #include "formats/bam.h"
 #include "formats/container_type.h"
@@ -20,7 +24,87 @@
 namespace {
 
 using namespace vellum::formats;
-namespace ed = vellum::editors;
+using vellum::editors::DiskPattern;
+using vellum::editors::DiskPatternKind;
+
+// A D81 whose every byte is 0xE5: the pattern's first byte matches nowhere.
+std::vector<std::uint8_t> filled_d81(DiskImage& image) {
+    set_image_geometry(image, kContainerD81);
+    return std::vector<std::uint8_t>(static_cast<std::size_t>(total_blocks(image)) * kSectorSize,
+                                     0xE5);
+}
+
+DiskPattern missing_pattern() {
+    DiskPattern pattern;
+    vellum::editors::parse_disk_pattern(DiskPatternKind::kHex, "E5 E5 E5 E5 E5 E5 E5 00", false,
+                                        pattern);
+    return pattern;
+}
+
+void BM_SearchD81Memory(benchmark::State& state) {
+    DiskImage image;
+    MemoryImage io(filled_d81(image), false);
+    const DiskPattern pattern = missing_pattern();
+    for (auto _ : state) {
+        const auto result = vellum::editors::search_disk(io, image, pattern, {});
+        if (result.end != vellum::editors::DiskSearchEnd::kNotFound) {
+            state.SkipWithError("found a pattern that is not there");
+        }
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_SearchD81Memory)->Unit(benchmark::kMicrosecond);
+
+struct TempImage {
+    explicit TempImage(const std::vector<std::uint8_t>& bytes) {
+        path = (std::filesystem::temp_directory_path() /
+                ("vellum-bench-" + std::to_string(::getpid()) + ".d81"))
+                   .string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    ~TempImage() { std::remove(path.c_str()); }
+    std::string path;
+};
+
+void BM_SearchD81File(benchmark::State& state) {
+    DiskImage image;
+    TempImage file(filled_d81(image));
+    vellum::files::FileTable table;
+    OpenFile open(table, file.path.c_str(), "RB");
+    FileImage io(table, open.handle(), false);
+    const DiskPattern pattern = missing_pattern();
+    for (auto _ : state) {
+        const auto result = vellum::editors::search_disk(io, image, pattern, {});
+        if (result.end != vellum::editors::DiskSearchEnd::kNotFound) {
+            state.SkipWithError("found a pattern that is not there");
+        }
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_SearchD81File)->Unit(benchmark::kMicrosecond);
+
+// One BAM save as the BAM editor makes it: write, flush with the sync, read
+// back and compare.
+void BM_JournaledBamSaveD81File(benchmark::State& state) {
+    DiskImage image;
+    TempImage file(filled_d81(image));
+    vellum::files::FileTable table;
+    OpenFile open(table, file.path.c_str(), "R+B");
+    FileImage io(table, open.handle(), true);
+    const DiskOptions options;
+    init_empty_bam(image, options);
+    for (auto _ : state) {
+        ImageJournal journal(io);
+        toggle_block(image, options, 1, 0);
+        write_bam(journal, image, options);
+        if (journal.commit() != 0) {
+            state.SkipWithError("the save failed");
+        }
+    }
+}
+BENCHMARK(BM_JournaledBamSaveD81File)->Unit(benchmark::kMicrosecond);
 
 // A D81 whose directory fills track 40: sectors 3 to 39, eight entries each.
 std::vector<std::uint8_t> full_d81_directory(DiskImage& image) {
@@ -62,14 +146,16 @@ std::vector<std::uint8_t> full_d81_directory(DiskImage& image) {
 }
 
 void load_and_save(ImageIo& io, DiskImage& image, benchmark::State& state) {
-    ed::DirectoryTable table;
-    if (ed::load_directory_table(io, image, table) != ed::DirectoryLoad::kLoaded ||
-        ed::rows_in_use(table.rows) != 296) {
+    vellum::editors::DirectoryTable table;
+    if (vellum::editors::load_directory_table(io, image, table) !=
+            vellum::editors::DirectoryLoad::kLoaded ||
+        vellum::editors::rows_in_use(table.rows) != 296) {
         state.SkipWithError("the directory did not load whole");
         return;
     }
     std::swap(table.rows.front(), table.rows.back());
-    if (ed::save_directory_table(io, image, DiskOptions{}, table, ed::kChangedEntries) != 0) {
+    if (vellum::editors::save_directory_table(io, image, DiskOptions{}, table,
+                                              vellum::editors::kChangedEntries) != 0) {
         state.SkipWithError("the save failed");
     }
 }
@@ -90,25 +176,17 @@ BENCHMARK(BM_DirectoryEditorD81Memory)->Unit(benchmark::kMicrosecond);
 
 void BM_DirectoryEditorD81File(benchmark::State& state) {
     DiskImage image;
-    const std::vector<std::uint8_t> bytes = full_d81_directory(image);
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / "vellum_bench_directory.d81";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    TempImage file(full_d81_directory(image));
     vellum::files::FileTable table;
-    {
-        OpenFile file(table, path.c_str(), "R+B");
-        FileImage io(table, file.handle(), true);
-        for (auto _ : state) {
-            ImageJournal journal(io);
-            load_and_save(journal, image, state);
-            if (journal.commit() != 0) {
-                state.SkipWithError("the commit failed");
-            }
+    OpenFile open(table, file.path.c_str(), "R+B");
+    FileImage io(table, open.handle(), true);
+    for (auto _ : state) {
+        ImageJournal journal(io);
+        load_and_save(journal, image, state);
+        if (journal.commit() != 0) {
+            state.SkipWithError("the commit failed");
         }
     }
-    std::filesystem::remove(path);
 }
 BENCHMARK(BM_DirectoryEditorD81File)->Unit(benchmark::kMicrosecond);
 

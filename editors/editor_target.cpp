@@ -87,6 +87,12 @@ int EditorTarget::open(const std::string& path, bool view_only) {
     return 0;
 }
 
+void EditorTarget::attach(formats::ImageIo& io, const std::string& path, bool view_only) {
+    path_ = path;
+    read_only_ = view_only || !io.writable();
+    journal_ = std::make_unique<formats::ImageJournal>(io);
+}
+
 void EditorTarget::set_up_geometry(std::uint16_t detection) {
     if (!saved_image_) {
         saved_image_ = image_;

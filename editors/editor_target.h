@@ -66,6 +66,9 @@ class EditorTarget {
 
     // Opens the file: "R+B", or "RB" in view mode. 0 done; 1 failed.
     int open(const std::string& path, bool view_only);
+    // Works on an image already open elsewhere (tests, benchmarks); nothing is
+    // closed afterwards.
+    void attach(formats::ImageIo& io, const std::string& path, bool view_only);
     // Sets the descriptor up for a file of a DOS panel from a detection
     // result; the panel's own descriptor comes back in the destructor.
     void set_up_geometry(std::uint16_t detection);

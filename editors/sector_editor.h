@@ -15,6 +15,7 @@
 #include "editors/editor_target.h"
 #include "formats/disk_image.h"
 #include "formats/disk_options.h"
+#include "formats/f64_companion.h"
 #include "formats/prompter.h"
 
 namespace vellum::ui {
@@ -25,19 +26,13 @@ namespace vellum::editors {
 
 inline constexpr int kSectorHelpTopic = 41;
 inline constexpr std::size_t kSectorStackSize = 200;
-inline constexpr int kF64Sectors = 683;
-inline constexpr std::size_t kF64Size = 2 + 3 * kF64Sectors;  // 2051
 
 using SectorBytes = std::array<std::uint8_t, formats::kSectorSize>;
 
-// The F64 companion: two ID bytes, then a marker, data block ID and data
-// checksum per sector of a 35-track disk, in block order.
-struct F64Data {
-    std::array<std::uint8_t, 2> id{};
-    std::array<std::array<std::uint8_t, 3>, kF64Sectors> records{};
-};
+using formats::F64Data;
+using formats::kF64Sectors;
 // The image's name with ".F64" (any case) in the same directory; nothing when
-// none exists or it is shorter than 2051 bytes.
+// none exists or it is not 2051 bytes long.
 std::optional<F64Data> read_f64_companion(const std::string& image_path);
 // The report lines of the sectors whose data do not match their records.
 std::vector<std::string> f64_mismatch_lines(formats::ImageIo& io, const formats::DiskImage& image,

@@ -14,8 +14,6 @@ namespace vellum::editors {
 namespace {
 
 constexpr int kRowBytes = 16;
-constexpr int kD64Tracks = 35;
-constexpr std::uint8_t kGoodDataId = 7;
 
 int sectors_of(const formats::DiskImage& image, int track) {
     return track >= 1 && track <= image.tracks
@@ -54,65 +52,39 @@ std::optional<F64Data> read_f64_companion(const std::string& image_path) {
         directory = ".";
     }
     std::error_code error;
-    fs::path found;
     for (const fs::directory_entry& e : fs::directory_iterator(directory, error)) {
         const fs::path name = e.path().filename();
-        if (name.stem().string() == stem && lower(name.extension().string()) == ".f64") {
-            found = e.path();
-            break;
+        if (name.stem().string() != stem || lower(name.extension().string()) != ".f64" ||
+            !e.is_regular_file(error) || e.file_size(error) != formats::kF64Size) {
+            continue;
+        }
+        std::ifstream in(e.path(), std::ios::binary);
+        std::vector<std::uint8_t> bytes(formats::kF64Size);
+        if (in.read(reinterpret_cast<char*>(bytes.data()),
+                    static_cast<std::streamsize>(bytes.size()))) {
+            return formats::parse_f64(bytes);
         }
     }
-    if (found.empty() || !fs::is_regular_file(found, error) ||
-        fs::file_size(found, error) != kF64Size) {
-        return std::nullopt;
-    }
-    std::ifstream in(found, std::ios::binary);
-    std::vector<char> bytes(kF64Size);
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-        return std::nullopt;
-    }
-    F64Data data;
-    data.id = {static_cast<std::uint8_t>(bytes[0]), static_cast<std::uint8_t>(bytes[1])};
-    for (int i = 0; i < kF64Sectors; ++i) {
-        for (int k = 0; k < 3; ++k) {
-            data.records[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] =
-                static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(2 + 3 * i + k)]);
-        }
-    }
-    return data;
+    return std::nullopt;
 }
 
 std::vector<std::string> f64_mismatch_lines(formats::ImageIo& io, const formats::DiskImage& image,
                                             const F64Data& f64) {
     std::vector<std::string> lines;
-    formats::SectorBuffer buffer;
-    int index = 0;
-    for (int t = 1; t <= std::min<int>(kD64Tracks, image.tracks); ++t) {
-        for (int s = 0; s < sectors_of(image, t) && index < kF64Sectors; ++s, ++index) {
-            formats::read_sector(io, image, buffer, t, s);
-            std::uint8_t sum = 0;
-            for (const std::uint8_t b : buffer.data) {
-                sum ^= b;
-            }
-            const auto& record = f64.records[static_cast<std::size_t>(index)];
-            const bool marker_ok = record[0] == '+' || record[0] == '-';
-            if (sum == record[2] && record[1] == kGoodDataId && marker_ok) {
-                continue;
-            }
-            char line[96];
-            std::snprintf(
-                line, sizeof line, " %2u,%2u   $%2.2X ($%2.2X)    $%2.2X     $%2.2X (%c) | ",
-                static_cast<unsigned>(t), static_cast<unsigned>(s), sum, record[2], record[1],
-                record[0], record[0] == 0 ? ' ' : static_cast<char>(record[0]));
-            std::string text = line;
-            if (sum != record[2]) {
-                text += "checksum mismatch | ";
-            }
-            if (record[1] != kGoodDataId) {
-                text += "data ID bad";
-            }
-            lines.push_back(text);
+    for (const formats::F64Mismatch& m : formats::f64_mismatches(io, image, f64)) {
+        char line[96];
+        std::snprintf(line, sizeof line, " %2u,%2u   $%2.2X ($%2.2X)    $%2.2X     $%2.2X (%c) | ",
+                      static_cast<unsigned>(m.track), static_cast<unsigned>(m.sector), m.computed,
+                      m.checksum, m.data_id, m.marker,
+                      m.marker == 0 ? ' ' : static_cast<char>(m.marker));
+        std::string text = line;
+        if (m.computed != m.checksum) {
+            text += "checksum mismatch | ";
         }
+        if (m.data_id != formats::kF64GoodDataId) {
+            text += "data ID bad";
+        }
+        lines.push_back(text);
     }
     return lines;
 }

@@ -1,25 +1,22 @@
 // Detection, directory listing, chain reading, deletion, the rename and
-// type-byte walks of the file commands, the directory editor's load and save,
-// and the F64 companion reader on arbitrary bytes.
+// type-byte walks of the file commands, the F64 report, the disk search, the
+// write journal's rollback and the directory editor's load and save on
+// arbitrary bytes.
 // Input: one byte choosing the kind, one byte of flags, then 256-byte chunks laid
 // over a blank image from the directory's first block on.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "editors/directory_editor_table.h"
-#include "editors/sector_editor.h"
-
+#include "editors/disk_search.h"
 #include "formats/bam.h"
 #include "formats/chain_reader.h"
 #include "formats/container_type.h"
 #include "formats/disk_allocation.h"
 #include "formats/disk_directory.h"
+#include "formats/f64_companion.h"
+#include "formats/image_journal.h"
 #include "ops/image_edits.h"
 
 using namespace vellum::formats;
@@ -39,7 +36,7 @@ constexpr std::array<Kind, 7> kKinds = {{{"F.D64", 174848},
                                          {"1!F", 174848},
                                          {"F.D64", 175531}}};
 
- // The directory editor's table: at most 320 rows in whole sectors; a save
+// The directory editor's table: at most 320 rows in whole sectors; a save
 // never grows the file and leaves a directory that loads with the same rows.
 void directory_editor_round_trip(const std::vector<std::uint8_t>& bytes, const DiskImage& listed,
                                  const DiskOptions& options) {
@@ -68,35 +65,6 @@ void directory_editor_round_trip(const std::vector<std::uint8_t>& bytes, const D
     if (ed::load_directory_table(io, image, again) != ed::DirectoryLoad::kLoaded ||
         ed::rows_in_use(again.rows) != used) {
         __builtin_trap();
-    }
-}
-
-// The companion file of an image named after this process, written from the
-// input (2051 bytes, or cut short), read back and compared with the image.
-void f64_companion(const std::uint8_t* data, std::size_t size, MemoryImage& io,
-                   const DiskImage& image, std::uint8_t flags) {
-    namespace ed = vellum::editors;
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string base = std::string(tmp != nullptr ? tmp : "/tmp") + "/fuzz-f64-" +
-                             std::to_string(static_cast<long>(getpid()));
-    std::vector<std::uint8_t> f64(ed::kF64Size);
-    for (std::size_t i = 0; i < f64.size() && size > 0; ++i) {
-        f64[i] = data[i % size];
-    }
-    if ((flags & 0x40) != 0) {
-        f64.resize(f64.size() - 1 - flags % 16);
-    }
-    if (FILE* out = std::fopen((base + ".F64").c_str(), "wb")) {
-        std::fwrite(f64.data(), 1, f64.size(), out);
-        std::fclose(out);
-    }
-    const std::optional<ed::F64Data> read = ed::read_f64_companion(base + ".d64");
-    std::remove((base + ".F64").c_str());
-    if (read.has_value() != ((flags & 0x40) == 0)) {
-        __builtin_trap();  // only a file of the full size counts
-    }
-    if (read && is_d64_kind(image.type)) {
-        ed::f64_mismatch_lines(io, image, *read);
     }
 }
 
@@ -142,7 +110,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();  // listing must never write
     }
     directory_editor_round_trip(bytes, image, options);
-    f64_companion(data + 2, size - 2, io, image, flags);
+    // The F64 report over this image, with the input's head as the companion.
+    if (const auto f64 = parse_f64(std::span(data, std::min(size, kF64Size)))) {
+        f64_mismatches(io, image, *f64);
+    }
+    // The sector editor's disk search, a pattern from the input's first bytes.
+    {
+        vellum::editors::DiskPattern pattern;
+        const std::string_view text(reinterpret_cast<const char*>(data + 2),
+                                    std::min<std::size_t>(size - 2, 6));
+        const auto kind = (flags & 1) != 0 ? vellum::editors::DiskPatternKind::kHex
+                                           : vellum::editors::DiskPatternKind::kAscii;
+        if (parse_disk_pattern(kind, text, (flags & 2) != 0, pattern) ==
+            vellum::editors::DiskPatternError::kNone) {
+            vellum::editors::search_disk(io, image, pattern, vellum::editors::DiskSearchPosition{});
+        }
+    }
+    // A journaled BAM write over a copy, then put back: the bytes must return.
+    {
+        MemoryImage copy(bytes, true);
+        ImageJournal journal(copy);
+        DiskImage edited = image;
+        toggle_block(edited, options, 1, 0);
+        write_bam(journal, edited, options);
+        journal.rollback();
+        if (copy.bytes() != bytes) {
+            __builtin_trap();  // a rollback restores every byte
+        }
+    }
     std::vector<std::uint8_t> file;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         read_file_chain(io, image, BlockPos{rows[i].track, rows[i].sector}, file);
