@@ -239,25 +239,7 @@ int ask_track_operation(ui::Ui& ui) {
 }
 
 void set_blocks_free_dialog(BamRun& run) {
-    ui::Ui& ui = run.ui;
-    const std::uint32_t most = max_blocks_free(run.image);
-    const int h = ui::open_window_centred(ui, " Set Blocks Free ", 36, 8, ui::kKindInfo);
-    if (h == 0) {
-        return;
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "Enter new value (0-%u)", most);
-    ui::print_text(ui, h, "\n" + centred_text(text));
-    std::uint16_t value = run.image.blocks_free;
-    ui::add_number(ui, h, 14, 3, &value, 0, static_cast<int>(std::min<std::uint32_t>(most, 65535)));
-    ui::button_row(ui, h, {"Ok", "Cancel", "Reset"}, 0);
-    const std::uint16_t answer = ui::run_dialog(ui, h);
-    ui::close_window(ui, h);
-    if (answer == 'R') {
-        formats::check_bam_counts(run.image, true, run.request.options);
-        run.changed = true;
-    } else if (is_accept(answer) && value != run.image.blocks_free) {
-        set_blocks_free(run.image, value);
+    if (editors::set_blocks_free_dialog(run.ui, run.image, run.request.options)) {
         run.changed = true;
     }
 }
@@ -425,6 +407,32 @@ Outcome handle_key(BamRun& run, std::uint16_t key) {
 }
 
 }  // namespace
+
+bool set_blocks_free_dialog(ui::Ui& ui, formats::DiskImage& image,
+                            const formats::DiskOptions& options) {
+    const std::uint32_t most = max_blocks_free(image);
+    const int h = ui::open_window_centred(ui, " Set Blocks Free ", 36, 8, ui::kKindInfo);
+    if (h == 0) {
+        return false;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "Enter new value (0-%u)", most);
+    ui::print_text(ui, h, "\n" + centred_text(text));
+    std::uint16_t value = image.blocks_free;
+    ui::add_number(ui, h, 14, 3, &value, 0, static_cast<int>(std::min<std::uint32_t>(most, 65535)));
+    ui::button_row(ui, h, {"Ok", "Cancel", "Reset"}, 0);
+    const std::uint16_t answer = ui::run_dialog(ui, h);
+    ui::close_window(ui, h);
+    if (answer == 'R') {
+        formats::check_bam_counts(image, true, options);
+        return true;
+    }
+    if (is_accept(answer) && value != image.blocks_free) {
+        set_blocks_free(image, value);
+        return true;
+    }
+    return false;
+}
 
 int bam_editor(ui::Ui& ui, BamEditorRequest& request) {
     formats::DiskImage& image = request.target.image();

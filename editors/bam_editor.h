@@ -60,6 +60,11 @@ std::uint32_t max_blocks_free(const formats::DiskImage& image);
 // track, and D71 track 53, skipped); blocks free set; bitmaps unchanged.
 void set_blocks_free(formats::DiskImage& image, std::uint16_t value);
 
+// " Set Blocks Free " over the image's counts (Reset recounts them from the
+// bitmaps); true when they changed.
+bool set_blocks_free_dialog(ui::Ui& ui, formats::DiskImage& image,
+                            const formats::DiskOptions& options);
+
 // The editor on an open image whose BAM has been read. `start` is the
 // cursor's start. Answers 1 when the BAM was written.
 struct BamEditorRequest {

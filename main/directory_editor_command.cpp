@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "editors/bam_editor.h"
 #include "editors/clipboard.h"
 #include "editors/directory_editor.h"
 #include "editors/error_editor.h"
@@ -49,33 +50,44 @@ std::vector<std::string> tagged_names(panels::PanelEnv& env) {
 }
 
 void directory_editor_command(MainProgram& program) {
-    run_disk_editor(program, editors::TargetKind::kDirectoryEditor,
-                    [&program](editors::EditorTarget& target, panels::PanelEnv& env) {
-                        const formats::DiskOptions options = panels::disk_options(env.options);
-                        if (!editors::load_target_bam(target, env.buffer, options, env.prompter)) {
-                            return;
-                        }
-                        editors::DirectoryEditorTarget edit{target.path(),
-                                                            target.io(),
-                                                            target.image(),
-                                                            options,
-                                                            target.read_only(),
-                                                            {},
-                                                            {},
-                                                            {},
-                                                            {},
-                                                            {},
-                                                            {}};
-                        edit.commit = [&target]() { return target.save_changes() == 0; };
-                        edit.roll_back = [&target]() { target.abandon_changes(); };
-                        edit.name_matches = [](std::string_view name, std::string_view pattern) {
-                            return panels::match_any_pattern(name, pattern,
-                                                             panels::MatchMode::kContainer);
-                        };
-                        edit.tagged_names = [&env]() { return tagged_names(env); };
-                        editors::directory_editor(*program.ui, edit, editors::shared_clipboard(),
-                                                  separator_store(program));
-                    });
+    run_disk_editor(
+        program, editors::TargetKind::kDirectoryEditor,
+        [&program](editors::EditorTarget& target, panels::PanelEnv& env) {
+            const formats::DiskOptions options = panels::disk_options(env.options);
+            if (!editors::load_target_bam(target, env.buffer, options, env.prompter)) {
+                return;
+            }
+            editors::DirectoryEditorTarget edit{target.path(),
+                                                target.io(),
+                                                target.image(),
+                                                options,
+                                                target.read_only(),
+                                                {},
+                                                {},
+                                                {},
+                                                {},
+                                                {},
+                                                {}};
+            edit.commit = [&target]() { return target.save_changes() == 0; };
+            edit.roll_back = [&target]() { target.abandon_changes(); };
+            edit.name_matches = [](std::string_view name, std::string_view pattern) {
+                return panels::match_any_pattern(name, pattern, panels::MatchMode::kContainer);
+            };
+            edit.tagged_names = [&env]() { return tagged_names(env); };
+            ui::Ui& ui = *program.ui;
+            edit.set_blocks_free = [&ui, &target, options]() {
+                return editors::set_blocks_free_dialog(ui, target.image(), options);
+            };
+            edit.bam_editor = [&ui, &target, &env, options]() {
+                const formats::DiskImage& image = target.image();
+                editors::BamEditorRequest request{target, options, env.prompter,
+                                                  image.directory_track,
+                                                  image.type == formats::kContainerD81 ? 1 : 0};
+                editors::bam_editor(ui, request);
+            };
+            editors::directory_editor(*program.ui, edit, editors::shared_clipboard(),
+                                      separator_store(program));
+        });
 }
 
 // The cursor starts on the directory track, sector 0.

@@ -83,8 +83,8 @@ TEST_F(DiskEditorSession, DirectoryEditorFromAnImagePanelRereadsIt) {
     EXPECT_EQ(names(file("t.d64")), (Names{"TWO", "THREE", "ONE"}));
     // The panel lists the new order.
     const std::string after = snapshot("after");
-    const std::size_t two = after.find("two");
-    const std::size_t one = after.find("one");
+    const std::size_t two = after.find("\"TWO\"");
+    const std::size_t one = after.find("\"ONE\"");
     ASSERT_NE(two, std::string::npos) << after;
     ASSERT_NE(one, std::string::npos) << after;
     EXPECT_LT(two, one) << after;
