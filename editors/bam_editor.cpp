@@ -33,8 +33,6 @@ constexpr int kOnesRow = 3;
 constexpr int kGridTop = 4;
 // Title, status, two header rows and the legend.
 constexpr int kFixedRows = 5;
-constexpr int kLabelColumns = 3;
-constexpr int kD64SeparatedTracks = 35;
 constexpr std::size_t kShownPath = 30;
 constexpr uint16_t kPlainPlus = '+';
 constexpr uint16_t kPlainMinus = '-';
@@ -73,24 +71,12 @@ int grid_rows(ui::Ui& ui) {
     return std::max(1, editor_rows(ui) - kFixedRows);
 }
 
-// Column of a track's cell; the label columns go when the screen is too narrow.
 int label_columns(const BamRun& run) {
-    const int cols = ui::screen(run.ui).cols();
-    const bool d64 = run.image.type == formats::kContainerD64;
-    const int width = d64 ? 2 * std::min<int>(run.image.tracks, kD64SeparatedTracks) +
-                                std::max(0, run.image.tracks - kD64SeparatedTracks)
-                          : run.image.tracks;
-    return std::clamp(cols - width, 0, kLabelColumns);
+    return bam_label_columns(run.image, ui::screen(run.ui).cols());
 }
 
 int track_column(const BamRun& run, int track) {
-    const int base = label_columns(run);
-    if (run.image.type == formats::kContainerD64) {
-        return track <= kD64SeparatedTracks
-                   ? base + 2 * (track - 1)
-                   : base + 2 * kD64SeparatedTracks + (track - kD64SeparatedTracks - 1);
-    }
-    return base + track - 1;
+    return bam_track_column(run.image, ui::screen(run.ui).cols(), track);
 }
 
 std::string printed(const char* pattern, int value) {

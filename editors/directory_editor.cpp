@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editors/directory_editor_ui.h"
+#include "editors/disk_editor_screen.h"
 #include "editors/editor_target.h"
 #include "formats/bam.h"
 #include "formats/container_type.h"
@@ -28,18 +29,8 @@ namespace de = formats::dir_entry;
 namespace {
 
 constexpr int kInfoDuration = 300;
-constexpr int kDataColour = 45;
 
-struct KeyDefinition {
-    int set;
-    int key;
-    const char* name;
-    const char* label;
-    std::uint16_t code;
-    bool edits;
-};
-
-constexpr std::array<KeyDefinition, 19> kKeys = {{
+constexpr std::array<EditorKey, 19> kKeys = {{
     {ui::kSetPlain, 2, "F2", "SetColumn", pk::kKeyF2, true},
     {ui::kSetPlain, 3, "F3", "MoveRows", pk::kKeyF3, true},
     {ui::kSetPlain, 4, "F4", "Save", pk::kKeyF4, true},
@@ -60,23 +51,6 @@ constexpr std::array<KeyDefinition, 19> kKeys = {{
     {ui::kSetAlt, 5, "Z", "ClearClip", pk::kKeyAltZ, false},
     {ui::kSetAlt, 6, "M", "MoveRows", pk::kKeyAltM, true},
 }};
-
-void define_keys(ui::Ui& ui, bool view_only) {
-    for (int set = 1; set <= ui::kFkeySets; ++set) {
-        for (int key = 1; key <= ui::kFkeysPerSet; ++key) {
-            ui::define_function_key(ui, set, key, "", "", 0);
-        }
-    }
-    ui::define_function_key(ui, ui::kSetPlain, 1, "F1", "Help", pk::kKeyF1);
-    for (const KeyDefinition& k : kKeys) {
-        if (k.edits && view_only) {
-            ui::define_function_key(ui, k.set, k.key, k.name, "", 0);
-        } else {
-            ui::define_function_key(ui, k.set, k.key, k.name, k.label, k.code);
-        }
-    }
-    ui.fkeys.last_set = 0;
-}
 
 void say(ui::Ui& ui, const std::string& text) {
     ui::attention_box(ui, text);
@@ -391,6 +365,9 @@ void bam_editor(DirectoryRun& run) {
         return;
     }
     run.target.bam_editor();
+    if (run.bar != nullptr) {
+        run.bar->redefine();
+    }
     // The BAM editor may have freed or taken directory sectors.
     formats::read_bam(run.target.io, run.image(), run.target.options);
     reload(run);
@@ -615,23 +592,12 @@ void directory_editor(ui::Ui& ui, DirectoryEditorTarget& target, Clipboard& clip
     run.selected.assign(run.table.rows.size(), false);
     run.view_only = target.read_only || !target.io.writable();
 
-    const auto saved_keys = ui.fkeys.keys;
-    const std::uint8_t saved_bar_option = ui.options[loader::Option::KeyBar];
-    const bool opened_bar = !ui.fkeys.open;
-    if (opened_bar) {
-        ui.options[loader::Option::KeyBar] = 1;
-    }
-    define_keys(ui, run.view_only);
+    EditorKeyBar bar(ui, kKeys, run.view_only);
     const bool cursor_was_hidden = ui.video.cursor_hidden;
-    const int cols = ui::screen(ui).cols();
-    const int rows = ui::screen(ui).rows();
-    const int area =
-        ui::paint_area(ui, 0, 0, cols, std::max(1, rows - 2), ui::colour(ui, kDataColour));
-    if (opened_bar) {
-        ui::open_function_key_bar(ui);
-    }
-    ui::draw_function_key_bar(ui, true);
+    const int area = ui::paint_area(ui, 0, 0, ui::screen(ui).cols(), editor_rows(ui),
+                                    ui::colour(ui, kEditorDataColour));
     ui::show_cursor(ui);
+    run.bar = &bar;
     for (;;) {
         keep_row_shown(run);
         run.position = std::clamp(run.position, 0, column_width(run.column) - 1);
@@ -647,12 +613,6 @@ void directory_editor(ui::Ui& ui, DirectoryEditorTarget& target, Clipboard& clip
     if (cursor_was_hidden) {
         ui::hide_cursor(ui);
     }
-    if (opened_bar) {
-        ui::close_function_key_bar(ui);
-        ui.options[loader::Option::KeyBar] = saved_bar_option;
-    }
-    ui.fkeys.keys = saved_keys;
-    ui.fkeys.last_set = 0;
     if (area != 0) {
         ui::close_window(ui, area);
     }

@@ -20,13 +20,13 @@ namespace {
 
 namespace de = formats::dir_entry;
 
-constexpr int kTitleColour = 41;
-constexpr int kLabelColour = 42;
-constexpr int kValueColour = 43;
-constexpr int kHeaderColour = 44;
-constexpr int kDataColour = 45;
-constexpr int kTagColour = 46;
-constexpr int kCursorColour = 47;
+constexpr int kTitleColour = kEditorTitleColour;
+constexpr int kLabelColour = kEditorLabelColour;
+constexpr int kValueColour = kEditorValueColour;
+constexpr int kHeaderColour = kEditorHeaderColour;
+constexpr int kDataColour = kEditorDataColour;
+constexpr int kTagColour = kEditorTagColour;
+constexpr int kCursorColour = kEditorCursorColour;
 
 constexpr std::array<const char*, 8> kColumnTitles = {
     "     Filename     ", "FileTyp", "  Size ", "Track", "Sectr", "RelTr", "RelSe", "RecLen    "};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editors/directory_editor.h"
+#include "editors/disk_editor_screen.h"
 
 namespace vellum::editors {
 
@@ -28,6 +29,7 @@ struct DirectoryRun {
     int top = 0;
     std::uint8_t changes = 0;
     bool view_only = false;
+    EditorKeyBar* bar = nullptr;
 
     formats::DiskImage& image() { return target.image; }
     DirectoryRow& current() { return table.rows[static_cast<std::size_t>(row)]; }

@@ -32,8 +32,6 @@ constexpr int kOnesRow = 3;
 constexpr int kGridTop = 4;
 // Title, status, two header rows and the legend.
 constexpr int kFixedRows = 5;
-constexpr int kLabelColumns = 3;
-constexpr int kD64SeparatedTracks = 35;
 constexpr std::size_t kShownPath = 30;
 constexpr int kInfoDuration = 300;
 
@@ -75,27 +73,12 @@ std::uint8_t& current_byte(ErrorRun& run) {
     return run.image.error_map[std::min(map_index(run), run.image.error_map.size() - 1)];
 }
 
-// The grid's columns, as the BAM editor lays them out.
-int grid_width(const fm::DiskImage& image) {
-    if (image.type == fm::kContainerD64) {
-        return 2 * std::min<int>(image.tracks, kD64SeparatedTracks) +
-               std::max(0, image.tracks - kD64SeparatedTracks);
-    }
-    return image.tracks;
-}
-
 int label_columns(const ErrorRun& run) {
-    return std::clamp(ui::screen(run.ui).cols() - grid_width(run.image), 0, kLabelColumns);
+    return bam_label_columns(run.image, ui::screen(run.ui).cols());
 }
 
 int track_column(const ErrorRun& run, int track) {
-    const int base = label_columns(run);
-    if (run.image.type == fm::kContainerD64) {
-        return track <= kD64SeparatedTracks
-                   ? base + 2 * (track - 1)
-                   : base + 2 * kD64SeparatedTracks + (track - kD64SeparatedTracks - 1);
-    }
-    return base + track - 1;
+    return bam_track_column(run.image, ui::screen(run.ui).cols(), track);
 }
 
 void draw_status(ErrorRun& run) {
