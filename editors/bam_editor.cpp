@@ -33,8 +33,6 @@ constexpr int kOnesRow = 3;
 constexpr int kGridTop = 4;
 // Title, status, two header rows and the legend.
 constexpr int kFixedRows = 5;
-constexpr int kLabelColumns = 3;
-constexpr int kD64SeparatedTracks = 35;
 constexpr std::size_t kShownPath = 30;
 constexpr uint16_t kPlainPlus = '+';
 constexpr uint16_t kPlainMinus = '-';
@@ -73,24 +71,12 @@ int grid_rows(ui::Ui& ui) {
     return std::max(1, editor_rows(ui) - kFixedRows);
 }
 
-// Column of a track's cell; the label columns go when the screen is too narrow.
 int label_columns(const BamRun& run) {
-    const int cols = ui::screen(run.ui).cols();
-    const bool d64 = run.image.type == formats::kContainerD64;
-    const int width = d64 ? 2 * std::min<int>(run.image.tracks, kD64SeparatedTracks) +
-                                std::max(0, run.image.tracks - kD64SeparatedTracks)
-                          : run.image.tracks;
-    return std::clamp(cols - width, 0, kLabelColumns);
+    return bam_label_columns(run.image, ui::screen(run.ui).cols());
 }
 
 int track_column(const BamRun& run, int track) {
-    const int base = label_columns(run);
-    if (run.image.type == formats::kContainerD64) {
-        return track <= kD64SeparatedTracks
-                   ? base + 2 * (track - 1)
-                   : base + 2 * kD64SeparatedTracks + (track - kD64SeparatedTracks - 1);
-    }
-    return base + track - 1;
+    return bam_track_column(run.image, ui::screen(run.ui).cols(), track);
 }
 
 std::string printed(const char* pattern, int value) {
@@ -239,25 +225,7 @@ int ask_track_operation(ui::Ui& ui) {
 }
 
 void set_blocks_free_dialog(BamRun& run) {
-    ui::Ui& ui = run.ui;
-    const std::uint32_t most = max_blocks_free(run.image);
-    const int h = ui::open_window_centred(ui, " Set Blocks Free ", 36, 8, ui::kKindInfo);
-    if (h == 0) {
-        return;
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "Enter new value (0-%u)", most);
-    ui::print_text(ui, h, "\n" + centred_text(text));
-    std::uint16_t value = run.image.blocks_free;
-    ui::add_number(ui, h, 14, 3, &value, 0, static_cast<int>(std::min<std::uint32_t>(most, 65535)));
-    ui::button_row(ui, h, {"Ok", "Cancel", "Reset"}, 0);
-    const std::uint16_t answer = ui::run_dialog(ui, h);
-    ui::close_window(ui, h);
-    if (answer == 'R') {
-        formats::check_bam_counts(run.image, true, run.request.options);
-        run.changed = true;
-    } else if (is_accept(answer) && value != run.image.blocks_free) {
-        set_blocks_free(run.image, value);
+    if (editors::set_blocks_free_dialog(run.ui, run.image, run.request.options)) {
         run.changed = true;
     }
 }
@@ -413,6 +381,32 @@ Outcome handle_key(BamRun& run, std::uint16_t key) {
 }
 
 }  // namespace
+
+bool set_blocks_free_dialog(ui::Ui& ui, formats::DiskImage& image,
+                            const formats::DiskOptions& options) {
+    const std::uint32_t most = max_blocks_free(image);
+    const int h = ui::open_window_centred(ui, " Set Blocks Free ", 36, 8, ui::kKindInfo);
+    if (h == 0) {
+        return false;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "Enter new value (0-%u)", most);
+    ui::print_text(ui, h, "\n" + centred_text(text));
+    std::uint16_t value = image.blocks_free;
+    ui::add_number(ui, h, 14, 3, &value, 0, static_cast<int>(std::min<std::uint32_t>(most, 65535)));
+    ui::button_row(ui, h, {"Ok", "Cancel", "Reset"}, 0);
+    const std::uint16_t answer = ui::run_dialog(ui, h);
+    ui::close_window(ui, h);
+    if (answer == 'R') {
+        formats::check_bam_counts(image, true, options);
+        return true;
+    }
+    if (is_accept(answer) && value != image.blocks_free) {
+        set_blocks_free(image, value);
+        return true;
+    }
+    return false;
+}
 
 int bam_editor(ui::Ui& ui, BamEditorRequest& request) {
     formats::DiskImage& image = request.target.image();

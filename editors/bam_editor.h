@@ -38,6 +38,13 @@ BamView bam_view_for(const formats::DiskImage& image, int grid_rows, int sector)
 // The set that holds the sector.
 void bam_follow_cursor(BamView& view, int sector);
 
+// Where the grid goes on a screen `cols` wide: the sector label columns (up
+// to 3, fewer when the tracks need them) and each track's column; on a D64
+// tracks 1-35 are followed by a blank column.
+inline constexpr int kBamSeparatedTracks = 35;
+int bam_label_columns(const formats::DiskImage& image, int cols);
+int bam_track_column(const formats::DiskImage& image, int cols, int track);
+
 // The character of a cell (blank below a track's sector count).
 std::uint8_t bam_cell(const formats::DiskImage& image, int track, int sector,
                       std::uint8_t used_char, std::uint8_t free_char);
@@ -59,6 +66,11 @@ std::uint32_t max_blocks_free(const formats::DiskImage& image);
 // The per-track free counts rewritten to add up to the value (the directory
 // track, and D71 track 53, skipped); blocks free set; bitmaps unchanged.
 void set_blocks_free(formats::DiskImage& image, std::uint16_t value);
+
+// " Set Blocks Free " over the image's counts (Reset recounts them from the
+// bitmaps); true when they changed.
+bool set_blocks_free_dialog(ui::Ui& ui, formats::DiskImage& image,
+                            const formats::DiskOptions& options);
 
 // The editor on an open image whose BAM has been read. `start` is the
 // cursor's start. Answers 1 when the BAM was written.

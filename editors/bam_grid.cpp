@@ -151,4 +151,23 @@ void set_blocks_free(formats::DiskImage& image, std::uint16_t value) {
     image.blocks_free = value;
 }
 
+int bam_label_columns(const formats::DiskImage& image, int cols) {
+    constexpr int kLabelColumns = 3;
+    const bool d64 = image.type == formats::kContainerD64;
+    const int width = d64 ? 2 * std::min<int>(image.tracks, kBamSeparatedTracks) +
+                                std::max(0, image.tracks - kBamSeparatedTracks)
+                          : image.tracks;
+    return std::clamp(cols - width, 0, kLabelColumns);
+}
+
+int bam_track_column(const formats::DiskImage& image, int cols, int track) {
+    const int base = bam_label_columns(image, cols);
+    if (image.type == formats::kContainerD64) {
+        return track <= kBamSeparatedTracks
+                   ? base + 2 * (track - 1)
+                   : base + 2 * kBamSeparatedTracks + (track - kBamSeparatedTracks - 1);
+    }
+    return base + track - 1;
+}
+
 }  // namespace vellum::editors

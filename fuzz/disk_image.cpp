@@ -1,12 +1,14 @@
 // Detection, directory listing, chain reading, deletion, the rename and
-// type-byte walks of the file commands, the F64 report, the disk search and
-// the write journal's rollback on arbitrary bytes.
+// type-byte walks of the file commands, the F64 report, the disk search, the
+// write journal's rollback and the directory editor's load and save on
+// arbitrary bytes.
 // Input: one byte choosing the kind, one byte of flags, then 256-byte chunks laid
 // over a blank image from the directory's first block on.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "editors/directory_editor_table.h"
 #include "editors/disk_search.h"
 #include "formats/bam.h"
 #include "formats/chain_reader.h"
@@ -33,6 +35,38 @@ constexpr std::array<Kind, 7> kKinds = {{{"F.D64", 174848},
                                          {"F.D80", 533248},
                                          {"1!F", 174848},
                                          {"F.D64", 175531}}};
+
+// The directory editor's table: at most 320 rows in whole sectors; a save
+// never grows the file and leaves a directory that loads with the same rows.
+void directory_editor_round_trip(const std::vector<std::uint8_t>& bytes, const DiskImage& listed,
+                                 const DiskOptions& options) {
+    namespace ed = vellum::editors;
+    MemoryImage io(bytes, true);
+    DiskImage image = listed;
+    read_bam(io, image, options);
+    ed::DirectoryTable table;
+    if (ed::load_directory_table(io, image, table) != ed::DirectoryLoad::kLoaded) {
+        if (io.write_calls() != 0) {
+            __builtin_trap();  // a refused directory is never written
+        }
+        return;
+    }
+    if (table.rows.size() > ed::kMaxDirectoryRows || table.rows.size() % kSlotsPerSector != 0) {
+        __builtin_trap();
+    }
+    const int used = ed::rows_in_use(table.rows);
+    if (ed::save_directory_table(io, image, options, table, ed::kChangedEntries) != 0) {
+        return;
+    }
+    if (io.size() != bytes.size()) {
+        __builtin_trap();
+    }
+    ed::DirectoryTable again;
+    if (ed::load_directory_table(io, image, again) != ed::DirectoryLoad::kLoaded ||
+        ed::rows_in_use(again.rows) != used) {
+        __builtin_trap();
+    }
+}
 
 }  // namespace
 
@@ -75,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (io.write_calls() != 0) {
         __builtin_trap();  // listing must never write
     }
+    directory_editor_round_trip(bytes, image, options);
     // The F64 report over this image, with the input's head as the companion.
     if (const auto f64 = parse_f64(std::span(data, std::min(size, kF64Size)))) {
         f64_mismatches(io, image, *f64);

@@ -7,6 +7,7 @@
 #include "main/check_command.h"
 #include "main/command_line_row.h"
 #include "main/copy_command.h"
+#include "main/directory_editor_command.h"
 #include "main/disk_editor_command.h"
 #include "main/file_operations.h"
 #include "main/key_map.h"
@@ -372,6 +373,7 @@ void install_panel_operations(KeyOperations& ops, MainProgram& program) {
     install_basic_petscii_operations(ops, p);
     install_text_editor_operations(ops, p);
     install_disk_editor_operations(ops, p);
+    install_directory_editor_operations(ops, p);
 }
 
 }  // namespace vellum::main

@@ -1,0 +1,374 @@
+// The error-byte editor's run: the append question, the grid of error
+// bytes, its keys and menus, removing the block and the save question.
+#include "editors/error_editor.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "editors/bam_editor.h"
+#include "editors/disk_editor_screen.h"
+#include "editors/error_editor_block.h"
+#include "formats/container_type.h"
+#include "formats/disk_directory.h"
+#include "platform/key_codes.h"
+#include "ui/events.h"
+#include "ui/fkey_bar.h"
+#include "ui/menu.h"
+#include "ui/message_boxes.h"
+#include "ui/window.h"
+
+namespace vellum::editors {
+
+namespace pk = platform;
+namespace fm = formats;
+
+namespace {
+
+constexpr int kStatusRow = 1;
+constexpr int kTensRow = 2;
+constexpr int kOnesRow = 3;
+constexpr int kGridTop = 4;
+// Title, status, two header rows and the legend.
+constexpr int kFixedRows = 5;
+constexpr std::size_t kShownPath = 30;
+constexpr int kInfoDuration = 300;
+
+constexpr std::array<EditorKey, 5> kKeys = {{
+    {ui::kSetPlain, 3, "F3", "RemoveErrs", pk::kKeyF3, true},
+    {ui::kSetPlain, 4, "SPC", "ClearError", pk::kKeySpace, true},
+    {ui::kSetPlain, 5, "+", "IncrError#", pk::kKeyGreyPlus, true},
+    {ui::kSetPlain, 6, "-", "DecrError#", pk::kKeyGreyMinus, true},
+    {ui::kSetPlain, 10, "F10", "Quit", pk::kKeyF10, false},
+}};
+
+struct ErrorRun {
+    ui::Ui& ui;
+    EditorTarget& target;
+    fm::DiskImage& image;
+    BamCursor cursor;
+    BamView view;
+    bool changed = false;
+    bool written = false;
+    decltype(fm::DiskImage::error_map) map_as_read{};
+};
+
+std::string printed(const char* pattern, int value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, pattern, value);
+    return buffer;
+}
+
+int grid_rows(ui::Ui& ui) {
+    return std::max(1, editor_rows(ui) - kFixedRows);
+}
+
+std::size_t map_index(const ErrorRun& run) {
+    return static_cast<std::size_t>(
+        fm::block_index(run.image, run.cursor.track, run.cursor.sector));
+}
+
+std::uint8_t& current_byte(ErrorRun& run) {
+    return run.image.error_map[std::min(map_index(run), run.image.error_map.size() - 1)];
+}
+
+int label_columns(const ErrorRun& run) {
+    return bam_label_columns(run.image, ui::screen(run.ui).cols());
+}
+
+int track_column(const ErrorRun& run, int track) {
+    return bam_track_column(run.image, ui::screen(run.ui).cols(), track);
+}
+
+void draw_status(ErrorRun& run) {
+    ui::Ui& ui = run.ui;
+    const std::uint8_t label = ui::colour(ui, kEditorLabelColour);
+    const std::uint8_t value = ui::colour(ui, kEditorValueColour);
+    const int cols = ui::screen(ui).cols();
+    ui::put_string_at(ui, kStatusRow, 0, std::string(static_cast<std::size_t>(cols), ' '), label);
+    std::string path = run.target.path();
+    if (path.size() > kShownPath) {
+        path = "..." + path.substr(path.size() - (kShownPath - 3));
+    }
+    ui::put_string_at(ui, kStatusRow, 0, "File:", label);
+    ui::put_string_at(ui, kStatusRow, 6, path, value);
+    ui::put_string_at(ui, kStatusRow, 37, "Mode:", label);
+    ui::put_string_at(ui, kStatusRow, 43, run.target.read_only() ? "View" : "Edit", value);
+    ui::put_string_at(ui, kStatusRow, 48, "Err:", label);
+    ui::put_string_at(ui, kStatusRow, 53, printed("%-3d", current_byte(run)), value);
+    ui::put_string_at(ui, kStatusRow, 60, "Trk:", label);
+    ui::put_string_at(ui, kStatusRow, 65, printed("%-2d ", run.cursor.track), value);
+    ui::put_string_at(ui, kStatusRow, 69, "Sec:", label);
+    ui::put_string_at(ui, kStatusRow, 74, printed("%-2d ", run.cursor.sector), value);
+}
+
+void draw_grid(ErrorRun& run) {
+    ui::Ui& ui = run.ui;
+    const fm::DiskImage& image = run.image;
+    const std::uint8_t header = ui::colour(ui, kEditorHeaderColour);
+    const std::uint8_t data = ui::colour(ui, kEditorDataColour);
+    const std::uint8_t cursor = ui::colour(ui, kEditorCursorColour);
+    const int cols = ui::screen(ui).cols();
+    for (int t = 1; t <= image.tracks; ++t) {
+        const int col = track_column(run, t);
+        if (col >= cols) {
+            continue;
+        }
+        ui::put_string_at(ui, kTensRow, col, t < 10 ? " " : std::to_string(t / 10 % 10), header);
+        ui::put_string_at(ui, kOnesRow, col, printed("%1.1d", t % 10), header);
+    }
+    const int shown = run.view.has_sets ? run.view.set_size : bam_max_sectors(image);
+    const bool labels = label_columns(run) >= 2;
+    for (int i = 0; i < shown; ++i) {
+        const int sector = run.view.first + i;
+        const int row = kGridTop + i;
+        if (labels) {
+            ui::put_string_at(ui, row, 0, printed("%2d", sector), header);
+        }
+        for (int t = 1; t <= image.tracks; ++t) {
+            const int col = track_column(run, t);
+            if (col >= cols) {
+                continue;
+            }
+            char c = ' ';
+            if (sector < image.sectors_per_track[static_cast<std::size_t>(t)]) {
+                const auto index = static_cast<std::size_t>(fm::block_index(image, t, sector));
+                c = static_cast<char>(
+                    error_character(index < image.error_map.size() ? image.error_map[index] : 0));
+            }
+            const bool here = t == run.cursor.track && sector == run.cursor.sector;
+            ui::put_string_at(ui, row, col, std::string(1, c), here ? cursor : data);
+        }
+    }
+    const int legend_row = kGridTop + shown;
+    ui::put_string_at(ui, legend_row, 1, "(\xFA) OK (0-9,F) Bad", header);
+    if (run.view.has_sets) {
+        const int last = std::min(run.view.first + run.view.set_size, bam_max_sectors(image)) - 1;
+        char sets[32];
+        std::snprintf(sets, sizeof sets, "Sectors %2.2d to %2.2d", run.view.first, last);
+        ui::put_string_at(ui, legend_row, std::max(0, cols - 21), sets, header);
+    }
+}
+
+void build_menus(ui::MenuTable& t) {
+    ui::clear_menus(t);
+    const int topic = kBamHelpTopic;
+    ui::add_menu(t, "File", topic, 0);
+    ui::add_item(t, "^Remove error info", pk::kKeyF3, "F3", false, 0, 0, 0, topic, 0);
+    ui::add_item(t, "e^Xit", pk::kKeyF10, "F10", false, 0, 0, 0, topic, 0);
+    ui::add_menu(t, "Errors", topic, 0);
+    ui::add_item(t, "^Clear error", pk::kKeySpace, "Spacebar", false, 0, 0, 0, topic, 0);
+    for (int d = 0; d <= 9; ++d) {
+        const std::string text = "Set error 2^" + std::to_string(d);
+        ui::add_item(t, text, static_cast<std::uint16_t>('0' + d), std::to_string(d), false, 0, 0,
+                     0, topic, 0);
+    }
+    ui::add_item(t, "Set error 74(^F)", 'F', "F", false, 0, 0, 0, topic, 0);
+    ui::add_menu(t, "Misc", topic, 0);
+    ui::add_item(t, "^Help", pk::kKeyF1, "F1", false, 0, 0, 0, topic, 0);
+}
+
+void say_with_path(ErrorRun& run, const std::string& text) {
+    ui::file_message_box(run.ui, text, run.target.path());
+}
+
+// Appending is one journaled step: a failed write or check puts the old
+// size back.
+bool append_block(ErrorRun& run) {
+    const auto kept_map = run.image.error_map;
+    const bool ok =
+        append_error_block(run.target.io(), run.image) == 0 && run.target.save_changes() == 0;
+    if (!ok) {
+        run.target.abandon_changes();
+        run.image.error_map = kept_map;
+        run.image.error_bytes = false;
+        say_with_path(run, centred_text("Can't append error bytes because\nan I/O error has "
+                                        "occurred!"));
+        return false;
+    }
+    run.written = true;
+    return true;
+}
+
+bool save_block(ErrorRun& run) {
+    if (write_error_block(run.target.io(), run.image) != 0 || run.target.save_changes() != 0) {
+        run.target.abandon_changes();
+        ui::file_message_box(run.ui, write_failed_text(), run.target.path());
+        return false;
+    }
+    run.changed = false;
+    run.written = true;
+    run.map_as_read = run.image.error_map;
+    ui::info_box(run.ui, "\n" + centred_text("Error block saved."), kInfoDuration);
+    return true;
+}
+
+// F3; true when the block went and the editor ends.
+bool remove_block(ErrorRun& run) {
+    if (ask_titled(run.ui, " Remove Error Info ", "Remove error info from this file?",
+                   ui::ButtonSet::YesNo, 0) != 'Y') {
+        return false;
+    }
+    if (remove_error_block(run.target.io(), run.image) != 0 || run.target.save_changes() != 0) {
+        run.target.abandon_changes();
+        run.image.error_bytes = true;
+        say_with_path(run, centred_text("Unable to remove error bytes!"));
+        return false;
+    }
+    run.written = true;
+    run.changed = false;
+    ui::info_box(run.ui, "\n" + centred_text("Error info removed."), kInfoDuration);
+    return true;
+}
+
+bool may_leave(ErrorRun& run) {
+    if (!run.changed) {
+        return true;
+    }
+    const std::uint16_t answer =
+        ask_titled(run.ui, " Save Changes ", "Save changes made to the Error Block?",
+                   ui::ButtonSet::YesNoCancel, 0, 48);
+    if (answer == 'Y') {
+        return save_block(run);
+    }
+    if (answer == 'N') {
+        run.image.error_map = run.map_as_read;
+        return true;
+    }
+    return false;
+}
+
+void set_byte(ErrorRun& run, std::uint8_t value) {
+    std::uint8_t& byte = current_byte(run);
+    if (byte != value) {
+        byte = value;
+        run.changed = true;
+    }
+}
+
+enum class Outcome { kStay, kLeave };
+
+Outcome handle_key(ErrorRun& run, std::uint16_t key) {
+    ui::Ui& ui = run.ui;
+    const bool view = run.target.read_only();
+    switch (key) {
+        case pk::kKeyUp:
+            bam_move(run.image, run.cursor, BamMove::kUp);
+            return Outcome::kStay;
+        case pk::kKeyDown:
+            bam_move(run.image, run.cursor, BamMove::kDown);
+            return Outcome::kStay;
+        case pk::kKeyHome:
+        case pk::kKeyPgUp:
+            bam_move(run.image, run.cursor, BamMove::kFirst);
+            return Outcome::kStay;
+        case pk::kKeyEnd:
+        case pk::kKeyPgDn:
+            bam_move(run.image, run.cursor, BamMove::kLast);
+            return Outcome::kStay;
+        case pk::kKeyLeft:
+            bam_move(run.image, run.cursor, BamMove::kLeft);
+            return Outcome::kStay;
+        case pk::kKeyRight:
+            bam_move(run.image, run.cursor, BamMove::kRight);
+            return Outcome::kStay;
+        case pk::kKeyF1:
+            ui::open_help(ui);
+            return Outcome::kStay;
+        case pk::kKeyF3:
+            return !view && remove_block(run) ? Outcome::kLeave : Outcome::kStay;
+        case pk::kKeyF10:
+        case pk::kKeyEsc:
+            return may_leave(run) ? Outcome::kLeave : Outcome::kStay;
+        case pk::kEventMenuRequest: {
+            ui::MenuTable table;
+            build_menus(table);
+            const std::uint16_t chosen =
+                ui::run_menu_bar(ui, table, ui::kMenuStartClosed, 0, false);
+            return chosen != 0 ? handle_key(run, chosen) : Outcome::kStay;
+        }
+        case pk::kEventMouse:
+            if (ui.mouse.button == 1 && ui::mouse_on_function_key_bar(ui)) {
+                const std::uint16_t code = ui::function_key_bar_click(ui);
+                if (code != 0 && code != pk::kEventMouse) {
+                    return handle_key(run, code);
+                }
+            }
+            return Outcome::kStay;
+        default:
+            break;
+    }
+    if (view) {
+        return Outcome::kStay;
+    }
+    // Plain "+" and "-" act as the keypad keys.
+    const auto c = static_cast<std::uint8_t>(key & 0xFF);
+    std::uint8_t value = 0;
+    if (c == '+') {
+        set_byte(run, next_error_value(current_byte(run)));
+    } else if (c == '-') {
+        set_byte(run, previous_error_value(current_byte(run)));
+    } else if (error_value_for_key(c, value)) {
+        set_byte(run, value);
+    }
+    return Outcome::kStay;
+}
+
+}  // namespace
+
+int error_editor(ui::Ui& ui, EditorTarget& target, int start_track, int start_sector) {
+    fm::DiskImage& image = target.image();
+    if (image.header_size != 0) {
+        ui::attention_box(ui, centred_text("X64's have no error bytes to edit."));
+        return 0;
+    }
+    ui.help.topic = kBamHelpTopic;
+    ui.help.page = 0;
+    ErrorRun run{ui, target, image, BamCursor{}, BamView{}};
+    fm::read_error_map(target.io(), image);
+    if (!image.error_bytes) {
+        if (target.read_only()) {
+            ui::attention_box(ui,
+                              centred_text("Can't add error bytes. This file is write-protected."));
+            return 0;
+        }
+        if (ask_titled(ui, " Edit Error Bytes ",
+                       "File has no error bytes appended.\nAppend error byte information?",
+                       ui::ButtonSet::YesNo, 0) != 'Y') {
+            return 0;
+        }
+        if (!append_block(run)) {
+            return 0;
+        }
+    }
+    run.map_as_read = image.error_map;
+    run.cursor.track = std::clamp(start_track, 1, std::max<int>(1, image.tracks));
+    run.cursor.sector = start_sector;
+    if (run.cursor.sector >= image.sectors_per_track[static_cast<std::size_t>(run.cursor.track)]) {
+        run.cursor.sector = 0;
+    }
+    EditorKeyBar bar(ui, kKeys, target.read_only());
+    const int area = ui::paint_area(ui, 0, 0, ui::screen(ui).cols(), editor_rows(ui),
+                                    ui::colour(ui, kEditorDataColour));
+    for (;;) {
+        run.view = bam_view_for(image, grid_rows(ui), run.cursor.sector);
+        draw_editor_title(ui, "Disk Error Byte Editor");
+        draw_status(run);
+        draw_grid(run);
+        const std::uint16_t key = ui::wait_for_event(ui, -1);
+        if (key == 0) {
+            continue;
+        }
+        if (handle_key(run, key) == Outcome::kLeave) {
+            break;
+        }
+        ui.help.topic = kBamHelpTopic;
+    }
+    if (area != 0) {
+        ui::close_window(ui, area);
+    }
+    return run.written ? 1 : 0;
+}
+
+}  // namespace vellum::editors
