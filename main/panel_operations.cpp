@@ -3,11 +3,12 @@
 #include <string>
 
 #include "loader/settings_block.h"
-#include "main/check_command.h"
 #include "main/basic_petscii_operations.h"
+#include "main/check_command.h"
 #include "main/command_line_row.h"
 #include "main/copy_command.h"
 #include "main/file_operations.h"
+#include "main/file_tools_command.h"
 #include "main/key_map.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
@@ -368,6 +369,7 @@ void install_panel_operations(KeyOperations& ops, MainProgram& program) {
     install_file_operations(ops, p);
     install_viewer_operations(ops, p);
     install_basic_petscii_operations(ops, p);
+    install_file_tool_operations(ops, p);
 }
 
 }  // namespace vellum::main

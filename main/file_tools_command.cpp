@@ -1,0 +1,264 @@
+#include "main/file_tools_command.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/c64_names.h"
+#include "formats/entry_source.h"
+#include "main/key_map.h"
+#include "main/main_program.h"
+#include "main/main_screen.h"
+#include "main/panel_parts.h"
+#include "main/panel_wiring.h"
+#include "ops/check_dialog.h"
+#include "ops/check_report.h"
+#include "ops/compare_files.h"
+#include "panels/format_options.h"
+#include "panels/panel.h"
+#include "panels/panel_commands.h"
+#include "panels/tags.h"
+#include "ui/message_boxes.h"
+#include "ui/ui.h"
+
+namespace vellum::main {
+
+namespace {
+
+// Help topics of the tools, as their menu items give them.
+constexpr int kCompareHelpTopic = 50;
+
+constexpr char kTraceModule[] = "Tools";
+
+void say(panels::PanelEnv& env, const std::string& text) {
+    env.prompter.message("", {"\xF7"
+                              "C" +
+                              text});
+}
+
+bool is_file_entry(const panels::PanelEntry& e) {
+    return !panels::is_directory_entry(e) && !panels::is_parent_entry(e);
+}
+
+formats::EntryLocation location_of(const panels::Panel& panel, int number) {
+    formats::EntryLocation where;
+    const panels::PanelEntry& entry = panels::entry_at(panel, number);
+    where.directory = panel.directory;
+    where.container_file = panel.container_file;
+    where.container_type = panel.container_type;
+    where.image = panel.image;
+    where.entry = entry;
+    where.host_name = panels::is_host_panel(panel) ? panels::full_entry_name(panel, number) : "";
+    where.is_directory = panels::is_directory_entry(entry);
+    return where;
+}
+
+// The name a report shows and a namesake is matched by.
+std::string entry_name(const panels::PanelEnv& env, const panels::Panel& panel, int number) {
+    if (panels::is_host_panel(panel)) {
+        const std::string full = panels::full_entry_name(panel, number);
+        return full.substr(full.find_last_of('/') + 1);
+    }
+    return formats::name_for_display(panels::entry_at(panel, number).name_view(),
+                                     panels::c64_name_options(env.options));
+}
+
+std::string folded(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return panels::fold_upper(c); });
+    return text;
+}
+
+// The other panel's entry of the same name: exact first, then ignoring case.
+int namesake(const panels::PanelEnv& env, const panels::Panel& other, const std::string& name) {
+    int loose = 0;
+    for (int n = 1; n <= panels::entry_count(other); ++n) {
+        if (!is_file_entry(panels::entry_at(other, n))) {
+            continue;
+        }
+        const std::string candidate = entry_name(env, other, n);
+        if (candidate == name) {
+            return n;
+        }
+        if (loose == 0 && folded(candidate) == folded(name)) {
+            loose = n;
+        }
+    }
+    return loose;
+}
+
+std::vector<int> tagged_files(const panels::Panel& panel) {
+    std::vector<int> rows;
+    for (int n = 1; n <= panels::entry_count(panel); ++n) {
+        const panels::PanelEntry& e = panels::entry_at(panel, n);
+        if (e.tag == panels::kTagged && is_file_entry(e)) {
+            rows.push_back(n);
+        }
+    }
+    return rows;
+}
+
+[[maybe_unused]] void reread_both(MainProgram& program) {
+    panels::PanelEnv& env = *panel_env(program);
+    for (int side = 0; side < 2; ++side) {
+        if (panel_shown(program, side)) {
+            panels::reread_panel(env, side);
+        }
+    }
+}
+
+// Esc while a job runs asks whether to stop it.
+bool cancel_asked(MainProgram& program, panels::PanelEnv& env) {
+    if (!env.prompter.cancel_requested()) {
+        return false;
+    }
+    return ui::cancel_operation_box(*program.ui) == platform::kKeyEsc;
+}
+
+struct ToolPanels {
+    panels::PanelEnv* env = nullptr;
+    int side = 0;
+    panels::Panel* active = nullptr;
+    panels::Panel* other = nullptr;
+    bool other_shown = false;
+};
+
+// The active panel when it is shown and lists something; the help topic set.
+bool start_tool(MainProgram& program, ToolPanels& t, int help_topic, const char* trace_text) {
+    t.env = panel_env(program);
+    if (t.env == nullptr || !panel_shown(program, t.env->set.active)) {
+        return false;
+    }
+    t.side = t.env->set.active;
+    t.active = &t.env->set.panels[static_cast<std::size_t>(t.side)];
+    t.other = &t.env->set.panels[static_cast<std::size_t>(1 - t.side)];
+    t.other_shown = panel_shown(program, 1 - t.side);
+    program.ui->help = ui::HelpContext{help_topic, 0};
+    ui::trace(*program.ui, -1, trace_text, kTraceModule);
+    return panels::entry_count(*t.active) > 0;
+}
+
+// ---- Compare ---------------------------------------------------------------
+
+struct OpenedEntry {
+    formats::EntrySource source;
+    bool ok() const {
+        return source.result == formats::EntryOpen::kOk ||
+               source.result == formats::EntryOpen::kDamaged;
+    }
+};
+
+OpenedEntry open_entry(panels::PanelEnv& env, const panels::Panel& panel, int number) {
+    OpenedEntry opened;
+    opened.source = formats::open_entry_source(env.files, location_of(panel, number), env.prompter);
+    return opened;
+}
+
+ops::CompareResult compare_pair(MainProgram& program, panels::PanelEnv& env, formats::ImageIo& a,
+                                formats::ImageIo& b, const std::string& name) {
+    const std::uint64_t total = std::min(a.size(), b.size());
+    const bool show = total >= (1u << 20);
+    ops::CompareResult r = ops::compare_images(a, b, [&](std::uint64_t done, std::uint64_t all) {
+        if (show) {
+            env.prompter.progress(" Compare ", name, static_cast<int>(done >> 10),
+                                  static_cast<int>(all >> 10));
+        }
+        return cancel_asked(program, env);
+    });
+    if (show) {
+        env.prompter.progress(" Compare ", name, 1, 1);
+    }
+    return r;
+}
+
+void compare_command(MainProgram& program) {
+    ToolPanels t;
+    if (!start_tool(program, t, kCompareHelpTopic, "Compare files")) {
+        return;
+    }
+    panels::PanelEnv& env = *t.env;
+    if (!t.other_shown || panels::entry_count(*t.other) == 0) {
+        say(env, "Compare needs a file in each panel.");
+        return;
+    }
+    const std::vector<int> tagged = tagged_files(*t.active);
+    if (tagged.empty()) {
+        const int a = panels::cursor_entry(*t.active);
+        const int b = panels::cursor_entry(*t.other);
+        if (a == 0 || b == 0 || !is_file_entry(panels::entry_at(*t.active, a)) ||
+            !is_file_entry(panels::entry_at(*t.other, b))) {
+            say(env, "Put both cursors on files to compare them.");
+            return;
+        }
+        OpenedEntry left = open_entry(env, *t.active, a);
+        OpenedEntry right = open_entry(env, *t.other, b);
+        for (const OpenedEntry* e : {&left, &right}) {
+            if (!e->ok()) {
+                if (!e->source.message.empty()) {
+                    env.prompter.message("", e->source.message);
+                } else if (e->source.result != formats::EntryOpen::kCancelled) {
+                    say(env, "This entry can't be read.");
+                }
+                return;
+            }
+        }
+        const ops::CompareResult r = compare_pair(program, env, *left.source.io, *right.source.io,
+                                                  entry_name(env, *t.active, a));
+        if (!r.cancelled) {
+            env.prompter.message("", ops::compare_message(r));
+        }
+        redraw_main_screen(program);
+        return;
+    }
+    // Several: a paged report, the identical ones untagged.
+    ops::ScreenCheckPrompter report_box(*program.ui, env.prompter, " Compare ");
+    ops::ReportWriter report(report_box, false);
+    int same = 0;
+    bool stopped = false;
+    for (const int n : tagged) {
+        const std::string name = entry_name(env, *t.active, n);
+        const int m = namesake(env, *t.other, name);
+        std::string line;
+        if (m == 0) {
+            line = name + ": not in the other panel";
+        } else {
+            OpenedEntry left = open_entry(env, *t.active, n);
+            OpenedEntry right = open_entry(env, *t.other, m);
+            if (!left.ok() || !right.ok()) {
+                line = name + ": can't be read";
+            } else {
+                const ops::CompareResult r =
+                    compare_pair(program, env, *left.source.io, *right.source.io, name);
+                if (r.cancelled) {
+                    stopped = true;
+                    break;
+                }
+                line = ops::compare_report_line(name, r);
+                if (r.identical) {
+                    ++same;
+                    panels::set_tag(*t.active, n, panels::kUntagged);
+                    t.active->summary_valid = false;
+                }
+            }
+        }
+        if (!report.line(line)) {
+            stopped = true;
+            break;
+        }
+    }
+    if (!stopped) {
+        report_box.report_end(ops::report_text("%d of %d identical. Press any key.", same,
+                                               static_cast<int>(tagged.size())));
+    }
+    redraw_main_screen(program);
+}
+
+}  // namespace
+
+void install_file_tool_operations(KeyOperations& ops, MainProgram& program) {
+    MainProgram& p = program;
+    ops.compare_files = [&p](const Command&) { compare_command(p); };
+}
+
+}  // namespace vellum::main
