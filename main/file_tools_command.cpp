@@ -15,6 +15,9 @@
 #include "ops/check_dialog.h"
 #include "ops/check_report.h"
 #include "ops/compare_files.h"
+#include "ops/file_tool_dialogs.h"
+#include "ops/split_combine.h"
+#include "ops/tool_output.h"
 #include "panels/format_options.h"
 #include "panels/panel.h"
 #include "panels/panel_commands.h"
@@ -28,6 +31,8 @@ namespace {
 
 // Help topics of the tools, as their menu items give them.
 constexpr int kCompareHelpTopic = 50;
+constexpr int kCombineHelpTopic = 107;
+constexpr int kSplitHelpTopic = 108;
 
 constexpr char kTraceModule[] = "Tools";
 
@@ -99,7 +104,7 @@ std::vector<int> tagged_files(const panels::Panel& panel) {
     return rows;
 }
 
-[[maybe_unused]] void reread_both(MainProgram& program) {
+void reread_both(MainProgram& program) {
     panels::PanelEnv& env = *panel_env(program);
     for (int side = 0; side < 2; ++side) {
         if (panel_shown(program, side)) {
@@ -254,11 +259,156 @@ void compare_command(MainProgram& program) {
     redraw_main_screen(program);
 }
 
+// ---- Split and combine -------------------------------------------------------
+
+// Where the outputs of entries of this panel go: the other panel's host
+// directory when it shows one, else the directory the source lies in.
+std::string output_directory(const ToolPanels& t) {
+    const std::string other =
+        t.other_shown && panels::is_host_panel(*t.other) ? t.other->directory : std::string();
+    return ops::output_directory(other, t.active->directory);
+}
+
+// The host path an output must never replace: the file or its container.
+std::string source_path(const panels::Panel& panel, int number) {
+    return panels::is_host_panel(panel) ? panels::full_entry_name(panel, number)
+                                        : panels::join_path(panel.directory, panel.container_file);
+}
+
+// A host name for the entry's outputs.
+std::string output_base(const panels::PanelEnv& env, const panels::Panel& panel, int number) {
+    if (panels::is_host_panel(panel)) {
+        return entry_name(env, panel, number);
+    }
+    formats::C64NameOptions names = panels::c64_name_options(env.options);
+    names.long_dest_names = true;
+    names.long_file_names = true;
+    return formats::reduce_to_host_name(panels::entry_at(panel, number).name_view(), false, names);
+}
+
+bool say_open_failure(panels::PanelEnv& env, const OpenedEntry& e) {
+    if (e.ok()) {
+        return false;
+    }
+    if (!e.source.message.empty()) {
+        env.prompter.message("", e.source.message);
+    } else if (e.source.result != formats::EntryOpen::kCancelled) {
+        say(env, "This entry can't be read.");
+    }
+    return true;
+}
+
+ops::ToolProgress job_progress(MainProgram& program, panels::PanelEnv& env, const char* title,
+                               const std::string& text) {
+    return [&program, &env, title, text](std::uint64_t done, std::uint64_t total) {
+        env.prompter.progress(title, text, static_cast<int>(done >> 10),
+                              std::max(1, static_cast<int>(total >> 10)));
+        return cancel_asked(program, env);
+    };
+}
+
+void close_progress(panels::PanelEnv& env, const char* title) {
+    env.prompter.progress(title, "", 1, 1);
+}
+
+void tell_outcome(panels::PanelEnv& env, const ops::ToolOutcome& outcome, const std::string& done) {
+    switch (outcome.end) {
+        case ops::ToolEnd::kDone:
+            say(env, done);
+            break;
+        case ops::ToolEnd::kFailed:
+            env.prompter.message("", ops::output_failed_text(outcome.failed, outcome.error));
+            break;
+        case ops::ToolEnd::kCancelled:
+        case ops::ToolEnd::kRefused:
+            break;
+    }
+}
+
+void split_command(MainProgram& program) {
+    ToolPanels t;
+    if (!start_tool(program, t, kSplitHelpTopic, "Split file")) {
+        return;
+    }
+    panels::PanelEnv& env = *t.env;
+    const int n = panels::cursor_entry(*t.active);
+    if (n == 0 || !is_file_entry(panels::entry_at(*t.active, n))) {
+        say(env, "Put the cursor on the file to split.");
+        return;
+    }
+    const std::string name = entry_name(env, *t.active, n);
+    std::uint64_t part_size = ops::kSplitSizes[0].bytes;
+    if (!ops::split_dialog(*program.ui, name, part_size)) {
+        return;
+    }
+    OpenedEntry source = open_entry(env, *t.active, n);
+    if (say_open_failure(env, source)) {
+        return;
+    }
+    ops::SplitRequest request;
+    request.directory = output_directory(t);
+    request.base = output_base(env, *t.active, n);
+    request.part_size = part_size;
+    request.sources = {source_path(*t.active, n)};
+    request.progress = job_progress(program, env, " Split ", name);
+    const ops::ToolOutcome outcome = ops::split_file(*source.source.io, request, env.prompter);
+    close_progress(env, " Split ");
+    tell_outcome(
+        env, outcome,
+        std::to_string(outcome.count) + (outcome.count == 1 ? " part" : " parts") + " written.");
+    reread_both(program);
+    redraw_main_screen(program);
+}
+
+void combine_command(MainProgram& program) {
+    ToolPanels t;
+    if (!start_tool(program, t, kCombineHelpTopic, "Combine files")) {
+        return;
+    }
+    panels::PanelEnv& env = *t.env;
+    const std::vector<int> rows = tagged_files(*t.active);
+    if (rows.size() < 2) {
+        say(env, "Tag the files to combine, in their order.");
+        return;
+    }
+    formats::NameRequest request;
+    request.title = " Combine Files ";
+    request.lines = {"Combine " + std::to_string(rows.size()) + " tagged files into..."};
+    request.name = ops::combined_name(output_base(env, *t.active, rows.front()));
+    const formats::NameAnswer answer = env.prompter.ask_name(request);
+    if (answer.cancelled || answer.name.find_first_not_of(' ') == std::string::npos) {
+        return;
+    }
+    const std::string target =
+        panels::join_path(output_directory(t), ops::name_from_file(answer.name));
+    std::vector<OpenedEntry> opened;
+    std::vector<formats::ImageIo*> sources;
+    std::vector<std::string> paths;
+    opened.reserve(rows.size());
+    for (const int n : rows) {
+        opened.push_back(open_entry(env, *t.active, n));
+        if (say_open_failure(env, opened.back())) {
+            return;
+        }
+        sources.push_back(opened.back().source.io.get());
+        paths.push_back(source_path(*t.active, n));
+    }
+    const ops::ToolOutcome outcome = ops::combine_files(
+        sources, target, paths, env.prompter,
+        job_progress(program, env, " Combine ", target.substr(target.find_last_of('/') + 1)));
+    close_progress(env, " Combine ");
+    tell_outcome(env, outcome, std::to_string(outcome.count) + " files combined.");
+    reread_both(program);
+    redraw_main_screen(program);
+}
+
 }  // namespace
 
 void install_file_tool_operations(KeyOperations& ops, MainProgram& program) {
     MainProgram& p = program;
     ops.compare_files = [&p](const Command&) { compare_command(p); };
+    ops.split_files = [&p](const Command&) { split_command(p); };
+    ops.combine_files = [&p](const Command&) { combine_command(p); };
 }
 
 }  // namespace vellum::main

@@ -1,0 +1,103 @@
+#include "ops/file_tool_dialogs.h"
+
+#include <cctype>
+
+#include "ops/dialog_controls.h"
+#include "ops/split_combine.h"
+#include "platform/key_codes.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
+#include "ui/message_boxes.h"
+#include "ui/printer.h"
+#include "ui/ui.h"
+#include "ui/window.h"
+
+namespace vellum::ops {
+
+namespace {
+
+namespace pk = platform;
+
+// Runs the dialog until Ok or Cancel; true for Ok.
+bool run_ok_cancel(ui::Ui& ui, int h) {
+    uint16_t answer = ui::ask_ok_cancel(ui, h, 0);
+    while (answer != 'O' && answer != pk::kKeyEnter && answer != pk::kKeyEsc && answer != 'C') {
+        answer = ui::run_dialog(ui, h);
+    }
+    return answer != pk::kKeyEsc && answer != 'C';
+}
+
+void attention(ui::Ui& ui, const std::string& text) {
+    ui::attention_box(ui,
+                      "\xF7"
+                      "C" +
+                          text);
+}
+
+}  // namespace
+
+std::uint64_t parse_size(const std::string& text) {
+    std::uint64_t value = 0;
+    bool digits = false;
+    for (const char c : text) {
+        if (c == ' ' || c == ',') {
+            continue;
+        }
+        if (std::isdigit(static_cast<unsigned char>(c)) == 0 || value > (1ull << 40)) {
+            return 0;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        digits = true;
+    }
+    return digits ? value : 0;
+}
+
+bool split_dialog(ui::Ui& ui, const std::string& name, std::uint64_t& part_size) {
+    uint8_t choice = 0;
+    std::string custom = std::to_string(part_size);
+    for (std::size_t i = 0; i < kSplitSizes.size(); ++i) {
+        if (kSplitSizes[i].bytes == part_size) {
+            choice = static_cast<uint8_t>(i);
+        }
+    }
+    if (choice == 0 && part_size != kSplitSizes[0].bytes) {
+        choice = static_cast<uint8_t>(kSplitSizes.size());
+    }
+    for (;;) {
+        const int h = ui::open_window_centred(ui, " Split File ", 44, 12, ui::kKindInfo, true);
+        if (h == 0) {
+            return false;
+        }
+        ui::print_text(ui, h,
+                       "\xF7"
+                       "C\xF7"
+                       "B" +
+                           name +
+                           "\xF7"
+                           "B");
+        const int group = ui::new_group_number(ui);
+        for (std::size_t i = 0; i < kSplitSizes.size(); ++i) {
+            add_radio(ui, h, 3, 2 + static_cast<int>(i), group, static_cast<int>(i),
+                      kSplitSizes[i].label, &choice);
+        }
+        add_radio(ui, h, 3, 5, group, static_cast<int>(kSplitSizes.size()), "Custom size", &choice);
+        add_field(ui, h, 20, 5, 14, &custom, 14);
+        const bool ok = run_ok_cancel(ui, h);
+        ui::close_window(ui, h);
+        if (!ok) {
+            return false;
+        }
+        if (choice < kSplitSizes.size()) {
+            part_size = kSplitSizes[choice].bytes;
+            return true;
+        }
+        const std::uint64_t size = parse_size(custom);
+        if (size > 0 && size <= kMaxCustomPartSize) {
+            part_size = size;
+            return true;
+        }
+        attention(ui, "The part size must be 1 to 67,108,864 bytes.");
+    }
+}
+
+}  // namespace vellum::ops
