@@ -15,6 +15,7 @@
 #include "ops/check_dialog.h"
 #include "ops/check_report.h"
 #include "ops/compare_files.h"
+#include "ops/decode_files.h"
 #include "ops/file_tool_dialogs.h"
 #include "ops/split_combine.h"
 #include "ops/tool_output.h"
@@ -33,6 +34,7 @@ namespace {
 constexpr int kCompareHelpTopic = 50;
 constexpr int kCombineHelpTopic = 107;
 constexpr int kSplitHelpTopic = 108;
+constexpr int kDecodeHelpTopic = 106;
 
 constexpr char kTraceModule[] = "Tools";
 
@@ -402,6 +404,77 @@ void combine_command(MainProgram& program) {
     redraw_main_screen(program);
 }
 
+// The tagged files of the active panel, else the one under the cursor.
+std::vector<int> chosen_files(const panels::Panel& panel) {
+    std::vector<int> rows = tagged_files(panel);
+    const int n = panels::cursor_entry(panel);
+    if (rows.empty() && n != 0 && is_file_entry(panels::entry_at(panel, n))) {
+        rows.push_back(n);
+    }
+    return rows;
+}
+
+std::string chosen_text(const panels::PanelEnv& env, const panels::Panel& panel,
+                        const std::vector<int>& rows) {
+    if (rows.size() == 1 && panels::entry_at(panel, rows.front()).tag != panels::kTagged) {
+        return entry_name(env, panel, rows.front());
+    }
+    return std::to_string(rows.size()) + (rows.size() == 1 ? " tagged file" : " tagged files");
+}
+
+// Opens every row; false (a message shown) when one cannot be read.
+bool open_rows(panels::PanelEnv& env, const panels::Panel& panel, const std::vector<int>& rows,
+               std::vector<OpenedEntry>& opened, std::vector<formats::ImageIo*>& ios,
+               std::vector<std::string>& paths) {
+    opened.reserve(rows.size());
+    for (const int n : rows) {
+        opened.push_back(open_entry(env, panel, n));
+        if (say_open_failure(env, opened.back())) {
+            return false;
+        }
+        ios.push_back(opened.back().source.io.get());
+        paths.push_back(source_path(panel, n));
+    }
+    return true;
+}
+
+// ---- Decode UU/HQX -----------------------------------------------------------
+
+void decode_command(MainProgram& program) {
+    ToolPanels t;
+    if (!start_tool(program, t, kDecodeHelpTopic, "Decode UU/HQX")) {
+        return;
+    }
+    panels::PanelEnv& env = *t.env;
+    const std::vector<int> rows = chosen_files(*t.active);
+    if (rows.empty()) {
+        say(env, "Put the cursor on the file to decode, or tag them.");
+        return;
+    }
+    bool save_resource_fork = false;
+    if (!ops::decode_dialog(*program.ui, chosen_text(env, *t.active, rows), save_resource_fork)) {
+        return;
+    }
+    std::vector<OpenedEntry> opened;
+    std::vector<formats::ImageIo*> ios;
+    ops::DecodeRequest request;
+    if (!open_rows(env, *t.active, rows, opened, ios, request.sources)) {
+        return;
+    }
+    request.directory = output_directory(t);
+    request.save_resource_fork = save_resource_fork;
+    request.progress = job_progress(program, env, " Decode ", chosen_text(env, *t.active, rows));
+    const ops::DecodeOutcome outcome = ops::decode_files(ios, request, env.prompter);
+    close_progress(env, " Decode ");
+    if (outcome.end == ops::ToolEnd::kFailed) {
+        env.prompter.message("", ops::output_failed_text(outcome.failed, outcome.error));
+    } else if (outcome.end == ops::ToolEnd::kDone) {
+        env.prompter.message("", {ops::decoded_text(outcome.decoded)});
+    }
+    reread_both(program);
+    redraw_main_screen(program);
+}
+
 }  // namespace
 
 void install_file_tool_operations(KeyOperations& ops, MainProgram& program) {
@@ -409,6 +482,7 @@ void install_file_tool_operations(KeyOperations& ops, MainProgram& program) {
     ops.compare_files = [&p](const Command&) { compare_command(p); };
     ops.split_files = [&p](const Command&) { split_command(p); };
     ops.combine_files = [&p](const Command&) { combine_command(p); };
+    ops.decode_uu_hqx = [&p](const Command&) { decode_command(p); };
 }
 
 }  // namespace vellum::main

@@ -100,4 +100,24 @@ bool split_dialog(ui::Ui& ui, const std::string& name, std::uint64_t& part_size)
     }
 }
 
+bool decode_dialog(ui::Ui& ui, const std::string& what, bool& save_resource_fork) {
+    const int h = ui::open_window_centred(ui, " Decode UU/HQX ", 44, 8, ui::kKindInfo, true);
+    if (h == 0) {
+        return false;
+    }
+    ui::print_text(ui, h,
+                   std::string("\xF7"
+                               "C\xF7"
+                               "B") +
+                       what +
+                       "\xF7"
+                       "B");
+    uint8_t resource = save_resource_fork ? 1 : 0;
+    add_check(ui, h, 3, 2, "Save resource fork", &resource);
+    const bool ok = run_ok_cancel(ui, h);
+    ui::close_window(ui, h);
+    save_resource_fork = resource != 0;
+    return ok;
+}
+
 }  // namespace vellum::ops

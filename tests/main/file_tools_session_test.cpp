@@ -1,0 +1,205 @@
+// The file tools on the screen, each checked against the host's own tool:
+// compare against cmp, split against split, combine against cat, decode
+// against uuencode and binhex.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "session_fixture.h"
+
+namespace {
+
+using vellum::testing::read_file;
+
+bool have_tool(const char* name) {
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string shell(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        return out;
+    }
+    char chunk[4096];
+    std::size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+        out.append(chunk, n);
+    }
+    pclose(pipe);
+    return out;
+}
+
+std::string bytes_of(std::size_t size, unsigned seed) {
+    std::string b(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        b[i] = static_cast<char>((i * 7 + seed * 13 + i / 251) & 0xFF);
+    }
+    return b;
+}
+
+bool has(const std::string& text, const std::string& what) {
+    return text.find(what) != std::string::npos;
+}
+
+class FileToolsSession : public vellum::testing::SessionTest {
+  protected:
+    void put(const std::string& name, const std::string& bytes) {
+        std::ofstream(work_ + "/" + name, std::ios::binary) << bytes;
+    }
+    std::string file(const std::string& name) const { return read_file(work_ + "/" + name); }
+    bool exists(const std::string& name) const {
+        struct stat st {};
+        return ::lstat((work_ + "/" + name).c_str(), &st) == 0;
+    }
+    // The right panel into sub-directory "z" (listed first), the left active again.
+    static std::string right_into_z() { return "key Tab\nkey Down\nkey Enter\nkey Tab\n"; }
+};
+
+TEST_F(FileToolsSession, CompareOnePairAgainstCmp) {
+    put("x.bin", bytes_of(5000, 1));
+    std::string other = bytes_of(5000, 1);
+    for (const std::size_t at : {1234u, 1300u, 4999u}) {
+        other[at] = static_cast<char>(other[at] ^ 0x55);
+    }
+    put("y.bin", other);
+    // Left cursor on x.bin, right cursor on y.bin.
+    ASSERT_EQ(run("key Ctrl-Y\nkey Down\nkey Tab\nkey Down\nkey Down\nkey Tab\nkey Ctrl-F5\n"
+                  "snap differ\nkey Enter\nkey Tab\nkey Up\nkey Ctrl-F5\nsnap same\nkey Enter\n",
+                  "/q"),
+              0)
+        << err_;
+    const std::string differ = snapshot("differ");
+    if (have_tool("cmp")) {
+        // "x.bin y.bin differ: byte 1235, line 1" (cmp counts from 1).
+        const std::string said = shell("cd '" + work_ + "' && cmp x.bin y.bin");
+        EXPECT_TRUE(has(said, "byte 1235")) << said;
+        const std::string lines = shell("cd '" + work_ + "' && cmp -l x.bin y.bin | wc -l");
+        EXPECT_EQ(std::stoi(lines), 3);
+    }
+    EXPECT_TRUE(has(differ, "First difference at offset 1234 ($4D2).")) << differ;
+    EXPECT_TRUE(has(differ, "Sizes: 5,000 and 5,000 bytes.")) << differ;
+    EXPECT_TRUE(has(differ, "3 bytes differ.")) << differ;
+    const std::string same = snapshot("same");
+    EXPECT_TRUE(has(same, "The files are identical.")) << same;
+}
+
+TEST_F(FileToolsSession, CompareTaggedWithTheirNamesakes) {
+    mkdir((work_ + "/z").c_str(), 0755);
+    put("a.bin", "same");
+    put("z/a.bin", "same");
+    put("b.bin", "longer file");
+    put("z/b.bin", "longer");
+    put("c.bin", "alone");
+    ASSERT_EQ(run("key Ctrl-Y\n" + right_into_z() +
+                      "key Down\nkey Down\nkey Insert\nkey Insert\nkey Insert\nkey Ctrl-F5\n"
+                      "snap report\n"
+                      "key Enter\nsnap after\n",
+                  "/q"),
+              0)
+        << err_;
+    const std::string report = snapshot("report");
+    EXPECT_TRUE(has(report, " Compare ")) << report;
+    EXPECT_TRUE(has(report, "a.bin: identical")) << report;
+    EXPECT_TRUE(has(report, "b.bin: differs at 6 ($6), 0 of 11/6 bytes")) << report;
+    EXPECT_TRUE(has(report, "c.bin: not in the other panel")) << report;
+    EXPECT_TRUE(has(report, "1 of 3 identical.")) << report;
+    // The identical one is untagged: two tagged files are left.
+    EXPECT_TRUE(has(snapshot("after"), "16 bytes in 2 files")) << snapshot("after");
+}
+
+TEST_F(FileToolsSession, SplitLikeSplitAndCombineLikeCat) {
+    if (!have_tool("split") || !have_tool("cmp")) {
+        GTEST_SKIP() << "split or cmp is missing";
+    }
+    mkdir((work_ + "/z").c_str(), 0755);
+    put("big.bin", bytes_of(400000, 3));
+    ASSERT_EQ(run("key Ctrl-Y\n" + right_into_z() +
+                      "key Down\nkey Down\nkey Ctrl-F8\nsnap dialog\n"
+                      "key Enter\nsnap done\nkey Enter\n",
+                  "/q"),
+              0)
+        << err_;
+    EXPECT_TRUE(has(snapshot("dialog"), " Split File ")) << snapshot("dialog");
+    EXPECT_TRUE(has(snapshot("dialog"), "D64 (168,656 bytes)"));
+    EXPECT_TRUE(has(snapshot("done"), "3 parts written.")) << snapshot("done");
+    shell("cd '" + work_ +
+          "' && mkdir o && split -b 168656 -a 3 --numeric-suffixes=1 big.bin o/big.bin.");
+    for (const char* part : {"big.bin.001", "big.bin.002", "big.bin.003"}) {
+        EXPECT_EQ(shell("cd '" + work_ + "' && cmp z/" + part + " o/" + part), "") << part;
+        struct stat st {};
+        ASSERT_EQ(::stat((work_ + "/z/" + part).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
+    }
+    EXPECT_FALSE(exists("z/big.bin.004"));
+    // The parts tagged in the right panel, combined into the left panel's directory.
+    shell("rm -f '" + work_ + "/big.bin'");
+    ASSERT_EQ(
+        run("key Ctrl-Y\n" + right_into_z() +
+                "key Tab\nkey Home\nkey Down\nkey Insert\nkey Insert\nkey Insert\nkey Ctrl-F7\n"
+                "snap name\nkey Enter\nsnap done\nkey Enter\n",
+            "/q"),
+        0)
+        << err_;
+    EXPECT_TRUE(has(snapshot("name"), " Combine Files ")) << snapshot("name");
+    EXPECT_TRUE(has(snapshot("name"), "big.bin")) << snapshot("name");
+    EXPECT_TRUE(has(snapshot("done"), "3 files combined.")) << snapshot("done");
+    shell("cd '" + work_ + "' && cat o/big.bin.001 o/big.bin.002 o/big.bin.003 > o/cat.bin");
+    EXPECT_EQ(shell("cd '" + work_ + "' && cmp big.bin o/cat.bin"), "");
+}
+
+TEST_F(FileToolsSession, CombineRefusesToWriteOverAPart) {
+    put("p.001", "one");
+    put("p.002", "two");
+    // The offered name "p" replaced by the first part's own name.
+    ASSERT_EQ(run("key Ctrl-Y\nkey Down\nkey Insert\nkey Insert\nkey Ctrl-F7\nkey End\n"
+                  "type .001\nkey Enter\nsnap refused\nkey Enter\n",
+                  "/q"),
+              0)
+        << err_;
+    EXPECT_TRUE(has(snapshot("refused"), "The combined file can't be one of its parts."))
+        << snapshot("refused");
+    EXPECT_EQ(file("p.001"), "one");
+}
+
+TEST_F(FileToolsSession, DecodeWhatUuencodeAndBinhexWrote) {
+    for (const char* tool : {"uuencode", "binhex", "cmp"}) {
+        if (!have_tool(tool)) {
+            GTEST_SKIP() << tool << " is missing";
+        }
+    }
+    mkdir((work_ + "/z").c_str(), 0755);
+    mkdir((work_ + "/zz").c_str(), 0755);
+    std::ofstream(work_ + "/zz/one.prg", std::ios::binary) << bytes_of(3000, 5);
+    std::ofstream(work_ + "/zz/two.seq", std::ios::binary) << bytes_of(700, 6);
+    std::ofstream(work_ + "/zz/three", std::ios::binary) << bytes_of(12345, 7);
+    shell("cd '" + work_ +
+          "/zz' && uuencode one.prg ../../one.prg > ../a.uu && "
+          "uuencode -m two.seq -two.seq > ../b.b64 && binhex -d three > ../c.hqx && "
+          "printf 'begin 644 cut.prg\\n#86)C\\n' > ../d.uu");
+    // Listed: z, zz, then a.uu b.b64 c.hqx d.uu; the four files tagged.
+    ASSERT_EQ(run("key Ctrl-Y\n" + right_into_z() +
+                      "key Down\nkey Down\nkey Down\nkey Insert\nkey Insert\nkey Insert\n"
+                      "key Insert\nkey Alt-F10\nsnap dialog\nkey Enter\nsnap damaged\n"
+                      "key N\nsnap done\nkey Enter\n",
+                  "/q"),
+              0)
+        << err_;
+    EXPECT_TRUE(has(snapshot("dialog"), "Save resource fork")) << snapshot("dialog");
+    EXPECT_TRUE(has(snapshot("damaged"), "The decoded file \"cut.prg\" is damaged. Keep it?"))
+        << snapshot("damaged");
+    EXPECT_TRUE(has(snapshot("done"), "3 files decoded.")) << snapshot("done");
+    EXPECT_EQ(shell("cd '" + work_ + "' && cmp z/one.prg zz/one.prg"), "");
+    EXPECT_EQ(shell("cd '" + work_ + "' && cmp z/two.seq zz/two.seq"), "");
+    EXPECT_EQ(shell("cd '" + work_ + "' && cmp z/three zz/three"), "");
+    EXPECT_FALSE(exists("z/cut.prg"));
+    // Nothing written outside the target.
+    EXPECT_FALSE(exists("one.prg"));
+    EXPECT_FALSE(exists("../one.prg"));
+}
+
+}  // namespace
