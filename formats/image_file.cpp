@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <string>
 
+#include <unistd.h>
+
 #include "formats/container_type.h"
 #include "formats/disk_allocation.h"
 #include "formats/disk_messages.h"
@@ -31,6 +33,11 @@ std::size_t FileImage::write_at(std::uint64_t offset, std::span<const std::uint8
         return 0;
     }
     return table_.write_block(handle_, static_cast<std::uint32_t>(in.size()), in.data());
+}
+
+bool FileImage::flush() {
+    // Handles of the file table are host descriptors.
+    return table_.flush_file(handle_) == 0 && (!writable_ || ::fdatasync(handle_) == 0);
 }
 
 int FileImage::resize(std::uint64_t new_size) {

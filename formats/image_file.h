@@ -22,7 +22,8 @@ class FileImage final : public ImageIo {
     std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override;
     std::size_t write_at(std::uint64_t offset, std::span<const std::uint8_t> in) override;
     int resize(std::uint64_t new_size) override;
-    bool flush() override { return table_.flush_file(handle_) == 0; }
+    // Buffered write failures show here first; then the bytes go to the disk.
+    bool flush() override;
 
   private:
     files::FileTable& table_;

@@ -7,6 +7,7 @@
 #include "main/check_command.h"
 #include "main/command_line_row.h"
 #include "main/copy_command.h"
+#include "main/disk_editor_command.h"
 #include "main/file_operations.h"
 #include "main/file_tools_command.h"
 #include "main/key_map.h"
@@ -370,6 +371,7 @@ void install_panel_operations(KeyOperations& ops, MainProgram& program) {
     install_viewer_operations(ops, p);
     install_basic_petscii_operations(ops, p);
     install_file_tool_operations(ops, p);
+    install_disk_editor_operations(ops, p);
 }
 
 }  // namespace vellum::main

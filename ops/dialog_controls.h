@@ -6,24 +6,18 @@
 #include <string_view>
 #include <vector>
 
-namespace vellum::ui {
-struct Ui;
-}
+#include "ui/dialog_builders.h"
 
 namespace vellum::ops {
 
 // The lines as one text for the printer, a line break between them.
 std::string joined_lines(const std::vector<std::string>& lines);
 
-void print_at(ui::Ui& ui, int handle, int col, int row, std::string_view text);
-// A text field `width` columns wide holding up to `length` - 1 characters.
-void add_field(ui::Ui& ui, int handle, int x, int y, int width, std::string* text, int length);
-// A decimal field `width` cells wide, kept within low..high.
-void add_number(ui::Ui& ui, int handle, int x, int y, std::uint16_t* value, int low, int high,
-                int width = 5);
-void add_check(ui::Ui& ui, int handle, int x, int y, std::string_view label, std::uint8_t* value);
-// One button of radio group `group`; choosing it stores `index` in `value`.
-void add_radio(ui::Ui& ui, int handle, int x, int y, int group, int index, std::string_view label,
-               std::uint8_t* value, std::uint16_t hotkey = 0);
+// The builders live with the dialog engine; the operations use them by name.
+using ui::add_check;
+using ui::add_field;
+using ui::add_number;
+using ui::add_radio;
+using ui::print_at;
 
 }  // namespace vellum::ops

@@ -1,0 +1,469 @@
+// The BAM editor's screen, keys, dialogs and leaving.
+#include "editors/bam_editor.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "editors/disk_editor_screen.h"
+#include "formats/bam.h"
+#include "formats/container_type.h"
+#include "loader/option_index.h"
+#include "platform/key_codes.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
+#include "ui/dialog_builders.h"
+#include "ui/events.h"
+#include "ui/fkey_bar.h"
+#include "ui/menu.h"
+#include "ui/message_boxes.h"
+#include "ui/printer.h"
+#include "ui/window.h"
+
+namespace vellum::editors {
+
+namespace pk = platform;
+
+namespace {
+
+constexpr int kStatusRow = 1;
+constexpr int kTensRow = 2;
+constexpr int kOnesRow = 3;
+constexpr int kGridTop = 4;
+// Title, status, two header rows and the legend.
+constexpr int kFixedRows = 5;
+constexpr int kLabelColumns = 3;
+constexpr int kD64SeparatedTracks = 35;
+constexpr std::size_t kShownPath = 30;
+constexpr uint16_t kPlainPlus = '+';
+constexpr uint16_t kPlainMinus = '-';
+
+constexpr std::array<EditorKey, 7> kKeys = {{
+    {ui::kSetPlain, 2, "F2", "BlockFree", pk::kKeyF2, true},
+    {ui::kSetPlain, 3, "F3", "ChangTrack", pk::kKeyF3, true},
+    {ui::kSetPlain, 4, "Spc", "Toggle", pk::kKeySpace, true},
+    {ui::kSetPlain, 5, "+", "Set Bit", pk::kKeyGreyPlus, true},
+    {ui::kSetPlain, 6, "F6", "ChangeMap", pk::kKeyF6, false},
+    {ui::kSetPlain, 7, "-", "Clear Bit", pk::kKeyGreyMinus, true},
+    {ui::kSetPlain, 10, "F10", "Quit", pk::kKeyF10, false},
+}};
+
+struct BamRun {
+    ui::Ui& ui;
+    BamEditorRequest& request;
+    formats::DiskImage& image;
+    BamCursor cursor;
+    BamView view;
+    bool changed = false;
+    bool written = false;
+    // The map as read, for No at the save question.
+    decltype(formats::DiskImage::bam) bam_as_read{};
+    std::uint16_t free_as_read = 0;
+};
+
+std::uint8_t used_char(ui::Ui& ui) {
+    return kBamUsedCharacters[ui.options[loader::Option::BamUsedCharacter]];
+}
+std::uint8_t free_char(ui::Ui& ui) {
+    return kBamFreeCharacters[ui.options[loader::Option::BamFreeCharacter]];
+}
+
+int grid_rows(ui::Ui& ui) {
+    return std::max(1, editor_rows(ui) - kFixedRows);
+}
+
+// Column of a track's cell; the label columns go when the screen is too narrow.
+int label_columns(const BamRun& run) {
+    const int cols = ui::screen(run.ui).cols();
+    const bool d64 = run.image.type == formats::kContainerD64;
+    const int width = d64 ? 2 * std::min<int>(run.image.tracks, kD64SeparatedTracks) +
+                                std::max(0, run.image.tracks - kD64SeparatedTracks)
+                          : run.image.tracks;
+    return std::clamp(cols - width, 0, kLabelColumns);
+}
+
+int track_column(const BamRun& run, int track) {
+    const int base = label_columns(run);
+    if (run.image.type == formats::kContainerD64) {
+        return track <= kD64SeparatedTracks
+                   ? base + 2 * (track - 1)
+                   : base + 2 * kD64SeparatedTracks + (track - kD64SeparatedTracks - 1);
+    }
+    return base + track - 1;
+}
+
+std::string printed(const char* pattern, int value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, pattern, value);
+    return buffer;
+}
+
+void draw_status(BamRun& run) {
+    ui::Ui& ui = run.ui;
+    const std::uint8_t label = ui::colour(ui, kEditorLabelColour);
+    const std::uint8_t value = ui::colour(ui, kEditorValueColour);
+    const int cols = ui::screen(ui).cols();
+    ui::put_string_at(ui, kStatusRow, 0, std::string(static_cast<std::size_t>(cols), ' '), label);
+    std::string path = run.request.target.path();
+    if (path.size() > kShownPath) {
+        path = "..." + path.substr(path.size() - (kShownPath - 3));
+    }
+    ui::put_string_at(ui, kStatusRow, 0, "File:", label);
+    ui::put_string_at(ui, kStatusRow, 6, path, value);
+    ui::put_string_at(ui, kStatusRow, 37, "Mode:", label);
+    ui::put_string_at(ui, kStatusRow, 43, run.request.target.read_only() ? "View" : "Edit", value);
+    ui::put_string_at(ui, kStatusRow, 48, "Free:", label);
+    ui::put_string_at(ui, kStatusRow, 54, printed("%-5u", run.image.blocks_free), value);
+    ui::put_string_at(ui, kStatusRow, 60, "Trk:", label);
+    ui::put_string_at(ui, kStatusRow, 65, printed("%-2d ", run.cursor.track), value);
+    ui::put_string_at(ui, kStatusRow, 69, "Sec:", label);
+    ui::put_string_at(ui, kStatusRow, 74, printed("%-2d ", run.cursor.sector), value);
+}
+
+void draw_grid(BamRun& run) {
+    ui::Ui& ui = run.ui;
+    const formats::DiskImage& image = run.image;
+    const std::uint8_t header = ui::colour(ui, kEditorHeaderColour);
+    const std::uint8_t data = ui::colour(ui, kEditorDataColour);
+    const std::uint8_t cursor = ui::colour(ui, kEditorCursorColour);
+    const int cols = ui::screen(ui).cols();
+    const std::string blank(static_cast<std::size_t>(cols), ' ');
+    for (int r = kTensRow; r < editor_rows(ui); ++r) {
+        ui::put_string_at(ui, r, 0, blank, data);
+    }
+    const std::uint8_t used = used_char(ui);
+    const std::uint8_t free = free_char(ui);
+    for (int t = 1; t <= image.tracks; ++t) {
+        const int col = track_column(run, t);
+        if (col >= cols) {
+            continue;
+        }
+        const std::string tens = t < 10 ? " " : std::to_string(t / 10 % 10);
+        ui::put_string_at(ui, kTensRow, col, tens, header);
+        ui::put_string_at(ui, kOnesRow, col, printed("%1.1d", t % 10), header);
+    }
+    const int shown = run.view.has_sets ? run.view.set_size : bam_max_sectors(image);
+    const bool labels = label_columns(run) >= 2;
+    for (int i = 0; i < shown; ++i) {
+        const int sector = run.view.first + i;
+        const int row = kGridTop + i;
+        if (labels) {
+            ui::put_string_at(ui, row, 0, printed("%2d", sector), header);
+        }
+        for (int t = 1; t <= image.tracks; ++t) {
+            const int col = track_column(run, t);
+            if (col >= cols) {
+                continue;
+            }
+            const bool here = t == run.cursor.track && sector == run.cursor.sector;
+            const char c = static_cast<char>(bam_cell(image, t, sector, used, free));
+            ui::put_string_at(ui, row, col, std::string(1, c), here ? cursor : data);
+        }
+    }
+    std::string legend = "(";
+    legend += static_cast<char>(free);
+    legend += ")-Free (";
+    legend += static_cast<char>(used);
+    legend += ")-Used";
+    if (image.type == formats::kContainerD81) {
+        legend += " (\xB0)-Inaccessible";
+        if (image.partition_depth > 0) {
+            legend += "  In Sub-Directory";
+        }
+    }
+    const int legend_row = kGridTop + shown;
+    ui::put_string_at(ui, legend_row, 1, legend, header);
+    if (run.view.has_sets) {
+        const int last = std::min(run.view.first + run.view.set_size, bam_max_sectors(image)) - 1;
+        char sets[32];
+        std::snprintf(sets, sizeof sets, "Sectors %2.2d to %2.2d", run.view.first, last);
+        ui::put_string_at(ui, legend_row, std::max(0, cols - 21), sets, header);
+    }
+}
+
+void draw_screen(BamRun& run) {
+    draw_editor_title(run.ui, "Disk BAM Editor");
+    draw_status(run);
+    draw_grid(run);
+}
+
+void build_menus(ui::MenuTable& t) {
+    ui::clear_menus(t);
+    const int topic = kBamHelpTopic;
+    ui::add_menu(t, "File", topic, 0);
+    ui::add_item(t, "e^Xit", pk::kKeyF10, "F10", false, 0, 0, 0, topic, 0);
+    ui::add_menu(t, "Bam", topic, 0);
+    ui::add_item(t, "^Clear bit", pk::kKeyGreyMinus, "Keypad -", false, 0, 0, 0, topic, 0);
+    ui::add_item(t, "^Set bit", pk::kKeyGreyPlus, "Keypad +", false, 0, 0, 0, topic, 0);
+    ui::add_item(t, "^Toggle bit", pk::kKeySpace, "Spacebar", false, 0, 0, 0, topic, 0);
+    ui::add_item(t, "s^Et/toggle track", pk::kKeyF3, "F3", false, 0, 0, 0, topic, 0);
+    ui::add_item(t, "set ^Blocks free", pk::kKeyF2, "F2", false, 0, 0, 0, topic, 0);
+    ui::add_menu(t, "Misc", topic, 0);
+    ui::add_item(t, "^Change display set", pk::kKeyF6, "F6", false, 0, 0, 0, topic, 0);
+    ui::add_item(t, "^Help", pk::kKeyF1, "", false, 0, 0, 0, topic, 0);
+}
+
+bool is_accept(std::uint16_t key) {
+    return key == 'O' || key == pk::kKeyEnter;
+}
+
+// " Change Track ": 1 to 3, or 0.
+int ask_track_operation(ui::Ui& ui) {
+    const int h = ui::open_window_centred(ui, " Change Track ", 34, 9, ui::kKindInfo);
+    if (h == 0) {
+        return 0;
+    }
+    ui::print_text(ui, h, "\n" + centred_text("Select track operation..."));
+    static constexpr std::array<const char*, 3> kEntries = {"Set all on ", "Clear all  ",
+                                                            "Toggle bits"};
+    std::uint8_t chosen = 0;
+    const int group = ui::new_group_number(ui);
+    for (int i = 0; i < 3; ++i) {
+        char label[32];
+        std::snprintf(label, sizeof label, "%d -  %s", i + 1,
+                      kEntries[static_cast<std::size_t>(i)]);
+        ui::add_radio(ui, h, 7, 3 + i, group, i, label, &chosen,
+                      static_cast<std::uint16_t>('1' + i));
+    }
+    ui::window_of(ui, h)->dialog.hot_keys_answer = true;
+    std::uint16_t answer = ui::ask_ok_cancel(ui, h, 0);
+    while (!is_accept(answer) && answer != pk::kKeyEsc && !(answer >= '1' && answer <= '3')) {
+        answer = ui::run_dialog(ui, h);
+    }
+    ui::close_window(ui, h);
+    if (answer == pk::kKeyEsc) {
+        return 0;
+    }
+    return answer >= '1' && answer <= '3' ? answer - '0' : chosen + 1;
+}
+
+void set_blocks_free_dialog(BamRun& run) {
+    ui::Ui& ui = run.ui;
+    const std::uint32_t most = max_blocks_free(run.image);
+    const int h = ui::open_window_centred(ui, " Set Blocks Free ", 36, 8, ui::kKindInfo);
+    if (h == 0) {
+        return;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "Enter new value (0-%u)", most);
+    ui::print_text(ui, h, "\n" + centred_text(text));
+    std::uint16_t value = run.image.blocks_free;
+    ui::add_number(ui, h, 14, 3, &value, 0, static_cast<int>(std::min<std::uint32_t>(most, 65535)));
+    ui::button_row(ui, h, {"Ok", "Cancel", "Reset"}, 0);
+    const std::uint16_t answer = ui::run_dialog(ui, h);
+    ui::close_window(ui, h);
+    if (answer == 'R') {
+        formats::check_bam_counts(run.image, true, run.request.options);
+        run.changed = true;
+    } else if (is_accept(answer) && value != run.image.blocks_free) {
+        set_blocks_free(run.image, value);
+        run.changed = true;
+    }
+}
+
+void display_set_dialog(BamRun& run) {
+    ui::Ui& ui = run.ui;
+    std::uint8_t used = ui.options[loader::Option::BamUsedCharacter];
+    std::uint8_t free = ui.options[loader::Option::BamFreeCharacter];
+    const int h = ui::open_window_centred(ui, " Choose BAM Display Set ", 34, 13, ui::kKindInfo);
+    if (h == 0) {
+        return;
+    }
+    const std::string heading =
+        std::string("\n      ") + formats::kMarkup + "BUsed        Free" + formats::kMarkup + "B";
+    ui::print_text(ui, h, heading);
+    const int used_group = ui::new_group_number(ui);
+    for (std::size_t i = 0; i < kBamUsedCharacters.size(); ++i) {
+        const std::string label =
+            std::string("\"") + static_cast<char>(kBamUsedCharacters[i]) + "\"";
+        ui::add_radio(ui, h, 6, 3 + static_cast<int>(i), used_group, static_cast<int>(i), label,
+                      &used);
+    }
+    const int free_group = ui::new_group_number(ui);
+    for (std::size_t i = 0; i < kBamFreeCharacters.size(); ++i) {
+        const std::string label =
+            std::string("\"") + static_cast<char>(kBamFreeCharacters[i]) + "\"";
+        ui::add_radio(ui, h, 19, 3 + static_cast<int>(i), free_group, static_cast<int>(i), label,
+                      &free);
+    }
+    const std::uint16_t answer = ui::ask_ok_cancel(ui, h, 0);
+    ui::close_window(ui, h);
+    if (is_accept(answer)) {
+        ui.options[loader::Option::BamUsedCharacter] = used;
+        ui.options[loader::Option::BamFreeCharacter] = free;
+    }
+}
+
+// Writes the map through the journal; the failure message leaves the
+// editor open with its changes.
+bool save_bam(BamRun& run) {
+    EditorTarget& target = run.request.target;
+    if (formats::write_bam(target.io(), run.image, run.request.options) != 0) {
+        target.abandon_changes();
+        ui::file_message_box(run.ui, write_failed_text(), target.path());
+        return false;
+    }
+    if (target.save_changes() != 0) {
+        ui::file_message_box(run.ui, write_failed_text(), target.path());
+        return false;
+    }
+    run.written = true;
+    return true;
+}
+
+// True when the editor may leave.
+bool may_leave(BamRun& run) {
+    if (!run.changed) {
+        return true;
+    }
+    const std::uint16_t answer = ask_titled(
+        run.ui, " Save Changes ", "Save changes made to the BAM?", ui::ButtonSet::YesNoCancel, 0);
+    if (answer == 'Y') {
+        return save_bam(run);
+    }
+    if (answer == 'N') {
+        run.image.bam = run.bam_as_read;
+        run.image.blocks_free = run.free_as_read;
+        return true;
+    }
+    return false;
+}
+
+enum class Outcome { kStay, kLeave };
+
+Outcome handle_key(BamRun& run, std::uint16_t key) {
+    ui::Ui& ui = run.ui;
+    formats::DiskImage& image = run.image;
+    const bool view = run.request.target.read_only();
+    const formats::DiskOptions& options = run.request.options;
+    switch (key) {
+        case pk::kKeyUp:
+            bam_move(image, run.cursor, BamMove::kUp);
+            break;
+        case pk::kKeyDown:
+            bam_move(image, run.cursor, BamMove::kDown);
+            break;
+        case pk::kKeyHome:
+        case pk::kKeyPgUp:
+            bam_move(image, run.cursor, BamMove::kFirst);
+            break;
+        case pk::kKeyEnd:
+        case pk::kKeyPgDn:
+            bam_move(image, run.cursor, BamMove::kLast);
+            break;
+        case pk::kKeyLeft:
+            bam_move(image, run.cursor, BamMove::kLeft);
+            break;
+        case pk::kKeyRight:
+            bam_move(image, run.cursor, BamMove::kRight);
+            break;
+        case pk::kKeyGreyPlus:
+        case kPlainPlus:
+        case pk::kKeyGreyMinus:
+        case kPlainMinus:
+        case pk::kKeySpace:
+            if (!view) {
+                if (key == pk::kKeySpace) {
+                    formats::toggle_block(image, options, run.cursor.track, run.cursor.sector);
+                } else if (key == pk::kKeyGreyPlus || key == kPlainPlus) {
+                    formats::allocate_block(image, options, run.cursor.track, run.cursor.sector);
+                } else {
+                    formats::free_block(image, options, run.cursor.track, run.cursor.sector);
+                }
+                run.changed = true;
+            }
+            break;
+        case pk::kKeyF3:
+            if (!view) {
+                const int operation = ask_track_operation(ui);
+                if (operation != 0) {
+                    bam_track_operation(image, options, run.cursor.track, run.view, operation);
+                    run.changed = true;
+                }
+            }
+            break;
+        case pk::kKeyF2:
+            if (!view) {
+                set_blocks_free_dialog(run);
+            }
+            break;
+        case pk::kKeyF6:
+            display_set_dialog(run);
+            break;
+        case pk::kKeyF1:
+            ui::open_help(ui);
+            break;
+        case pk::kKeyF10:
+        case pk::kKeyEsc:
+            if (may_leave(run)) {
+                return Outcome::kLeave;
+            }
+            break;
+        case pk::kEventMenuRequest: {
+            ui::MenuTable table;
+            build_menus(table);
+            const std::uint16_t chosen =
+                ui::run_menu_bar(ui, table, ui::kMenuStartClosed, 0, false);
+            if (chosen != 0) {
+                return handle_key(run, chosen);
+            }
+            break;
+        }
+        case pk::kEventMouse:
+            if (ui.mouse.button == 1 && ui::mouse_on_function_key_bar(ui)) {
+                const std::uint16_t code = ui::function_key_bar_click(ui);
+                if (code != 0 && code != pk::kEventMouse) {
+                    return handle_key(run, code);
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    return Outcome::kStay;
+}
+
+}  // namespace
+
+int bam_editor(ui::Ui& ui, BamEditorRequest& request) {
+    formats::DiskImage& image = request.target.image();
+    ui.help.topic = kBamHelpTopic;
+    ui.help.page = 0;
+    // An index past its list starts at the first character.
+    if (ui.options[loader::Option::BamUsedCharacter] >= kBamUsedCharacters.size()) {
+        ui.options[loader::Option::BamUsedCharacter] = 0;
+    }
+    if (ui.options[loader::Option::BamFreeCharacter] >= kBamFreeCharacters.size()) {
+        ui.options[loader::Option::BamFreeCharacter] = 0;
+    }
+    EditorKeyBar bar(ui, kKeys, request.target.read_only());
+    BamRun run{ui, request, image, BamCursor{}, BamView{}};
+    run.bam_as_read = image.bam;
+    run.free_as_read = image.blocks_free;
+    run.cursor.track = std::clamp(request.start_track, 1, std::max<int>(1, image.tracks));
+    run.cursor.sector = request.start_sector;
+    if (run.cursor.sector >= image.sectors_per_track[static_cast<std::size_t>(run.cursor.track)]) {
+        run.cursor.sector = 0;
+    }
+    const int area = ui::paint_area(ui, 0, 0, ui::screen(ui).cols(), editor_rows(ui),
+                                    ui::colour(ui, kEditorDataColour));
+    for (;;) {
+        run.view = bam_view_for(image, grid_rows(ui), run.cursor.sector);
+        draw_screen(run);
+        const std::uint16_t key = ui::wait_for_event(ui, -1);
+        if (key == 0) {
+            continue;
+        }
+        if (handle_key(run, key) == Outcome::kLeave) {
+            break;
+        }
+        ui.help.topic = kBamHelpTopic;
+    }
+    if (area != 0) {
+        ui::close_window(ui, area);
+    }
+    return run.written ? 1 : 0;
+}
+
+}  // namespace vellum::editors

@@ -1,0 +1,74 @@
+#pragma once
+// The BAM editor: the block allocation map of a D64, D71 or D81 as a grid of
+// tracks (columns) and sectors (rows), with the bit, track and blocks-free
+// commands. The grid rules are plain functions; bam_editor runs the screen.
+#include <array>
+#include <cstdint>
+
+#include "editors/editor_target.h"
+#include "formats/disk_image.h"
+#include "formats/disk_options.h"
+#include "formats/prompter.h"
+
+namespace vellum::ui {
+struct Ui;
+}
+
+namespace vellum::editors {
+
+inline constexpr int kBamHelpTopic = 40;
+
+// The display characters of options 98 (used) and 99 (free).
+inline constexpr std::array<std::uint8_t, 6> kBamUsedCharacters = {'*', '+', 0xFE, 0x04, 'O', 'X'};
+inline constexpr std::array<std::uint8_t, 5> kBamFreeCharacters = {0xFA, 0xF9, '-', '.', ' '};
+inline constexpr std::uint8_t kBamOutsidePartition = 0xB0;
+
+// The rows of sectors the grid shows at once and which of them now.
+struct BamView {
+    int set_size = 21;  // sectors per display set
+    int first = 0;      // first sector of the shown set
+    bool has_sets = false;
+};
+
+// The sectors of the largest track.
+int bam_max_sectors(const formats::DiskImage& image);
+// Display sets when the grid rows cannot hold every sector; a D81 splits in
+// halves of 20 when 20 rows fit.
+BamView bam_view_for(const formats::DiskImage& image, int grid_rows, int sector);
+// The set that holds the sector.
+void bam_follow_cursor(BamView& view, int sector);
+
+// The character of a cell (blank below a track's sector count).
+std::uint8_t bam_cell(const formats::DiskImage& image, int track, int sector,
+                      std::uint8_t used_char, std::uint8_t free_char);
+bool bam_track_accessible(const formats::DiskImage& image, int track);
+
+struct BamCursor {
+    int track = 18;
+    int sector = 0;
+};
+enum class BamMove { kUp, kDown, kFirst, kLast, kLeft, kRight };
+void bam_move(const formats::DiskImage& image, BamCursor& cursor, BamMove move);
+
+// " Change Track " entries: 1 set all on, 2 clear all, 3 toggle.
+void bam_track_operation(formats::DiskImage& image, const formats::DiskOptions& options, int track,
+                         const BamView& view, int operation);
+
+// The dialog's maximum: (tracks - 1) x 255, on a D71 (tracks - 2) x 255.
+std::uint32_t max_blocks_free(const formats::DiskImage& image);
+// The per-track free counts rewritten to add up to the value (the directory
+// track, and D71 track 53, skipped); blocks free set; bitmaps unchanged.
+void set_blocks_free(formats::DiskImage& image, std::uint16_t value);
+
+// The editor on an open image whose BAM has been read. `start` is the
+// cursor's start. Answers 1 when the BAM was written.
+struct BamEditorRequest {
+    EditorTarget& target;
+    formats::DiskOptions options;
+    formats::Prompter& prompter;
+    int start_track = 0;
+    int start_sector = 0;
+};
+int bam_editor(ui::Ui& ui, BamEditorRequest& request);
+
+}  // namespace vellum::editors

@@ -1,0 +1,68 @@
+#pragma once
+// What the BAM and sector editors share on the screen: the function-key bar
+// they show while they run (put back as it was afterwards), their questions,
+// and the colours of their full-screen layout.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ui/message_boxes.h"
+#include "ui/ui.h"
+
+namespace vellum::editors {
+
+// Colours shared with the hex editor's full screen.
+inline constexpr int kEditorTitleColour = 41;
+inline constexpr int kEditorLabelColour = 42;
+inline constexpr int kEditorValueColour = 43;
+inline constexpr int kEditorHeaderColour = 44;
+inline constexpr int kEditorDataColour = 45;
+inline constexpr int kEditorTagColour = 46;
+inline constexpr int kEditorCursorColour = 47;
+
+struct EditorKey {
+    int set;  // ui::kSetPlain, kSetAlt ...
+    int key;  // 1 to 12
+    const char* name;
+    const char* label;
+    std::uint16_t code;
+    bool edits;  // left out in view mode
+};
+
+// "÷C" and the text.
+std::string centred_text(std::string_view text);
+
+// Shows the bar (option 28 on) for the editor's life with its keys; the bar,
+// the option and the key table come back when it goes.
+class EditorKeyBar {
+  public:
+    EditorKeyBar(ui::Ui& ui, std::span<const EditorKey> keys, bool view_only);
+    ~EditorKeyBar();
+    EditorKeyBar(const EditorKeyBar&) = delete;
+    EditorKeyBar& operator=(const EditorKeyBar&) = delete;
+    // Defines the keys again (after another editor changed them) and draws.
+    void redefine();
+
+  private:
+    ui::Ui& ui_;
+    std::span<const EditorKey> keys_;
+    bool view_only_;
+    std::array<std::array<ui::FunctionKey, ui::kFkeysPerSet>, ui::kFkeySets> saved_keys_;
+    std::uint8_t saved_option_;
+    bool opened_;
+};
+
+// A titled question box: a line feed, the centred text, the buttons. Answers
+// 'Y', 'N' or Esc.
+std::uint16_t ask_titled(ui::Ui& ui, std::string_view title, std::string_view text,
+                         ui::ButtonSet buttons, int default_button = 0, int width = 44);
+
+// Clears the rows above the bar and draws the title row: 0xFE at the left, the
+// centred title.
+void draw_editor_title(ui::Ui& ui, std::string_view title);
+// Rows above the function-key bar.
+int editor_rows(ui::Ui& ui);
+
+}  // namespace vellum::editors

@@ -1,0 +1,987 @@
+// The sector editor's screen, keys and dialogs.
+#include "editors/sector_editor.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "editors/bam_editor.h"
+#include "editors/disk_editor_screen.h"
+#include "formats/bam.h"
+#include "formats/c64_names.h"
+#include "formats/container_type.h"
+#include "loader/option_index.h"
+#include "platform/key_codes.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
+#include "ui/dialog_builders.h"
+#include "ui/events.h"
+#include "ui/fkey_bar.h"
+#include "ui/menu.h"
+#include "ui/message_boxes.h"
+#include "ui/printer.h"
+#include "ui/screen_services.h"
+#include "ui/window.h"
+
+namespace vellum::editors {
+
+namespace pk = platform;
+
+namespace {
+
+constexpr int kFileRow = 1;
+constexpr int kPlaceRow = 2;
+constexpr int kClipRow = 3;
+constexpr int kHeaderRow = 4;
+constexpr int kFirstDataRow = 5;
+constexpr int kHexColumn = 4;
+constexpr int kCharColumn = 53;
+constexpr int kF64Column = 71;
+constexpr int kRowBytes = 16;
+constexpr int kInfoDuration = 500;
+constexpr std::size_t kShownPath = 40;
+constexpr std::uint16_t kCodeToggleCase = pk::kEventAltShift;
+
+constexpr std::array<EditorKey, 22> kKeys = {{
+    {ui::kSetPlain, 1, "F1", "Help", pk::kKeyF1, false},
+    {ui::kSetPlain, 2, "F2", "Alpha Edit", pk::kKeyF2, true},
+    {ui::kSetPlain, 3, "F3", "HEX Edit", pk::kKeyF3, true},
+    {ui::kSetPlain, 4, "F4", "Save..", pk::kKeyF4, true},
+    {ui::kSetPlain, 5, "F5", "Find Alpha", pk::kKeyF5, false},
+    {ui::kSetPlain, 6, "F6", "Find HEX", pk::kKeyF6, false},
+    {ui::kSetPlain, 7, "F7", "NextSector", pk::kKeyF7, false},
+    {ui::kSetPlain, 8, "F8", "PrevSector", pk::kKeyF8, false},
+    {ui::kSetPlain, 9, "F9", "Goto..", pk::kKeyF9, false},
+    {ui::kSetPlain, 10, "F10", "Exit", pk::kKeyF10, false},
+    {ui::kSetPlain, 11, "F11", "Copy", pk::kKeyF11, false},
+    {ui::kSetPlain, 12, "F12", "Paste", pk::kKeyF12, true},
+    {ui::kSetAlt, 1, "F1", "FlipAlloc", pk::kKeyAltF1, true},
+    {ui::kSetAlt, 2, "B", "BAM Edit", pk::kKeyAltB, false},
+    {ui::kSetAlt, 3, "E", "ErrorEdit", pk::kKeyAltE, false},
+    {ui::kSetAlt, 4, "V", "PasteClip", pk::kKeyAltV, true},
+    {ui::kSetAlt, 5, "F5", "FindNewAlp", pk::kKeyAltF5, false},
+    {ui::kSetAlt, 6, "F6", "FindNewHex", pk::kKeyAltF6, false},
+    {ui::kSetAlt, 7, "F7", "TraceChain", pk::kKeyAltF7, false},
+    {ui::kSetAlt, 8, "T", "Tag On/Off", pk::kKeyAltT, false},
+    {ui::kSetAlt, 9, "Z", "ClearClip", pk::kKeyAltZ, false},
+    {ui::kSetAlt, 10, "R", "Reload", pk::kKeyAltR, false},
+}};
+constexpr EditorKey kCopyKey = {ui::kSetAlt, 11, "C", "Copy2Clip", pk::kKeyAltC, false};
+
+struct SectorRun {
+    ui::Ui& ui;
+    SectorEditorRequest& request;
+    SectorSession s;
+    EditorKeyBar* bar = nullptr;
+    std::optional<F64Data> f64{};
+    bool written = false;
+    // Search state of this run.
+    bool searching = false;
+    bool ascii_case_sensitive = false;
+    DiskSearchPosition search_from{};
+    DiskPattern pattern{};
+    DiskPatternKind pattern_kind = DiskPatternKind::kAscii;
+    std::uint16_t previous_key = 0;
+};
+
+std::string printed(const char* pattern, unsigned value) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, pattern, value);
+    return buffer;
+}
+
+void say(ui::Ui& ui, const std::string& first, const std::string& second = {}) {
+    ui::attention_box(ui, centred_text(first) + (second.empty() ? "" : "\n" + second));
+}
+
+void info(ui::Ui& ui, const std::string& text) {
+    ui::info_box(ui, "\n" + centred_text(text), kInfoDuration);
+}
+
+bool poll_escape(ui::Ui& ui) {
+    const std::uint16_t key = ui::key_available(ui);
+    if (key == 0) {
+        return false;
+    }
+    ui::read_key(ui);
+    return key == pk::kKeyEsc;
+}
+
+formats::DiskImage& image_of(SectorRun& run) {
+    return run.request.target.image();
+}
+
+// ---- Drawing ----------------------------------------------------------------
+
+void draw_status(SectorRun& run) {
+    ui::Ui& ui = run.ui;
+    SectorSession& s = run.s;
+    const std::uint8_t label = ui::colour(ui, kEditorLabelColour);
+    const std::uint8_t value = ui::colour(ui, kEditorValueColour);
+    std::string path = run.request.target.path();
+    if (path.size() > kShownPath) {
+        path = "..." + path.substr(path.size() - (kShownPath - 3));
+    }
+    ui::put_string_at(ui, kFileRow, 0, "File:", label);
+    ui::put_string_at(ui, kFileRow, 6, path, value);
+    ui::put_string_at(ui, kFileRow, 48, "Mode:", label);
+    const char* mode = s.view_only                   ? "View Only"
+                       : s.mode == SectorMode::kHex  ? "HEX Edit "
+                       : s.mode == SectorMode::kText ? "Text Edit"
+                                                     : "View     ";
+    ui::put_string_at(ui, kFileRow, 54, mode,
+                      s.view_only ? static_cast<std::uint8_t>(value | 0x80) : value);
+    ui::put_string_at(ui, kFileRow, 63, s.changed() ? "*" : " ", value);
+    ui::put_string_at(ui, kFileRow, 66, "Case:", label);
+    ui::put_string_at(ui, kFileRow, 72,
+                      ui.options[loader::Option::ShowLowercase] != 0 ? "Lower" : "Upper", value);
+
+    const formats::DiskImage& image = s.image;
+    ui::put_string_at(ui, kPlaceRow, 0, "Trk:", label);
+    ui::put_string_at(ui, kPlaceRow, 5, printed("%-3u", static_cast<unsigned>(s.track)), value);
+    ui::put_string_at(ui, kPlaceRow, 9, "Sec:", label);
+    ui::put_string_at(ui, kPlaceRow, 14, printed("%-3u", static_cast<unsigned>(s.sector)), value);
+    ui::put_string_at(ui, kPlaceRow, 18, "XY Offset:", label);
+    ui::put_string_at(ui, kPlaceRow, 29, printed("$%2.2X", static_cast<unsigned>(s.cursor)), value);
+    const unsigned byte = s.buffer[static_cast<std::size_t>(s.cursor)];
+    char ascii[24];
+    std::snprintf(ascii, sizeof ascii, "$%2.2X (%i)  ", byte, static_cast<int>(byte));
+    ui::put_string_at(ui, kPlaceRow, 34, "ASC:", label);
+    ui::put_string_at(ui, kPlaceRow, 39, ascii, value);
+    ui::put_string_at(ui, kPlaceRow, 51, "BAM:", label);
+    ui::put_string_at(ui, kPlaceRow, 56,
+                      formats::is_block_free(image, s.track, s.sector) != 0 ? "Free" : "Used",
+                      value);
+    if (image.error_bytes) {
+        ui::put_string_at(ui, kPlaceRow, 62, "Error:", label);
+        const int index = formats::block_index(image, s.track, s.sector);
+        const unsigned error = index >= 0 && index < formats::kMaxErrorMap
+                                   ? image.error_map[static_cast<std::size_t>(index)]
+                                   : 0;
+        ui::put_string_at(ui, kPlaceRow, 69, printed("$%2.2X", error), value);
+    }
+    if (!s.readable) {
+        ui::put_string_at(ui, kPlaceRow, 62, "Unreadable", static_cast<std::uint8_t>(value | 0x80));
+    }
+    const std::size_t clip = run.request.clipboard.bytes.size();
+    char clip_text[40];
+    std::snprintf(clip_text, sizeof clip_text, "%d byte%s      ", static_cast<int>(clip),
+                  clip == 1 ? "" : "s");
+    ui::put_string_at(ui, kClipRow, 0, "Clipboard size: ", label);
+    ui::put_string_at(ui, kClipRow, 16, clip_text, value);
+    if (run.searching) {
+        ui::put_string_at(ui, kClipRow, 40, "          ", value);
+    }
+}
+
+void draw_f64(SectorRun& run) {
+    if (!run.f64) {
+        return;
+    }
+    ui::Ui& ui = run.ui;
+    const std::uint8_t label = ui::colour(ui, kEditorLabelColour);
+    const std::uint8_t value = ui::colour(ui, kEditorValueColour);
+    const SectorSession& s = run.s;
+    int row = kFirstDataRow;
+    ui::put_string_at(ui, row++, kF64Column, "F64 Data", label);
+    ui::put_string_at(ui, row++, kF64Column, "F64-ID's:", label);
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "$%2.2X $%2.2X", run.f64->id[0], run.f64->id[1]);
+    ui::put_string_at(ui, row++, kF64Column, ids, value);
+    const int index = s.track <= 35 ? formats::block_index(s.image, s.track, s.sector) : -1;
+    static constexpr std::array<const char*, 3> kNames = {"F64-Byte1:", "F64-Byte2:", "F64-Byte3:"};
+    for (std::size_t k = 0; k < 3; ++k) {
+        ui::put_string_at(ui, row++, kF64Column, kNames[k], label);
+        const std::string text =
+            index >= 0 && index < kF64Sectors
+                ? printed("$%2.2X", run.f64->records[static_cast<std::size_t>(index)][k])
+                : "   ";
+        ui::put_string_at(ui, row++, kF64Column, text, value);
+    }
+}
+
+void draw_data(SectorRun& run) {
+    ui::Ui& ui = run.ui;
+    const SectorSession& s = run.s;
+    const std::uint8_t header = ui::colour(ui, kEditorHeaderColour);
+    const std::uint8_t plain = ui::colour(ui, kEditorDataColour);
+    const std::uint8_t tagged = ui::colour(ui, kEditorTagColour);
+    const std::uint8_t cursor = ui::colour(ui, kEditorCursorColour);
+    ui::put_string_at(ui, kHeaderRow, kHexColumn, "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F",
+                      header);
+    const auto& table = formats::display_table(ui.options[loader::Option::ShowLowercase] != 0);
+    const int first = s.tagged() ? std::min(s.tag_start, s.tag_end) : -1;
+    const int last = s.tagged() ? std::max(s.tag_start, s.tag_end) : -2;
+    for (int row = 0; row < kRowBytes; ++row) {
+        const int screen_row = kFirstDataRow + row;
+        ui::put_string_at(ui, screen_row, 0,
+                          printed("%2.2X-", static_cast<unsigned>(row * kRowBytes)), header);
+        for (int col = 0; col < kRowBytes; ++col) {
+            const int offset = row * kRowBytes + col;
+            const std::uint8_t byte = s.buffer[static_cast<std::size_t>(offset)];
+            std::uint8_t attribute = offset >= first && offset <= last ? tagged : plain;
+            if (offset == s.cursor) {
+                attribute = cursor;
+            }
+            ui::put_string_at(ui, screen_row, kHexColumn + 3 * col, printed("%2.2X", byte),
+                              attribute);
+            const char shown = byte == 0 ? '.' : static_cast<char>(table[byte]);
+            ui::put_string_at(ui, screen_row, kCharColumn + col, std::string(1, shown), attribute);
+        }
+    }
+}
+
+void draw_screen(SectorRun& run) {
+    draw_editor_title(run.ui, "Disk Hex Edit");
+    draw_status(run);
+    draw_data(run);
+    draw_f64(run);
+    const SectorSession& s = run.s;
+    if (s.mode != SectorMode::kView) {
+        const int row = kFirstDataRow + s.cursor / kRowBytes;
+        const int column = s.cursor % kRowBytes;
+        const int col = s.mode == SectorMode::kText
+                            ? kCharColumn + column
+                            : kHexColumn + 3 * column + (s.low_nibble ? 1 : 0);
+        ui::set_text_cursor_position(run.ui, col, row);
+        ui::show_cursor(run.ui);
+    } else {
+        ui::hide_cursor(run.ui);
+    }
+}
+
+void build_menus(ui::MenuTable& t) {
+    ui::clear_menus(t);
+    const int topic = kSectorHelpTopic;
+    auto item = [&t, topic](const char* text, std::uint16_t code, const char* label) {
+        ui::add_item(t, text, code, label, false, 0, 0, 0, topic, 0);
+    };
+    ui::add_menu(t, "File", topic, 0);
+    item("^Save sector", pk::kKeyF4, "F4");
+    item("e^Xit", pk::kKeyF10, "F10");
+    ui::add_menu(t, "Edit", topic, 0);
+    item("^ASCII edit", pk::kKeyF2, "F2");
+    item("^HEX edit", pk::kKeyF3, "F3");
+    item("^Tag on/off", pk::kKeyAltT, "Alt-T");
+    item("^BAM editor", pk::kKeyAltB, "Alt-B");
+    item("^Error editor", pk::kKeyAltE, "Alt-E");
+    item("^Reload sector", pk::kKeyAltR, "Alt-R");
+    item("^Zero sector", pk::kKeyAlt0, "Alt-0");
+    item("^Copy to clipboard", pk::kKeyF11, "F11");
+    item("^Paste from clipbrd", pk::kKeyF12, "F12");
+    item("c^Lear clipboard", pk::kKeyAltZ, "Alt-Z");
+    item("^Undo", pk::kKeyAltU, "Alt-U");
+    ui::add_menu(t, "Sector", topic, 0);
+    item("^Go to sector", pk::kKeyF9, "F9");
+    item("increment ^Sector", pk::kKeyGreyPlus, "Keypad +");
+    item("^Decrement sector", pk::kKeyGreyMinus, "Keypad -");
+    item("increment ^Track", pk::kKeyAltGreyPlus, "Alt Kpd +");
+    item("d^Ecrement track", pk::kKeyAltGreyMinus, "Alt Kpd -");
+    item("^Forward chain link", pk::kKeyF7, "F7");
+    item("^Previous sector", pk::kKeyF8, "F8");
+    item("t^Race chain", pk::kKeyAltF7, "Alt-F7");
+    item("toggle ^BAM alloc", pk::kKeyAltF1, "Alt-F1");
+    ui::add_menu(t, "Find", topic, 0);
+    item("find ^ASCII", pk::kKeyF5, "F5");
+    item("f^Ind ASCII new", pk::kKeyAltF5, "Alt-F5");
+    item("find ^HEX", pk::kKeyF6, "F6");
+    item("fi^Nd HEX new", pk::kKeyAltF6, "Alt-F6");
+    ui::add_menu(t, "Misc", topic, 0);
+    item("^Toggle case", kCodeToggleCase, "");
+    item("^Help", pk::kKeyF1, "F1");
+}
+
+// ---- Saving and changing sector ---------------------------------------------
+
+bool write_shown_sector(SectorRun& run) {
+    EditorTarget& target = run.request.target;
+    if (save_sector(run.s, target) != 0) {
+        ui::file_message_box(run.ui, write_failed_text(), target.path());
+        return false;
+    }
+    run.written = true;
+    // The sector may have held BAM bytes.
+    formats::read_bam(target.io(), image_of(run), run.request.options);
+    return true;
+}
+
+// The save question before another sector is shown: true when the editor
+// may move on (saved, or the edits dropped).
+bool settle(SectorRun& run) {
+    if (!run.s.changed() || run.s.view_only) {
+        return true;
+    }
+    const std::uint16_t answer =
+        ask_titled(run.ui, " Save Changes ", "Save changes made to this sector?",
+                   ui::ButtonSet::YesNoCancel, 0);
+    if (answer == 'Y') {
+        return write_shown_sector(run);
+    }
+    return answer == 'N';
+}
+
+void show(SectorRun& run, formats::BlockPos pos) {
+    load_sector(run.s, pos.track, pos.sector);
+}
+
+void change_to(SectorRun& run, formats::BlockPos pos) {
+    if (settle(run)) {
+        show(run, pos);
+    }
+}
+
+void reload_current(SectorRun& run) {
+    run.s.stack.pop_back();
+    show(run, formats::BlockPos{static_cast<std::uint8_t>(run.s.track),
+                                static_cast<std::uint8_t>(run.s.sector)});
+}
+
+void go_to(SectorRun& run) {
+    ui::Ui& ui = run.ui;
+    const formats::DiskImage& image = image_of(run);
+    std::uint16_t track = static_cast<std::uint16_t>(run.s.track);
+    std::uint16_t sector = static_cast<std::uint16_t>(run.s.sector);
+    for (;;) {
+        const int h = ui::open_window_centred(ui, " Goto Track/Sector ", 30, 7, ui::kKindInfo);
+        if (h == 0) {
+            return;
+        }
+        ui::print_at(ui, h, 4, 1, "track:");
+        ui::add_number(ui, h, 12, 1, &track, 1, image.tracks, 4);
+        ui::print_at(ui, h, 3, 2, "sector:");
+        ui::add_number(ui, h, 12, 2, &sector, 0, largest_sector(image), 4);
+        const std::uint16_t answer = ui::ask_ok_cancel(ui, h, 0);
+        ui::close_window(ui, h);
+        if (answer != 'O' && answer != pk::kKeyEnter) {
+            return;
+        }
+        const int count = image.sectors_per_track[track];
+        if (sector >= count) {
+            char range[40];
+            std::snprintf(range, sizeof range, "The valid range is 0-%d.", count - 1);
+            say(ui, "The sector value is out of range.", range);
+            continue;
+        }
+        if (track != run.s.track || sector != run.s.sector) {
+            change_to(run, formats::BlockPos{static_cast<std::uint8_t>(track),
+                                             static_cast<std::uint8_t>(sector)});
+        }
+        return;
+    }
+}
+
+void follow_link(SectorRun& run) {
+    const int t = run.s.buffer[0];
+    const int s = run.s.buffer[1];
+    switch (check_link(image_of(run), t, s)) {
+        case LinkCheck::kEnd:
+            say(run.ui, "You are already at the end of the sector chain.");
+            return;
+        case LinkCheck::kIllegal: {
+            char text[64];
+            std::snprintf(text, sizeof text, "This chain contains an illegal t/s link (%d/%d).", t,
+                          s);
+            say(run.ui, text, "TRACE has been stopped.");
+            return;
+        }
+        case LinkCheck::kValid:
+            change_to(
+                run, formats::BlockPos{static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(s)});
+            return;
+    }
+}
+
+void previous_from_stack(SectorRun& run) {
+    if (run.s.stack.size() < 2) {
+        say(run.ui, "There are no more previous sectors stored on the stack.");
+        return;
+    }
+    if (!settle(run)) {
+        return;
+    }
+    run.s.stack.pop_back();
+    const formats::BlockPos pos = run.s.stack.back();
+    run.s.stack.pop_back();
+    show(run, pos);
+}
+
+void trace(SectorRun& run) {
+    ui::Ui& ui = run.ui;
+    if (ask_titled(ui, " Trace Sector Chain ", "Trace the chain to last sector?",
+                   ui::ButtonSet::YesNo, 0) != 'Y') {
+        return;
+    }
+    if (!settle(run)) {
+        return;
+    }
+    const TraceResult result = trace_chain(run.s, [&ui]() { return poll_escape(ui); });
+    if (result.end == TraceEnd::kIllegal) {
+        char text[64];
+        std::snprintf(text, sizeof text, "This chain contains an illegal t/s link (%d/%d).",
+                      result.illegal.track, result.illegal.sector);
+        say(ui, text, "TRACE has been stopped.");
+    } else if (result.end == TraceEnd::kLoop) {
+        say(ui, "The sector chain contains an infinite loop.", "TRACE has been stopped!");
+    }
+    char count[64];
+    std::snprintf(count, sizeof count, "The chain sector count length is %d.", result.count);
+    say(ui, count);
+}
+
+// ---- Search -------------------------------------------------------------------
+
+bool ask_pattern(SectorRun& run, DiskPatternKind kind) {
+    ui::Ui& ui = run.ui;
+    SectorEditorMemory& memory = run.request.memory;
+    std::string& text = kind == DiskPatternKind::kAscii ? memory.ascii_pattern : memory.hex_pattern;
+    for (;;) {
+        const bool ascii = kind == DiskPatternKind::kAscii;
+        const int h = ui::open_window_centred(ui, " Search ", 74, ascii ? 8 : 7, ui::kKindInfo);
+        if (h == 0) {
+            return false;
+        }
+        ui::print_at(ui, h, 1, 0,
+                     ascii ? "Enter ASCII search string..." : "Enter HEX search string...");
+        std::string edited = text;
+        ui::add_field(ui, h, 1, 2, 70, &edited, static_cast<int>(kMaxDiskPatternText) + 1);
+        std::uint8_t case_flag = run.ascii_case_sensitive ? 1 : 0;
+        if (ascii) {
+            ui::add_check(ui, h, 1, 3, "Case sensitive search", &case_flag);
+        }
+        const std::uint16_t answer = ui::ask_ok_cancel(ui, h, 0);
+        ui::close_window(ui, h);
+        if (answer != 'O' && answer != pk::kKeyEnter) {
+            return false;
+        }
+        text = edited;
+        run.ascii_case_sensitive = case_flag != 0;
+        const DiskPatternError error =
+            parse_disk_pattern(kind, text, run.ascii_case_sensitive, run.pattern);
+        if (error == DiskPatternError::kEmpty) {
+            return false;
+        }
+        if (error == DiskPatternError::kIllegal) {
+            say(ui, "Input HEX search string contains illegal characters!");
+            continue;
+        }
+        if (error == DiskPatternError::kOddDigits) {
+            say(ui, "Search string must contain", "HEX characters in groups of two!");
+            continue;
+        }
+        run.pattern_kind = kind;
+        return true;
+    }
+}
+
+void search(SectorRun& run, DiskPatternKind kind, bool fresh) {
+    ui::Ui& ui = run.ui;
+    if (!settle(run)) {
+        return;
+    }
+    if (fresh || !run.searching || run.pattern_kind != kind) {
+        run.searching = false;
+        if (!ask_pattern(run, kind)) {
+            return;
+        }
+        run.search_from = DiskSearchPosition{};
+        run.searching = true;
+    }
+    ui::put_string_at(ui, kClipRow, 40, "Searching...",
+                      static_cast<std::uint8_t>(ui::colour(ui, kEditorValueColour) | 0x80));
+    const DiskSearchResult result =
+        search_disk(run.request.target.io(), image_of(run), run.pattern, run.search_from,
+                    [&ui]() { return poll_escape(ui); });
+    if (result.end == DiskSearchEnd::kCancelled) {
+        say(ui, "Search cancelled!");
+        run.search_from = DiskSearchPosition{};
+        run.searching = false;
+        return;
+    }
+    if (result.end == DiskSearchEnd::kNotFound) {
+        say(ui, "No match found for search string.");
+        run.searching = false;
+        return;
+    }
+    info(ui, "Search string found!");
+    show(run, formats::BlockPos{static_cast<std::uint8_t>(result.at.track),
+                                static_cast<std::uint8_t>(result.at.sector)});
+    run.s.tag_start = result.at.offset;
+    run.s.tag_end = result.at.offset + static_cast<int>(run.pattern.bytes.size()) - 1;
+    run.s.tagging = false;
+    run.s.cursor = result.at.offset;
+    run.search_from = result.at;
+    run.search_from.offset = result.at.offset + 1;
+}
+
+// ---- Clipboard, zero, undo ----------------------------------------------------
+
+void paste(SectorRun& run) {
+    ui::Ui& ui = run.ui;
+    const Clipboard& clipboard = run.request.clipboard;
+    if (run.s.view_only || clipboard.empty()) {
+        return;
+    }
+    const bool too_long = static_cast<int>(clipboard.bytes.size()) >
+                          static_cast<int>(formats::kSectorSize) - run.s.cursor;
+    if (too_long) {
+        say(ui, "The pasted area exceeds the end of the sector.",
+            "The paste area will be truncated");
+    }
+    if (clipboard.format != kClipboardBytes) {
+        const char* kind = clipboard.format == kClipboardText ? "TEXT" : "DIR";
+        char text[64];
+        std::snprintf(text, sizeof text, "Clipboard data is in %s format.", kind);
+        const int h = ui::open_window_centred(ui, " Paste Other ", 44, 7, ui::kKindInfo);
+        if (h == 0) {
+            return;
+        }
+        ui::print_text(ui, h, centred_text(text) + "\nContinue with paste");
+        const std::uint16_t answer = ui::ask_yes_no(ui, h, 0);
+        ui::close_window(ui, h);
+        if (answer != 'Y') {
+            return;
+        }
+    }
+    bool truncated = false;
+    paste_clipboard(run.s, clipboard, truncated);
+    info(ui, "Area pasted");
+}
+
+void zero(SectorRun& run) {
+    if (run.s.view_only) {
+        return;
+    }
+    const char* what = run.s.tagged() ? "Area" : "Sector";
+    const char* lower = run.s.tagged() ? "area" : "sector";
+    char title[32];
+    std::snprintf(title, sizeof title, " Zero %s ", what);
+    char text[64];
+    std::snprintf(text, sizeof text, "Clear %s by filling with zero's?", lower);
+    if (ask_titled(run.ui, title, text, ui::ButtonSet::YesNo, 0) == 'Y') {
+        zero_sector(run.s);
+    }
+}
+
+void undo(SectorRun& run) {
+    if (run.s.buffer == run.s.undo) {
+        say(run.ui, "There have been no changes to UNDO from.");
+        return;
+    }
+    if (ask_titled(run.ui, " Undo Changes ", "Undo changes (from last edit)?", ui::ButtonSet::YesNo,
+                   0) == 'Y') {
+        run.s.buffer = run.s.undo;
+    }
+}
+
+void save_key(SectorRun& run) {
+    if (run.s.view_only) {
+        return;
+    }
+    if (!run.s.changed()) {
+        say(run.ui, "There is nothing to save.", "No changes have yet been made.");
+        return;
+    }
+    if (ask_titled(run.ui, " Save Changes ", "Save changes made to this sector?",
+                   ui::ButtonSet::YesNoCancel, 0) == 'Y') {
+        write_shown_sector(run);
+    }
+}
+
+void flip_allocation(SectorRun& run) {
+    if (run.s.view_only || !settle(run)) {
+        return;
+    }
+    EditorTarget& target = run.request.target;
+    formats::DiskImage& image = image_of(run);
+    const formats::ToggleResult r =
+        formats::toggle_block(image, run.request.options, run.s.track, run.s.sector);
+    if (r == formats::ToggleResult::kOutsideGeometry) {
+        return;
+    }
+    if (formats::write_bam(target.io(), image, run.request.options) != 0) {
+        target.abandon_changes();
+        formats::toggle_block(image, run.request.options, run.s.track, run.s.sector);
+        ui::file_message_box(run.ui, write_failed_text(), target.path());
+        return;
+    }
+    if (target.save_changes() != 0) {
+        formats::toggle_block(image, run.request.options, run.s.track, run.s.sector);
+        ui::file_message_box(run.ui, write_failed_text(), target.path());
+        return;
+    }
+    run.written = true;
+    reload_current(run);
+    ui::info_box(run.ui, centred_text("Sector allocation changed."), kInfoDuration);
+}
+
+void other_editor(SectorRun& run, bool bam) {
+    if (!settle(run)) {
+        return;
+    }
+    EditorTarget& target = run.request.target;
+    if (bam) {
+        formats::SectorBuffer buffer;
+        read_target_bam(target, buffer, run.request.options, run.request.prompter);
+        BamEditorRequest request{target, run.request.options, run.request.prompter};
+        request.start_track = run.s.track;
+        request.start_sector = run.s.sector;
+        if (bam_editor(run.ui, request) != 0) {
+            run.written = true;
+        }
+    } else if (run.request.error_editor) {
+        run.request.error_editor(target, run.s.track, run.s.sector);
+    }
+    if (run.bar != nullptr) {
+        run.bar->redefine();
+    }
+    formats::read_bam(target.io(), image_of(run), run.request.options);
+    reload_current(run);
+}
+
+// Analysis pages of the F64 report.
+void analyse(SectorRun& run) {
+    if (!run.f64) {
+        return;
+    }
+    ui::Ui& ui = run.ui;
+    const std::vector<std::string> lines =
+        f64_mismatch_lines(run.request.target.io(), image_of(run), *run.f64);
+    const int cols = ui::screen(ui).cols();
+    const int rows = ui::screen(ui).rows();
+    const int h = ui::open_window_at(ui, "", 0, 0, cols, rows, ui::kKindPlain);
+    if (h == 0) {
+        return;
+    }
+    const int page = std::max(1, rows - 6);
+    auto heading = [&]() {
+        ui::clear_window(ui, h);
+        ui::print_at(ui, h, 0, 0, "Trk/Sec");
+        ui::print_at(ui, h, 9, 0, "Checksum");
+        ui::print_at(ui, h, 19, 0, "Data ID");
+        ui::print_at(ui, h, 28, 0, "1'st Byte");
+    };
+    heading();
+    int shown = 0;
+    const int bottom = ui::window_of(ui, h)->area.height() - 1;
+    for (const std::string& line : lines) {
+        if (shown == page) {
+            ui::print_at(ui, h, 0, bottom,
+                         std::string(1, formats::kMarkup) + "C" + formats::kMarkup +
+                             "BPress ESC to cancel or any other key to continue" +
+                             formats::kMarkup + "B" + formats::kMarkup + "L");
+            if (ui::read_key(ui) == pk::kKeyEsc) {
+                ui::close_window(ui, h);
+                return;
+            }
+            heading();
+            shown = 0;
+        }
+        ui::print_at(ui, h, 0, 1 + shown, line);
+        ++shown;
+    }
+    ui::print_at(ui, h, 0, bottom,
+                 std::string(1, formats::kMarkup) + "C" + formats::kMarkup +
+                     "BAnalysis done. Press any key to exit" + formats::kMarkup + "B" +
+                     formats::kMarkup + "L");
+    ui::read_key(ui);
+    ui::close_window(ui, h);
+}
+
+// ---- Keys ---------------------------------------------------------------------
+
+bool is_one_of(std::uint16_t key, std::initializer_list<std::uint16_t> keys) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+void enter_mode(SectorRun& run, SectorMode mode) {
+    if (run.s.view_only) {
+        return;
+    }
+    if (run.s.mode == SectorMode::kView) {
+        run.s.undo = run.s.buffer;
+    }
+    run.s.mode = mode;
+    run.s.low_nibble = false;
+}
+
+void arrow(SectorRun& run, int columns, int rows) {
+    SectorSession& s = run.s;
+    if (s.mode == SectorMode::kHex && rows == 0 && (columns == 1 || columns == -1)) {
+        if (columns == 1) {
+            if (!s.low_nibble) {
+                s.low_nibble = true;
+                return;
+            }
+            s.low_nibble = false;
+            move_cursor(s, 1, 0);
+            return;
+        }
+        if (s.low_nibble) {
+            s.low_nibble = false;
+            return;
+        }
+        move_cursor(s, -1, 0);
+        s.low_nibble = true;
+        return;
+    }
+    s.low_nibble = false;
+    move_cursor(s, columns, rows);
+}
+
+enum class Outcome { kStay, kLeave };
+
+Outcome handle_key(SectorRun& run, std::uint16_t key) {
+    ui::Ui& ui = run.ui;
+    SectorSession& s = run.s;
+    const formats::DiskImage& image = image_of(run);
+    const formats::BlockPos here{static_cast<std::uint8_t>(s.track),
+                                 static_cast<std::uint8_t>(s.sector)};
+    if (s.mode != SectorMode::kView && type_key(s, key)) {
+        return Outcome::kStay;
+    }
+    if (is_one_of(key, {pk::kKeyGreyPlus, pk::kKeyPgDn, pk::kKeyCtrlPgDn, pk::kKeyAltPgDn})) {
+        change_to(run, next_sector_position(image, here));
+    } else if (is_one_of(key,
+                         {pk::kKeyGreyMinus, pk::kKeyPgUp, pk::kKeyCtrlPgUp, pk::kKeyAltPgUp})) {
+        change_to(run, previous_sector_position(image, here));
+    } else if (is_one_of(key, {pk::kKeyAltGreyPlus, pk::kKeyCtrlGreyPlus})) {
+        change_to(run, next_track_position(image, here, 1));
+    } else if (is_one_of(key, {pk::kKeyAltGreyMinus, pk::kKeyCtrlGreyMinus})) {
+        change_to(run, next_track_position(image, here, -1));
+    } else if (is_one_of(key, {pk::kKeyCtrlHome, pk::kKeyAltHome})) {
+        if (s.track == 1 && s.sector == 0) {
+            s.cursor = 0;
+        } else {
+            change_to(run, formats::BlockPos{1, 0});
+        }
+    } else if (is_one_of(key, {pk::kKeyCtrlEnd, pk::kKeyAltEnd})) {
+        const formats::BlockPos last = previous_sector_position(image, formats::BlockPos{1, 0});
+        if (here == last) {
+            s.cursor = 255;
+        } else {
+            change_to(run, last);
+        }
+    } else if (key == pk::kKeyHome) {
+        s.cursor = 0;
+        s.low_nibble = false;
+    } else if (key == pk::kKeyEnd) {
+        s.cursor = 255;
+        s.low_nibble = false;
+    } else if (key == pk::kKeyLeft) {
+        arrow(run, -1, 0);
+    } else if (key == pk::kKeyRight) {
+        arrow(run, 1, 0);
+    } else if (key == pk::kKeyUp) {
+        arrow(run, 0, -1);
+    } else if (key == pk::kKeyDown) {
+        arrow(run, 0, 1);
+    } else if (is_one_of(key, {pk::kKeyCtrlLeft, pk::kKeyAltLeft})) {
+        arrow(run, -4, 0);
+    } else if (is_one_of(key, {pk::kKeyCtrlRight, pk::kKeyAltRight})) {
+        arrow(run, 4, 0);
+    } else if (is_one_of(key, {pk::kKeyCtrlUp, pk::kKeyAltUp})) {
+        arrow(run, 0, -4);
+    } else if (is_one_of(key, {pk::kKeyCtrlDown, pk::kKeyAltDown})) {
+        arrow(run, 0, 4);
+    } else if (key == pk::kKeyTab) {
+        if (s.mode == SectorMode::kHex) {
+            s.mode = SectorMode::kText;
+        } else if (s.mode == SectorMode::kText) {
+            s.mode = SectorMode::kHex;
+            s.low_nibble = false;
+        } else {
+            arrow(run, 4, 0);
+        }
+    } else if (key == pk::kKeyBackspace) {
+        move_cursor(s, -1, 0);
+        s.low_nibble = false;
+        if (s.mode != SectorMode::kView) {
+            s.buffer[static_cast<std::size_t>(s.cursor)] = 0;
+        }
+    } else if (key == pk::kKeySpace && s.mode == SectorMode::kView) {
+        move_cursor(s, 1, 0);
+    } else {
+        switch (key) {
+            case pk::kKeyF2:
+            case pk::kKeyAltA:
+                enter_mode(run, SectorMode::kText);
+                break;
+            case pk::kKeyF3:
+            case pk::kKeyAltH:
+                enter_mode(run, SectorMode::kHex);
+                break;
+            case pk::kKeyEsc:
+            case pk::kKeyAltX:
+            case pk::kKeyF10:
+                if (s.mode != SectorMode::kView && key != pk::kKeyF10) {
+                    s.mode = SectorMode::kView;
+                    s.low_nibble = false;
+                    break;
+                }
+                s.mode = SectorMode::kView;
+                if (settle(run)) {
+                    return Outcome::kLeave;
+                }
+                break;
+            case pk::kKeyF4:
+            case pk::kKeyAltS:
+                save_key(run);
+                break;
+            case pk::kKeyF5:
+            case pk::kKeyAltF:
+                search(run, DiskPatternKind::kAscii, false);
+                break;
+            case pk::kKeyF6:
+                search(run, DiskPatternKind::kHex, false);
+                break;
+            case pk::kKeyAltF5:
+                search(run, DiskPatternKind::kAscii, true);
+                break;
+            case pk::kKeyAltF6:
+                search(run, DiskPatternKind::kHex, true);
+                break;
+            case pk::kKeyF7:
+            case pk::kKeyAltN:
+                follow_link(run);
+                break;
+            case pk::kKeyF8:
+            case pk::kKeyAltP:
+                previous_from_stack(run);
+                break;
+            case pk::kKeyF9:
+            case pk::kKeyAltG:
+                go_to(run);
+                break;
+            case pk::kKeyF11:
+            case pk::kKeyAltC:
+                copy_to_clipboard(s, run.request.clipboard);
+                info(ui, "Block copied");
+                break;
+            case pk::kKeyF12:
+            case pk::kKeyAltV:
+                paste(run);
+                break;
+            case pk::kKeyAltF1:
+                flip_allocation(run);
+                break;
+            case pk::kKeyAltF7:
+                trace(run);
+                break;
+            case pk::kKeyAltF8:
+                analyse(run);
+                break;
+            case pk::kKeyAltB:
+                other_editor(run, true);
+                break;
+            case pk::kKeyAltE:
+                other_editor(run, false);
+                break;
+            case pk::kKeyAltR:
+                if (ask_titled(ui, " Reload Sector ", "Reload sector (abandon all changes)?",
+                               ui::ButtonSet::YesNo, 0) == 'Y') {
+                    show(run, here);
+                }
+                break;
+            case pk::kKeyAltT:
+                if (!s.tagged()) {
+                    s.tag_start = s.cursor;
+                    s.tag_end = s.cursor;
+                    s.tagging = true;
+                } else if (s.tagging) {
+                    s.tagging = false;
+                } else {
+                    s.tag_start = -1;
+                    s.tag_end = -1;
+                }
+                break;
+            case pk::kKeyAltU:
+                undo(run);
+                break;
+            case pk::kKeyAltZ:
+                clear_clipboard(ui, run.request.clipboard);
+                break;
+            case pk::kKeyAlt0:
+                zero(run);
+                break;
+            case kCodeToggleCase:
+                ui.options[loader::Option::ShowLowercase] =
+                    ui.options[loader::Option::ShowLowercase] != 0 ? 0 : 1;
+                break;
+            case pk::kKeyF1:
+                ui::open_help(ui);
+                break;
+            case pk::kEventMenuRequest: {
+                ui::MenuTable table;
+                build_menus(table);
+                const std::uint16_t chosen =
+                    ui::run_menu_bar(ui, table, ui::kMenuStartClosed, 0, false);
+                if (chosen != 0) {
+                    return handle_key(run, chosen);
+                }
+                break;
+            }
+            case pk::kEventMouse:
+                if (ui.mouse.button == 1 && ui::mouse_on_function_key_bar(ui)) {
+                    const std::uint16_t code = ui::function_key_bar_click(ui);
+                    if (code != 0 && code != pk::kEventMouse) {
+                        return handle_key(run, code);
+                    }
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return Outcome::kStay;
+}
+
+}  // namespace
+
+int sector_editor(ui::Ui& ui, SectorEditorRequest& request) {
+    EditorTarget& target = request.target;
+    formats::DiskImage& image = target.image();
+    ui.help.topic = kSectorHelpTopic;
+    ui.help.page = 0;
+    const formats::BlockPos start =
+        sector_start_position(image, request.start_track, request.start_sector);
+    SectorRun run{ui, request, SectorSession{image, target.io()}};
+    run.s.view_only = target.read_only();
+    if (image.type == formats::kContainerD64 && image.header_size == 0) {
+        run.f64 = read_f64_companion(target.path());
+    }
+    {
+        formats::SectorBuffer buffer;
+        read_target_bam(target, buffer, request.options, request.prompter);
+    }
+    std::array<EditorKey, kKeys.size() + 1> keys{};
+    std::copy(kKeys.begin(), kKeys.end(), keys.begin());
+    keys.back() = kCopyKey;
+    EditorKeyBar bar(ui, keys, run.s.view_only);
+    run.bar = &bar;
+    const int area = ui::paint_area(ui, 0, 0, ui::screen(ui).cols(), editor_rows(ui),
+                                    ui::colour(ui, kEditorDataColour));
+    const bool cursor_was_hidden = ui.video.cursor_hidden;
+    show(run, start);
+    for (;;) {
+        draw_screen(run);
+        const std::uint16_t key = ui::wait_for_event(ui, -1);
+        if (key == 0) {
+            continue;
+        }
+        if (handle_key(run, key) == Outcome::kLeave) {
+            break;
+        }
+        ui.help.topic = kSectorHelpTopic;
+    }
+    ui::hide_cursor(ui);
+    if (!cursor_was_hidden) {
+        ui::show_cursor(ui);
+    }
+    if (area != 0) {
+        ui::close_window(ui, area);
+    }
+    return run.written ? 1 : 0;
+}
+
+}  // namespace vellum::editors

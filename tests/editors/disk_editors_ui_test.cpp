@@ -1,0 +1,264 @@
+// The BAM and sector editors driven by keys on a fake console, over images
+// whose writes fail on purpose.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../formats/disk_fixture.h"
+#include "../ui/ui_fixture.h"
+#include "editors/bam_editor.h"
+#include "editors/sector_editor.h"
+#include "formats/bam.h"
+#include "formats/container_type.h"
+#include "formats/image_journal.h"
+#include "platform/key_codes.h"
+#include "ui/screen_services.h"
+#include "ui/window.h"
+
+namespace vellum::editors {
+namespace {
+
+namespace pk = platform;
+using formats::FailingImage;
+using formats::FailMode;
+
+class SeeingConsole final : public ui::test::FakeConsole {
+  public:
+    void present() override { look(); }
+    void look() {
+        for (int r = 0; r < screen().rows(); ++r) {
+            for (int c = 0; c < screen().cols(); ++c) {
+                seen.push_back(static_cast<char>(screen().at(c, r).ch));
+            }
+            seen.push_back('\n');
+        }
+    }
+    bool saw(const std::string& text) const { return seen.find(text) != std::string::npos; }
+    std::string seen;
+};
+
+struct Harness {
+    Harness()
+        : options(loader::option_defaults()), ui(console, options, colours, settings, trace_log) {
+        ui.hooks.exit = [](ui::Ui&, int) {};
+        settings.clock_shown = 0;
+        ui::load_default_colours(ui);
+        ui::initialise_window_system(ui);
+        ui::initialise_mouse(ui);
+        console.on_wait = [this](ui::test::FakeConsole&) { console.look(); };
+    }
+    SeeingConsole console;
+    std::array<uint8_t, loader::kOptionCount> options;
+    std::array<uint16_t, 2 * ui::kColourCount> colours = {};
+    loader::MirroredSettings settings;
+    ui::TraceLog trace_log;
+    ui::Ui ui;
+};
+
+struct Disk {
+    Disk() : builder(formats::kContainerD64) {}
+    formats::test::DiskBuilder builder;
+    const std::vector<std::uint8_t>& bytes() { return builder.bytes(); }
+};
+
+// Runs the BAM editor on the image from 18/0 with the keys queued.
+int run_bam(Harness& h, formats::ImageIo& io, formats::DiskImage& image, bool view = false) {
+    files::FileTable table;
+    EditorTarget target(table, image);
+    target.attach(io, "test.d64", view);
+    formats::QuietPrompter prompter;
+    formats::read_bam(target.io(), image, formats::DiskOptions{});
+    BamEditorRequest request{target, formats::DiskOptions{}, prompter};
+    request.start_track = 18;
+    return bam_editor(h.ui, request);
+}
+
+const std::string kWriteFailed = "Can't write to the image file!";
+
+TEST(BamEditorUi, AFailedSaveSaysSoLeavesTheImageAndKeepsTheEditsUntilNo) {
+    Harness h;
+    Disk disk;
+    FailingImage io(disk.bytes(), 1, FailMode::kFromThen);
+    formats::DiskImage image = disk.builder.image();
+    h.console.key(pk::kKeyRight);  // 19/0
+    h.console.key(pk::kKeySpace);
+    h.console.key(pk::kKeyEsc);
+    h.console.key(pk::kKeyEnter);  // Yes
+    h.console.key(pk::kKeyEnter);  // the message
+    h.console.key(pk::kKeyEsc);    // asked again: the edit is still there
+    h.console.key('N');
+    EXPECT_EQ(run_bam(h, io, image), 0);
+    EXPECT_TRUE(h.console.saw(kWriteFailed));
+    EXPECT_TRUE(h.console.saw("test.d64"));
+    EXPECT_EQ(io.bytes(), disk.bytes());
+    EXPECT_EQ(formats::is_block_free(image, 19, 0), 1);  // No: the map as read
+}
+
+TEST(BamEditorUi, AWriteThatFailsOnceSucceedsOnTheNextTry) {
+    for (const FailMode mode : {FailMode::kOnce, FailMode::kSilent}) {
+        Harness h;
+        Disk disk;
+        FailingImage io(disk.bytes(), 1, mode);
+        formats::DiskImage image = disk.builder.image();
+        h.console.key(pk::kKeyRight);
+        h.console.key(pk::kKeySpace);
+        h.console.key(pk::kKeyF10);
+        h.console.key(pk::kKeyEnter);
+        h.console.key(pk::kKeyEnter);
+        h.console.key(pk::kKeyF10);
+        h.console.key(pk::kKeyEnter);
+        EXPECT_EQ(run_bam(h, io, image), 1);
+        EXPECT_TRUE(h.console.saw(kWriteFailed));
+        formats::DiskImage check = disk.builder.image();
+        formats::read_bam(io, check, formats::DiskOptions{});
+        EXPECT_EQ(formats::is_block_free(check, 19, 0), 0);
+        EXPECT_EQ(check.blocks_free, disk.builder.image().blocks_free - 1);
+    }
+}
+
+TEST(BamEditorUi, CancelReturnsAndNoLeavesTheFileAsItWas) {
+    Harness h;
+    Disk disk;
+    formats::MemoryImage io(disk.bytes());
+    formats::DiskImage image = disk.builder.image();
+    h.console.key(pk::kKeyGreyMinus);  // 18/0 freed
+    h.console.key(pk::kKeyEsc);
+    h.console.key(pk::kKeyEsc);  // Cancel: back in the editor
+    h.console.key(pk::kKeyEsc);
+    h.console.key('N');
+    EXPECT_EQ(run_bam(h, io, image), 0);
+    EXPECT_EQ(io.bytes(), disk.bytes());
+    EXPECT_EQ(io.write_calls(), 0);
+    EXPECT_EQ(formats::is_block_free(image, 18, 0), 0);
+}
+
+TEST(BamEditorUi, ViewModeIgnoresEveryChange) {
+    Harness h;
+    Disk disk;
+    formats::MemoryImage io(disk.bytes());
+    formats::DiskImage image = disk.builder.image();
+    for (const std::uint16_t key : {pk::kKeySpace, pk::kKeyGreyPlus, pk::kKeyGreyMinus,
+                                    static_cast<std::uint16_t>('+'), pk::kKeyF2, pk::kKeyF3}) {
+        h.console.key(key);
+    }
+    h.console.key(pk::kKeyEsc);  // leaves at once
+    EXPECT_EQ(run_bam(h, io, image, true), 0);
+    EXPECT_EQ(io.write_calls(), 0);
+    EXPECT_TRUE(h.console.saw("View"));
+    EXPECT_FALSE(h.console.saw("Save changes made to the BAM?"));
+}
+
+TEST(BamEditorUi, SetBlocksFreeThroughTheDialogAndSave) {
+    Harness h;
+    Disk disk;
+    formats::MemoryImage io(disk.bytes());
+    formats::DiskImage image = disk.builder.image();
+    h.console.key(pk::kKeyF2);
+    // The field starts at 664: rub it out and type 100.
+    for (int i = 0; i < 5; ++i) {
+        h.console.key(pk::kKeyBackspace);
+    }
+    h.console.keys("100");
+    h.console.key(pk::kKeyEnter);
+    h.console.key(pk::kKeyF10);
+    h.console.key(pk::kKeyEnter);
+    EXPECT_EQ(run_bam(h, io, image), 1);
+    EXPECT_TRUE(h.console.saw("Enter new value (0-8670)"));
+    formats::DiskImage check = disk.builder.image();
+    formats::read_bam(io, check, formats::DiskOptions{});
+    EXPECT_EQ(check.blocks_free, 100);
+    EXPECT_EQ(check.bam[0][0], 3);
+    EXPECT_EQ(check.bam[34][0], 2);
+}
+
+int run_sector(Harness& h, formats::ImageIo& io, formats::DiskImage& image, Clipboard& clipboard,
+               int track = 1, int sector = 0) {
+    files::FileTable table;
+    EditorTarget target(table, image);
+    target.attach(io, "test.d64", false);
+    formats::QuietPrompter prompter;
+    SectorEditorMemory memory;
+    SectorEditorRequest request{
+        target, formats::DiskOptions{}, prompter, track, sector, memory, clipboard, {}};
+    return sector_editor(h.ui, request);
+}
+
+TEST(SectorEditorUi, AFailedSaveSaysSoAndTheImageStaysAsItWas) {
+    Harness h;
+    Disk disk;
+    FailingImage io(disk.bytes(), 1, FailMode::kFromThen);
+    formats::DiskImage image = disk.builder.image();
+    Clipboard clipboard;
+    h.console.key(pk::kKeyF3);
+    h.console.keys("7f");
+    h.console.key(pk::kKeyF4);
+    h.console.key(pk::kKeyEnter);  // Yes
+    h.console.key(pk::kKeyEnter);  // the message
+    h.console.key(pk::kKeyEsc);    // view mode
+    h.console.key(pk::kKeyEsc);    // leave: asked
+    h.console.key('N');
+    EXPECT_EQ(run_sector(h, io, image, clipboard), 0);
+    EXPECT_TRUE(h.console.saw(kWriteFailed));
+    EXPECT_EQ(io.bytes(), disk.bytes());
+}
+
+TEST(SectorEditorUi, EditSaveUndoAndTheMessagesOfTheParts) {
+    Harness h;
+    Disk disk;
+    formats::MemoryImage io(disk.bytes());
+    formats::DiskImage image = disk.builder.image();
+    Clipboard clipboard;
+    h.console.key(pk::kKeyF4);  // nothing to save
+    h.console.key(pk::kKeyEnter);
+    h.console.key(pk::kKeyAltU);  // nothing to undo
+    h.console.key(pk::kKeyEnter);
+    h.console.key(pk::kKeyF7);  // 18/0 links on to 18/1
+    h.console.key(pk::kKeyF7);  // 18/1 ends the directory
+    h.console.key(pk::kKeyEnter);
+    h.console.key(pk::kKeyF8);  // back to 18/0
+    h.console.key(pk::kKeyF8);  // nothing left
+    h.console.key(pk::kKeyEnter);
+    h.console.key(pk::kKeyF2);
+    h.console.keys("Hi");
+    h.console.key(pk::kKeyAltS);
+    h.console.key(pk::kKeyEnter);
+    h.console.key(pk::kKeyF10);
+    EXPECT_EQ(run_sector(h, io, image, clipboard, 18, 0), 1);
+    EXPECT_TRUE(h.console.saw("There is nothing to save."));
+    EXPECT_TRUE(h.console.saw("There have been no changes to UNDO from."));
+    EXPECT_TRUE(h.console.saw("You are already at the end of the sector chain."));
+    EXPECT_TRUE(h.console.saw("There are no more previous sectors stored on the stack."));
+    const std::size_t at = formats::sector_position(image, 18, 0);
+    EXPECT_EQ(io.bytes()[at], 0xC8);
+    EXPECT_EQ(io.bytes()[at + 1], 0x49);
+    EXPECT_EQ(io.bytes()[at + 2], disk.bytes()[at + 2]);
+}
+
+TEST(SectorEditorUi, GoToOutOfRangeAsksAgain) {
+    Harness h;
+    Disk disk;
+    formats::MemoryImage io(disk.bytes());
+    formats::DiskImage image = disk.builder.image();
+    Clipboard clipboard;
+    h.console.key(pk::kKeyF9);
+    for (int i = 0; i < 3; ++i) {
+        h.console.key(pk::kKeyBackspace);
+    }
+    h.console.keys("18");
+    h.console.key(pk::kKeyTab);
+    for (int i = 0; i < 3; ++i) {
+        h.console.key(pk::kKeyBackspace);
+    }
+    h.console.keys("19");
+    h.console.key(pk::kKeyEnter);
+    h.console.key(pk::kKeyEnter);  // the range message
+    h.console.key(pk::kKeyEsc);    // the dialog again
+    h.console.key(pk::kKeyF10);
+    EXPECT_EQ(run_sector(h, io, image, clipboard), 0);
+    EXPECT_TRUE(h.console.saw("The sector value is out of range."));
+    EXPECT_TRUE(h.console.saw("The valid range is 0-18."));
+}
+
+}  // namespace
+}  // namespace vellum::editors
