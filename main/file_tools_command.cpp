@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "editors/byte_search.h"
+#include "editors/disk_search.h"
 #include "formats/c64_names.h"
 #include "formats/entry_source.h"
 #include "main/key_map.h"
@@ -17,6 +19,7 @@
 #include "ops/compare_files.h"
 #include "ops/decode_files.h"
 #include "ops/file_tool_dialogs.h"
+#include "ops/print_files.h"
 #include "ops/split_combine.h"
 #include "ops/tool_output.h"
 #include "panels/format_options.h"
@@ -35,6 +38,9 @@ constexpr int kCompareHelpTopic = 50;
 constexpr int kCombineHelpTopic = 107;
 constexpr int kSplitHelpTopic = 108;
 constexpr int kDecodeHelpTopic = 106;
+constexpr int kSearchHelpTopic = 110;
+// The print command has no menu item of its own: the file commands' topic.
+constexpr int kPrintHelpTopic = 82;
 
 constexpr char kTraceModule[] = "Tools";
 
@@ -475,6 +481,165 @@ void decode_command(MainProgram& program) {
     redraw_main_screen(program);
 }
 
+// ---- String search -----------------------------------------------------------
+
+// The typed pattern by the sector editor's rules; a message and false when
+// it cannot be used.
+bool search_pattern(panels::PanelEnv& env, const ops::SearchChoices& choices,
+                    editors::DiskPattern& pattern) {
+    if (!choices.hex && !choices.petscii && choices.case_sensitive) {
+        // Host text: the characters as typed.
+        pattern.bytes.assign(choices.text.begin(), choices.text.end());
+        pattern.fold = false;
+        return !pattern.bytes.empty();
+    }
+    switch (editors::parse_disk_pattern(
+        choices.hex ? editors::DiskPatternKind::kHex : editors::DiskPatternKind::kAscii,
+        choices.text, choices.case_sensitive, pattern)) {
+        case editors::DiskPatternError::kNone:
+            return true;
+        case editors::DiskPatternError::kEmpty:
+            return false;
+        case editors::DiskPatternError::kIllegal:
+            say(env, "Input HEX search string contains illegal characters!");
+            return false;
+        case editors::DiskPatternError::kOddDigits:
+            env.prompter.message("", {"\xF7"
+                                      "CSearch string must contain",
+                                      "\xF7"
+                                      "CHEX characters in groups of two!"});
+            return false;
+    }
+    return false;
+}
+
+void string_search_command(MainProgram& program) {
+    ToolPanels t;
+    if (!start_tool(program, t, kSearchHelpTopic, "String search")) {
+        return;
+    }
+    panels::PanelEnv& env = *t.env;
+    // The tagged files, else every file of the panel.
+    std::vector<int> rows = tagged_files(*t.active);
+    if (rows.empty()) {
+        for (int n = 1; n <= panels::entry_count(*t.active); ++n) {
+            if (is_file_entry(panels::entry_at(*t.active, n))) {
+                rows.push_back(n);
+            }
+        }
+    }
+    if (rows.empty()) {
+        say(env, "There are no files to search.");
+        return;
+    }
+    static ops::SearchChoices choices;
+    const std::string what = tagged_files(*t.active).empty()
+                                 ? std::to_string(rows.size()) + " files in the panel"
+                                 : chosen_text(env, *t.active, rows);
+    editors::DiskPattern pattern;
+    for (;;) {
+        if (!ops::string_search_dialog(*program.ui, what, choices)) {
+            return;
+        }
+        if (search_pattern(env, choices, pattern)) {
+            break;
+        }
+        if (choices.text.find_first_not_of(' ') == std::string::npos) {
+            return;
+        }
+    }
+    int found = 0;
+    int searched = 0;
+    bool stopped = false;
+    for (const int n : rows) {
+        const std::string name = entry_name(env, *t.active, n);
+        env.prompter.progress(" String Search ", name, searched, static_cast<int>(rows.size()));
+        OpenedEntry opened = open_entry(env, *t.active, n);
+        bool hit = false;
+        if (opened.ok()) {
+            editors::SearchRequest request;
+            request.pattern = pattern.bytes;
+            request.fold_case = pattern.fold;
+            request.cancel = [&program, &env]() { return cancel_asked(program, env); };
+            const editors::SearchResult r = editors::search_bytes(*opened.source.io, request);
+            if (r.end == editors::SearchEnd::kCancelled) {
+                stopped = true;
+                break;
+            }
+            hit = r.end == editors::SearchEnd::kFound;
+        }
+        ++searched;
+        found += hit ? 1 : 0;
+        panels::set_tag(*t.active, n, hit ? panels::kTagged : panels::kUntagged);
+        t.active->summary_valid = false;
+    }
+    close_progress(env, " String Search ");
+    if (!stopped) {
+        say(env,
+            "Found in " + std::to_string(found) + " of " + std::to_string(searched) + " files.");
+    }
+    redraw_main_screen(program);
+}
+
+// ---- Print -------------------------------------------------------------------
+
+void print_command(MainProgram& program) {
+    ToolPanels t;
+    if (!start_tool(program, t, kPrintHelpTopic, "Print")) {
+        return;
+    }
+    panels::PanelEnv& env = *t.env;
+    const std::vector<int> rows = chosen_files(*t.active);
+    if (rows.empty()) {
+        say(env, "Put the cursor on the file to print, or tag them.");
+        return;
+    }
+    static ops::PrintChoices choices;
+    const bool have_printer = ops::program_on_path("lpr");
+    if (!ops::print_dialog(*program.ui, chosen_text(env, *t.active, rows), have_printer, choices)) {
+        return;
+    }
+    ops::PrintOptions options;
+    options.hex_dump = choices.hex_dump;
+    options.page_headers = choices.page_headers;
+    bool replace_all = false;
+    int printed = 0;
+    for (const int n : rows) {
+        OpenedEntry opened = open_entry(env, *t.active, n);
+        if (say_open_failure(env, opened)) {
+            break;
+        }
+        const std::string name = entry_name(env, *t.active, n);
+        const std::string text = ops::print_text(*opened.source.io, name, options);
+        if (!choices.to_file) {
+            const int status = ops::pipe_to_program("lpr", text);
+            if (status != 0) {
+                say(env, ops::print_failed_text(status).substr(2));
+                break;
+            }
+            ++printed;
+            continue;
+        }
+        const std::string target = panels::join_path(
+            output_directory(t), ops::print_file_name(output_base(env, *t.active, n)));
+        const std::string source = source_path(*t.active, n);
+        int error = 0;
+        const ops::OutputStart start = ops::write_tool_output(
+            target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+            env.prompter, std::span(&source, 1), replace_all, &error);
+        if (start == ops::OutputStart::kFailed) {
+            env.prompter.message("", ops::output_failed_text(target, error));
+            break;
+        }
+        if (start == ops::OutputStart::kCancelled) {
+            break;
+        }
+        printed += start == ops::OutputStart::kOpen ? 1 : 0;
+    }
+    reread_both(program);
+    redraw_main_screen(program);
+}
+
 }  // namespace
 
 void install_file_tool_operations(KeyOperations& ops, MainProgram& program) {
@@ -483,6 +648,8 @@ void install_file_tool_operations(KeyOperations& ops, MainProgram& program) {
     ops.split_files = [&p](const Command&) { split_command(p); };
     ops.combine_files = [&p](const Command&) { combine_command(p); };
     ops.decode_uu_hqx = [&p](const Command&) { decode_command(p); };
+    ops.string_search = [&p](const Command&) { string_search_command(p); };
+    ops.print_files = [&p](const Command&) { print_command(p); };
 }
 
 }  // namespace vellum::main

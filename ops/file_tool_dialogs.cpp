@@ -120,4 +120,77 @@ bool decode_dialog(ui::Ui& ui, const std::string& what, bool& save_resource_fork
     return ok;
 }
 
+bool string_search_dialog(ui::Ui& ui, const std::string& what, SearchChoices& choices) {
+    const int h = ui::open_window_centred(ui, " String Search ", 74, 11, ui::kKindInfo, true);
+    if (h == 0) {
+        return false;
+    }
+    ui::print_text(ui, h,
+                   std::string("\xF7"
+                               "C\xF7"
+                               "B") +
+                       what +
+                       "\xF7"
+                       "B");
+    print_at(ui, h, 2, 2,
+             "\xF7"
+             "LSearch for:");
+    std::string text = choices.text;
+    add_field(ui, h, 2, 3, 68, &text, 69);
+    uint8_t case_sensitive = choices.case_sensitive ? 1 : 0;
+    uint8_t hex = choices.hex ? 1 : 0;
+    uint8_t petscii = choices.petscii ? 1 : 0;
+    add_check(ui, h, 3, 5, "Case sensitive", &case_sensitive);
+    add_check(ui, h, 25, 5, "HEX string", &hex);
+    add_check(ui, h, 45, 5, "PETSCII", &petscii);
+    const bool ok = run_ok_cancel(ui, h);
+    ui::close_window(ui, h);
+    if (!ok) {
+        return false;
+    }
+    choices.text = text;
+    choices.case_sensitive = case_sensitive != 0;
+    choices.hex = hex != 0;
+    choices.petscii = petscii != 0;
+    return true;
+}
+
+bool print_dialog(ui::Ui& ui, const std::string& what, bool have_printer, PrintChoices& choices) {
+    const int h = ui::open_window_centred(ui, " Print ", 44, 11, ui::kKindInfo, true);
+    if (h == 0) {
+        return false;
+    }
+    ui::print_text(ui, h,
+                   std::string("\xF7"
+                               "C\xF7"
+                               "B") +
+                       what +
+                       "\xF7"
+                       "B");
+    uint8_t mode = choices.hex_dump ? 1 : 0;
+    uint8_t headers = choices.page_headers ? 1 : 0;
+    uint8_t target = choices.to_file || !have_printer ? 1 : 0;
+    const int kinds = ui::new_group_number(ui);
+    add_radio(ui, h, 3, 2, kinds, 0, "Text", &mode);
+    add_radio(ui, h, 20, 2, kinds, 1, "Hex dump", &mode);
+    add_check(ui, h, 3, 4, "Page headers", &headers);
+    const int targets = ui::new_group_number(ui);
+    if (have_printer) {
+        add_radio(ui, h, 3, 6, targets, 0, "Printer (lpr)", &target);
+    } else {
+        // No printer command: shown, not offered.
+        print_at(ui, h, 7, 6, "Printer (lpr)");
+    }
+    add_radio(ui, h, 24, 6, targets, 1, "File", &target);
+    const bool ok = run_ok_cancel(ui, h);
+    ui::close_window(ui, h);
+    if (!ok) {
+        return false;
+    }
+    choices.hex_dump = mode != 0;
+    choices.page_headers = headers != 0;
+    choices.to_file = target != 0 || !have_printer;
+    return true;
+}
+
 }  // namespace vellum::ops

@@ -16,6 +16,24 @@ bool split_dialog(ui::Ui& ui, const std::string& name, std::uint64_t& part_size)
 // " Decode UU/HQX ": what is decoded, and "Save resource fork".
 bool decode_dialog(ui::Ui& ui, const std::string& what, bool& save_resource_fork);
 
+struct SearchChoices {
+    std::string text;  // as typed, up to 68 characters
+    bool case_sensitive = false;
+    bool hex = false;      // "HEX string": hex digits in pairs
+    bool petscii = false;  // typed letters as the C64 stores them
+};
+// " String Search ": what is searched, the pattern and the three check boxes.
+bool string_search_dialog(ui::Ui& ui, const std::string& what, SearchChoices& choices);
+
+struct PrintChoices {
+    bool hex_dump = false;
+    bool page_headers = false;
+    bool to_file = false;  // else the printer
+};
+// " Print ": "Text" or "Hex dump", "Page headers", "Printer (lpr)" or "File";
+// without a printer command the printer cannot be chosen.
+bool print_dialog(ui::Ui& ui, const std::string& what, bool have_printer, PrintChoices& choices);
+
 // The decimal size typed (blanks and commas allowed); 0 when it is none.
 std::uint64_t parse_size(const std::string& text);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -200,6 +201,107 @@ TEST_F(FileToolsSession, DecodeWhatUuencodeAndBinhexWrote) {
     // Nothing written outside the target.
     EXPECT_FALSE(exists("one.prg"));
     EXPECT_FALSE(exists("../one.prg"));
+}
+
+}  // namespace
+
+namespace {
+
+// Names of the tagged rows of the left panel in a snapshot (the tag shows
+// as the row's colour, which the text does not keep): the summary line says
+// how many; the test compares counts and the file names grep gives.
+class FileToolsOracle : public FileToolsSession {};
+
+TEST_F(FileToolsOracle, StringSearchFindsWhatGrepFinds) {
+    if (!have_tool("grep")) {
+        GTEST_SKIP() << "grep is missing";
+    }
+    // The word spans the 16 KiB read buffer's end in big.bin.
+    std::string big(40000, 'x');
+    big.replace(16384 - 3, 6, "Needle");
+    put("big.bin", big);
+    put("lower.txt", "a needle in here");
+    put("none.txt", "nothing");
+    put("upper.txt", "NEEDLE");
+    const auto count_of = [this](const std::string& flags) {
+        const std::string out = shell("cd '" + work_ + "' && grep -l" + flags +
+                                      " Needle big.bin lower.txt none.txt upper.txt");
+        return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
+    };
+    ASSERT_EQ(run("key Ctrl-Y\nkey Ctrl-F9\nsnap dialog\ntype Needle\nkey Enter\nsnap any_case\n"
+                  "key Enter\nkey Ctrl-F9\nkey Tab\nkey Space\nkey Enter\nsnap exact\nkey Enter\n"
+                  "snap after\n",
+                  "/q"),
+              0)
+        << err_;
+    EXPECT_TRUE(has(snapshot("dialog"), " String Search ")) << snapshot("dialog");
+    EXPECT_TRUE(has(snapshot("dialog"), "HEX string"));
+    EXPECT_TRUE(
+        has(snapshot("any_case"), "Found in " + std::to_string(count_of("iF")) + " of 4 files."))
+        << snapshot("any_case");
+    // The second run searches the tagged hits only, now case sensitive.
+    EXPECT_TRUE(
+        has(snapshot("exact"), "Found in " + std::to_string(count_of("F")) + " of 3 files."))
+        << snapshot("exact");
+    EXPECT_TRUE(has(snapshot("after"), "40,000 bytes in 1 file")) << snapshot("after");
+}
+
+TEST_F(FileToolsOracle, StringSearchHexPatternRules) {
+    put("a.bin", std::string("\x01\x02\xA9\x00", 4));
+    ASSERT_EQ(
+        run("key Ctrl-Y\nkey Ctrl-F9\ntype 4G\nkey Tab\nkey Tab\nkey Space\nkey Enter\n"
+            "snap illegal\nkey Enter\nkey End\nkey Backspace\nkey Backspace\ntype A9 0\n"
+            "key Enter\nsnap odd\nkey Enter\nkey End\ntype 0\nkey Enter\nsnap found\nkey Enter\n",
+            "/q"),
+        0)
+        << err_;
+    EXPECT_TRUE(has(snapshot("illegal"), "Input HEX search string contains illegal characters!"))
+        << snapshot("illegal");
+    EXPECT_TRUE(has(snapshot("odd"), "HEX characters in groups of two!")) << snapshot("odd");
+    EXPECT_TRUE(has(snapshot("found"), "Found in 1 of 1 files.")) << snapshot("found");
+}
+
+TEST_F(FileToolsOracle, PrintHexDumpThroughAFakeLprAndToAFile) {
+    if (!have_tool("hexdump")) {
+        GTEST_SKIP() << "hexdump is missing";
+    }
+    put("data.bin", bytes_of(1000, 9));
+    mkdir((root_ + "/bin").c_str(), 0755);
+    std::ofstream(root_ + "/bin/lpr") << "#!/bin/sh\ncat > '" + root_ + "/printed'\n";
+    chmod((root_ + "/bin/lpr").c_str(), 0755);
+    const std::string path = "PATH='" + root_ + "/bin':\"$PATH\"";
+    // Hex dump to the printer; then text with page headers to a file.
+    const std::string script =
+        "key Ctrl-Y\nkey Down\nkey Ctrl-F3\nkey Right\nkey Space\nsnap dialog\nkey Enter\n"
+        "key Ctrl-F3\nkey Left\nkey Space\nkey Tab\nkey Space\nkey Tab\nkey Right\nkey Space\n"
+        "key Enter\nsnap after\n";
+    std::ofstream(dir_ + "/script") << script;
+    const std::string line = "cd '" + work_ + "' && " + path + " TZ=UTC VELLUM='" + dir_ +
+                             "/home' VELLUM_SCRIPT='" + dir_ + "/script' VELLUM_SNAPSHOT='" + dir_ +
+                             "/snap' VELLUM_TIME=2026-12-12T10:30:00 '" VELLUM_BIN_DIR
+                             "/vellum' /q > /dev/null 2>&1";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    EXPECT_TRUE(has(snapshot("dialog"), "Printer (lpr)")) << snapshot("dialog");
+    const std::string expected = shell("hexdump -v -C '" + work_ + "/data.bin'");
+    EXPECT_EQ(read_file(root_ + "/printed"), expected);
+    const std::string prn = file("data.bin.prn");
+    EXPECT_EQ(prn.rfind("data.bin    Page 1\n\n", 0), 0u) << prn.substr(0, 40);
+    EXPECT_EQ(prn.substr(20), file("data.bin") + "\n");
+}
+
+TEST_F(FileToolsOracle, PrintCommandThatFails) {
+    put("t.txt", "text\n");
+    mkdir((root_ + "/bin").c_str(), 0755);
+    std::ofstream(root_ + "/bin/lpr") << "#!/bin/sh\ncat > /dev/null\nexit 4\n";
+    chmod((root_ + "/bin/lpr").c_str(), 0755);
+    std::ofstream(dir_ + "/script")
+        << "key Ctrl-Y\nkey Down\nkey Ctrl-F3\nkey Enter\nsnap failed\n";
+    const std::string line = "cd '" + work_ + "' && PATH='" + root_ + "/bin':\"$PATH\" VELLUM='" +
+                             dir_ + "/home' VELLUM_SCRIPT='" + dir_ + "/script' VELLUM_SNAPSHOT='" +
+                             dir_ + "/snap' '" VELLUM_BIN_DIR "/vellum' /q > /dev/null 2>&1";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    EXPECT_TRUE(has(snapshot("failed"), "The print command failed (exit 4)."))
+        << snapshot("failed");
 }
 
 }  // namespace
