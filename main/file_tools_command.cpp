@@ -16,6 +16,7 @@
 #include "main/panel_wiring.h"
 #include "ops/check_dialog.h"
 #include "ops/check_report.h"
+#include "ops/clean_wav.h"
 #include "ops/compare_files.h"
 #include "ops/decode_files.h"
 #include "ops/file_tool_dialogs.h"
@@ -39,6 +40,7 @@ constexpr int kCombineHelpTopic = 107;
 constexpr int kSplitHelpTopic = 108;
 constexpr int kDecodeHelpTopic = 106;
 constexpr int kSearchHelpTopic = 110;
+constexpr int kCleanWavHelpTopic = 145;
 // The print command has no menu item of its own: the file commands' topic.
 constexpr int kPrintHelpTopic = 82;
 
@@ -640,6 +642,81 @@ void print_command(MainProgram& program) {
     redraw_main_screen(program);
 }
 
+// ---- Clean WAV ---------------------------------------------------------------
+
+constexpr char kNotWavText[] = "This is not a WAV file VELLUM can read.";
+
+void clean_wav_command(MainProgram& program) {
+    ToolPanels t;
+    if (!start_tool(program, t, kCleanWavHelpTopic, "Clean WAV file")) {
+        return;
+    }
+    panels::PanelEnv& env = *t.env;
+    if (!panels::is_host_panel(*t.active)) {
+        ui::dos_binary_only_box(*program.ui, "Clean WAV");
+        return;
+    }
+    const std::vector<int> rows = chosen_files(*t.active);
+    if (rows.empty()) {
+        say(env, "Put the cursor on the WAV file to clean, or tag them.");
+        return;
+    }
+    const int channels = ops::wav_channels(panels::full_entry_name(*t.active, rows.front()));
+    if (channels == 0) {
+        say(env, kNotWavText);
+        return;
+    }
+    static int threshold = 10;
+    static bool invert = false;
+    int channel = 0;
+    if (!ops::clean_wav_dialog(*program.ui, chosen_text(env, *t.active, rows), channels, channel,
+                               threshold, invert)) {
+        return;
+    }
+    ops::WavCleanOptions options;
+    options.channel = channel;
+    options.threshold_percent = threshold;
+    options.invert = invert;
+    bool replace_all = false;
+    for (const int n : rows) {
+        const std::string path = panels::full_entry_name(*t.active, n);
+        const std::string name = entry_name(env, *t.active, n);
+        env.prompter.begin_work(" Clean WAV File ", {"\xF7"
+                                                     "C" +
+                                                     name});
+        const ops::WavCleanResult result = ops::clean_wav(path, options);
+        env.prompter.end_work();
+        if (result.error == ops::WavCleanError::kNoSuchChannel) {
+            say(env, name + " has no channel " + std::to_string(channel) + ".");
+            continue;
+        }
+        if (result.error != ops::WavCleanError::kNone) {
+            say(env, kNotWavText);
+            continue;
+        }
+        const std::string target =
+            panels::join_path(output_directory(t), ops::clean_wav_name(name));
+        const std::vector<std::uint8_t> bytes =
+            ops::wav_file_bytes(result.wave.samples, result.rate);
+        int error = 0;
+        const ops::OutputStart start = ops::write_tool_output(
+            target, bytes, env.prompter, std::span(&path, 1), replace_all, &error);
+        if (start == ops::OutputStart::kFailed) {
+            env.prompter.message("", ops::output_failed_text(target, error));
+            break;
+        }
+        if (start == ops::OutputStart::kCancelled) {
+            break;
+        }
+        if (start == ops::OutputStart::kOpen) {
+            say(env, std::to_string(result.wave.samples.size()) + " samples, " +
+                         std::to_string(result.wave.pulses) + " pulses.");
+        }
+    }
+    reread_both(program);
+    redraw_main_screen(program);
+}
+
 }  // namespace
 
 void install_file_tool_operations(KeyOperations& ops, MainProgram& program) {
@@ -650,6 +727,7 @@ void install_file_tool_operations(KeyOperations& ops, MainProgram& program) {
     ops.decode_uu_hqx = [&p](const Command&) { decode_command(p); };
     ops.string_search = [&p](const Command&) { string_search_command(p); };
     ops.print_files = [&p](const Command&) { print_command(p); };
+    ops.clean_wav_files = [&p](const Command&) { clean_wav_command(p); };
 }
 
 }  // namespace vellum::main

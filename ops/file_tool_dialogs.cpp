@@ -1,7 +1,9 @@
 #include "ops/file_tool_dialogs.h"
 
+#include <algorithm>
 #include <cctype>
 
+#include "ops/clean_wav.h"
 #include "ops/dialog_controls.h"
 #include "ops/split_combine.h"
 #include "platform/key_codes.h"
@@ -190,6 +192,43 @@ bool print_dialog(ui::Ui& ui, const std::string& what, bool have_printer, PrintC
     choices.hex_dump = mode != 0;
     choices.page_headers = headers != 0;
     choices.to_file = target != 0 || !have_printer;
+    return true;
+}
+
+bool clean_wav_dialog(ui::Ui& ui, const std::string& what, int channels, int& channel,
+                      int& threshold_percent, bool& invert) {
+    const int h = ui::open_window_centred(ui, " Clean WAV File ", 44, 11, ui::kKindInfo, true);
+    if (h == 0) {
+        return false;
+    }
+    ui::print_text(ui, h,
+                   std::string("\xF7"
+                               "C\xF7"
+                               "B") +
+                       what +
+                       "\xF7"
+                       "B");
+    auto threshold = static_cast<uint16_t>(threshold_percent);
+    auto chosen = static_cast<uint16_t>(channel);
+    uint8_t inverted = invert ? 1 : 0;
+    print_at(ui, h, 3, 2,
+             "\xF7"
+             "LThreshold (% of peak)");
+    add_number(ui, h, 27, 2, &threshold, kMinThreshold, kMaxThreshold, 4);
+    print_at(ui, h, 3, 4,
+             "\xF7"
+             "LChannel (0 = mix of " +
+                 std::to_string(channels) + ")");
+    add_number(ui, h, 27, 4, &chosen, 0, std::max(channels, 1), 4);
+    add_check(ui, h, 3, 6, "Invert", &inverted);
+    const bool ok = run_ok_cancel(ui, h);
+    ui::close_window(ui, h);
+    if (!ok) {
+        return false;
+    }
+    threshold_percent = std::clamp<int>(threshold, kMinThreshold, kMaxThreshold);
+    channel = std::min<int>(chosen, channels);
+    invert = inverted != 0;
     return true;
 }
 

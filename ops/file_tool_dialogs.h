@@ -34,6 +34,11 @@ struct PrintChoices {
 // without a printer command the printer cannot be chosen.
 bool print_dialog(ui::Ui& ui, const std::string& what, bool have_printer, PrintChoices& choices);
 
+// " Clean WAV File ": "Threshold (% of peak)" 1-50, "Invert", the channel
+// (0 the mix).
+bool clean_wav_dialog(ui::Ui& ui, const std::string& what, int channels, int& channel,
+                      int& threshold_percent, bool& invert);
+
 // The decimal size typed (blanks and commas allowed); 0 when it is none.
 std::uint64_t parse_size(const std::string& text);
 

@@ -305,3 +305,83 @@ TEST_F(FileToolsOracle, PrintCommandThatFails) {
 }
 
 }  // namespace
+
+namespace {
+
+class CleanWavSession : public FileToolsSession {};
+
+TEST_F(CleanWavSession, NoisySquareOfSoxBecomesHundredPulses) {
+    if (!have_tool("sox")) {
+        GTEST_SKIP() << "sox is missing";
+    }
+    struct Case {
+        const char* what;
+        std::string make;  // writes in.wav in the work directory; empty: written below
+        std::string raw;   // the file's bytes when `make` is empty
+        bool cleaned;
+    };
+    // A 2 kHz square of 0.05 s with noise and a DC offset, in several encodings.
+    const std::string square =
+        "sox -n -r 44100 -b 16 sq.wav synth 0.05 square 2000 vol 0.7 && "
+        "sox -n -r 44100 -b 16 no.wav synth 0.05 whitenoise vol 0.05 && "
+        "sox -m sq.wav no.wav mixed.wav dcshift 0.1 && rm sq.wav no.wav && ";
+    const std::vector<Case> cases = {
+        {"16-bit", square + "mv mixed.wav in.wav", "", true},
+        {"24-bit", square + "sox mixed.wav -b 24 in.wav && rm mixed.wav", "", true},
+        {"float", square + "sox mixed.wav -e floating-point -b 32 in.wav && rm mixed.wav", "",
+         true},
+        {"stereo", square + "sox mixed.wav -c 2 in.wav && rm mixed.wav", "", true},
+        {"broken", "", "RIFF\x10\x00\x00\x00WAVEfmt junk", false},
+        {"empty", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shell("rm -f '" + work_ + "'/*");
+        if (c.make.empty()) {
+            put("in.wav", c.raw);
+        } else {
+            shell("cd '" + work_ + "' && " + c.make);
+        }
+        ASSERT_EQ(run("key Ctrl-Y\nkey Down\nkey Ctrl-F11\nsnap dialog\nkey Enter\nsnap done\n"
+                      "key Enter\n",
+                      "/q"),
+                  0)
+            << err_;
+        if (!c.cleaned) {
+            EXPECT_TRUE(has(snapshot("dialog"), "This is not a WAV file VELLUM can read."))
+                << snapshot("dialog");
+            EXPECT_FALSE(exists("in_clean.wav"));
+            continue;
+        }
+        EXPECT_TRUE(has(snapshot("dialog"), "Threshold (% of peak)")) << snapshot("dialog");
+        EXPECT_TRUE(has(snapshot("done"), "2205 samples, 100 pulses.")) << snapshot("done");
+        const std::string info = shell("sox --i '" + work_ + "/in_clean.wav'");
+        EXPECT_TRUE(has(info, "Channels       : 1")) << info;
+        EXPECT_TRUE(has(info, "Sample Rate    : 44100")) << info;
+        EXPECT_TRUE(has(info, "Precision      : 8-bit")) << info;
+        // Two sample values only (the pad byte after an odd count is no sample).
+        const std::string wav = file("in_clean.wav");
+        ASSERT_GE(wav.size(), 44u + 2205u);
+        int low = 0;
+        int high = 0;
+        for (std::size_t i = 44; i < 44 + 2205; ++i) {
+            low += wav[i] == '\x00' ? 1 : 0;
+            high += wav[i] == '\xFF' ? 1 : 0;
+        }
+        EXPECT_EQ(low + high, 2205);
+        EXPECT_GT(low, 900);
+        EXPECT_GT(high, 900);
+    }
+}
+
+TEST_F(CleanWavSession, InsideAnImageOnlyTheDosBox) {
+    // An empty D64: the cursor on its ".." row inside it.
+    std::string d64(174848, '\0');
+    put("e.d64", d64);
+    ASSERT_EQ(run("key Ctrl-Y\nkey Down\nkey Enter\nkey Ctrl-F11\nsnap box\nkey Enter\n", "/q"), 0)
+        << err_;
+    EXPECT_TRUE(has(snapshot("box"), "Clean WAV can only work on DOS binary files!"))
+        << snapshot("box");
+}
+
+}  // namespace
