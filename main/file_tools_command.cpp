@@ -15,6 +15,7 @@
 #include "main/panel_parts.h"
 #include "main/panel_wiring.h"
 #include "ops/check_dialog.h"
+#include "ops/check_dos_files.h"
 #include "ops/check_report.h"
 #include "ops/clean_wav.h"
 #include "ops/compare_files.h"
@@ -41,6 +42,7 @@ constexpr int kSplitHelpTopic = 108;
 constexpr int kDecodeHelpTopic = 106;
 constexpr int kSearchHelpTopic = 110;
 constexpr int kCleanWavHelpTopic = 145;
+constexpr int kCheckDosHelpTopic = 90;
 // The print command has no menu item of its own: the file commands' topic.
 constexpr int kPrintHelpTopic = 82;
 
@@ -717,6 +719,86 @@ void clean_wav_command(MainProgram& program) {
     redraw_main_screen(program);
 }
 
+// ---- Check DOS files ---------------------------------------------------------
+
+// How many renames the " Fix Extensions " question lists before "...".
+constexpr std::size_t kListedRenames = 8;
+
+void check_dos_command(MainProgram& program) {
+    ToolPanels t;
+    if (!start_tool(program, t, kCheckDosHelpTopic, "Check DOS files")) {
+        return;
+    }
+    panels::PanelEnv& env = *t.env;
+    if (!panels::is_host_panel(*t.active)) {
+        ui::dos_binary_only_box(*program.ui, "Check DOS files");
+        return;
+    }
+    std::vector<int> rows = tagged_files(*t.active);
+    if (rows.empty()) {
+        for (int n = 1; n <= panels::entry_count(*t.active); ++n) {
+            if (is_file_entry(panels::entry_at(*t.active, n))) {
+                rows.push_back(n);
+            }
+        }
+    }
+    if (rows.empty()) {
+        say(env, "There are no files to check.");
+        return;
+    }
+    std::vector<std::string> names;
+    for (const int n : rows) {
+        names.push_back(entry_name(env, *t.active, n));
+    }
+    const std::vector<ops::DosFileCheck> checks = ops::check_dos_files(t.active->directory, names);
+    std::vector<std::string> renames;
+    {
+        ops::ScreenCheckPrompter report_box(*program.ui, env.prompter, " Check DOS Files ");
+        ops::ReportWriter report(report_box, false);
+        bool stopped = false;
+        for (const ops::DosFileCheck& check : checks) {
+            for (const std::string& line : ops::dos_check_lines(check)) {
+                if (!report.line(line)) {
+                    stopped = true;
+                    break;
+                }
+            }
+            if (stopped) {
+                break;
+            }
+            if (!check.better_name.empty()) {
+                renames.push_back(check.name + " -> " + check.better_name);
+            }
+        }
+        if (stopped) {
+            redraw_main_screen(program);
+            return;
+        }
+        report_box.report_end(
+            ops::report_text("%d files checked. Press any key.", static_cast<int>(checks.size())));
+    }
+    redraw_main_screen(program);
+    if (renames.empty()) {
+        return;
+    }
+    std::vector<std::string> lines = {
+        "\xF7"
+        "CRename these files?"};
+    for (std::size_t i = 0; i < renames.size() && i < kListedRenames; ++i) {
+        lines.push_back(renames[i]);
+    }
+    if (renames.size() > kListedRenames) {
+        lines.push_back("... and " + std::to_string(renames.size() - kListedRenames) + " more");
+    }
+    if (!env.prompter.ask(" Fix Extensions ", lines, false)) {
+        return;
+    }
+    const int renamed = ops::fix_extensions(t.active->directory, checks);
+    say(env, std::to_string(renamed) + (renamed == 1 ? " file" : " files") + " renamed.");
+    reread_both(program);
+    redraw_main_screen(program);
+}
+
 }  // namespace
 
 void install_file_tool_operations(KeyOperations& ops, MainProgram& program) {
@@ -728,6 +810,7 @@ void install_file_tool_operations(KeyOperations& ops, MainProgram& program) {
     ops.string_search = [&p](const Command&) { string_search_command(p); };
     ops.print_files = [&p](const Command&) { print_command(p); };
     ops.clean_wav_files = [&p](const Command&) { clean_wav_command(p); };
+    ops.check_dos_files = [&p](const Command&) { check_dos_command(p); };
 }
 
 }  // namespace vellum::main

@@ -385,3 +385,43 @@ TEST_F(CleanWavSession, InsideAnImageOnlyTheDosBox) {
 }
 
 }  // namespace
+
+namespace {
+
+class CheckDosSession : public FileToolsSession {};
+
+TEST_F(CheckDosSession, KindsNamesAndTheExtensionsFixed) {
+    put("game.prg", std::string("C64File\0PROG", 12) + std::string(14, '\0') + "\x01\x08");
+    put("Readme.txt", "x");
+    put("README.TXT", "y");
+    put("empty.d64", "");
+    put("small.d64", "abc");
+    put("ok.d64", std::string(174848, '\0'));
+    put("odd.d64", std::string(174849, '\0'));
+    put("tape.t64", "not a tape");
+    put("bad?.txt", "z");
+    put("dot.", "d");
+    ASSERT_EQ(run("key Ctrl-Y\nkey Alt-F12\nsnap report\nkey Enter\nsnap fix\nkey Y\nsnap done\n"
+                  "key Enter\n",
+                  "/q", "vellum", "", "80x40"),
+              0)
+        << err_;
+    const std::string report = snapshot("report");
+    for (const char* line :
+         {"bad?.txt: OK", "FAT refuses it: the character ? in the name", "dot.: OK",
+          "FAT refuses it: the name ends with a dot", "empty.d64: empty",
+          "game.prg: contents are PC64, extension .prg", "ok.d64 (D64): OK",
+          "odd.d64 (D64): non-standard size", "differs only by case from README.TXT",
+          "differs only by case from Readme.txt", "small.d64 (D64): not a valid .d64 file",
+          "tape.t64 (T64): not a valid .t64 file", "10 files checked."}) {
+        EXPECT_TRUE(has(report, line)) << line << "\n" << report;
+    }
+    EXPECT_TRUE(has(snapshot("fix"), " Fix Extensions ")) << snapshot("fix");
+    EXPECT_TRUE(has(snapshot("fix"), "game.prg -> game.p00")) << snapshot("fix");
+    EXPECT_TRUE(has(snapshot("done"), "1 file renamed.")) << snapshot("done");
+    EXPECT_TRUE(exists("game.p00"));
+    EXPECT_FALSE(exists("game.prg"));
+    EXPECT_TRUE(exists("small.d64"));
+}
+
+}  // namespace
