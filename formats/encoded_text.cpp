@@ -11,6 +11,7 @@ constexpr std::string_view kBinHexAlphabet =
     "!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr";
 constexpr std::string_view kBinHexStart = "(This file must be converted";
 constexpr std::uint8_t kBinHexRun = 0x90;
+constexpr std::size_t kMaxBinHexBytes = std::size_t{1} << 28;
 
 // The BinHex 4.0 header: name length, name, version, then these fields.
 struct BinHexHeader {
@@ -338,8 +339,8 @@ void TextDecoder::binhex_line(std::string_view text) {
             last_ = b;
             have_last_ = true;
         }
-        // A run can be made to grow without end; nothing real is this big.
-        if (binhex_bytes_.size() > (std::size_t{1} << 31)) {
+        // Runs let a little text make many bytes; an item stops at this size.
+        if (binhex_bytes_.size() > kMaxBinHexBytes) {
             mark("too large");
             binhex_end();
             return;

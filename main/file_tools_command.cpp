@@ -9,6 +9,7 @@
 #include "editors/disk_search.h"
 #include "formats/c64_names.h"
 #include "formats/entry_source.h"
+#include "main/change_directory.h"
 #include "main/key_map.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
@@ -21,13 +22,17 @@
 #include "ops/compare_files.h"
 #include "ops/decode_files.h"
 #include "ops/file_tool_dialogs.h"
+#include "ops/find_files.h"
 #include "ops/print_files.h"
 #include "ops/split_combine.h"
 #include "ops/tool_output.h"
+#include "panels/containers.h"
+#include "panels/cursor.h"
 #include "panels/format_options.h"
 #include "panels/panel.h"
 #include "panels/panel_commands.h"
 #include "panels/tags.h"
+#include "panels/wildcard.h"
 #include "ui/message_boxes.h"
 #include "ui/ui.h"
 
@@ -43,6 +48,7 @@ constexpr int kDecodeHelpTopic = 106;
 constexpr int kSearchHelpTopic = 110;
 constexpr int kCleanWavHelpTopic = 145;
 constexpr int kCheckDosHelpTopic = 90;
+constexpr int kFindHelpTopic = 32;
 // The print command has no menu item of its own: the file commands' topic.
 constexpr int kPrintHelpTopic = 82;
 
@@ -110,6 +116,20 @@ std::vector<int> tagged_files(const panels::Panel& panel) {
     for (int n = 1; n <= panels::entry_count(panel); ++n) {
         const panels::PanelEntry& e = panels::entry_at(panel, n);
         if (e.tag == panels::kTagged && is_file_entry(e)) {
+            rows.push_back(n);
+        }
+    }
+    return rows;
+}
+
+// The tagged files, else every file of the panel.
+std::vector<int> tagged_or_all_files(const panels::Panel& panel) {
+    std::vector<int> rows = tagged_files(panel);
+    if (!rows.empty()) {
+        return rows;
+    }
+    for (int n = 1; n <= panels::entry_count(panel); ++n) {
+        if (is_file_entry(panels::entry_at(panel, n))) {
             rows.push_back(n);
         }
     }
@@ -310,6 +330,40 @@ bool say_open_failure(panels::PanelEnv& env, const OpenedEntry& e) {
     return true;
 }
 
+// The tagged files of the active panel, else the one under the cursor.
+std::vector<int> chosen_files(const panels::Panel& panel) {
+    std::vector<int> rows = tagged_files(panel);
+    const int n = panels::cursor_entry(panel);
+    if (rows.empty() && n != 0 && is_file_entry(panels::entry_at(panel, n))) {
+        rows.push_back(n);
+    }
+    return rows;
+}
+
+std::string chosen_text(const panels::PanelEnv& env, const panels::Panel& panel,
+                        const std::vector<int>& rows) {
+    if (rows.size() == 1 && panels::entry_at(panel, rows.front()).tag != panels::kTagged) {
+        return entry_name(env, panel, rows.front());
+    }
+    return std::to_string(rows.size()) + (rows.size() == 1 ? " tagged file" : " tagged files");
+}
+
+// Opens every row; false (a message shown) when one cannot be read.
+bool open_rows(panels::PanelEnv& env, const panels::Panel& panel, const std::vector<int>& rows,
+               std::vector<OpenedEntry>& opened, std::vector<formats::ImageIo*>& ios,
+               std::vector<std::string>& paths) {
+    opened.reserve(rows.size());
+    for (const int n : rows) {
+        opened.push_back(open_entry(env, panel, n));
+        if (say_open_failure(env, opened.back())) {
+            return false;
+        }
+        ios.push_back(opened.back().source.io.get());
+        paths.push_back(source_path(panel, n));
+    }
+    return true;
+}
+
 ops::ToolProgress job_progress(MainProgram& program, panels::PanelEnv& env, const char* title,
                                const std::string& text) {
     return [&program, &env, title, text](std::uint64_t done, std::uint64_t total) {
@@ -396,14 +450,8 @@ void combine_command(MainProgram& program) {
     std::vector<OpenedEntry> opened;
     std::vector<formats::ImageIo*> sources;
     std::vector<std::string> paths;
-    opened.reserve(rows.size());
-    for (const int n : rows) {
-        opened.push_back(open_entry(env, *t.active, n));
-        if (say_open_failure(env, opened.back())) {
-            return;
-        }
-        sources.push_back(opened.back().source.io.get());
-        paths.push_back(source_path(*t.active, n));
+    if (!open_rows(env, *t.active, rows, opened, sources, paths)) {
+        return;
     }
     const ops::ToolOutcome outcome = ops::combine_files(
         sources, target, paths, env.prompter,
@@ -412,40 +460,6 @@ void combine_command(MainProgram& program) {
     tell_outcome(env, outcome, std::to_string(outcome.count) + " files combined.");
     reread_both(program);
     redraw_main_screen(program);
-}
-
-// The tagged files of the active panel, else the one under the cursor.
-std::vector<int> chosen_files(const panels::Panel& panel) {
-    std::vector<int> rows = tagged_files(panel);
-    const int n = panels::cursor_entry(panel);
-    if (rows.empty() && n != 0 && is_file_entry(panels::entry_at(panel, n))) {
-        rows.push_back(n);
-    }
-    return rows;
-}
-
-std::string chosen_text(const panels::PanelEnv& env, const panels::Panel& panel,
-                        const std::vector<int>& rows) {
-    if (rows.size() == 1 && panels::entry_at(panel, rows.front()).tag != panels::kTagged) {
-        return entry_name(env, panel, rows.front());
-    }
-    return std::to_string(rows.size()) + (rows.size() == 1 ? " tagged file" : " tagged files");
-}
-
-// Opens every row; false (a message shown) when one cannot be read.
-bool open_rows(panels::PanelEnv& env, const panels::Panel& panel, const std::vector<int>& rows,
-               std::vector<OpenedEntry>& opened, std::vector<formats::ImageIo*>& ios,
-               std::vector<std::string>& paths) {
-    opened.reserve(rows.size());
-    for (const int n : rows) {
-        opened.push_back(open_entry(env, panel, n));
-        if (say_open_failure(env, opened.back())) {
-            return false;
-        }
-        ios.push_back(opened.back().source.io.get());
-        paths.push_back(source_path(panel, n));
-    }
-    return true;
 }
 
 // ---- Decode UU/HQX -----------------------------------------------------------
@@ -523,15 +537,7 @@ void string_search_command(MainProgram& program) {
         return;
     }
     panels::PanelEnv& env = *t.env;
-    // The tagged files, else every file of the panel.
-    std::vector<int> rows = tagged_files(*t.active);
-    if (rows.empty()) {
-        for (int n = 1; n <= panels::entry_count(*t.active); ++n) {
-            if (is_file_entry(panels::entry_at(*t.active, n))) {
-                rows.push_back(n);
-            }
-        }
-    }
+    const std::vector<int> rows = tagged_or_all_files(*t.active);
     if (rows.empty()) {
         say(env, "There are no files to search.");
         return;
@@ -734,14 +740,7 @@ void check_dos_command(MainProgram& program) {
         ui::dos_binary_only_box(*program.ui, "Check DOS files");
         return;
     }
-    std::vector<int> rows = tagged_files(*t.active);
-    if (rows.empty()) {
-        for (int n = 1; n <= panels::entry_count(*t.active); ++n) {
-            if (is_file_entry(panels::entry_at(*t.active, n))) {
-                rows.push_back(n);
-            }
-        }
-    }
+    const std::vector<int> rows = tagged_or_all_files(*t.active);
     if (rows.empty()) {
         say(env, "There are no files to check.");
         return;
@@ -799,6 +798,88 @@ void check_dos_command(MainProgram& program) {
     redraw_main_screen(program);
 }
 
+// ---- Find file ---------------------------------------------------------------
+
+// The active panel put on a found file: its directory, the image opened
+// when the file lies inside one, the cursor on it.
+void go_to_found(MainProgram& program, const ops::FoundFile& hit) {
+    panels::PanelEnv& env = *panel_env(program);
+    if (!change_active_directory(program, hit.directory)) {
+        return;
+    }
+    const int side = env.set.active;
+    panels::Panel& panel = env.set.panels[static_cast<std::size_t>(side)];
+    const int n = panels::find_entry_by_name(panel, hit.name);
+    if (n == 0 || hit.member.empty()) {
+        return;
+    }
+    panels::go_to_entry(panel, n);
+    if (panels::open_entry(env, side) == panels::OpenResult::kNotContainer) {
+        return;
+    }
+    for (int row = 1; row <= panels::entry_count(panel); ++row) {
+        if (panels::entry_at(panel, row).name_view() == hit.member) {
+            panels::go_to_entry(panel, row);
+            break;
+        }
+    }
+}
+
+void find_file_command(MainProgram& program) {
+    ToolPanels t;
+    start_tool(program, t, kFindHelpTopic, "Find file");
+    if (t.active == nullptr) {
+        return;
+    }
+    panels::PanelEnv& env = *t.env;
+    static ops::FindChoices choices;
+    const std::string start = t.active->directory;
+    if (!ops::find_dialog(*program.ui, start, choices)) {
+        return;
+    }
+    const std::string patterns =
+        choices.name.find_first_not_of(' ') == std::string::npos ? std::string("*") : choices.name;
+    ops::FindRequest request;
+    request.start = start;
+    request.matches_host = [&patterns](std::string_view name) {
+        return panels::match_any_pattern(name, patterns, panels::MatchMode::kHost);
+    };
+    request.matches_member = [&patterns](std::string_view name) {
+        return panels::match_any_pattern(name, patterns, panels::MatchMode::kHost);
+    };
+    request.subdirectories = choices.subdirectories;
+    request.inside_images = choices.inside_images;
+    request.disk_options = panels::disk_options(env.options);
+    request.names = panels::c64_name_options(env.options);
+    int walked = 0;
+    request.cancel = [&](const std::string& directory) {
+        if (++walked % 16 == 1) {
+            env.prompter.progress(" Find File ", directory, 0, 1);
+        }
+        return cancel_asked(program, env);
+    };
+    const ops::FindOutcome outcome = ops::find_files(env.files, request);
+    close_progress(env, " Find File ");
+    if (outcome.cancelled) {
+        redraw_main_screen(program);
+        return;
+    }
+    if (outcome.found.empty()) {
+        say(env, "No files found.");
+        return;
+    }
+    std::vector<std::string> lines;
+    lines.reserve(outcome.found.size());
+    for (const ops::FoundFile& f : outcome.found) {
+        lines.push_back(f.shown);
+    }
+    const int chosen = ops::found_files_list(*program.ui, lines, outcome.more);
+    if (chosen >= 0) {
+        go_to_found(program, outcome.found[static_cast<std::size_t>(chosen)]);
+    }
+    redraw_main_screen(program);
+}
+
 }  // namespace
 
 void install_file_tool_operations(KeyOperations& ops, MainProgram& program) {
@@ -811,6 +892,7 @@ void install_file_tool_operations(KeyOperations& ops, MainProgram& program) {
     ops.print_files = [&p](const Command&) { print_command(p); };
     ops.clean_wav_files = [&p](const Command&) { clean_wav_command(p); };
     ops.check_dos_files = [&p](const Command&) { check_dos_command(p); };
+    ops.find_file = [&p](const Command&) { find_file_command(p); };
 }
 
 }  // namespace vellum::main

@@ -9,6 +9,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/events.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/ui.h"
@@ -27,6 +28,23 @@ bool run_ok_cancel(ui::Ui& ui, int h) {
         answer = ui::run_dialog(ui, h);
     }
     return answer != pk::kKeyEsc && answer != 'C';
+}
+
+// A tool's dialog window with its subject centred in bold on the first row; 0
+// when it cannot be opened.
+int open_tool_window(ui::Ui& ui, std::string_view title, int width, int height,
+                     const std::string& what) {
+    const int h = ui::open_window_centred(ui, title, width, height, ui::kKindInfo, true);
+    if (h != 0) {
+        ui::print_text(ui, h,
+                       "\xF7"
+                       "C\xF7"
+                       "B" +
+                           what +
+                           "\xF7"
+                           "B");
+    }
+    return h;
 }
 
 void attention(ui::Ui& ui, const std::string& text) {
@@ -66,17 +84,10 @@ bool split_dialog(ui::Ui& ui, const std::string& name, std::uint64_t& part_size)
         choice = static_cast<uint8_t>(kSplitSizes.size());
     }
     for (;;) {
-        const int h = ui::open_window_centred(ui, " Split File ", 44, 12, ui::kKindInfo, true);
+        const int h = open_tool_window(ui, " Split File ", 44, 12, name);
         if (h == 0) {
             return false;
         }
-        ui::print_text(ui, h,
-                       "\xF7"
-                       "C\xF7"
-                       "B" +
-                           name +
-                           "\xF7"
-                           "B");
         const int group = ui::new_group_number(ui);
         for (std::size_t i = 0; i < kSplitSizes.size(); ++i) {
             add_radio(ui, h, 3, 2 + static_cast<int>(i), group, static_cast<int>(i),
@@ -103,17 +114,10 @@ bool split_dialog(ui::Ui& ui, const std::string& name, std::uint64_t& part_size)
 }
 
 bool decode_dialog(ui::Ui& ui, const std::string& what, bool& save_resource_fork) {
-    const int h = ui::open_window_centred(ui, " Decode UU/HQX ", 44, 8, ui::kKindInfo, true);
+    const int h = open_tool_window(ui, " Decode UU/HQX ", 44, 8, what);
     if (h == 0) {
         return false;
     }
-    ui::print_text(ui, h,
-                   std::string("\xF7"
-                               "C\xF7"
-                               "B") +
-                       what +
-                       "\xF7"
-                       "B");
     uint8_t resource = save_resource_fork ? 1 : 0;
     add_check(ui, h, 3, 2, "Save resource fork", &resource);
     const bool ok = run_ok_cancel(ui, h);
@@ -123,17 +127,10 @@ bool decode_dialog(ui::Ui& ui, const std::string& what, bool& save_resource_fork
 }
 
 bool string_search_dialog(ui::Ui& ui, const std::string& what, SearchChoices& choices) {
-    const int h = ui::open_window_centred(ui, " String Search ", 74, 11, ui::kKindInfo, true);
+    const int h = open_tool_window(ui, " String Search ", 74, 11, what);
     if (h == 0) {
         return false;
     }
-    ui::print_text(ui, h,
-                   std::string("\xF7"
-                               "C\xF7"
-                               "B") +
-                       what +
-                       "\xF7"
-                       "B");
     print_at(ui, h, 2, 2,
              "\xF7"
              "LSearch for:");
@@ -158,17 +155,10 @@ bool string_search_dialog(ui::Ui& ui, const std::string& what, SearchChoices& ch
 }
 
 bool print_dialog(ui::Ui& ui, const std::string& what, bool have_printer, PrintChoices& choices) {
-    const int h = ui::open_window_centred(ui, " Print ", 44, 11, ui::kKindInfo, true);
+    const int h = open_tool_window(ui, " Print ", 44, 11, what);
     if (h == 0) {
         return false;
     }
-    ui::print_text(ui, h,
-                   std::string("\xF7"
-                               "C\xF7"
-                               "B") +
-                       what +
-                       "\xF7"
-                       "B");
     uint8_t mode = choices.hex_dump ? 1 : 0;
     uint8_t headers = choices.page_headers ? 1 : 0;
     uint8_t target = choices.to_file || !have_printer ? 1 : 0;
@@ -197,17 +187,10 @@ bool print_dialog(ui::Ui& ui, const std::string& what, bool have_printer, PrintC
 
 bool clean_wav_dialog(ui::Ui& ui, const std::string& what, int channels, int& channel,
                       int& threshold_percent, bool& invert) {
-    const int h = ui::open_window_centred(ui, " Clean WAV File ", 44, 11, ui::kKindInfo, true);
+    const int h = open_tool_window(ui, " Clean WAV File ", 44, 11, what);
     if (h == 0) {
         return false;
     }
-    ui::print_text(ui, h,
-                   std::string("\xF7"
-                               "C\xF7"
-                               "B") +
-                       what +
-                       "\xF7"
-                       "B");
     auto threshold = static_cast<uint16_t>(threshold_percent);
     auto chosen = static_cast<uint16_t>(channel);
     uint8_t inverted = invert ? 1 : 0;
@@ -230,6 +213,92 @@ bool clean_wav_dialog(ui::Ui& ui, const std::string& what, int channels, int& ch
     channel = std::min<int>(chosen, channels);
     invert = inverted != 0;
     return true;
+}
+
+bool find_dialog(ui::Ui& ui, const std::string& start, FindChoices& choices) {
+    const int h = open_tool_window(ui, " Find File ", 60, 10, start);
+    if (h == 0) {
+        return false;
+    }
+    print_at(ui, h, 3, 2,
+             "\xF7"
+             "LName:");
+    std::string name = choices.name;
+    add_field(ui, h, 10, 2, 44, &name, 69);
+    uint8_t subdirectories = choices.subdirectories ? 1 : 0;
+    uint8_t inside = choices.inside_images ? 1 : 0;
+    add_check(ui, h, 3, 4, "Search subdirectories", &subdirectories);
+    add_check(ui, h, 3, 5, "Look inside disk images", &inside);
+    const bool ok = run_ok_cancel(ui, h);
+    ui::close_window(ui, h);
+    if (!ok) {
+        return false;
+    }
+    choices.name = name;
+    choices.subdirectories = subdirectories != 0;
+    choices.inside_images = inside != 0;
+    return true;
+}
+
+int found_files_list(ui::Ui& ui, const std::vector<std::string>& lines, bool more) {
+    const auto& s = ui::screen(ui);
+    const int count = static_cast<int>(lines.size());
+    const int rows = std::max(1, std::min(count + (more ? 1 : 0), s.rows() - 6));
+    const int width = std::min(s.cols() - 4, 76);
+    const int h =
+        ui::open_window_centred(ui, " Found Files ", width, rows + 2, ui::kKindInfo, true);
+    if (h == 0) {
+        return -1;
+    }
+    const int text_width = width - 4;
+    int selected = 0;
+    int first = 0;
+    for (;;) {
+        if (selected < first) {
+            first = selected;
+        } else if (selected >= first + rows) {
+            first = selected - rows + 1;
+        }
+        for (int r = 0; r < rows; ++r) {
+            const int at = first + r;
+            std::string text;
+            if (at < count) {
+                text = (at == selected ? "\x10" : " ") + lines[static_cast<std::size_t>(at)];
+            } else if (at == count && more) {
+                text = " (only the first " + std::to_string(count) + " are listed)";
+            }
+            if (static_cast<int>(text.size()) > text_width) {
+                text = text.substr(0, static_cast<std::size_t>(text_width - 1)) + "~";
+            }
+            text.resize(static_cast<std::size_t>(text_width), ' ');
+            print_at(ui, h, 0, r,
+                     "\xF7"
+                     "L" +
+                         text);
+        }
+        const uint16_t key = ui::read_key(ui);
+        if (key == pk::kKeyEsc) {
+            ui::close_window(ui, h);
+            return -1;
+        }
+        if (key == pk::kKeyEnter && count > 0) {
+            ui::close_window(ui, h);
+            return selected;
+        }
+        if (key == pk::kKeyUp) {
+            selected = std::max(0, selected - 1);
+        } else if (key == pk::kKeyDown) {
+            selected = std::min(count - 1, selected + 1);
+        } else if (key == pk::kKeyPgUp) {
+            selected = std::max(0, selected - rows);
+        } else if (key == pk::kKeyPgDn) {
+            selected = std::min(count - 1, selected + rows);
+        } else if (key == pk::kKeyHome) {
+            selected = 0;
+        } else if (key == pk::kKeyEnd) {
+            selected = std::max(0, count - 1);
+        }
+    }
 }
 
 }  // namespace vellum::ops

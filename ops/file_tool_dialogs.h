@@ -3,6 +3,7 @@
 // Cancel and leaves the choices made in its argument.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vellum::ui {
 struct Ui;
@@ -38,6 +39,17 @@ bool print_dialog(ui::Ui& ui, const std::string& what, bool have_printer, PrintC
 // (0 the mix).
 bool clean_wav_dialog(ui::Ui& ui, const std::string& what, int channels, int& channel,
                       int& threshold_percent, bool& invert);
+
+struct FindChoices {
+    std::string name = "*";
+    bool subdirectories = true;
+    bool inside_images = false;
+};
+// " Find File ": "Name:", "Search subdirectories", "Look inside disk images".
+bool find_dialog(ui::Ui& ui, const std::string& start, FindChoices& choices);
+
+// " Found Files ": a list to move through; the line chosen with Enter, or -1.
+int found_files_list(ui::Ui& ui, const std::vector<std::string>& lines, bool more);
 
 // The decimal size typed (blanks and commas allowed); 0 when it is none.
 std::uint64_t parse_size(const std::string& text);

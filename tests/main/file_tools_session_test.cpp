@@ -3,6 +3,7 @@
 // against uuencode and binhex.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -422,6 +423,70 @@ TEST_F(CheckDosSession, KindsNamesAndTheExtensionsFixed) {
     EXPECT_TRUE(exists("game.p00"));
     EXPECT_FALSE(exists("game.prg"));
     EXPECT_TRUE(exists("small.d64"));
+}
+
+}  // namespace
+
+namespace {
+
+class FindFileSession : public FileToolsSession {};
+
+TEST_F(FindFileSession, FoundLikeFindAndThePanelPutOnTheHit) {
+    if (!have_tool("find") || !have_tool("cc1541")) {
+        GTEST_SKIP() << "find or cc1541 is missing";
+    }
+    for (const char* dir : {"a", "a/deep", "b"}) {
+        mkdir((work_ + "/" + dir).c_str(), 0755);
+    }
+    for (const char* name : {"one.prg", "a/TWO.PRG", "a/deep/three.prg", "b/four.seq", "b/x.txt"}) {
+        put(name, "data");
+    }
+    // A link loop, a link to a file, a FIFO and an unreadable directory.
+    symlink("..", (work_ + "/a/deep/up").c_str());
+    symlink("../one.prg", (work_ + "/b/link.prg").c_str());
+    mkfifo((work_ + "/b/pipe.prg").c_str(), 0644);
+    mkdir((work_ + "/closed").c_str(), 0755);
+    put("closed/hidden.prg", "x");
+    chmod((work_ + "/closed").c_str(), 0);
+    shell("cd '" + work_ +
+          "' && echo data > in.prg && cc1541 -q -n disk -f game -w in.prg g.d64 && rm in.prg");
+    const std::string found =
+        shell("cd '" + work_ + "' && find . -iname '*.prg' 2>/dev/null | wc -l");
+    // find also lists what the closed directory hides when run as root.
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(run("key Ctrl-Y\nkey Alt-F7\nsnap dialog\ntype *.prg\nkey Enter\nsnap list\n"
+                  "key End\nkey Enter\nsnap hit\n",
+                  "/q", "vellum", "", "80x40"),
+              0)
+        << err_;
+    chmod((work_ + "/closed").c_str(), 0755);
+    EXPECT_TRUE(has(snapshot("dialog"), " Find File ")) << snapshot("dialog");
+    EXPECT_TRUE(has(snapshot("dialog"), "Look inside disk images"));
+    const std::string list = snapshot("list");
+    EXPECT_TRUE(has(list, " Found Files ")) << list;
+    int rows = 0;
+    for (std::size_t at = list.find("/w/"); at != std::string::npos;
+         at = list.find("/w/", at + 1)) {
+        ++rows;
+    }
+    // The list shows the found paths; the panel titles hold "/w" without a slash after it.
+    EXPECT_EQ(rows, std::stoi(found)) << list;
+    for (const char* name :
+         {"/w/one.prg", "/w/a/TWO.PRG", "/w/a/deep/three.prg", "/w/b/link.prg", "/w/b/pipe.prg"}) {
+        EXPECT_TRUE(has(list, name)) << name << "\n" << list;
+    }
+    EXPECT_EQ(has(list, "hidden.prg"), root) << list;
+    // The last one chosen: the active panel lists its directory with the cursor on it.
+    const std::string hit = snapshot("hit");
+    EXPECT_TRUE(has(hit, "/tmp/ve-XXXXXX/w/b")) << hit;
+    // Inside images: the file in g.d64 found and opened.
+    ASSERT_EQ(run("key Ctrl-Y\nkey Alt-F7\ntype game\nkey Tab\nkey Tab\nkey Space\nkey Enter\n"
+                  "snap list\nkey Enter\nsnap hit\n",
+                  "/q", "vellum", "", "80x40"),
+              0)
+        << err_;
+    EXPECT_TRUE(has(snapshot("list"), "g.d64 : GAME")) << snapshot("list");
+    EXPECT_TRUE(has(snapshot("hit"), "\"DISK")) << snapshot("hit");
 }
 
 }  // namespace
