@@ -1,5 +1,7 @@
 #include "ops/split_combine.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -51,6 +53,7 @@ ToolOutcome split_file(formats::ImageIo& source, const SplitRequest& request,
         return outcome;
     }
     StagedFiles staged;
+    std::vector<std::string> fresh;  // parts whose names were free
     bool replace_all = false;
     std::vector<std::uint8_t> part;
     for (std::uint64_t n = 0; n < parts; ++n) {
@@ -102,6 +105,9 @@ ToolOutcome split_file(formats::ImageIo& source, const SplitRequest& request,
             }
             done += got;
         }
+        if (!replace) {
+            fresh.push_back(target);
+        }
         if (staged.stage(target, part, replace) != 0) {
             outcome.end = ToolEnd::kFailed;
             outcome.error = staged.error();
@@ -111,6 +117,10 @@ ToolOutcome split_file(formats::ImageIo& source, const SplitRequest& request,
         ++outcome.count;
     }
     if (staged.commit() != 0) {
+        // The parts renamed before the failure go again: no half set stays.
+        for (const std::string& target : fresh) {
+            ::unlink(target.c_str());
+        }
         outcome.end = ToolEnd::kFailed;
         outcome.error = staged.error();
         outcome.count = 0;

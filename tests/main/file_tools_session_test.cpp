@@ -478,7 +478,8 @@ TEST_F(FindFileSession, FoundLikeFindAndThePanelPutOnTheHit) {
     EXPECT_EQ(has(list, "hidden.prg"), root) << list;
     // The last one chosen: the active panel lists its directory with the cursor on it.
     const std::string hit = snapshot("hit");
-    EXPECT_TRUE(has(hit, "/tmp/ve-XXXXXX/w/b")) << hit;
+    // (the closed directory's file comes last when it can be read)
+    EXPECT_TRUE(has(hit, root ? "/tmp/ve-XXXXXX/w/closed " : "/tmp/ve-XXXXXX/w/b ")) << hit;
     // Inside images: the file in g.d64 found and opened.
     ASSERT_EQ(run("key Ctrl-Y\nkey Alt-F7\ntype game\nkey Tab\nkey Tab\nkey Space\nkey Enter\n"
                   "snap list\nkey Enter\nsnap hit\n",

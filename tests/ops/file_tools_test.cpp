@@ -152,20 +152,23 @@ TEST(FileToolSplit, PartsAndTheirLimits) {
 
 TEST(FileToolSplit, AFailedWriteLeavesNoPart) {
     TempDir dir;
-    const std::string closed = dir / "closed";
-    mkdir(closed.c_str(), 0555);
-    if (::access(closed.c_str(), W_OK) == 0) {
-        GTEST_SKIP() << "running with the right to write anywhere";
-    }
     Recorder prompter;
     MemoryImage source(counting(1000), false);
     SplitRequest request;
-    request.directory = closed;
+    // The second part cannot be made: the first one must not stay either.
+    request.directory = dir.path();
     request.base = "p";
     request.part_size = 400;
+    mkdir((dir / "p.002").c_str(), 0755);
+    prompter.answer = vellum::formats::OverwriteAnswer::kYes;
     const ToolOutcome outcome = split_file(source, request, prompter);
     EXPECT_EQ(outcome.end, ToolEnd::kFailed);
     EXPECT_NE(outcome.error, 0);
+    EXPECT_FALSE(std::ifstream(dir / "p.001").good());
+    EXPECT_FALSE(std::ifstream(dir / "p.003").good());
+    // A directory that is not there.
+    request.directory = dir / "missing";
+    EXPECT_EQ(split_file(source, request, prompter).end, ToolEnd::kFailed);
 }
 
 TEST(FileToolCombine, InOrderAndNeverOverAPart) {
@@ -247,7 +250,7 @@ TEST(FileToolDosCheck, Verdicts) {
     };
     const std::vector<Case> cases = {
         {"a.d64", "", 174848, "OK", ""},
-        {"a.d64", "", 175531, "non-standard size", ""},
+        {"a.d64", "", 175000, "non-standard size", ""},
         {"a.d64", "", 100, "not a valid .d64 file", ""},
         {"a.d64", "", 0, "empty", ""},
         {"a.prg", pc64, 100, "contents are PC64, extension .prg", "a.p00"},
@@ -287,8 +290,9 @@ TEST(FileToolFind, LoopsLinksAndFifosAreSafe) {
     request.inside_images = true;
     FindOutcome outcome = find_files(table, request);
     ASSERT_EQ(outcome.found.size(), 2u);
-    EXPECT_EQ(outcome.found[0].shown, root + "/a/x.prg");
-    EXPECT_EQ(outcome.found[1].shown, root + "/f.prg");
+    // A directory's own files first, then its sub-directories.
+    EXPECT_EQ(outcome.found[0].shown, root + "/f.prg");
+    EXPECT_EQ(outcome.found[1].shown, root + "/a/x.prg");
     request.limit = 1;
     outcome = find_files(table, request);
     EXPECT_EQ(outcome.found.size(), 1u);
