@@ -71,20 +71,14 @@ ToolOutcome split_file(formats::ImageIo& source, const SplitRequest& request,
                     return outcome;
                 }
             }
-            if (!replace_all) {
-                switch (
-                    prompter.ask_file_exists(part_name(request.base, static_cast<int>(n + 1)))) {
-                    case formats::OverwriteAnswer::kYes:
-                        break;
-                    case formats::OverwriteAnswer::kAll:
-                        replace_all = true;
-                        break;
-                    case formats::OverwriteAnswer::kNo:
-                        continue;
-                    case formats::OverwriteAnswer::kCancel:
-                        outcome.end = ToolEnd::kCancelled;
-                        return outcome;
-                }
+            const ReplaceAnswer answer = ask_replace(
+                prompter, part_name(request.base, static_cast<int>(n + 1)), replace_all);
+            if (answer == ReplaceAnswer::kSkip) {
+                continue;
+            }
+            if (answer == ReplaceAnswer::kCancel) {
+                outcome.end = ToolEnd::kCancelled;
+                return outcome;
             }
             replace = true;
         }

@@ -37,6 +37,24 @@ std::string output_directory(const std::string& other_host_directory,
     return other_host_directory.empty() ? source_directory : other_host_directory;
 }
 
+ReplaceAnswer ask_replace(formats::Prompter& prompter, const std::string& name, bool& replace_all) {
+    if (replace_all) {
+        return ReplaceAnswer::kReplace;
+    }
+    switch (prompter.ask_file_exists(name)) {
+        case formats::OverwriteAnswer::kYes:
+            return ReplaceAnswer::kReplace;
+        case formats::OverwriteAnswer::kAll:
+            replace_all = true;
+            return ReplaceAnswer::kReplace;
+        case formats::OverwriteAnswer::kNo:
+            return ReplaceAnswer::kSkip;
+        case formats::OverwriteAnswer::kCancel:
+            break;
+    }
+    return ReplaceAnswer::kCancel;
+}
+
 ToolOutput::ToolOutput() = default;
 ToolOutput::~ToolOutput() = default;
 
@@ -50,20 +68,16 @@ OutputStart ToolOutput::open(const std::string& target, formats::Prompter& promp
                 return OutputStart::kRefused;
             }
         }
-        if (!replace_all) {
-            const std::size_t slash = target.find_last_of('/');
-            switch (prompter.ask_file_exists(
-                slash == std::string::npos ? target : target.substr(slash + 1))) {
-                case formats::OverwriteAnswer::kYes:
-                    break;
-                case formats::OverwriteAnswer::kAll:
-                    replace_all = true;
-                    break;
-                case formats::OverwriteAnswer::kNo:
-                    return OutputStart::kSkipped;
-                case formats::OverwriteAnswer::kCancel:
-                    return OutputStart::kCancelled;
-            }
+        const std::size_t slash = target.find_last_of('/');
+        switch (ask_replace(prompter,
+                            slash == std::string::npos ? target : target.substr(slash + 1),
+                            replace_all)) {
+            case ReplaceAnswer::kReplace:
+                break;
+            case ReplaceAnswer::kSkip:
+                return OutputStart::kSkipped;
+            case ReplaceAnswer::kCancel:
+                return OutputStart::kCancelled;
         }
         replace_ = true;
     }

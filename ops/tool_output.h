@@ -37,6 +37,11 @@ enum class OutputStart {
     kFailed,     // the temporary could not be made (error() holds errno)
 };
 
+enum class ReplaceAnswer { kReplace, kSkip, kCancel };
+// The exists question for `name`, unless All was answered before in the run
+// (`replace_all`, which All sets).
+ReplaceAnswer ask_replace(formats::Prompter& prompter, const std::string& name, bool& replace_all);
+
 // One output file: created beside its target under a temporary name, 0644.
 class ToolOutput {
   public:
