@@ -10,6 +10,7 @@
 #include "main/directory_editor_command.h"
 #include "main/disk_editor_command.h"
 #include "main/file_operations.h"
+#include "main/file_tools_command.h"
 #include "main/key_map.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
@@ -372,6 +373,7 @@ void install_panel_operations(KeyOperations& ops, MainProgram& program) {
     install_viewer_operations(ops, p);
     install_basic_petscii_operations(ops, p);
     install_text_editor_operations(ops, p);
+    install_file_tool_operations(ops, p);
     install_disk_editor_operations(ops, p);
     install_directory_editor_operations(ops, p);
 }

@@ -103,7 +103,7 @@ ScreenCheckPrompter::~ScreenCheckPrompter() {
 int ScreenCheckPrompter::open_report() {
     if (window_ == 0) {
         const auto& s = ui::screen(ui_);
-        window_ = ui::open_window_centred(ui_, " CheckDisk ", std::min(s.cols() - 2, 78),
+        window_ = ui::open_window_centred(ui_, title_, std::min(s.cols() - 2, 78),
                                           std::max(s.rows() - 4, 8), ui::kKindPlain, true);
     }
     return window_;

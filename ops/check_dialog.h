@@ -2,6 +2,7 @@
 // The screen side of CheckDisk: the " Check Image Files " dialog and the
 // prompter that shows the report window, its page pause and the GEOS question.
 #include <string>
+#include <utility>
 
 #include "loader/option_index.h"
 #include "ops/check_disk_image.h"
@@ -27,8 +28,8 @@ bool check_run_dialog(ui::Ui& ui, const std::string& what, CheckSettings& settin
 // to a window of their own.
 class ScreenCheckPrompter final : public ForwardingPrompter<CheckPrompter> {
   public:
-    ScreenCheckPrompter(ui::Ui& ui, formats::Prompter& base)
-        : ForwardingPrompter<CheckPrompter>(base), ui_(ui) {}
+    ScreenCheckPrompter(ui::Ui& ui, formats::Prompter& base, std::string title = " CheckDisk ")
+        : ForwardingPrompter<CheckPrompter>(base), ui_(ui), title_(std::move(title)) {}
     ~ScreenCheckPrompter() override;
     ScreenCheckPrompter(const ScreenCheckPrompter&) = delete;
     ScreenCheckPrompter& operator=(const ScreenCheckPrompter&) = delete;
@@ -48,6 +49,7 @@ class ScreenCheckPrompter final : public ForwardingPrompter<CheckPrompter> {
     int open_report();
 
     ui::Ui& ui_;
+    std::string title_;  // of the report window
     int window_ = 0;
 };
 
