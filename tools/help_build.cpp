@@ -88,52 +88,71 @@ class WordMatcher {
         }
     }
 
-    // The longest word below `limit` at `at`, or -1.
-    int match(std::string_view text, size_t at, int limit) const {
+    // Calls `use` with every word below `limit` that the text holds at `at`.
+    template <typename Use>
+    void for_each_match(std::string_view text, size_t at, int limit, Use use) const {
         if (at + kShortestWord > text.size()) {
-            return -1;
+            return;
         }
         const auto it = by_start_.find(key(text, at));
         if (it == by_start_.end()) {
-            return -1;
+            return;
         }
         for (int i : it->second) {
             const std::string& w = words_[static_cast<size_t>(i)];
             if (i < limit && text.compare(at, w.size(), w) == 0) {
-                return i;
+                use(i);
             }
         }
-        return -1;
     }
 
+    // The shortest encoding: from the end of the text back, each position
+    // takes the cheapest of a literal, a run or a word starting there.
     std::string compress(std::string_view text, int limit) const {
-        std::string out;
-        for (size_t at = 0; at < text.size();) {
-            const char c = text[at];
+        const size_t n = text.size();
+        std::vector<size_t> best(n + 1, 0);
+        std::vector<int> step(n + 1, 0);  // > 0 run length, < 0 -(word + 1), 0 literal
+        for (size_t at = n; at-- > 0;) {
+            const auto b = static_cast<uint8_t>(text[at]);
+            best[at] = best[at + 1] + (b >= ui::kRunLead && b <= ui::kWordLeadLast ? 2 : 1);
+            step[at] = 0;
             size_t run = 1;
-            while (at + run < text.size() && text[at + run] == c && run < 255) {
+            while (at + run < n && text[at + run] == text[at] && run < 255) {
                 ++run;
             }
-            if (run >= kShortestRun) {
-                out += static_cast<char>(ui::kRunLead);
-                out += static_cast<char>(run);
-                out += c;
-                at += run;
-                continue;
+            if (run >= kShortestRun && best[at + run] + 3 < best[at]) {
+                best[at] = best[at + run] + 3;
+                step[at] = static_cast<int>(run);
             }
-            const int w = match(text, at, limit);
-            if (w >= 0) {
+            for_each_match(text, at, limit, [&](int w) {
+                const size_t end = at + words_[static_cast<size_t>(w)].size();
+                if (best[end] + 2 < best[at]) {
+                    best[at] = best[end] + 2;
+                    step[at] = -(w + 1);
+                }
+            });
+        }
+        std::string out;
+        for (size_t at = 0; at < n;) {
+            const char c = text[at];
+            if (step[at] > 0) {
+                out += static_cast<char>(ui::kRunLead);
+                out += static_cast<char>(step[at]);
+                out += c;
+                at += static_cast<size_t>(step[at]);
+            } else if (step[at] < 0) {
+                const int w = -step[at] - 1;
                 out += static_cast<char>(ui::kWordLeadFirst + w / ui::kWordsPerLead);
                 out += static_cast<char>(2 + w % ui::kWordsPerLead);
                 at += words_[static_cast<size_t>(w)].size();
-                continue;
+            } else {
+                const auto b = static_cast<uint8_t>(c);
+                out += c;
+                if (b >= ui::kRunLead && b <= ui::kWordLeadLast) {
+                    out += '\x01';
+                }
+                ++at;
             }
-            const auto b = static_cast<uint8_t>(c);
-            out += c;
-            if (b >= ui::kRunLead && b <= ui::kWordLeadLast) {
-                out += '\x01';
-            }
-            ++at;
         }
         return out;
     }
@@ -148,52 +167,151 @@ class WordMatcher {
     std::unordered_map<uint16_t, std::vector<int>> by_start_;
 };
 
-// Frequent words (with their following blank where there is one), best
-// saving first, as many as can be addressed and fit the size limits.
+// The dictionary, chosen by merging: the text starts as words (with their
+// following blank) and single characters; each round either makes a frequent
+// word a dictionary word or joins the most profitable neighbouring pair into
+// a new one (built from its parts, so a word may use earlier words), until
+// nothing saves bytes or the dictionary is full.
 std::vector<std::string> choose_words(const std::vector<std::string>& texts) {
-    std::map<std::string, int> counts;
+    std::vector<std::string> unit_text;
+    std::vector<bool> in_dictionary;
+    std::unordered_map<std::string, int> unit_of;
+    const auto unit = [&](const std::string& t) {
+        const auto [it, added] = unit_of.emplace(t, static_cast<int>(unit_text.size()));
+        if (added) {
+            unit_text.push_back(t);
+            in_dictionary.push_back(false);
+        }
+        return it->second;
+    };
+    std::vector<std::vector<int>> seqs;
     for (const std::string& t : texts) {
+        std::vector<int> seq;
         for (size_t i = 0; i < t.size();) {
-            if (!std::isalpha(static_cast<unsigned char>(t[i]))) {
-                ++i;
-                continue;
-            }
             size_t end = i;
             while (end < t.size() && std::isalpha(static_cast<unsigned char>(t[end]))) {
                 ++end;
             }
-            if (end < t.size() && t[end] == ' ') {
+            if (end == i) {
+                end = i + 1;
+            } else if (end < t.size() && t[end] == ' ') {
                 ++end;
             }
-            if (end - i >= kShortestWord + 1) {
-                ++counts[t.substr(i, end - i)];
-            }
+            seq.push_back(unit(t.substr(i, end - i)));
             i = end;
         }
+        seqs.push_back(std::move(seq));
     }
-    struct Candidate {
-        std::string word;
-        long gain;
+    // Bytes one use of a unit takes in the compressed text.
+    const auto cost = [&](int u) {
+        return in_dictionary[static_cast<size_t>(u)]
+                   ? 2L
+                   : static_cast<long>(unit_text[static_cast<size_t>(u)].size());
     };
-    std::vector<Candidate> candidates;
-    for (const auto& [word, count] : counts) {
-        const long size = static_cast<long>(word.size());
-        const long gain = count * (size - 2) - (size + 1);
-        if (gain > 0) {
-            candidates.push_back(Candidate{word, gain});
+    std::vector<int> chosen;
+    size_t dictionary_bytes = 0;
+    std::unordered_map<uint64_t, long> pairs;
+    std::vector<long> singles;
+    while (static_cast<int>(chosen.size()) < ui::kMaxHelpWords) {
+        pairs.clear();
+        singles.assign(unit_text.size(), 0);
+        for (const std::vector<int>& seq : seqs) {
+            for (size_t i = 0; i < seq.size(); ++i) {
+                ++singles[static_cast<size_t>(seq[i])];
+                if (i + 1 < seq.size()) {
+                    ++pairs[static_cast<uint64_t>(seq[i]) << 32 |
+                            static_cast<uint32_t>(seq[i + 1])];
+                }
+            }
         }
-    }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.gain > b.gain; });
-    std::vector<std::string> words;
-    size_t size = 0;
-    for (const Candidate& c : candidates) {
-        if (static_cast<int>(words.size()) == ui::kMaxHelpWords ||
-            ui::kWordTableBytes + size + c.word.size() + 1 > kPoolLimit) {
+        // Candidates: a unit to make a word (pair 0 and b = -1) or a pair.
+        struct Candidate {
+            long gain;
+            int a;
+            int b;
+        };
+        std::vector<Candidate> candidates;
+        for (size_t u = 0; u < singles.size(); ++u) {
+            const long len = static_cast<long>(unit_text[u].size());
+            if (in_dictionary[u] || len < 3) {
+                continue;
+            }
+            const long gain = singles[u] * (len - 2) - (len + 1);
+            if (gain > 0) {
+                candidates.push_back(Candidate{gain, static_cast<int>(u), -1});
+            }
+        }
+        for (const auto& [key, count] : pairs) {
+            const int a = static_cast<int>(key >> 32);
+            const int b = static_cast<int>(key & 0xFFFFFFFF);
+            const size_t len =
+                unit_text[static_cast<size_t>(a)].size() + unit_text[static_cast<size_t>(b)].size();
+            const long parts = cost(a) + cost(b);
+            const long gain = count * (parts - 2) - (parts + 1);
+            if (len <= ui::kMaxHelpLineBytes && gain > 0) {
+                candidates.push_back(Candidate{gain, a, b});
+            }
+        }
+        if (candidates.empty()) {
             break;
         }
-        size += c.word.size() + 1;
-        words.push_back(c.word);
+        std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
+            return x.gain != y.gain ? x.gain > y.gain : (x.a != y.a ? x.a < y.a : x.b < y.b);
+        });
+        // Several choices a round, as long as they touch different units and
+        // save at least half as much as the best.
+        std::vector<bool> touched(unit_text.size(), false);
+        const long floor = candidates.front().gain / 2;
+        bool full = false;
+        for (const Candidate& c : candidates) {
+            if (c.gain < floor || static_cast<int>(chosen.size()) >= ui::kMaxHelpWords) {
+                break;
+            }
+            if (touched[static_cast<size_t>(c.a)] ||
+                (c.b >= 0 && touched[static_cast<size_t>(c.b)])) {
+                continue;
+            }
+            touched[static_cast<size_t>(c.a)] = true;
+            if (c.b >= 0) {
+                touched[static_cast<size_t>(c.b)] = true;
+            }
+            int added = c.a;
+            if (c.b >= 0) {
+                added =
+                    unit(unit_text[static_cast<size_t>(c.a)] + unit_text[static_cast<size_t>(c.b)]);
+                touched.resize(unit_text.size(), true);
+                for (std::vector<int>& seq : seqs) {
+                    size_t out = 0;
+                    for (size_t i = 0; i < seq.size(); ++i) {
+                        if (i + 1 < seq.size() && seq[i] == c.a && seq[i + 1] == c.b) {
+                            seq[out++] = added;
+                            ++i;
+                        } else {
+                            seq[out++] = seq[i];
+                        }
+                    }
+                    seq.resize(out);
+                }
+            }
+            const size_t size = unit_text[static_cast<size_t>(added)].size() + 1;
+            if (in_dictionary[static_cast<size_t>(added)]) {
+                continue;
+            }
+            if (ui::kWordTableBytes + dictionary_bytes + size > kPoolLimit) {
+                full = true;
+                break;
+            }
+            in_dictionary[static_cast<size_t>(added)] = true;
+            dictionary_bytes += size;
+            chosen.push_back(added);
+        }
+        if (full) {
+            break;
+        }
+    }
+    std::vector<std::string> words;
+    for (int u : chosen) {
+        words.push_back(unit_text[static_cast<size_t>(u)]);
     }
     return words;
 }
