@@ -2,6 +2,7 @@
 
 #include "main/command_line_keys.h"
 #include "main/command_line_row.h"
+#include "main/help_command.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
 #include "main/quit_command.h"
@@ -79,6 +80,7 @@ void dispatch_code(MainProgram& program, uint16_t code) {
             ui::open_help(*program.ui);
             break;
         }
+        set_command_help(program, code);
         code = h.main_commands ? h.main_commands(program, code)
                                : built_in_main_commands(program, code);
         if (code == 0)
