@@ -42,20 +42,13 @@ bool valid_utf8(std::string_view bytes) {
     return true;
 }
 
+// Lines ended by LF or CR LF.
 std::vector<std::string> split_lines(std::string_view text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        std::string line(text.substr(start, end - start));
+    std::vector<std::string> lines = ui::split_help_lines(text, '\n');
+    for (std::string& line : lines) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        lines.push_back(std::move(line));
-        start = end + 1;
     }
     return lines;
 }

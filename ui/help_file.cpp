@@ -402,11 +402,11 @@ HelpPageSource parse_page_source(std::span<const std::string> lines) {
     return page;
 }
 
-std::vector<std::string> split_zero_terminated(std::string_view text) {
+std::vector<std::string> split_help_lines(std::string_view text, char separator) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = text.find('\0', start);
+        size_t end = text.find(separator, start);
         if (end == std::string_view::npos) {
             end = text.size();
         }

@@ -176,7 +176,11 @@ struct HelpPageSource {
     std::vector<std::string> body;
 };
 HelpPageSource parse_page_source(std::span<const std::string> lines);
+// The lines of a text ended by `separator` (the last one may lack it).
+std::vector<std::string> split_help_lines(std::string_view text, char separator);
 // A run of zero-terminated lines as the text editor holds them.
-std::vector<std::string> split_zero_terminated(std::string_view text);
+inline std::vector<std::string> split_zero_terminated(std::string_view text) {
+    return split_help_lines(text, '\0');
+}
 
 }  // namespace vellum::ui

@@ -13,6 +13,7 @@
 #include "ui/fkey_bar.h"
 #include "ui/help_file.h"
 #include "ui/message_boxes.h"
+#include "ui/printer.h"
 #include "ui/screen_services.h"
 #include "ui/ui.h"
 
@@ -69,23 +70,6 @@ constexpr std::string_view kIndexTitle =
     "BMain Index\xF7"
     "B";
 constexpr std::string_view kMarkup = "\xF7";
-
-uint8_t attribute_of(const WindowColours& c, uint8_t state) {
-    uint8_t attr = c.text;
-    if (state & kTextEmphasis) {
-        attr = c.emphasis;
-    }
-    if (state & kTextUnderline) {
-        attr = c.underline;
-    }
-    if (state & kTextAlternate) {
-        attr = c.alternate;
-    }
-    if (state & kTextBlink) {
-        attr = static_cast<uint8_t>(attr | 0x80);
-    }
-    return attr;
-}
 
 // Scrolling keys with their Ctrl and Alt forms.
 enum class Move { kNone, kUp, kDown, kPageUp, kPageDown, kHome, kEnd };
@@ -808,16 +792,7 @@ std::vector<pk::Cell> render_help_line(std::string_view line, const WindowColour
     std::vector<pk::Cell> segment;
     const auto flush = [&]() {
         const int length = static_cast<int>(segment.size());
-        const uint8_t align = state & kAlignMask;
-        int start = cursor;
-        if (align == kTextCentred) {
-            start = (width - length) / 2;
-        } else if (align == kTextRight) {
-            start = width - length;
-        } else if (align == kTextLeft) {
-            start = 0;
-        }
-        start = std::max(start, 0);
+        const int start = segment_start(state, cursor, width, length);
         for (int i = 0; i < length && start + i < width; ++i) {
             cells[static_cast<size_t>(start + i)] = segment[static_cast<size_t>(i)];
         }
@@ -875,7 +850,7 @@ std::vector<pk::Cell> render_help_line(std::string_view line, const WindowColour
             continue;
         }
         if (static_cast<int>(segment.size()) < width) {
-            segment.push_back(pk::Cell{c, attribute_of(colours, state)});
+            segment.push_back(pk::Cell{c, markup_attribute(colours, state)});
         }
     }
     flush();
