@@ -2,6 +2,7 @@
 
 #include "main/command_line_keys.h"
 #include "main/command_line_row.h"
+#include "main/help_command.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
 #include "main/quit_command.h"
@@ -74,6 +75,12 @@ void dispatch_code(MainProgram& program, uint16_t code) {
             if (code == 0)
                 break;
         }
+        // The Files menu's Help item.
+        if (code == platform::kKeyF1) {
+            ui::open_help(*program.ui);
+            break;
+        }
+        set_command_help(program, code);
         code = h.main_commands ? h.main_commands(program, code)
                                : built_in_main_commands(program, code);
         if (code == 0)
@@ -107,6 +114,8 @@ void run_main_loop(MainProgram& program, uint16_t first_key) {
         if (u.events.resized)
             relayout(program);
         place_command_line_cursor(program);
+        // The main screen's help is the Main Index.
+        u.help = ui::HelpContext{};
         if (program.hooks.refresh_info_line)
             program.hooks.refresh_info_line(program);
         const uint16_t code = ui::wait_for_event(u, -1);

@@ -11,6 +11,7 @@
 #include "main/command_line_row.h"
 #include "main/command_screen.h"
 #include "main/exit_routine.h"
+#include "main/help_command.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
 #include "main/welcome_box.h"
@@ -234,6 +235,7 @@ int open_window_system(MainProgram& program) {
                                           program.carried.colours, program.mirrored, program.trace);
     program.ui->hooks.exit = [&program](ui::Ui&, int code) { exit_program(program, code); };
     program.ui->hooks.redraw_under_windows = [&program](ui::Ui&) { lay_out_main_screen(program); };
+    program.ui->hooks.help = [&program](ui::Ui&) { open_help_viewer(program); };
     if (program.options.force_mono)
         program.ui->video.colour_override = ui::kMonochromeSelector;
     else if (program.options.force_colour)

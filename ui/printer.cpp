@@ -17,20 +17,7 @@ struct PrintContext {
 };
 
 uint8_t current_attribute(const Window& w) {
-    uint8_t attr = w.colours.text;
-    if (w.text_state & kTextEmphasis) {
-        attr = w.colours.emphasis;
-    }
-    if (w.text_state & kTextUnderline) {
-        attr = w.colours.underline;
-    }
-    if (w.text_state & kTextAlternate) {
-        attr = w.colours.alternate;
-    }
-    if (w.text_state & kTextBlink) {
-        attr = static_cast<uint8_t>(attr | 0x80);
-    }
-    return attr;
+    return markup_attribute(w.colours, w.text_state);
 }
 
 void next_row(PrintContext& p) {
@@ -49,15 +36,7 @@ void flush(PrintContext& p) {
     const int width = w.area.width();
     const int length = static_cast<int>(p.line.size());
     const uint8_t align = w.text_state & kAlignMask;
-    int start = w.cursor_col;
-    if (align == kTextCentred) {
-        start = (width - length) / 2;
-    } else if (align == kTextRight) {
-        start = width - length;
-    } else if (align == kTextLeft) {
-        start = 0;
-    }
-    start = std::max(start, 0);
+    const int start = segment_start(w.text_state, w.cursor_col, width, length);
     auto& s = screen(p.ui);
     const int row = w.area.top + w.cursor_row;
     for (int i = 0; i < length && start + i < width; ++i) {
@@ -78,6 +57,41 @@ void set_alignment(PrintContext& p, uint8_t align) {
 }
 
 }  // namespace
+
+uint8_t markup_attribute(const WindowColours& colours, uint8_t state) {
+    uint8_t attr = colours.text;
+    if (state & kTextEmphasis) {
+        attr = colours.emphasis;
+    }
+    if (state & kTextUnderline) {
+        attr = colours.underline;
+    }
+    if (state & kTextAlternate) {
+        attr = colours.alternate;
+    }
+    if (state & kTextBlink) {
+        attr = static_cast<uint8_t>(attr | 0x80);
+    }
+    return attr;
+}
+
+int segment_start(uint8_t state, int cursor, int width, int length) {
+    int start = cursor;
+    switch (state & kAlignMask) {
+        case kTextCentred:
+            start = (width - length) / 2;
+            break;
+        case kTextRight:
+            start = width - length;
+            break;
+        case kTextLeft:
+            start = 0;
+            break;
+        default:
+            break;
+    }
+    return std::max(start, 0);
+}
 
 void print_text(Ui& ui, int handle, std::string_view text) {
     Window* wp = window_of(ui, handle);

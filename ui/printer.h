@@ -3,7 +3,10 @@
 // aligns the line segment (L, C, R) or clears the row (E).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+
+#include "ui/window.h"
 
 namespace vellum::ui {
 
@@ -23,6 +26,12 @@ inline int measured_width(int measure) {
 inline int measured_height(int measure) {
     return (measure >> 8) & 0xFF;
 }
+
+// The attribute a markup state (the window's text state bits) gives.
+uint8_t markup_attribute(const WindowColours& colours, uint8_t state);
+// Where a segment of `length` cells starts on a line `width` wide under the
+// alignment of `state`; at `cursor` without one.
+int segment_start(uint8_t state, int cursor, int width, int length);
 
 // The text without its markup pairs.
 std::string_view::size_type visible_length(std::string_view text);

@@ -127,6 +127,7 @@ struct EventState {
     int64_t alt_down_ms = 0;
     bool key_since_alt = false;
     bool help_open = false;
+    bool help_viewer_open = false;  // the viewer is modal and not re-entrant
     bool in_saver = false;
     // The screen changed size and the main screen has not been laid out again:
     // a menu or dialog that took the resize leaves it to the main loop.
