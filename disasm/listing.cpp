@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "disasm/overview.h"
 #include "disasm/session.h"
@@ -105,15 +106,21 @@ void status_lines(Session& s) {
     std::snprintf(text, sizeof text, "%3u%%%c File: %s",
                   size == 0 ? 100u : static_cast<unsigned>(std::min<std::uint64_t>(100, s.top_offset * 100ull / size)),
                   s.project.modified ? '*' : ' ', s.program_path.c_str());
-    ui::put_string_at(u, 1, 0, padded(text, cols), attr);
+    std::string first = padded(text, cols);
+    char right[64];
+    std::snprintf(right, sizeof right, " Illegal Opcodes: %s  Mode: %-9s",
+                  s.project.illegal ? "On " : "Off", s.view_only ? "View Only" : "Edit");
+    const int right_at = cols - static_cast<int>(std::strlen(right));
+    if (right_at > 0) {
+        first.replace(static_cast<std::size_t>(right_at), std::strlen(right), right);
+    }
+    ui::put_string_at(u, 1, 0, first, attr);
     std::string quick;
     for (const QuickJump& q : s.quick) {
         quick.push_back(q.offset == 0xFFFF ? '-' : '*');
     }
-    std::snprintf(text, sizeof text,
-                  "Cursor Addr/Offs: $%4.4X ($%4.4X)  QJ:%s  Illegal Opcodes: %s  Mode: %s",
-                  cursor_address(s), cursor_offset(s) & 0xFFFFu, quick.c_str(),
-                  s.project.illegal ? "On " : "Off", s.view_only ? "View Only" : "Edit");
+    std::snprintf(text, sizeof text, "Cursor Addr/Offs: $%4.4X ($%4.4X)  QJ:%s", cursor_address(s),
+                  cursor_offset(s) & 0xFFFFu, quick.c_str());
     std::string line = padded(text, cols);
     if (cols >= 2) {
         line[static_cast<std::size_t>(cols - 2)] = s.top_offset > listing_first(s) ? '\x18' : ' ';

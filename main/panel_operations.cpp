@@ -1,3 +1,4 @@
+#include "main/disassemble_command.h"
 #include "main/panel_operations.h"
 
 #include <string>
@@ -368,6 +369,7 @@ void install_panel_operations(KeyOperations& ops, MainProgram& program) {
     install_file_operations(ops, p);
     install_viewer_operations(ops, p);
     install_basic_petscii_operations(ops, p);
+    install_disassemble_operation(ops, p);
 }
 
 }  // namespace vellum::main
