@@ -178,14 +178,9 @@ void replace_refused_names(Project& project) {
         if (usable_name(record.name) && seen.insert(lower(record.name)).second) {
             continue;
         }
-        record.name.clear();
-        store_entry(project, record);  // frees the old name
-        if (record.index == 0 || record.result != 1) {
-            continue;
-        }
         record.label_kind = kKindLabel;
         make_label_name(project, record);
-        store_entry(project, record);
+        store_entry(project, record);  // the old name's space is freed
         seen.insert(lower(record.name));
     }
 }
