@@ -67,6 +67,7 @@ int run_source_command(const std::vector<std::string>& args) {
     OutputChoice choice;
     choice.line_ending = 2;
     bool skip_load_address = true;
+    bool illegal = false;
     long start = -1;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -107,6 +108,8 @@ int run_source_command(const std::vector<std::string>& args) {
             } else {
                 return fail("line end must be dos, mac or unix");
             }
+        } else if (a == "--illegal") {
+            illegal = true;
         } else if (a == "--no-load-address") {
             skip_load_address = false;
         } else if (a == "--start" && has_value) {
@@ -122,7 +125,7 @@ int run_source_command(const std::vector<std::string>& args) {
         return fail(
             "usage: morlaken --source PROGRAM [--overview FILE.OVV] "
             "[--dialect specified|acme|64tass|ca65] [--style 0|1|2] [--no-load-address] "
-            "[--start HEX] [--line-end dos|mac|unix] -o OUT");
+            "[--start HEX] [--illegal] [--line-end dos|mac|unix] -o OUT");
     }
     Project project;
     std::string first_message;
@@ -171,6 +174,7 @@ int run_source_command(const std::vector<std::string>& args) {
                                 : project.skip_load_address ? load_address
                                                             : 0;
         project.configured = true;
+        project.illegal = illegal;
         ensure_default_region(project);
         const std::uint32_t length = static_cast<std::uint32_t>(project.program.size()) -
                                      (project.skip_load_address ? 2u : 0u);

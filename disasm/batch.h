@@ -1,4 +1,4 @@
-// `morlaken --source PROGRAM [--overview FILE.OVV] [--dialect D] [--style N]
+// `morlaken --source PROGRAM [--overview FILE.OVV] [--dialect D] [--style N] [--illegal]
 // [--no-load-address] [--start HEX] [--line-end dos|mac|unix] -o OUT`: the
 // source output of a project without a screen or a settings block.
 #pragma once

@@ -405,7 +405,7 @@ private:
         operand = sym.empty() ? (word ? hex4(line.target) : hex2(line.target)) : sym;
         // Keep the encoding's size where the assembler would pick another.
         std::string force;
-        if (word && line.target < 0x100) {
+        if (word && line.mode != Mode::kIndirect && line.target < 0x100) {
             force = dialect_ == kDialectAcme ? "+2" : dialect_ == kDialect64tass ? "@w " : "a:";
         } else if (!sym.empty() && (line.mode == Mode::kZeroPage || line.mode == Mode::kZeroPageX ||
                                     line.mode == Mode::kZeroPageY)) {
