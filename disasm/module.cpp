@@ -1,6 +1,7 @@
 #include "disasm/module.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,8 +87,13 @@ std::string current_directory() {
     return getcwd(cwd, sizeof cwd) == nullptr ? std::string(".") : std::string(cwd);
 }
 
-// Creates and removes a file of a free name in the current directory.
+// Creates and removes a file of a free name in the current directory; a
+// directory without its owner's write bit counts as write-protected too.
 bool directory_writable() {
+    struct stat st {};
+    if (::stat(".", &st) != 0 || (st.st_mode & S_IWUSR) == 0) {
+        return false;
+    }
     std::mt19937 random(static_cast<unsigned>(getpid()));
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[32];
