@@ -289,6 +289,7 @@ void disassemble_to_file(Session& s) {
         choice.dialect = o.dialect;
         choice.start_line = std::min<int>(start_line, 100);
         choice.increment = std::clamp<int>(increment, 1, 10);
+        ui::trace(u, -1, "Disassembling to file", "Disasm");
         const int info = ui::open_window_centred(u, " Disassembly ", 36, 4, ui::kKindInfo);
         if (info != 0) {
             ui::print_text(u, info, "\xF7" "CDisassembling...");

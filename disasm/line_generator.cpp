@@ -1,7 +1,10 @@
 #include "disasm/line_generator.h"
 
+#include <array>
 #include <cctype>
 #include <cstdio>
+
+#include "formats/c64_names.h"
 
 namespace vellum::disasm {
 
@@ -691,6 +694,13 @@ void LineGenerator::table_line(Line& line, int table_index, std::uint16_t addres
     line.mnemonic = table_pseudo_op(line.table_type, project_.options.text_dot_text);
     if (line.mnemonic.empty()) {
         line.mnemonic = ".byte";
+    }
+    if (mode_ == LineMode::kScreen && line.table_type == kTableText) {
+        const std::array<std::uint8_t, 256>& shown =
+            formats::display_table(project_.options.show_lowercase != 0);
+        for (char& c : text) {
+            c = static_cast<char>(shown[static_cast<std::uint8_t>(c)]);
+        }
     }
     line.operand = text;
     if (line.bytes.empty()) {

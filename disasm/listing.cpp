@@ -522,6 +522,7 @@ void load_options(Session& s) {
     o.line_ending = std::min<int>(option(s, 133), 2);
     o.style = std::min<int>(option(s, 134), 3);
     o.dialect = std::min<int>(option(s, kDialectOption), 3);
+    o.show_lowercase = option(s, kShowLowercaseOption) != 0 ? 1 : 0;
 }
 
 void store_options(Session& s) {
@@ -743,6 +744,7 @@ void auto_label(Session& s) {
     if (answer != 'Y') {
         return;
     }
+    ui::trace(u, -1, "Auto-labelling", "Disasm");
     const int info = ui::open_window_centred(u, " Auto-Label ", 46, 3, ui::kKindInfo);
     if (info != 0) {
         ui::print_text(u, info, "\xF7" "CAutomatically creating all labels...");
@@ -818,6 +820,7 @@ void save_or_leave(Session& s, bool leaving) {
         if (info != 0) {
             ui::print_text(u, info, "\xF7" "CSaving Overview file...");
         }
+        ui::trace(u, -1, "Saving overview file", "Disasm");
         const int status = write_overview(s.project, s.overview_path, s.program_path);
         if (info != 0) {
             ui::close_window(u, info);

@@ -232,6 +232,7 @@ int run_module(const std::vector<std::string>& args) {
     }
 
     // 9. The program file.
+    trace(s, "Opening program file", "Misc");
     std::vector<unsigned char> bytes;
     const int loaded = load_program(s.program_path, bytes);
     if (loaded == 1) {
@@ -256,6 +257,7 @@ int run_module(const std::vector<std::string>& args) {
 
     // 11. The first time: the message, then the configuration window.
     if (!s.project.configured) {
+        trace(s, "First time configuration", "Misc");
         s.project.start_address = load_address;
         s.project.skip_load_address = s.project.program.size() >= 2;
         if (ui::attention_box(u, kFirstTimeText, 2, 0) != 'O') {
@@ -268,12 +270,15 @@ int run_module(const std::vector<std::string>& args) {
 
     // 12. ROM and I/O labels.
     if (s.project.options.auto_rom != 0) {
+        trace(s, "Assigning ROM labels", "Misc");
         assign_rom_labels(s.project);
     }
 
     // 13. The listing.
     ensure_default_region(s.project);
+    trace(s, "Entering disassembly listing", "Misc");
     run_listing(s);
+    trace(s, "Leaving the disassembler", "Misc");
     store_options(s);
     return end_module(0);
 }

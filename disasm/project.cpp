@@ -317,8 +317,35 @@ void store_entry(Project& project, EntryRecord& record) {
     record.result = 1;
 }
 
+// A table sorted but for its last entry (a store just added it) takes the
+// entry in by shifting; answers false when the table needs the full sort.
+bool insert_last(Project& project) {
+    const int last = project.count;
+    for (int i = 2; i < last; ++i) {
+        if (entry_address(project, i - 1) > entry_address(project, i)) {
+            return false;
+        }
+    }
+    const std::uint16_t address = entry_address(project, last);
+    int at = last;
+    while (at > 1 && entry_address(project, at - 1) > address) {
+        --at;
+    }
+    if (at == last) {
+        return true;
+    }
+    auto rotate_in = [&](std::vector<std::uint8_t>& records) {
+        auto first = records.begin() + static_cast<long>(at - 1) * kRecordSize;
+        auto end = records.begin() + static_cast<long>(last) * kRecordSize;
+        std::rotate(first, end - kRecordSize, end);
+    };
+    rotate_in(project.record_a);
+    rotate_in(project.record_b);
+    return true;
+}
+
 void sort_entries(Project& project) {
-    if (project.count >= 2) {
+    if (project.count >= 2 && !insert_last(project)) {
         auto swap_entries = [&project](int i, int j) {
             std::swap_ranges(rec_a(project, i), rec_a(project, i) + kRecordSize, rec_a(project, j));
             std::swap_ranges(rec_b(project, i), rec_b(project, i) + kRecordSize, rec_b(project, j));

@@ -118,6 +118,7 @@ struct DisasmOptions {
     int line_ending = 0;     // 133: 0 DOS, 1 Mac, 2 Unix
     int style = 0;           // 134
     int dialect = 0;         // 135: 0 as specified, 1 ACME, 2 64tass, 3 ca65
+    int show_lowercase = 0;  // 96: text tables on screen in the lower-case set
 };
 
 // Shows a message (lines joined by '\n', with markup); the screen shows a

@@ -18,6 +18,7 @@ struct Ui;
 namespace vellum::disasm {
 
 inline constexpr int kDialectOption = 135;  // unused by the main program
+inline constexpr int kShowLowercaseOption = 96;
 
 struct Session;
 using SessionOperation = std::function<void(Session&)>;

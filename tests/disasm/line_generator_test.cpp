@@ -238,6 +238,9 @@ TEST(Tables, TextTableEndsAtZero) {
     EXPECT_EQ(lines[1].operand, "\"A\"");
     p.options.text_dot_text = 1;
     EXPECT_EQ(code_lines(p)[0].mnemonic, ".text");
+    p.options.show_lowercase = 1;
+    EXPECT_EQ(code_lines(p, LineMode::kScreen)[0].operand, "\"hi\",$00");
+    EXPECT_EQ(code_lines(p, LineMode::kFile)[0].operand, "\"HI\",$00");
 }
 
 TEST(Tables, FontRowsWithBlankAfterEveryEighth) {
