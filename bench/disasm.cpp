@@ -33,7 +33,8 @@ const std::vector<std::uint8_t>& program() {
         }
         fs::create_directories(kDir);
         std::ofstream(kDir / "program.bin", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     }
     return bytes;
 }
@@ -57,7 +58,8 @@ void BM_AutoLabelAndSource(benchmark::State& state) {
         std::string error;
         render_source(project, OutputChoice{}, out, error);
         std::ofstream(kDir / "out.asm", std::ios::binary)
-            .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+            .write(reinterpret_cast<const char*>(out.data()),
+                   static_cast<std::streamsize>(out.size()));
         written = out.size();
         benchmark::DoNotOptimize(project.count);
     }

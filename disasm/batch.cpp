@@ -170,7 +170,7 @@ int run_source_command(const std::vector<std::string>& args) {
         }
     } else {
         project.skip_load_address = skip_load_address && project.program.size() >= 2;
-        project.start_address = start >= 0 ? static_cast<std::uint16_t>(start)
+        project.start_address = start >= 0                  ? static_cast<std::uint16_t>(start)
                                 : project.skip_load_address ? load_address
                                                             : 0;
         project.configured = true;

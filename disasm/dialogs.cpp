@@ -106,18 +106,24 @@ bool configuration_window(Session& s, bool first_time) {
     std::uint8_t origin = static_cast<std::uint8_t>(o.origin_star);
     std::uint8_t text_op = static_cast<std::uint8_t>(o.text_dot_text);
 
-    const int handle = ui::open_window_centred(u, " Disassembler Config ", 72, 21, ui::kKindInfo, true);
+    const int handle =
+        ui::open_window_centred(u, " Disassembler Config ", 72, 21, ui::kKindInfo, true);
     if (handle == 0) {
         return false;
     }
     text_at(u, handle, 1, 0, "Start address (in hex):$");
     place(u, handle, {ui::kInputField, 25, 0, 6, 0, 0, "", &start, ui::kInputHex, 5, 0, highest});
-    place(u, handle, {ui::kCheckBox, 1, 2, 0, 0, 0, "Skip first two bytes of file (load address)", &skip});
+    place(u, handle,
+          {ui::kCheckBox, 1, 2, 0, 0, 0, "Skip first two bytes of file (load address)", &skip});
     place(u, handle, {ui::kCheckBox, 1, 3, 0, 0, 0, "Allow illegal opcodes", &illegal});
     place(u, handle, {ui::kCheckBox, 1, 4, 0, 0, 0, "Auto-assign ROM & I/O addresses", &rom});
     const int rom_group = ui::new_group_number(u);
-    place(u, handle, {ui::kRadioButton, 5, 5, 0, rom_group, 0, "Use predefined names ($d012 = \"raster\")", &short_rom});
-    place(u, handle, {ui::kRadioButton, 5, 6, 0, rom_group, 1, "Use shorter labels ($d012 = \"_d012\")", &short_rom});
+    place(u, handle,
+          {ui::kRadioButton, 5, 5, 0, rom_group, 0, "Use predefined names ($d012 = \"raster\")",
+           &short_rom});
+    place(u, handle,
+          {ui::kRadioButton, 5, 6, 0, rom_group, 1, "Use shorter labels ($d012 = \"_d012\")",
+           &short_rom});
     text_at(u, handle, 1, 8, " Output File Options ");
     const int format_group = ui::new_group_number(u);
     const int ending_group = ui::new_group_number(u);
@@ -128,13 +134,21 @@ bool configuration_window(Session& s, bool first_time) {
     place(u, handle, {ui::kRadioButton, 2, 10, 0, format_group, 1, "C64 SEQ (text)", &format});
     place(u, handle, {ui::kRadioButton, 2, 11, 0, format_group, 2, "C64 PRG ($0801)", &format});
     text_at(u, handle, 24, 11, "Start Line#:");
-    place(u, handle, {ui::kInputField, 37, 11, 5, 0, 0, "", &start_line, ui::kInputDecimal, 4, 0, 100});
+    place(u, handle,
+          {ui::kInputField, 37, 11, 5, 0, 0, "", &start_line, ui::kInputDecimal, 4, 0, 100});
     text_at(u, handle, 44, 11, "Increment:");
-    place(u, handle, {ui::kInputField, 55, 11, 4, 0, 0, "", &increment, ui::kInputDecimal, 3, 1, 10});
+    place(u, handle,
+          {ui::kInputField, 55, 11, 4, 0, 0, "", &increment, ui::kInputDecimal, 3, 1, 10});
     place(u, handle, {ui::kCheckBox, 2, 12, 0, 0, 0, "Format output", &formatted});
     text_at(u, handle, 1, 14, " Pseudo-Op Format ");
-    text_at(u, handle, 2, 15, "\xF7" "BCODE address op...\xF7" "B");
-    text_at(u, handle, 2, 16, "\xF7" "BASCII table op...\xF7" "B");
+    text_at(u, handle, 2, 15,
+            "\xF7"
+            "BCODE address op...\xF7"
+            "B");
+    text_at(u, handle, 2, 16,
+            "\xF7"
+            "BASCII table op...\xF7"
+            "B");
     const int origin_group = ui::new_group_number(u);
     const int text_group = ui::new_group_number(u);
     place(u, handle, {ui::kRadioButton, 24, 15, 0, origin_group, 0, "Use \"ORG=\"", &origin});
@@ -165,12 +179,15 @@ bool configuration_window(Session& s, bool first_time) {
     bool new_skip = skip != 0;
     std::uint16_t new_start = start;
     if (p.configured && new_start != old_start) {
-        const int box = ui::open_window_centred(u, " Adjusting Prog Address ", 48, 6, ui::kKindInfo, true);
+        const int box =
+            ui::open_window_centred(u, " Adjusting Prog Address ", 48, 6, ui::kKindInfo, true);
         std::uint16_t reply = pk::kKeyEsc;
         if (box != 0) {
             ui::print_text(u, box,
-                           "\xF7" "CThe program address is already set.\n"
-                           "\xF7" "CAre you sure you want to change it?");
+                           "\xF7"
+                           "CThe program address is already set.\n"
+                           "\xF7"
+                           "CAre you sure you want to change it?");
             reply = ui::ask_yes_no(u, box, 1);
             ui::close_window(u, box);
         }
@@ -187,7 +204,9 @@ bool configuration_window(Session& s, bool first_time) {
         if (shift != 0) {
             const int info = ui::open_window_centred(u, " Configuration ", 36, 3, ui::kKindInfo);
             if (info != 0) {
-                ui::print_text(u, info, "\xF7" "CAdjusting labels...");
+                ui::print_text(u, info,
+                               "\xF7"
+                               "CAdjusting labels...");
             }
             relocate_entries(p, old_start, shift);
             if (info != 0) {
@@ -226,13 +245,17 @@ void disassemble_to_file(Session& s) {
     std::uint8_t style = static_cast<std::uint8_t>(o.style);
     std::uint8_t dialect = static_cast<std::uint8_t>(o.dialect);
     for (;;) {
-        const int handle = ui::open_window_centred(u, " Disassemble File ", 74, 19, ui::kKindInfo, true);
+        const int handle =
+            ui::open_window_centred(u, " Disassemble File ", 74, 19, ui::kKindInfo, true);
         if (handle == 0) {
             return;
         }
         text_at(u, handle, 1, 0, "Enter filename for disassembly output...");
         place(u, handle, {ui::kInputField, 1, 1, 68, 0, 0, "", &name, ui::kInputText, 250});
-        text_at(u, handle, 1, 3, "\xF7" "BDestination file format:\xF7" "B");
+        text_at(u, handle, 1, 3,
+                "\xF7"
+                "BDestination file format:\xF7"
+                "B");
         const int format_group = ui::new_group_number(u);
         const int ending_group = ui::new_group_number(u);
         place(u, handle, {ui::kRadioButton, 2, 4, 0, format_group, 0, "Text", &format});
@@ -242,16 +265,28 @@ void disassemble_to_file(Session& s) {
         place(u, handle, {ui::kRadioButton, 2, 5, 0, format_group, 1, "C64 SEQ", &format});
         place(u, handle, {ui::kRadioButton, 2, 6, 0, format_group, 2, "C64 PRG", &format});
         text_at(u, handle, 16, 6, "Start Line#:");
-        place(u, handle, {ui::kInputField, 29, 6, 5, 0, 0, "", &start_line, ui::kInputDecimal, 4, 0, 100});
+        place(u, handle,
+              {ui::kInputField, 29, 6, 5, 0, 0, "", &start_line, ui::kInputDecimal, 4, 0, 100});
         text_at(u, handle, 36, 6, "Increment:");
-        place(u, handle, {ui::kInputField, 47, 6, 4, 0, 0, "", &increment, ui::kInputDecimal, 3, 1, 10});
-        text_at(u, handle, 1, 8, "\xF7" "BDestination style options:\xF7" "B");
+        place(u, handle,
+              {ui::kInputField, 47, 6, 4, 0, 0, "", &increment, ui::kInputDecimal, 3, 1, 10});
+        text_at(u, handle, 1, 8,
+                "\xF7"
+                "BDestination style options:\xF7"
+                "B");
         const int style_group = ui::new_group_number(u);
         place(u, handle, {ui::kRadioButton, 2, 9, 0, style_group, 0, "No formatting", &style});
-        place(u, handle, {ui::kRadioButton, 2, 10, 0, style_group, 1, "Indent non-labelled code lines by 2", &style});
-        place(u, handle, {ui::kRadioButton, 2, 11, 0, style_group, 2, "Align labels/ops in columns", &style});
-        place(u, handle, {ui::kRadioButton, 2, 12, 0, style_group, 3, "Just like it is on screen", &style});
-        text_at(u, handle, 46, 8, "\xF7" "BAssembler:\xF7" "B");
+        place(u, handle,
+              {ui::kRadioButton, 2, 10, 0, style_group, 1, "Indent non-labelled code lines by 2",
+               &style});
+        place(u, handle,
+              {ui::kRadioButton, 2, 11, 0, style_group, 2, "Align labels/ops in columns", &style});
+        place(u, handle,
+              {ui::kRadioButton, 2, 12, 0, style_group, 3, "Just like it is on screen", &style});
+        text_at(u, handle, 46, 8,
+                "\xF7"
+                "BAssembler:\xF7"
+                "B");
         const int dialect_group = ui::new_group_number(u);
         place(u, handle, {ui::kRadioButton, 46, 9, 0, dialect_group, 0, "As specified", &dialect});
         place(u, handle, {ui::kRadioButton, 46, 10, 0, dialect_group, 1, "ACME", &dialect});
@@ -266,7 +301,10 @@ void disassemble_to_file(Session& s) {
             continue;
         }
         if (same_file(name, s.program_path) || same_file(name, s.overview_path)) {
-            ui::file_message_box(u, "\xF7" "CCan't create destination Disassembly file...", name);
+            ui::file_message_box(u,
+                                 "\xF7"
+                                 "CCan't create destination Disassembly file...",
+                                 name);
             continue;
         }
         if (file_exists(name)) {
@@ -292,7 +330,9 @@ void disassemble_to_file(Session& s) {
         ui::trace(u, -1, "Disassembling to file", "Disasm");
         const int info = ui::open_window_centred(u, " Disassembly ", 36, 4, ui::kKindInfo);
         if (info != 0) {
-            ui::print_text(u, info, "\xF7" "CDisassembling...");
+            ui::print_text(u, info,
+                           "\xF7"
+                           "CDisassembling...");
         }
         std::vector<std::uint8_t> bytes;
         std::string error;
@@ -317,7 +357,10 @@ void disassemble_to_file(Session& s) {
             status = file.commit(true);
         }
         if (status != 0) {
-            ui::file_message_box(u, "\xF7" "CCan't create destination Disassembly file...", name);
+            ui::file_message_box(u,
+                                 "\xF7"
+                                 "CCan't create destination Disassembly file...",
+                                 name);
             continue;
         }
         s.output_path = name;

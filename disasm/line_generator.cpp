@@ -174,9 +174,8 @@ bool match_pattern(const std::string& line, const std::string& pattern) {
             if (l == line.size()) {
                 break;
             }
-            if (pattern[p] != '?' &&
-                std::tolower(static_cast<unsigned char>(pattern[p])) !=
-                    std::tolower(static_cast<unsigned char>(line[l]))) {
+            if (pattern[p] != '?' && std::tolower(static_cast<unsigned char>(pattern[p])) !=
+                                         std::tolower(static_cast<unsigned char>(line[l]))) {
                 break;
             }
             ++p;
@@ -498,7 +497,9 @@ void LineGenerator::code_line(Line& line, std::uint16_t address, std::uint32_t l
     std::uint16_t target = word;
     switch (op.mode) {
         case Mode::kAbsolute:
-            kind = line.mnemonic == "jsr" ? kKindSub : line.mnemonic == "jmp" ? kKindGoto : kKindLabel;
+            kind = line.mnemonic == "jsr"   ? kKindSub
+                   : line.mnemonic == "jmp" ? kKindGoto
+                                            : kKindLabel;
             break;
         case Mode::kAbsoluteX:
             line.suffix = ",x";
@@ -626,9 +627,9 @@ void LineGenerator::table_line(Line& line, int table_index, std::uint16_t addres
                 ++at;
             } else {
                 const std::uint8_t second = program[offset + 1];
-                const std::uint16_t word =
-                    type == kTableWords ? static_cast<std::uint16_t>(value | (second << 8))
-                                        : static_cast<std::uint16_t>((value << 8) | second);
+                const std::uint16_t word = type == kTableWords
+                                               ? static_cast<std::uint16_t>(value | (second << 8))
+                                               : static_cast<std::uint16_t>((value << 8) | second);
                 TableItem item{word, 2, ""};
                 if (table.allow_labels) {
                     item.symbol = operand_label(word);

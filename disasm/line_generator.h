@@ -73,7 +73,7 @@ void add_operand_label(Project& project, std::uint16_t address, int kind, bool z
                        bool pointer);
 
 class LineGenerator {
-public:
+  public:
     LineGenerator(Project& project, LineMode mode);
     // Starts at a file offset.
     void start(std::uint32_t offset);
@@ -84,7 +84,7 @@ public:
     // An auto-label store failed; the scan adds nothing more.
     bool label_failed() const { return label_failed_; }
 
-private:
+  private:
     void code_line(Line& line, std::uint16_t address, std::uint32_t limit);
     void table_line(Line& line, int table_index, std::uint16_t address, std::uint32_t limit);
     std::string operand_label(std::uint16_t address);

@@ -24,8 +24,13 @@ namespace vellum::disasm {
 namespace pk = platform;
 
 const char* const kNotConfiguredText =
-    "\xF7" "CYou must enter the \xF7" "Bprogram starting address\xF7" "B in the\n"
-    "Config window (\xF7" "Buse ALT-F11\xF7" "B) before doing anything else!";
+    "\xF7"
+    "CYou must enter the \xF7"
+    "Bprogram starting address\xF7"
+    "B in the\n"
+    "Config window (\xF7"
+    "Buse ALT-F11\xF7"
+    "B) before doing anything else!";
 
 namespace {
 
@@ -35,8 +40,12 @@ constexpr int kTitleColour = 41;
 constexpr int kHelpTopic = 16;
 constexpr int kSearchLength = 50;
 
-int screen_cols(Session& s) { return ui::screen(*s.ui).cols(); }
-int screen_rows(Session& s) { return ui::screen(*s.ui).rows(); }
+int screen_cols(Session& s) {
+    return ui::screen(*s.ui).cols();
+}
+int screen_rows(Session& s) {
+    return ui::screen(*s.ui).rows();
+}
 
 std::uint8_t inverse(std::uint8_t attribute) {
     return static_cast<std::uint8_t>(((attribute & 0x0F) << 4) | ((attribute >> 4) & 0x07));
@@ -104,7 +113,9 @@ void status_lines(Session& s) {
     const std::uint32_t size = static_cast<std::uint32_t>(s.project.program.size());
     char text[160];
     std::snprintf(text, sizeof text, "%3u%%%c File: %s",
-                  size == 0 ? 100u : static_cast<unsigned>(std::min<std::uint64_t>(100, s.top_offset * 100ull / size)),
+                  size == 0 ? 100u
+                            : static_cast<unsigned>(
+                                  std::min<std::uint64_t>(100, s.top_offset * 100ull / size)),
                   s.project.modified ? '*' : ' ', s.program_path.c_str());
     std::string first = padded(text, cols);
     char right[64];
@@ -224,7 +235,8 @@ void build_menus(Session& s, ui::MenuTable& t) {
 
 void build_popup(Session& s, ui::MenuTable& t, int col, int row, bool dest) {
     ui::clear_menus(t);
-    ui::add_menu(t, dest ? "Dest. Options" : "Source Options", kHelpTopic, dest ? 21 : 20, col, row);
+    ui::add_menu(t, dest ? "Dest. Options" : "Source Options", kHelpTopic, dest ? 21 : 20, col,
+                 row);
     ui::add_item(t, "add/edit ^Label", dest ? 0x4000 : 0x3F00, dest ? "F6" : "F5", false, 0, 0, 0,
                  kHelpTopic, 1);
     ui::add_item(t, "add/edit ^Table", dest ? 0x4200 : 0x4100, dest ? "F8" : "F7", false, 0, 0, 0,
@@ -232,10 +244,10 @@ void build_popup(Session& s, ui::MenuTable& t, int col, int row, bool dest) {
     ui::add_item(t, "add/edit ^Comment", 0x8500, "F11", false, 0, 0, 0, kHelpTopic, 6);
     ui::add_item(t, "add/delete ^Sep line", 0x8500, "F11", false, 0, 0, 0, kHelpTopic, 6);
     ui::add_separator(t);
-    ui::add_item(t, "^Delete label", dest ? 0x6D00 : 0x6C00, dest ? "Alt-F6" : "Alt-F5", false, 0, 0,
-                 0, kHelpTopic, 3);
-    ui::add_item(t, "d^Elete table", dest ? 0x6F00 : 0x6E00, dest ? "Alt-F8" : "Alt-F7", false, 0, 0,
-                 0, kHelpTopic, 5);
+    ui::add_item(t, "^Delete label", dest ? 0x6D00 : 0x6C00, dest ? "Alt-F6" : "Alt-F5", false, 0,
+                 0, 0, kHelpTopic, 3);
+    ui::add_item(t, "d^Elete table", dest ? 0x6F00 : 0x6E00, dest ? "Alt-F8" : "Alt-F7", false, 0,
+                 0, 0, kHelpTopic, 5);
     ui::add_separator(t);
     ui::add_item(t, "^Goto address", 0x4300, "F9", false, 0, 0, 0, kHelpTopic, 28);
     ui::fit_popup(t.menus.front(), screen_cols(s), screen_rows(s));
@@ -292,7 +304,9 @@ void page_up(Session& s) {
 
 void page_down(Session& s) {
     if (!s.end_shown && !s.shown.empty()) {
-        s.top_offset = s.shown[static_cast<std::size_t>(std::min<int>(s.rows / 2, static_cast<int>(s.shown.size()) - 1))].offset;
+        s.top_offset = s.shown[static_cast<std::size_t>(
+                                   std::min<int>(s.rows / 2, static_cast<int>(s.shown.size()) - 1))]
+                           .offset;
     } else {
         s.cursor_row = static_cast<int>(s.shown.size()) - 1;
     }
@@ -508,7 +522,9 @@ void handle_key(Session& s, std::uint16_t key) {
 
 }  // namespace
 
-std::uint8_t& option(Session& s, int index) { return s.options[index]; }
+std::uint8_t& option(Session& s, int index) {
+    return s.options[index];
+}
 
 void load_options(Session& s) {
     DisasmOptions& o = s.project.options;
@@ -556,7 +572,8 @@ void draw_listing(Session& s) {
     std::string heading = "Disassemble 6502 (beta)";
     std::string top(static_cast<std::size_t>(cols), ' ');
     const int at = std::max(0, (cols - static_cast<int>(heading.size())) / 2);
-    top.replace(static_cast<std::size_t>(at), std::min<std::size_t>(heading.size(), static_cast<std::size_t>(cols)), heading);
+    top.replace(static_cast<std::size_t>(at),
+                std::min<std::size_t>(heading.size(), static_cast<std::size_t>(cols)), heading);
     top.resize(static_cast<std::size_t>(cols));
     ui::put_string_at(u, 0, 0, top, title);
     LineGenerator generator(s.project, LineMode::kScreen);
@@ -659,23 +676,31 @@ void goto_address(Session& s) {
         return;
     }
     char text[8];
-    const RowInfo* row = s.shown.empty() ? nullptr : &s.shown[static_cast<std::size_t>(s.cursor_row)];
+    const RowInfo* row =
+        s.shown.empty() ? nullptr : &s.shown[static_cast<std::size_t>(s.cursor_row)];
     std::snprintf(text, sizeof text, "%4.4x",
                   row != nullptr && row->has_target ? row->target : cursor_address(s));
     std::string input = text;
     for (;;) {
-        if (ask_text(s, " Goto Address ", "\xF7" "CEnter address...", input, 4, 40) == pk::kKeyEsc) {
+        if (ask_text(s, " Goto Address ",
+                     "\xF7"
+                     "CEnter address...",
+                     input, 4, 40) == pk::kKeyEsc) {
             return;
         }
         const long address = parse_hex(input);
         if (address < 0) {
-            ui::attention_box(*s.ui, "\xF7" "CAddress is not a HEX value. Please re-enter.");
+            ui::attention_box(*s.ui,
+                              "\xF7"
+                              "CAddress is not a HEX value. Please re-enter.");
             continue;
         }
         const long offset = address_to_offset(s.project, static_cast<std::uint16_t>(address));
         if (offset < 0) {
-            ui::attention_box(*s.ui,
-                              "\xF7" "CGOTO address does not exist in the code.\nPlease re-enter address.");
+            ui::attention_box(
+                *s.ui,
+                "\xF7"
+                "CGOTO address does not exist in the code.\nPlease re-enter address.");
             continue;
         }
         jump_to_offset(s, static_cast<std::uint32_t>(offset));
@@ -701,7 +726,8 @@ void find_text(Session& s, bool ask_new) {
     const std::uint32_t from = cursor_offset(s);
     generator.start(from);
     Line line;
-    bool passed_cursor = s.shown.empty() || !has_bytes(s.shown[static_cast<std::size_t>(s.cursor_row)]);
+    bool passed_cursor =
+        s.shown.empty() || !has_bytes(s.shown[static_cast<std::size_t>(s.cursor_row)]);
     while (generator.next_line(line)) {
         if (line.kind == LineKind::kEndOfFile) {
             break;
@@ -722,7 +748,9 @@ void find_text(Session& s, bool ask_new) {
         }
     }
     s.search_active = false;
-    ui::attention_box(*s.ui, "\xF7" "CNo match was found for the specified search string.");
+    ui::attention_box(*s.ui,
+                      "\xF7"
+                      "CNo match was found for the specified search string.");
 }
 
 void auto_label(Session& s) {
@@ -734,11 +762,13 @@ void auto_label(Session& s) {
     if (handle == 0) {
         return;
     }
-    ui::print_text(u,
-                   handle,
-                   "\xF7" "CAre you sure you want to auto-label all remaining\n"
-                   "\xF7" "Caddresses, branches, indexes, JMP's and JSR's?\n\n"
-                   "\xF7" "CMake sure that all the tables have been defined!");
+    ui::print_text(u, handle,
+                   "\xF7"
+                   "CAre you sure you want to auto-label all remaining\n"
+                   "\xF7"
+                   "Caddresses, branches, indexes, JMP's and JSR's?\n\n"
+                   "\xF7"
+                   "CMake sure that all the tables have been defined!");
     const std::uint16_t answer = ui::ask_yes_no(u, handle, 0);
     ui::close_window(u, handle);
     if (answer != 'Y') {
@@ -747,7 +777,9 @@ void auto_label(Session& s) {
     ui::trace(u, -1, "Auto-labelling", "Disasm");
     const int info = ui::open_window_centred(u, " Auto-Label ", 46, 3, ui::kKindInfo);
     if (info != 0) {
-        ui::print_text(u, info, "\xF7" "CAutomatically creating all labels...");
+        ui::print_text(u, info,
+                       "\xF7"
+                       "CAutomatically creating all labels...");
     }
     LineGenerator generator(s.project, LineMode::kAutoLabel);
     generator.start(first_offset(s.project));
@@ -778,15 +810,17 @@ void statistics_window(Session& s) {
         comments += r.comment.empty() ? 0 : 1;
     }
     char text[512];
-    std::snprintf(text, sizeof text,
-                  " Entries used: %u (%u free)\n\n  Labels used: %d\nPartials used: %d\n"
-                  "   Links used: %d\n  Tables used: %d\nComments used: %d\nRegions (*=) used: %d\n\n"
-                  "  Memory free: %lu bytes",
-                  static_cast<unsigned>(p.count), static_cast<unsigned>(kMaxEntries - p.count), labels,
-                  partials, links, tables, comments, static_cast<int>(p.regions.size()),
-                  static_cast<unsigned long>(ui::measure_free_memory(*s.ui)));
+    std::snprintf(
+        text, sizeof text,
+        " Entries used: %u (%u free)\n\n  Labels used: %d\nPartials used: %d\n"
+        "   Links used: %d\n  Tables used: %d\nComments used: %d\nRegions (*=) used: %d\n\n"
+        "  Memory free: %lu bytes",
+        static_cast<unsigned>(p.count), static_cast<unsigned>(kMaxEntries - p.count), labels,
+        partials, links, tables, comments, static_cast<int>(p.regions.size()),
+        static_cast<unsigned long>(ui::measure_free_memory(*s.ui)));
     ui::Ui& u = *s.ui;
-    const int handle = ui::open_window_centred(u, " Disassembler Statistics ", 40, 14, ui::kKindInfo, true);
+    const int handle =
+        ui::open_window_centred(u, " Disassembler Statistics ", 40, 14, ui::kKindInfo, true);
     if (handle == 0) {
         return;
     }
@@ -809,7 +843,9 @@ void save_or_leave(Session& s, bool leaving) {
     if (handle == 0) {
         return;
     }
-    ui::print_text(u, handle, "\xF7" "CSave the overview (.OVV) file?");
+    ui::print_text(u, handle,
+                   "\xF7"
+                   "CSave the overview (.OVV) file?");
     const std::uint16_t answer = ui::ask_yes_no_cancel(u, handle, 0);
     ui::close_window(u, handle);
     if (answer == pk::kKeyEsc) {
@@ -818,7 +854,9 @@ void save_or_leave(Session& s, bool leaving) {
     if (answer == 'Y') {
         const int info = ui::open_window_centred(u, " Save Overview ", 40, 3, ui::kKindInfo);
         if (info != 0) {
-            ui::print_text(u, info, "\xF7" "CSaving Overview file...");
+            ui::print_text(u, info,
+                           "\xF7"
+                           "CSaving Overview file...");
         }
         ui::trace(u, -1, "Saving overview file", "Disasm");
         const int status = write_overview(s.project, s.overview_path, s.program_path);
@@ -826,7 +864,10 @@ void save_or_leave(Session& s, bool leaving) {
             ui::close_window(u, info);
         }
         if (status != 0) {
-            ui::file_message_box(u, "\xF7" "CCan't write the Overview file...", s.overview_path);
+            ui::file_message_box(u,
+                                 "\xF7"
+                                 "CCan't write the Overview file...",
+                                 s.overview_path);
             return;
         }
     }

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -34,18 +34,28 @@ namespace {
 
 constexpr const char* kLaunchText = "\nThe Disassembler module can only be launched by VELLUM.\n";
 constexpr const char* kFirstTimeText =
-    "\xF7" "CThis is the first time you are working on this file.\n"
-    "\xF7" "CThe Disassembler Configuration window will now be\n"
-    "\xF7" "Cbrought up, so you can select the proper options for\n"
-    "\xF7" "Cthis file. Be sure to verify that the starting address\n"
-    "\xF7" "Cand the 'Skip First Two Bytes' options are correct for\n"
-    "\xF7" "Cthis file before continuing further.";
+    "\xF7"
+    "CThis is the first time you are working on this file.\n"
+    "\xF7"
+    "CThe Disassembler Configuration window will now be\n"
+    "\xF7"
+    "Cbrought up, so you can select the proper options for\n"
+    "\xF7"
+    "Cthis file. Be sure to verify that the starting address\n"
+    "\xF7"
+    "Cand the 'Skip First Two Bytes' options are correct for\n"
+    "\xF7"
+    "Cthis file before continuing further.";
 constexpr const char* kForeignOverviewText =
-    "\xF7" "CCan't disassemble the file because an OVV\n"
-    "\xF7" "Cfile already exists with the same name.";
+    "\xF7"
+    "CCan't disassemble the file because an OVV\n"
+    "\xF7"
+    "Cfile already exists with the same name.";
 constexpr const char* kTooLargeText =
-    "\xF7" "CDisassembler can't work with files\n"
-    "\xF7" "Clarger than 63999 bytes.";
+    "\xF7"
+    "CDisassembler can't work with files\n"
+    "\xF7"
+    "Clarger than 63999 bytes.";
 
 bool parse_decimal(const std::string& text, long& value) {
     if (text.empty()) {
@@ -130,7 +140,8 @@ int run_module(const std::vector<std::string>& args) {
         return 0;
     }
     std::string error;
-    platform::SharedBlock block = platform::SharedBlock::attach(descriptor, offset, loader::kBlockSize, error);
+    platform::SharedBlock block =
+        platform::SharedBlock::attach(descriptor, offset, loader::kBlockSize, error);
     if (!block.valid() ||
         !loader::signature_valid(std::span<const std::uint8_t>(block.data(), block.size()))) {
         std::fputs(kLaunchText, stdout);
@@ -213,7 +224,10 @@ int run_module(const std::vector<std::string>& args) {
         const int window = ui::open_window_centred(u, " OverView ", 40, 4, ui::kKindInfo);
         if (window != 0) {
             char line[64];
-            std::snprintf(line, sizeof line, "\xF7" "CReading OverView file...\n\xF7" "B(OVV version %u)",
+            std::snprintf(line, sizeof line,
+                          "\xF7"
+                          "CReading OverView file...\n\xF7"
+                          "B(OVV version %u)",
                           static_cast<unsigned>(header.version + 1));
             ui::print_text(u, window, line);
         }
@@ -236,7 +250,10 @@ int run_module(const std::vector<std::string>& args) {
     std::vector<unsigned char> bytes;
     const int loaded = load_program(s.program_path, bytes);
     if (loaded == 1) {
-        ui::file_message_box(u, "\xF7" "CCan't open the file for READ...", s.program_path);
+        ui::file_message_box(u,
+                             "\xF7"
+                             "CCan't open the file for READ...",
+                             s.program_path);
         return end_module(0);
     }
     if (loaded == 2) {

@@ -10,9 +10,12 @@
 
 namespace vellum::disasm {
 
-const char* const kBadCrcText = "\xF7" "CThe OVV file is corrupted (bad CRC) and will not be used!";
+const char* const kBadCrcText =
+    "\xF7"
+    "CThe OVV file is corrupted (bad CRC) and will not be used!";
 const char* const kIncompleteOverviewText =
-    "\xF7" "CThe OVV file ends too early.\nWhat could be read was loaded.";
+    "\xF7"
+    "CThe OVV file ends too early.\nWhat could be read was loaded.";
 
 namespace {
 
@@ -143,11 +146,14 @@ void sort_keep_first(Project& project) {
             continue;
         }
         last_address = address;
-        std::copy(r.a.begin(), r.a.end(), &project.record_a[static_cast<std::size_t>(kept) * kRecordSize]);
-        std::copy(r.b.begin(), r.b.end(), &project.record_b[static_cast<std::size_t>(kept) * kRecordSize]);
+        std::copy(r.a.begin(), r.a.end(),
+                  &project.record_a[static_cast<std::size_t>(kept) * kRecordSize]);
+        std::copy(r.b.begin(), r.b.end(),
+                  &project.record_b[static_cast<std::size_t>(kept) * kRecordSize]);
         ++kept;
     }
     project.count = kept;
+    project.sorted_but_last = true;
 }
 
 void rebuild_maps(Project& project) {
@@ -231,21 +237,25 @@ OverviewRead parse_modern(Project& project, Reader& in, int version) {
         if (has_name) {
             const std::size_t copied = std::min<std::size_t>(name.size(), kMaxNameLength);
             if (copied > 0 && name_at + copied < static_cast<std::size_t>(kPoolSize)) {
-                std::copy_n(name.begin(), copied, project.names.begin() + static_cast<long>(name_at));
+                std::copy_n(name.begin(), copied,
+                            project.names.begin() + static_cast<long>(name_at));
                 set_word(&a[kAName], static_cast<std::uint16_t>(name_at));
             }
             name_at += name.size() + 1;
         }
         if (has_comment) {
-            if (!comment.empty() && comment_at + comment.size() < static_cast<std::size_t>(kPoolSize)) {
+            if (!comment.empty() &&
+                comment_at + comment.size() < static_cast<std::size_t>(kPoolSize)) {
                 std::copy(comment.begin(), comment.end(),
                           project.comments.begin() + static_cast<long>(comment_at));
                 set_word(&b[kBComment], static_cast<std::uint16_t>(comment_at + 1));
             }
             comment_at += comment.size() + 1;
         }
-        std::copy(a.begin(), a.end(), &project.record_a[static_cast<std::size_t>(loaded) * kRecordSize]);
-        std::copy(b.begin(), b.end(), &project.record_b[static_cast<std::size_t>(loaded) * kRecordSize]);
+        std::copy(a.begin(), a.end(),
+                  &project.record_a[static_cast<std::size_t>(loaded) * kRecordSize]);
+        std::copy(b.begin(), b.end(),
+                  &project.record_b[static_cast<std::size_t>(loaded) * kRecordSize]);
         ++loaded;
     }
     project.count = loaded;
@@ -311,7 +321,8 @@ OverviewRead parse_old(Project& project, Reader& in, const std::vector<std::uint
         }
         if (b == 0) {
             const int run = next == 0 ? 256 : next;
-            for (int i = 0; i < run && bitmap.size() < static_cast<std::size_t>(kBitmapBytes); ++i) {
+            for (int i = 0; i < run && bitmap.size() < static_cast<std::size_t>(kBitmapBytes);
+                 ++i) {
                 bitmap.push_back(0);
             }
         } else {
@@ -325,7 +336,8 @@ OverviewRead parse_old(Project& project, Reader& in, const std::vector<std::uint
                 continue;
             }
             EntryRecord record;
-            record.address = static_cast<std::uint16_t>(project.start_address + 8 * j + static_cast<unsigned>(bit));
+            record.address = static_cast<std::uint16_t>(project.start_address + 8 * j +
+                                                        static_cast<unsigned>(bit));
             record.label_kind = kKindLabel;
             make_label_name(project, record);
             store_entry(project, record);
@@ -349,7 +361,8 @@ OverviewRead parse_old(Project& project, Reader& in, const std::vector<std::uint
         list.push_back({static_cast<std::uint16_t>((bytes[at + 1] << 8) | bytes[at + 2]),
                         static_cast<std::uint16_t>((bytes[at + 3] << 8) | bytes[at + 4])});
     }
-    std::sort(list.begin(), list.end(), [](const OldTable& x, const OldTable& y) { return x.start < y.start; });
+    std::sort(list.begin(), list.end(),
+              [](const OldTable& x, const OldTable& y) { return x.start < y.start; });
     for (const OldTable& t : list) {
         if (full) {
             break;
@@ -473,7 +486,8 @@ std::vector<std::uint8_t> overview_bytes(const Project& project, const std::stri
         const std::uint8_t* b = &project.record_b[static_cast<std::size_t>(i) * kRecordSize];
         out.insert(out.end(), a, a + kRecordSize);
         out.insert(out.end(), b, b + kRecordSize);
-        const std::uint16_t name_offset = static_cast<std::uint16_t>((a[kAName] << 8) | a[kAName + 1]);
+        const std::uint16_t name_offset =
+            static_cast<std::uint16_t>((a[kAName] << 8) | a[kAName + 1]);
         const std::uint16_t comment_index =
             static_cast<std::uint16_t>((b[kBComment] << 8) | b[kBComment + 1]);
         if (name_offset != 0) {

@@ -7,12 +7,18 @@
 
 namespace vellum::disasm {
 
-const char* const kArrayFullText = "\xF7" "CArray full, cannot add any more labels.";
+const char* const kArrayFullText =
+    "\xF7"
+    "CArray full, cannot add any more labels.";
 const char* const kNoNameRoomText =
-    "\xF7" "CCannot set any more custom labels/tables.\nThere is no more room in the name array.";
+    "\xF7"
+    "CCannot set any more custom labels/tables.\nThere is no more room in the name array.";
 const char* const kNoCommentRoomText =
-    "\xF7" "CNo room left for more comments.\nThe comment entered will not be set.";
-const char* const kRomLabelsFailedText = "\xF7" "CCan't assign ROM labels. Unknown error.";
+    "\xF7"
+    "CNo room left for more comments.\nThe comment entered will not be set.";
+const char* const kRomLabelsFailedText =
+    "\xF7"
+    "CCan't assign ROM labels. Unknown error.";
 
 namespace {
 
@@ -40,25 +46,40 @@ const std::uint8_t* rec_b(const Project& project, int index) {
     return &project.record_b[static_cast<std::size_t>(index - 1) * kRecordSize];
 }
 
+unsigned char ascii_lower(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
 // Case-blind comparison of a pool name with `name`.
 bool pool_name_equals(const std::vector<std::uint8_t>& pool, std::size_t at,
                       const std::string& name) {
     std::size_t i = 0;
     for (; at + i < pool.size() && pool[at + i] != 0; ++i) {
         if (i >= name.size() ||
-            std::tolower(pool[at + i]) != std::tolower(static_cast<unsigned char>(name[i]))) {
+            ascii_lower(pool[at + i]) != ascii_lower(static_cast<unsigned char>(name[i]))) {
             return false;
         }
     }
     return i == name.size();
 }
 
-// First run of `needed` zero bytes from `from`; the run's first offset or -1.
-long find_free_run(const std::vector<std::uint8_t>& pool, std::size_t from, std::size_t needed) {
+// The shortest text needs a run of three zero bytes (one character).
+constexpr std::size_t kShortestRun = 3;
+
+// First run of `needed` zero bytes from `from`; the run's first offset or
+// -1. `first_short` gets the start of the first run of kShortestRun zero
+// bytes met on the way (or the found run's start).
+long find_free_run(const std::vector<std::uint8_t>& pool, std::size_t from, std::size_t needed,
+                   std::size_t& first_short) {
     std::size_t run = 0;
+    first_short = pool.size();
     for (std::size_t i = from; i < pool.size(); ++i) {
         if (pool[i] == 0) {
-            if (++run >= needed) {
+            ++run;
+            if (run == kShortestRun && first_short == pool.size()) {
+                first_short = i + 1 - run;
+            }
+            if (run >= needed) {
                 return static_cast<long>(i + 1 - run);
             }
         } else {
@@ -66,6 +87,14 @@ long find_free_run(const std::vector<std::uint8_t>& pool, std::size_t from, std:
         }
     }
     return -1;
+}
+
+// The start of the zero run holding `at` (not below `floor`).
+std::size_t run_start(const std::vector<std::uint8_t>& pool, std::size_t at, std::size_t floor) {
+    while (at > floor && pool[at - 1] == 0) {
+        --at;
+    }
+    return at;
 }
 
 void zero_text(std::vector<std::uint8_t>& pool, std::size_t at) {
@@ -108,7 +137,9 @@ std::string pool_text(const std::vector<std::uint8_t>& pool, std::size_t positio
     return text;
 }
 
-EntryRecord clear_entry_record() { return EntryRecord{}; }
+EntryRecord clear_entry_record() {
+    return EntryRecord{};
+}
 
 std::uint16_t entry_address(const Project& project, int index) {
     return get_word(rec_a(project, index) + kAAddress);
@@ -223,9 +254,19 @@ void store_entry(Project& project, EntryRecord& record) {
     if (!stored.name.empty()) {
         zero_text(project.names, stored.name_offset);
         clear_bit(project.label_map, stored.address);
+        project.name_scan_from =
+            std::min(project.name_scan_from, run_start(project.names, stored.name_offset, 1));
     }
     if (!record.name.empty()) {
-        const long run = find_free_run(project.names, 1, record.name.size() + 2);
+        std::size_t first_short = 0;
+        const long run = find_free_run(project.names, project.name_scan_from,
+                                       record.name.size() + 2, first_short);
+        if (run >= 0) {
+            project.name_scan_from =
+                first_short < static_cast<std::size_t>(run)
+                    ? first_short
+                    : static_cast<std::size_t>(run) + record.name.size() + 1;
+        }
         if (run < 0) {
             if (!stored.name.empty()) {
                 std::copy(stored.name.begin(), stored.name.end(),
@@ -241,17 +282,25 @@ void store_entry(Project& project, EntryRecord& record) {
     std::uint16_t comment_index = 0;
     if (!stored.comment.empty()) {
         zero_text(project.comments, stored.comment_index - 1u);
+        project.comment_scan_from = std::min(
+            project.comment_scan_from, run_start(project.comments, stored.comment_index - 1u, 0));
     }
     if (stored.index != 0 && (!stored.comment.empty() || stored.separator)) {
         clear_bit(project.note_map, stored.address);
     }
     if (!record.comment.empty()) {
-        const long run = find_free_run(project.comments, 0, record.comment.size() + 2);
+        std::size_t first_short = 0;
+        const long run = find_free_run(project.comments, project.comment_scan_from,
+                                       record.comment.size() + 2, first_short);
         if (run < 0) {
             project.show(kNoCommentRoomText);
             record.comment.clear();
         } else {
             comment_index = static_cast<std::uint16_t>(run + 2);
+            project.comment_scan_from =
+                first_short < static_cast<std::size_t>(run)
+                    ? first_short
+                    : static_cast<std::size_t>(run) + record.comment.size() + 1;
         }
     }
     const bool empty =
@@ -259,6 +308,7 @@ void store_entry(Project& project, EntryRecord& record) {
     if (empty) {
         if (!is_new) {
             const int last = project.count;
+            project.sorted_but_last = false;
             if (record.index != last) {
                 std::copy_n(rec_a(project, last), kRecordSize, rec_a(project, record.index));
                 std::copy_n(rec_b(project, last), kRecordSize, rec_b(project, record.index));
@@ -281,21 +331,24 @@ void store_entry(Project& project, EntryRecord& record) {
     } else if (record.link) {
         second = record.link_offset;
     }
+    if (!is_new && stored.address != record.address) {
+        project.sorted_but_last = false;
+    }
     put_word(a + kAAddress, record.address);
     put_word(a + kASecond, second);
     put_word(a + kAName, name_offset);
-    b[kBFlags] = static_cast<std::uint8_t>((record.partial ? kFlagPartial : 0) |
-                                           (record.high_half ? kFlagHighHalf : 0) |
-                                           (record.link ? kFlagLink : 0) |
-                                           (record.zero_page ? kFlagZeroPage : 0) |
-                                           (record.table_type & kMaskTableType));
-    b[kBTableShape] = static_cast<std::uint8_t>(((record.width & 0x1F) << 3) | (record.base & 0x07));
+    b[kBFlags] = static_cast<std::uint8_t>(
+        (record.partial ? kFlagPartial : 0) | (record.high_half ? kFlagHighHalf : 0) |
+        (record.link ? kFlagLink : 0) | (record.zero_page ? kFlagZeroPage : 0) |
+        (record.table_type & kMaskTableType));
+    b[kBTableShape] =
+        static_cast<std::uint8_t>(((record.width & 0x1F) << 3) | (record.base & 0x07));
     put_word(b + kBComment, comment_index);
     b[kBMarks] = static_cast<std::uint8_t>((record.kept_flag ? kMarkKept : 0) |
                                            (record.separator ? kMarkSeparator : 0) |
                                            (record.allow_labels ? kMarkAllowLabels : 0));
-    b[kBRegion] =
-        static_cast<std::uint8_t>(((record.kept_nibble & 0x0F) << 4) | (record.region_number & 0x0F));
+    b[kBRegion] = static_cast<std::uint8_t>(((record.kept_nibble & 0x0F) << 4) |
+                                            (record.region_number & 0x0F));
     if (!record.name.empty()) {
         std::copy(record.name.begin(), record.name.end(), project.names.begin() + name_offset);
         set_bit(project.label_map, record.address);
@@ -321,10 +374,8 @@ void store_entry(Project& project, EntryRecord& record) {
 // entry in by shifting; answers false when the table needs the full sort.
 bool insert_last(Project& project) {
     const int last = project.count;
-    for (int i = 2; i < last; ++i) {
-        if (entry_address(project, i - 1) > entry_address(project, i)) {
-            return false;
-        }
+    if (!project.sorted_but_last) {
+        return false;
     }
     const std::uint16_t address = entry_address(project, last);
     int at = last;
@@ -381,6 +432,7 @@ void sort_entries(Project& project) {
             }
         }
     }
+    project.sorted_but_last = true;
     std::fill(project.table_map.begin(), project.table_map.end(), 0);
     project.tables = TableSummary{};
     for (int i = 1; i <= project.count; ++i) {
@@ -426,8 +478,9 @@ int find_table_at(const Project& project, std::uint16_t address) {
 }
 
 void sort_regions(Project& project) {
-    std::stable_sort(project.regions.begin(), project.regions.end(),
-                     [](const Region& x, const Region& y) { return x.file_offset < y.file_offset; });
+    std::stable_sort(
+        project.regions.begin(), project.regions.end(),
+        [](const Region& x, const Region& y) { return x.file_offset < y.file_offset; });
 }
 
 void ensure_default_region(Project& project) {
@@ -603,6 +656,7 @@ void relocate_entries(Project& project, std::uint16_t old_start, int shift) {
             put_word(a + kASecond, static_cast<std::uint16_t>(get_word(a + kASecond) + shift));
         }
     }
+    project.sorted_but_last = false;
     std::fill(project.label_map.begin(), project.label_map.end(), 0);
     std::fill(project.note_map.begin(), project.note_map.end(), 0);
     for (int i = 1; i <= project.count; ++i) {

@@ -61,7 +61,15 @@ inline constexpr std::uint8_t kRegionIsolate = 0x10;
 inline constexpr std::uint8_t kRegionGlobals = 0x20;
 
 // Label kinds of generated names.
-enum LabelKind : int { kKindLabel = 0, kKindLoop, kKindSkip, kKindZeroPage, kKindGoto, kKindSub, kKindTable };
+enum LabelKind : int {
+    kKindLabel = 0,
+    kKindLoop,
+    kKindSkip,
+    kKindZeroPage,
+    kKindGoto,
+    kKindSub,
+    kKindTable
+};
 
 // The decoded form of one entry.
 struct EntryRecord {
@@ -152,6 +160,13 @@ struct Project {
     DisasmOptions options;
     MessageSink message;
     std::uint32_t random_state = 12345;
+    // Where the first-fit scans of the pools may start: no run of zero bytes
+    // long enough for the shortest text lies below (kept by store_entry).
+    std::size_t name_scan_from = 1;
+    std::size_t comment_scan_from = 0;
+    // Entries 1..count-1 are in address order (a new entry is then taken
+    // in by shifting instead of a full sort).
+    bool sorted_but_last = true;
 
     // Set by offset_to_address.
     int current_region_type = 0;

@@ -67,7 +67,9 @@ std::string dialect_mnemonic(const std::string& mnemonic, int dialect) {
     return mnemonic;
 }
 
-std::string bytes_op(int dialect) { return dialect == kDialectAcme ? "!byte" : ".byte"; }
+std::string bytes_op(int dialect) {
+    return dialect == kDialectAcme ? "!byte" : ".byte";
+}
 
 // One item of a table in the dialect's number syntax.
 std::string dialect_number(std::uint32_t value, int size, int base, int dialect) {
@@ -114,13 +116,16 @@ struct Writer {
             }
             case kFormatPrg: {
                 const std::string body = text.empty() ? ";" : to_petscii(text, lower_first);
-                const unsigned number = first_line ? static_cast<unsigned>(choice.start_line)
-                                                   : line_number + static_cast<unsigned>(choice.increment);
+                const unsigned number = first_line
+                                            ? static_cast<unsigned>(choice.start_line)
+                                            : line_number + static_cast<unsigned>(choice.increment);
                 const std::uint32_t next = link + static_cast<std::uint32_t>(body.size()) + 5;
                 if (next > 0xFFFF || number > kLastLineNumber) {
-                    error = "\xF7" "CThe C64 program would pass " +
-                            std::string(next > 0xFFFF ? "$FFFF." : "line 63999.") +
-                            "\nThe output was not written.";
+                    error =
+                        "\xF7"
+                        "CThe C64 program would pass " +
+                        std::string(next > 0xFFFF ? "$FFFF." : "line 63999.") +
+                        "\nThe output was not written.";
                     failed = true;
                     return;
                 }
@@ -169,11 +174,12 @@ std::string compose(const std::string& label, const std::string& body, const std
 }
 
 class SourceBuilder {
-public:
+  public:
     SourceBuilder(Project& project, const OutputChoice& choice, Writer& writer)
-        : project_(project), choice_(choice), writer_(writer), dialect_(dialect_active(choice)
-                                                                          ? choice.dialect
-                                                                          : kDialectSpecified) {}
+        : project_(project),
+          choice_(choice),
+          writer_(writer),
+          dialect_(dialect_active(choice) ? choice.dialect : kDialectSpecified) {}
 
     void collect_names() {
         for (int i = 1; i <= project_.count; ++i) {
@@ -210,7 +216,8 @@ public:
         }
         std::size_t start = (text[0] == '<' || text[0] == '>') ? 1 : 0;
         const std::size_t plus = text.find('+', start);
-        const std::string base = text.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+        const std::string base =
+            text.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
         return text.substr(0, start) + name(base) +
                (plus == std::string::npos ? "" : text.substr(plus));
     }
@@ -305,7 +312,7 @@ public:
         writer_.put(end, false);
     }
 
-private:
+  private:
     static std::string lower(const std::string& text) {
         std::string out = text;
         for (char& c : out) {
@@ -458,12 +465,15 @@ private:
     }
 
     std::string text_body(const Line& line) {
-        std::string text = dialect_ == kDialectAcme ? "!text" : dialect_ == kDialect64tass ? ".text" : ".byte";
+        std::string text = dialect_ == kDialectAcme     ? "!text"
+                           : dialect_ == kDialect64tass ? ".text"
+                                                        : ".byte";
         bool open = false;
         bool first = true;
         for (const TableItem& item : line.items) {
             const std::uint8_t c = static_cast<std::uint8_t>(item.value);
-            const bool plain = c >= 0x20 && c < 0x7F && c != '"' && !(c == '\\' && dialect_ == kDialectAcme);
+            const bool plain =
+                c >= 0x20 && c < 0x7F && c != '"' && !(c == '\\' && dialect_ == kDialectAcme);
             if (plain) {
                 if (!open) {
                     text += first ? " \"" : ",\"";
@@ -500,13 +510,39 @@ private:
 
 bool is_duplicate_encoding(std::uint8_t opcode) {
     switch (opcode) {
-        case 0x12: case 0x22: case 0x32: case 0x42: case 0x52: case 0x62: case 0x72:
-        case 0x92: case 0xB2: case 0xD2: case 0xF2:  // hlt: $02
-        case 0x1A: case 0x3A: case 0x5A: case 0x7A: case 0xDA: case 0xFA:  // nop: $EA
-        case 0x82: case 0x89: case 0xC2: case 0xE2:  // nop #: $80
-        case 0x44: case 0x64:  // nop zp: $04
-        case 0x34: case 0x54: case 0x74: case 0xD4: case 0xF4:  // nop zp,x: $14
-        case 0x3C: case 0x5C: case 0x7C: case 0xDC: case 0xFC:  // nop abs,x: $1C
+        case 0x12:
+        case 0x22:
+        case 0x32:
+        case 0x42:
+        case 0x52:
+        case 0x62:
+        case 0x72:
+        case 0x92:
+        case 0xB2:
+        case 0xD2:
+        case 0xF2:  // hlt: $02
+        case 0x1A:
+        case 0x3A:
+        case 0x5A:
+        case 0x7A:
+        case 0xDA:
+        case 0xFA:  // nop: $EA
+        case 0x82:
+        case 0x89:
+        case 0xC2:
+        case 0xE2:  // nop #: $80
+        case 0x44:
+        case 0x64:  // nop zp: $04
+        case 0x34:
+        case 0x54:
+        case 0x74:
+        case 0xD4:
+        case 0xF4:  // nop zp,x: $14
+        case 0x3C:
+        case 0x5C:
+        case 0x7C:
+        case 0xDC:
+        case 0xFC:  // nop abs,x: $1C
         case 0x2B:  // anc #: $0B
         case 0xEB:  // sbc #: $E9
             return true;
@@ -591,8 +627,8 @@ bool render_source(Project& project, const OutputChoice& choice, std::vector<std
     while (generator.next_line(line) && !writer.failed) {
         builder.line(line);
         if (progress && size > from) {
-            const int percent = static_cast<int>(
-                (std::min(generator.offset(), size) - from) * 100ull / (size - from));
+            const int percent = static_cast<int>((std::min(generator.offset(), size) - from) *
+                                                 100ull / (size - from));
             if (percent != shown) {
                 shown = percent;
                 progress(percent);

@@ -13,7 +13,12 @@
 
 namespace vellum::disasm {
 
-enum Dialect : int { kDialectSpecified = 0, kDialectAcme = 1, kDialect64tass = 2, kDialectCa65 = 3 };
+enum Dialect : int {
+    kDialectSpecified = 0,
+    kDialectAcme = 1,
+    kDialect64tass = 2,
+    kDialectCa65 = 3
+};
 enum OutputFormat : int { kFormatText = 0, kFormatSeq = 1, kFormatPrg = 2 };
 
 struct OutputChoice {

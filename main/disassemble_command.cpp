@@ -64,9 +64,9 @@ void disassemble(MainProgram& program) {
 
 std::string disassembler_line(const std::string& program_dir, const std::string& host_name,
                               const std::string& settings_base, int descriptor) {
-    const std::string line = shell_word(program_dir + "/" + kProgram) + " " + shell_word(host_name) +
-                             " " + shell_word(settings_base) + " " + std::to_string(descriptor) +
-                             " 0 /b";
+    const std::string line = shell_word(program_dir + "/" + kProgram) + " " +
+                             shell_word(host_name) + " " + shell_word(settings_base) + " " +
+                             std::to_string(descriptor) + " 0 /b";
     if (descriptor < 0 || line.size() >= loader::kCommandLineSize) {
         return "";
     }

@@ -1,4 +1,3 @@
-#include "main/disassemble_command.h"
 #include "main/panel_operations.h"
 
 #include <string>
@@ -8,6 +7,7 @@
 #include "main/basic_petscii_operations.h"
 #include "main/command_line_row.h"
 #include "main/copy_command.h"
+#include "main/disassemble_command.h"
 #include "main/file_operations.h"
 #include "main/key_map.h"
 #include "main/main_program.h"

@@ -11,7 +11,8 @@
 namespace vellum::disasm::testing {
 
 // A configured project whose bytes start at `address` (no load address).
-inline void make_project(Project& p, std::uint16_t address, const std::vector<std::uint8_t>& bytes) {
+inline void make_project(Project& p, std::uint16_t address,
+                         const std::vector<std::uint8_t>& bytes) {
     p.program = bytes;
     p.start_address = address;
     p.skip_load_address = false;
@@ -21,7 +22,8 @@ inline void make_project(Project& p, std::uint16_t address, const std::vector<st
 
 // The same with a load address in front, skipped.
 inline void make_prg(Project& p, std::uint16_t address, const std::vector<std::uint8_t>& body) {
-    p.program = {static_cast<std::uint8_t>(address & 0xFF), static_cast<std::uint8_t>(address >> 8)};
+    p.program = {static_cast<std::uint8_t>(address & 0xFF),
+                 static_cast<std::uint8_t>(address >> 8)};
     p.program.insert(p.program.end(), body.begin(), body.end());
     p.start_address = address;
     p.skip_load_address = true;
@@ -42,8 +44,8 @@ inline bool add_label(Project& p, std::uint16_t address, const std::string& name
     return r.result == 1;
 }
 
-inline bool add_table(Project& p, std::uint16_t from, std::uint16_t to, int type, int base, int width,
-                      const std::string& name = "", bool allow_labels = false) {
+inline bool add_table(Project& p, std::uint16_t from, std::uint16_t to, int type, int base,
+                      int width, const std::string& name = "", bool allow_labels = false) {
     EntryRecord r;
     find_entry_at(p, from, r);
     if (r.result != 1) {

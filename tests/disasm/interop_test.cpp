@@ -28,7 +28,8 @@ bool have(const char* tool) {
 void load(Project& p, std::uint16_t address, const Bytes& body, bool with_load_address) {
     p.program.clear();
     if (with_load_address) {
-        p.program = {static_cast<std::uint8_t>(address & 0xFF), static_cast<std::uint8_t>(address >> 8)};
+        p.program = {static_cast<std::uint8_t>(address & 0xFF),
+                     static_cast<std::uint8_t>(address >> 8)};
     }
     p.program.insert(p.program.end(), body.begin(), body.end());
     p.start_address = address;
@@ -52,7 +53,8 @@ Bytes every_opcode() {
     for (int code = 0; code < 256; ++code) {
         b.push_back(static_cast<std::uint8_t>(code));
         const int length = vellum::disasm::opcode_length(static_cast<std::uint8_t>(code));
-        if (vellum::disasm::opcode_table()[static_cast<std::size_t>(code)].mode == Mode::kRelative) {
+        if (vellum::disasm::opcode_table()[static_cast<std::size_t>(code)].mode ==
+            Mode::kRelative) {
             b.push_back(code % 2 == 0 ? 0x02 : 0xFC);
         } else if (length == 2) {
             b.push_back(static_cast<std::uint8_t>(code ^ 0x5A));
@@ -82,7 +84,8 @@ std::vector<Program*> build_set() {
     built = true;
     // 1, 2: every opcode at $0801, illegal opcodes off and on.
     for (int i = 0; i < 2; ++i) {
-        set[static_cast<std::size_t>(i)].name = i == 0 ? "opcodes, illegal off" : "opcodes, illegal on";
+        set[static_cast<std::size_t>(i)].name =
+            i == 0 ? "opcodes, illegal off" : "opcodes, illegal on";
         Project& p = set[static_cast<std::size_t>(i)].project;
         load(p, 0x0801, every_opcode(), true);
         p.illegal = i == 1;
@@ -130,17 +133,18 @@ std::vector<Program*> build_set() {
             at = static_cast<std::uint16_t>(at + 8);
         }
         const std::uint16_t text_at = at;
-        add_table(p, text_at, static_cast<std::uint16_t>(text_at + text.size()), kTableText, kBaseHex, 8);
+        add_table(p, text_at, static_cast<std::uint16_t>(text_at + text.size()), kTableText,
+                  kBaseHex, 8);
         at = static_cast<std::uint16_t>(text_at + text.size() + 1);
         add_table(p, at, static_cast<std::uint16_t>(at + 3), kTableWords, kBaseHex, 2, "", true);
-        add_table(p, static_cast<std::uint16_t>(at + 4), static_cast<std::uint16_t>(at + 7), kTableWords,
-                  kBaseSigned, 4);
+        add_table(p, static_cast<std::uint16_t>(at + 4), static_cast<std::uint16_t>(at + 7),
+                  kTableWords, kBaseSigned, 4);
         add_table(p, static_cast<std::uint16_t>(at + 8), static_cast<std::uint16_t>(at + 10),
                   kTableDoubleBytes, kBaseDecimal, 2);
         at = static_cast<std::uint16_t>(at + 11);
         add_table(p, at, static_cast<std::uint16_t>(at + 15), kTableFont, kBaseHex, 1);
-        add_table(p, static_cast<std::uint16_t>(at + 16), static_cast<std::uint16_t>(at + 79), kTableSprite,
-                  kBaseHex, 3);
+        add_table(p, static_cast<std::uint16_t>(at + 16), static_cast<std::uint16_t>(at + 79),
+                  kTableSprite, kBaseHex, 3);
         auto_label(p);
     }
     // 5: regions out of address order.
@@ -149,8 +153,8 @@ std::vector<Program*> build_set() {
         Project& p = set[4].project;
         Bytes body;
         for (int i = 0; i < 3; ++i) {
-            body.insert(body.end(), {0xA2, 0x00, 0xBD, 0x10, 0x00, 0x9D, 0x00, 0x04, 0xE8, 0xD0, 0xF7,
-                                     0x4C, 0x00, 0x10});
+            body.insert(body.end(), {0xA2, 0x00, 0xBD, 0x10, 0x00, 0x9D, 0x00, 0x04, 0xE8, 0xD0,
+                                     0xF7, 0x4C, 0x00, 0x10});
         }
         load(p, 0xC000, body, true);
         p.regions.push_back(Region{16, 0x1000, kRegionC64, 2, {}});
@@ -187,14 +191,14 @@ std::vector<Program*> build_set() {
         load(p, 0xC000, body, true);
         const std::uint16_t t = static_cast<std::uint16_t>(0xC000 + tables_at);
         add_table(p, t, static_cast<std::uint16_t>(t + 7), kTableBytes, kBaseHex, 4);
-        add_table(p, static_cast<std::uint16_t>(t + 8), static_cast<std::uint16_t>(t + 15), kTableBytes,
-                  kBaseDecimal, 4);
-        add_table(p, static_cast<std::uint16_t>(t + 16), static_cast<std::uint16_t>(t + 23), kTableBytes,
-                  kBaseBinary, 4);
-        add_table(p, static_cast<std::uint16_t>(t + 24), static_cast<std::uint16_t>(t + 29), kTableText,
-                  kBaseHex, 0);
-        add_table(p, static_cast<std::uint16_t>(t + 30), static_cast<std::uint16_t>(t + 33), kTableWords,
-                  kBaseHex, 4, "", true);
+        add_table(p, static_cast<std::uint16_t>(t + 8), static_cast<std::uint16_t>(t + 15),
+                  kTableBytes, kBaseDecimal, 4);
+        add_table(p, static_cast<std::uint16_t>(t + 16), static_cast<std::uint16_t>(t + 23),
+                  kTableBytes, kBaseBinary, 4);
+        add_table(p, static_cast<std::uint16_t>(t + 24), static_cast<std::uint16_t>(t + 29),
+                  kTableText, kBaseHex, 0);
+        add_table(p, static_cast<std::uint16_t>(t + 30), static_cast<std::uint16_t>(t + 33),
+                  kTableWords, kBaseHex, 4, "", true);
         p.options.origin_star = 1;
         p.options.text_dot_text = 1;
         auto_label(p);
@@ -306,18 +310,21 @@ TEST(BatchForm, WritesTheDialectSourceOfAProgram) {
     Bytes prg = {0x01, 0x08};
     const Bytes body = every_opcode();
     prg.insert(prg.end(), body.begin(), body.end());
-    std::ofstream(dir / "p.prg", std::ios::binary).write(reinterpret_cast<const char*>(prg.data()),
-                                                         static_cast<std::streamsize>(prg.size()));
+    std::ofstream(dir / "p.prg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(prg.data()), static_cast<std::streamsize>(prg.size()));
     const std::string morlaken = std::string(VELLUM_BIN_DIR) + "/morlaken";
-    const std::string line = "cd '" + dir.path() + "' && '" + morlaken +
-                             "' --source p.prg --dialect acme --style 2 -o s.a && acme -f plain -o o.bin s.a";
+    const std::string line =
+        "cd '" + dir.path() + "' && '" + morlaken +
+        "' --source p.prg --dialect acme --style 2 -o s.a && acme -f plain -o o.bin s.a";
     ASSERT_EQ(std::system(line.c_str()), 0);
     EXPECT_TRUE(vellum::testing::read_file(dir / "o.bin") == std::string(body.begin(), body.end()));
     // Failures: one line on standard error and a non-zero status.
-    const std::string bad = "cd '" + dir.path() + "' && '" + morlaken +
-                            "' --source missing.prg -o x.a 2> err; test $? -ne 0 && test $(wc -l < err) -eq 1";
+    const std::string bad =
+        "cd '" + dir.path() + "' && '" + morlaken +
+        "' --source missing.prg -o x.a 2> err; test $? -ne 0 && test $(wc -l < err) -eq 1";
     EXPECT_EQ(std::system(bad.c_str()), 0);
-    const std::string self = "cd '" + dir.path() + "' && '" + morlaken + "' --source p.prg -o p.prg 2> err";
+    const std::string self =
+        "cd '" + dir.path() + "' && '" + morlaken + "' --source p.prg -o p.prg 2> err";
     EXPECT_NE(std::system(self.c_str()), 0);
     EXPECT_EQ(vellum::testing::read_file(dir / "p.prg"), std::string(prg.begin(), prg.end()));
 }

@@ -35,13 +35,19 @@ struct NumberCase {
 
 TEST(FormatNumber, EveryBaseAndSize) {
     const NumberCase cases[] = {
-        {0x0A, 1, kBaseHex, "$0a"},          {0x1234, 2, kBaseHex, "$1234"},
-        {200, 1, kBaseDecimal, " 200"},       {0, 1, kBaseDecimal, " 0"},
-        {65535, 2, kBaseDecimal, " 65535"},   {0x05, 1, kBaseBinary, "%00000101"},
+        {0x0A, 1, kBaseHex, "$0a"},
+        {0x1234, 2, kBaseHex, "$1234"},
+        {200, 1, kBaseDecimal, " 200"},
+        {0, 1, kBaseDecimal, " 0"},
+        {65535, 2, kBaseDecimal, " 65535"},
+        {0x05, 1, kBaseBinary, "%00000101"},
         {0x8001, 2, kBaseBinary, "%1000000000000001"},
-        {8, 1, kBaseOctal, "@010"},           {0xFFFF, 2, kBaseOctal, "@177777"},
-        {0x7F, 1, kBaseSigned, " 127"},       {0x80, 1, kBaseSigned, " -128"},
-        {0xFF, 1, kBaseSigned, " -1"},        {0xFFFE, 2, kBaseSigned, " -2"},
+        {8, 1, kBaseOctal, "@010"},
+        {0xFFFF, 2, kBaseOctal, "@177777"},
+        {0x7F, 1, kBaseSigned, " 127"},
+        {0x80, 1, kBaseSigned, " -128"},
+        {0xFF, 1, kBaseSigned, " -1"},
+        {0xFFFE, 2, kBaseSigned, " -2"},
         {0x7FFF, 2, kBaseSigned, " 32767"},
     };
     for (const NumberCase& c : cases) {
@@ -177,10 +183,9 @@ TEST(Decoding, TruncatedLastInstruction) {
 
 TEST(Decoding, EveryModeWritesItsOperand) {
     Project p;
-    make_project(p, 0x1000,
-                 {0x0A, 0xA9, 0x12, 0xAD, 0x34, 0x12, 0xA5, 0x12, 0xB5, 0x12, 0xB6, 0x12, 0xBD,
-                  0x34, 0x12, 0xB9, 0x34, 0x12, 0xEA, 0xD0, 0xFE, 0xA1, 0x12, 0xB1, 0x12, 0x6C,
-                  0x34, 0x12});
+    make_project(p, 0x1000, {0x0A, 0xA9, 0x12, 0xAD, 0x34, 0x12, 0xA5, 0x12, 0xB5, 0x12,
+                             0xB6, 0x12, 0xBD, 0x34, 0x12, 0xB9, 0x34, 0x12, 0xEA, 0xD0,
+                             0xFE, 0xA1, 0x12, 0xB1, 0x12, 0x6C, 0x34, 0x12});
     EXPECT_EQ(texts(p),
               (std::vector<std::string>{"asl a", "lda #$12", "lda $1234", "lda $12", "lda $12,x",
                                         "ldx $12,y", "lda $1234,x", "lda $1234,y", "nop",

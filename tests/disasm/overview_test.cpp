@@ -94,8 +94,8 @@ Bytes version2(const std::vector<std::pair<std::uint16_t, std::string>>& entries
     }
     b.push_back(static_cast<std::uint8_t>(regions));
     for (int i = 0; i < regions; ++i) {
-        b.insert(b.end(), {0, 0, 0, static_cast<std::uint8_t>(i), 0xC0, static_cast<std::uint8_t>(i),
-                           0x20, 1, 0, 0, 0, 0});
+        b.insert(b.end(), {0, 0, 0, static_cast<std::uint8_t>(i), 0xC0,
+                           static_cast<std::uint8_t>(i), 0x20, 1, 0, 0, 0, 0});
     }
     return b;
 }
@@ -215,9 +215,9 @@ TEST(Overview, OldVersionsAreConverted) {
         b.push_back(0);
         put_be(b, 1);
         b.insert(b.end(), {0, 0x00, 0x10, 0x00, 0x13});  // table $1010..$1013
-        b.insert(b.end(), {0x05, 0x01});  // bitmap byte 0: $1000
-        b.insert(b.end(), {0x00, 0x01});  // one zero byte
-        b.insert(b.end(), {0x07, 0x80});  // bitmap byte 2: $1017
+        b.insert(b.end(), {0x05, 0x01});                 // bitmap byte 0: $1000
+        b.insert(b.end(), {0x00, 0x01});                 // one zero byte
+        b.insert(b.end(), {0x07, 0x80});                 // bitmap byte 2: $1017
         Project p;
         std::string path;
         int version = -1;

@@ -1,6 +1,7 @@
 // The entry table, pools, bitmaps, regions and label operations.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,44 @@ TEST(EntryTable, NoRoomForACommentStoresWithout) {
     EXPECT_EQ(r.comment_index, 0);
     ASSERT_EQ(rec.messages.size(), 1u);
     EXPECT_NE(rec.messages[0].find("No room left for more comments."), std::string::npos);
+}
+
+TEST(EntryTable, ManyStoresAndRemovalsStaySortedAndFindable) {
+    Project p;
+    std::map<std::uint16_t, std::string> expected;
+    std::uint32_t x = 99;
+    for (int step = 0; step < 3000; ++step) {
+        x = x * 1103515245u + 12345u;
+        const std::uint16_t address = static_cast<std::uint16_t>((x >> 8) % 900);
+        EntryRecord r;
+        find_entry_at(p, address, r);
+        if (r.result == 1 && (x & 0x10000) != 0) {
+            r.name.clear();  // with the comment gone too it is removed
+            r.comment.clear();
+            store_entry(p, r);
+            expected.erase(address);
+        } else {
+            if (r.result != 1) {
+                r = clear_entry_record();
+                r.address = address;
+            }
+            r.name = "n" + std::to_string((x >> 4) % 100000) + "_" + std::to_string(step % 7);
+            r.comment = std::string(1 + (x >> 20) % 30, 'c');
+            store_entry(p, r);
+            ASSERT_EQ(r.result, 1);
+            expected[address] = r.name.substr(0, 8);
+        }
+        sort_entries(p);
+        ASSERT_EQ(p.count, static_cast<int>(expected.size()));
+    }
+    int i = 1;
+    for (const auto& [address, name] : expected) {
+        ASSERT_EQ(entry_address(p, i), address);
+        EntryRecord r;
+        find_entry_at(p, address, r);
+        EXPECT_EQ(r.name, name);
+        ++i;
+    }
 }
 
 TEST(Tables, MapAndSummaryFollowTheEntries) {

@@ -36,9 +36,10 @@ class DisasmSession : public vellum::testing::SessionTest {
 // without saving: the panels and the cursor as before.
 TEST_F(DisasmSession, FirstTimeConfigurationListingAndBack) {
     write("p.prg", program_bytes(27));
-    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nsnap before\nkey Shift-F4\nsnap first\nkey Enter\n"
-                  "snap config\nkey Enter\nsnap listing\nkey Esc\nsnap ask\nkey N\nsnap after\n"),
-              0)
+    ASSERT_EQ(
+        run("key Ctrl-Y\nkey Home\nkey Down\nsnap before\nkey Shift-F4\nsnap first\nkey Enter\n"
+            "snap config\nkey Enter\nsnap listing\nkey Esc\nsnap ask\nkey N\nsnap after\n"),
+        0)
         << err_;
     EXPECT_TRUE(has(snapshot("first"), "This is the first time you are working on this file."))
         << snapshot("first");
@@ -63,9 +64,11 @@ TEST_F(DisasmSession, FirstTimeConfigurationListingAndBack) {
 // at once, and so does Shift-F4 on the overview file itself.
 TEST_F(DisasmSession, SavedProjectOpensAgain) {
     write("p.prg", program_bytes(27));
-    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Shift-F4\nkey Enter\nkey Enter\nkey Esc\nkey Y\n"
-                  "snap saved\nkey Shift-F4\nsnap again\nkey Esc\nkey End\nkey Shift-F4\nsnap ovv\nkey Esc\n"),
-              0)
+    ASSERT_EQ(
+        run("key Ctrl-Y\nkey Home\nkey Down\nkey Shift-F4\nkey Enter\nkey Enter\nkey Esc\nkey Y\n"
+            "snap saved\nkey Shift-F4\nsnap again\nkey Esc\nkey End\nkey Shift-F4\nsnap ovv\nkey "
+            "Esc\n"),
+        0)
         << err_;
     const std::string ovv = read_file(at("p.OVV"));
     ASSERT_GE(ovv.size(), 10u);
@@ -83,10 +86,11 @@ TEST_F(DisasmSession, ForeignOverviewAndLargeFilesAreRefused) {
     write("q.prg", std::string(64000, '\xEA'));
     write("r.prg", std::string(63999, '\xEA'));
     // "..", p.OVV, p.prg, q.prg, r.prg in name order.
-    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Down\nkey Shift-F4\nsnap foreign\nkey Enter\n"
-                  "key Down\nkey Shift-F4\nsnap large\nkey Enter\nkey Down\nkey Shift-F4\nsnap fits\n"
-                  "key Esc\n"),
-              0)
+    ASSERT_EQ(
+        run("key Ctrl-Y\nkey Home\nkey Down\nkey Down\nkey Shift-F4\nsnap foreign\nkey Enter\n"
+            "key Down\nkey Shift-F4\nsnap large\nkey Enter\nkey Down\nkey Shift-F4\nsnap fits\n"
+            "key Esc\n"),
+        0)
         << err_;
     EXPECT_TRUE(has(snapshot("foreign"), "Can't disassemble the file because an OVV"))
         << snapshot("foreign");
@@ -99,7 +103,8 @@ TEST_F(DisasmSession, ADiskImagePanelGetsTheWarning) {
         GTEST_SKIP() << "cc1541 is not installed";
     }
     write("a.prg", program_bytes(27));
-    const std::string make = "cd '" + work_ + "' && cc1541 -q -n test -i ab -f A -w a.prg d.d64 >/dev/null";
+    const std::string make =
+        "cd '" + work_ + "' && cc1541 -q -n test -i ab -f A -w a.prg d.d64 >/dev/null";
     ASSERT_EQ(std::system(make.c_str()), 0);
     // "..", a.prg, d.d64: into the image, then Shift-F4 on its file.
     ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Down\nkey Enter\nkey Down\nkey Shift-F4\n"

@@ -29,7 +29,8 @@ TEST(SourceOutput, UnixTextStyleZero) {
     OutputChoice c;
     c.line_ending = 2;
     EXPECT_EQ(render(p, c),
-              "chrout = $ffd2\n\n\norg = $c000 ;C64 memory\n\nstart lda #$00\njsr chrout\nrts\n\n\n.end\n");
+              "chrout = $ffd2\n\n\norg = $c000 ;C64 memory\n\nstart lda #$00\njsr "
+              "chrout\nrts\n\n\n.end\n");
 }
 
 TEST(SourceOutput, StylesOneAndTwo) {
@@ -81,8 +82,10 @@ TEST(SourceOutput, C64ProgramLines) {
     EXPECT_EQ(static_cast<unsigned char>(prg[0]), 0x01);
     EXPECT_EQ(static_cast<unsigned char>(prg[1]), 0x08);
     // First line: the blank line after the equates, written as ";".
-    const unsigned link = static_cast<unsigned char>(prg[2]) | static_cast<unsigned char>(prg[3]) << 8;
-    const unsigned number = static_cast<unsigned char>(prg[4]) | static_cast<unsigned char>(prg[5]) << 8;
+    const unsigned link = static_cast<unsigned char>(prg[2]) | static_cast<unsigned char>(prg[3])
+                                                                   << 8;
+    const unsigned number = static_cast<unsigned char>(prg[4]) | static_cast<unsigned char>(prg[5])
+                                                                     << 8;
     EXPECT_EQ(link, 0x0801u + 1 + 5);
     EXPECT_EQ(number, 100u);
     EXPECT_EQ(prg.substr(6, 2), std::string(";\0", 2));
@@ -92,11 +95,13 @@ TEST(SourceOutput, C64ProgramLines) {
     std::size_t at = 2;
     unsigned expected_number = 100;
     while (at + 1 < prg.size()) {
-        const unsigned next = static_cast<unsigned char>(prg[at]) | static_cast<unsigned char>(prg[at + 1]) << 8;
+        const unsigned next =
+            static_cast<unsigned char>(prg[at]) | static_cast<unsigned char>(prg[at + 1]) << 8;
         if (next == 0) {
             break;
         }
-        const unsigned line = static_cast<unsigned char>(prg[at + 2]) | static_cast<unsigned char>(prg[at + 3]) << 8;
+        const unsigned line =
+            static_cast<unsigned char>(prg[at + 2]) | static_cast<unsigned char>(prg[at + 3]) << 8;
         EXPECT_EQ(line, expected_number);
         expected_number += 10;
         const std::size_t end = prg.find('\0', at + 4);
@@ -143,8 +148,10 @@ TEST(SourceOutput, DialectFormsOfOneLine) {
     };
     const Case cases[] = {
         {kDialectAcme, "!cpu 6510", "*= $c000", "lda+2 $0012", "\nlbl asl\n", "\nlbl asl"},
-        {kDialect64tass, ".cpu \"6502i\"", "*= $c000", "lda @w $0012", "\nlbl asl a\n", "\nlbl asl"},
-        {kDialectCa65, ".setcpu \"6502X\"", ".org $c000", "lda a:$0012", "\nlbl: asl a\n", "\nlbl: asl"},
+        {kDialect64tass, ".cpu \"6502i\"", "*= $c000", "lda @w $0012", "\nlbl asl a\n",
+         "\nlbl asl"},
+        {kDialectCa65, ".setcpu \"6502X\"", ".org $c000", "lda a:$0012", "\nlbl: asl a\n",
+         "\nlbl: asl"},
     };
     for (const Case& k : cases) {
         Project p;

@@ -67,8 +67,8 @@ TEST_F(DisasmTerminal, ShiftF4AndBack) {
     std::ofstream(dir_ + "/w/p.prg", std::ios::binary)
         << std::string("\x01\x08\xA9\x00\x20\xD2\xFF\x60", 8);
     const std::string start = tmux_ + "new-session -d -s vellum -x 80 -y 25 \"cd '" + dir_ +
-                              "/w' && TERM=screen VELLUM='" + dir_ + "/home' '" VELLUM_BIN_DIR
-                              "/vellum' /Q\"";
+                              "/w' && TERM=screen VELLUM='" + dir_ +
+                              "/home' '" VELLUM_BIN_DIR "/vellum' /Q\"";
     ASSERT_EQ(std::system(start.c_str()), 0);
     ASSERT_TRUE(shows("p        prg")) << screen();
     keys("Home Down S-F4");
