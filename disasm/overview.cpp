@@ -286,6 +286,7 @@ OverviewRead parse_modern(Project& project, Reader& in, int version) {
     (void)version;
     sort_keep_first(project);
     rebuild_maps(project);
+    rebuild_name_index(project);
     replace_refused_names(project);
     sort_entries(project);
     sort_regions(project);

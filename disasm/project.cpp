@@ -63,6 +63,25 @@ bool pool_name_equals(const std::vector<std::uint8_t>& pool, std::size_t at,
     return i == name.size();
 }
 
+std::string folded(const std::string& name) {
+    std::string out = name;
+    for (char& c : out) {
+        c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+void count_name(Project& project, const std::string& name, int change) {
+    if (name.empty()) {
+        return;
+    }
+    const std::string key = folded(name);
+    const int uses = (project.name_uses[key] += change);
+    if (uses <= 0) {
+        project.name_uses.erase(key);
+    }
+}
+
 // The shortest text needs a run of three zero bytes (one character).
 constexpr std::size_t kShortestRun = 3;
 
@@ -219,17 +238,26 @@ void find_entry_named(const Project& project, EntryRecord& record) {
 
 bool name_is_free(const Project& project, const std::string& name, std::uint16_t own_address,
                   bool allow_own) {
-    for (int i = 1; i <= project.count; ++i) {
-        const std::uint16_t offset = get_word(rec_a(project, i) + kAName);
-        if (offset == 0 || !pool_name_equals(project.names, offset, name)) {
-            continue;
-        }
-        if (allow_own && entry_address(project, i) == own_address) {
-            continue;
-        }
+    const auto found = project.name_uses.find(folded(name));
+    if (found == project.name_uses.end() || found->second == 0) {
+        return true;
+    }
+    if (!allow_own || found->second > 1 || !bit_set(project.label_map, own_address)) {
         return false;
     }
-    return true;
+    EntryRecord own;
+    find_entry_at(project, own_address, own);
+    return own.result == 1 && folded(own.name) == folded(name);
+}
+
+void rebuild_name_index(Project& project) {
+    project.name_uses.clear();
+    for (int i = 1; i <= project.count; ++i) {
+        const std::uint16_t offset = get_word(rec_a(project, i) + kAName);
+        if (offset != 0) {
+            ++project.name_uses[folded(pool_text(project.names, offset))];
+        }
+    }
 }
 
 void store_entry(Project& project, EntryRecord& record) {
@@ -254,6 +282,7 @@ void store_entry(Project& project, EntryRecord& record) {
     if (!stored.name.empty()) {
         zero_text(project.names, stored.name_offset);
         clear_bit(project.label_map, stored.address);
+        count_name(project, stored.name, -1);
         project.name_scan_from =
             std::min(project.name_scan_from, run_start(project.names, stored.name_offset, 1));
     }
@@ -262,16 +291,16 @@ void store_entry(Project& project, EntryRecord& record) {
         const long run = find_free_run(project.names, project.name_scan_from,
                                        record.name.size() + 2, first_short);
         if (run >= 0) {
-            project.name_scan_from =
-                first_short < static_cast<std::size_t>(run)
-                    ? first_short
-                    : static_cast<std::size_t>(run) + record.name.size() + 1;
+            project.name_scan_from = first_short < static_cast<std::size_t>(run)
+                                         ? first_short
+                                         : static_cast<std::size_t>(run) + record.name.size() + 1;
         }
         if (run < 0) {
             if (!stored.name.empty()) {
                 std::copy(stored.name.begin(), stored.name.end(),
                           project.names.begin() + stored.name_offset);
                 set_bit(project.label_map, stored.address);
+                count_name(project, stored.name, 1);
             }
             project.show(kNoNameRoomText);
             return;
@@ -352,6 +381,7 @@ void store_entry(Project& project, EntryRecord& record) {
     if (!record.name.empty()) {
         std::copy(record.name.begin(), record.name.end(), project.names.begin() + name_offset);
         set_bit(project.label_map, record.address);
+        count_name(project, record.name, 1);
     }
     if (comment_index != 0) {
         const std::size_t at = comment_index - 1u;
@@ -378,10 +408,17 @@ bool insert_last(Project& project) {
         return false;
     }
     const std::uint16_t address = entry_address(project, last);
-    int at = last;
-    while (at > 1 && entry_address(project, at - 1) > address) {
-        --at;
+    int low = 1;  // the first entry above the address goes up one place
+    int high = last;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (entry_address(project, mid) > address) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
     }
+    const int at = low;
     if (at == last) {
         return true;
     }

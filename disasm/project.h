@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vellum::disasm {
@@ -167,6 +168,9 @@ struct Project {
     // Entries 1..count-1 are in address order (a new entry is then taken
     // in by shifting instead of a full sort).
     bool sorted_but_last = true;
+    // How many entries carry each name (lower case), so that a name check
+    // does not walk the table.
+    std::unordered_map<std::string, int> name_uses;
 
     // Set by offset_to_address.
     int current_region_type = 0;
@@ -183,6 +187,9 @@ struct Project {
 bool bit_set(const std::vector<std::uint8_t>& map, std::uint16_t address);
 void set_bit(std::vector<std::uint8_t>& map, std::uint16_t address);
 void clear_bit(std::vector<std::uint8_t>& map, std::uint16_t address);
+
+// Counts the names again after the pools were filled directly.
+void rebuild_name_index(Project& project);
 
 // Entry operations; the record's result field is 1 when done, 0 otherwise.
 EntryRecord clear_entry_record();
