@@ -154,6 +154,7 @@ void sort_keep_first(Project& project) {
     }
     project.count = kept;
     project.sorted_but_last = true;
+    project.tables_changed = true;
 }
 
 void rebuild_maps(Project& project) {

@@ -1,8 +1,10 @@
 #include "disasm/project.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace vellum::disasm {
@@ -332,6 +334,9 @@ void store_entry(Project& project, EntryRecord& record) {
                     : static_cast<std::size_t>(run) + record.comment.size() + 1;
         }
     }
+    if (record.table_type != 0 || stored.table_type != 0) {
+        project.tables_changed = true;
+    }
     const bool empty =
         record.name.empty() && !record.partial && record.comment.empty() && !record.separator;
     if (empty) {
@@ -422,17 +427,30 @@ bool insert_last(Project& project) {
     if (at == last) {
         return true;
     }
-    auto rotate_in = [&](std::vector<std::uint8_t>& records) {
-        auto first = records.begin() + static_cast<long>(at - 1) * kRecordSize;
-        auto end = records.begin() + static_cast<long>(last) * kRecordSize;
-        std::rotate(first, end - kRecordSize, end);
+    // The last record goes to place `at`; the ones from there move up one.
+    auto shift_in = [&](std::vector<std::uint8_t>& records) {
+        std::array<std::uint8_t, kRecordSize> moved{};
+        std::uint8_t* base = records.data();
+        const std::size_t from = static_cast<std::size_t>(at - 1) * kRecordSize;
+        const std::size_t end = static_cast<std::size_t>(last - 1) * kRecordSize;
+        std::memcpy(moved.data(), base + end, kRecordSize);
+        std::memmove(base + from + kRecordSize, base + from, end - from);
+        std::memcpy(base + from, moved.data(), kRecordSize);
     };
-    rotate_in(project.record_a);
-    rotate_in(project.record_b);
+    shift_in(project.record_a);
+    shift_in(project.record_b);
     return true;
 }
 
 void sort_entries(Project& project) {
+    // A plain entry taken in where no tables exist leaves the table map as it is.
+    if (project.count >= 1 && project.tables.count == 0 && project.sorted_but_last &&
+        !project.tables_changed) {
+        if (project.count >= 2) {
+            insert_last(project);
+        }
+        return;
+    }
     if (project.count >= 2 && !insert_last(project)) {
         auto swap_entries = [&project](int i, int j) {
             std::swap_ranges(rec_a(project, i), rec_a(project, i) + kRecordSize, rec_a(project, j));
@@ -470,6 +488,7 @@ void sort_entries(Project& project) {
         }
     }
     project.sorted_but_last = true;
+    project.tables_changed = false;
     std::fill(project.table_map.begin(), project.table_map.end(), 0);
     project.tables = TableSummary{};
     for (int i = 1; i <= project.count; ++i) {

@@ -168,6 +168,8 @@ struct Project {
     // Entries 1..count-1 are in address order (a new entry is then taken
     // in by shifting instead of a full sort).
     bool sorted_but_last = true;
+    // A store touched a table: the table map must be built again.
+    bool tables_changed = false;
     // How many entries carry each name (lower case), so that a name check
     // does not walk the table.
     std::unordered_map<std::string, int> name_uses;
