@@ -48,12 +48,7 @@ void BM_AutoLabelAndSource(benchmark::State& state) {
         project.start_address = 0x0400;
         project.configured = true;
         ensure_default_region(project);
-        LineGenerator generator(project, LineMode::kAutoLabel);
-        generator.start(first_offset(project));
-        Line line;
-        while (generator.next_line(line) && !generator.label_failed()) {
-        }
-        sort_entries(project);
+        auto_label_program(project);
         std::vector<std::uint8_t> out;
         std::string error;
         render_source(project, OutputChoice{}, out, error);

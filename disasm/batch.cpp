@@ -181,12 +181,7 @@ int run_source_command(const std::vector<std::string>& args) {
         if (project.start_address + length > 0x10000u) {
             return fail("the program would run past $FFFF");
         }
-        LineGenerator generator(project, LineMode::kAutoLabel);
-        generator.start(first_offset(project));
-        Line line;
-        while (generator.next_line(line) && !generator.label_failed()) {
-        }
-        sort_entries(project);
+        auto_label_program(project);
     }
     std::vector<std::uint8_t> out;
     std::string error;

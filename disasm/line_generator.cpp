@@ -10,18 +10,6 @@ namespace vellum::disasm {
 
 namespace {
 
-std::string hex2(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "$%2.2x", value & 0xFFu);
-    return text;
-}
-
-std::string hex4(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "$%4.4x", value & 0xFFFFu);
-    return text;
-}
-
 std::string lower(const char* text) {
     std::string out = text;
     for (char& c : out) {
@@ -60,6 +48,27 @@ int byte_table_width(int base) {
 
 }  // namespace
 
+std::string hex_byte(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "$%2.2x", value & 0xFFu);
+    return text;
+}
+
+std::string hex_word(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "$%4.4x", value & 0xFFFFu);
+    return text;
+}
+
+void auto_label_program(Project& project) {
+    LineGenerator generator(project, LineMode::kAutoLabel);
+    generator.start(first_offset(project));
+    Line line;
+    while (generator.next_line(line) && !generator.label_failed()) {
+    }
+    sort_entries(project);
+}
+
 std::string format_number(std::uint32_t value, int size, int base) {
     char text[24];
     const bool word = size == 2;
@@ -85,7 +94,7 @@ std::string format_number(std::uint32_t value, int size, int base) {
             return text;
         }
         default:
-            return word ? hex4(value) : hex2(value);
+            return word ? hex_word(value) : hex_byte(value);
     }
 }
 
@@ -372,7 +381,7 @@ bool LineGenerator::next_line(Line& line) {
             line.first_region = place.region == 0;
             line.label = project_.options.origin_star == 1 ? "*" : "org";
             line.mnemonic = "=";
-            line.operand = hex4(region.code_address);
+            line.operand = hex_word(region.code_address);
             line.comment = region_type_name(region.flags & kRegionTypeMask);
             last_blank_ = false;
             return true;
@@ -472,7 +481,7 @@ void LineGenerator::code_line(Line& line, std::uint16_t address, std::uint32_t l
             return;
         case Mode::kImmediate: {
             line.prefix = "#";
-            line.operand = hex2(low);
+            line.operand = hex_byte(low);
             EntryRecord record;
             find_entry_at(project_, address, record);
             if (record.result == 1 && record.partial) {
@@ -562,7 +571,7 @@ void LineGenerator::code_line(Line& line, std::uint16_t address, std::uint32_t l
     if (!line.symbol.empty()) {
         line.operand = line.symbol;
     } else {
-        line.operand = zero_page ? hex2(target) : hex4(target);
+        line.operand = zero_page ? hex_byte(target) : hex_word(target);
     }
 }
 
@@ -650,7 +659,7 @@ void LineGenerator::table_line(Line& line, int table_index, std::uint16_t addres
                 append_item("$00");
                 ended_by_zero = true;
             } else if (value < 0x20 || value == '"') {
-                append_item(hex2(value));
+                append_item(hex_byte(value));
             } else {
                 if (!quote_open) {
                     if (!text.empty()) {

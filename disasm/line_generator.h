@@ -57,6 +57,13 @@ struct Line {
     std::uint16_t table_end = 0;
 };
 
+// "$" and two or four lower-case hex digits.
+std::string hex_byte(unsigned value);
+std::string hex_word(unsigned value);
+// Every operand of the program labelled (the auto-label pass); stops at the
+// first store that fails.
+void auto_label_program(Project& project);
+
 // format_number: a table item as text in `base` (digits lower case).
 std::string format_number(std::uint32_t value, int size, int base);
 // Adjusts width, base and allow-labels flag; true when anything changed.

@@ -781,12 +781,7 @@ void auto_label(Session& s) {
                        "\xF7"
                        "CAutomatically creating all labels...");
     }
-    LineGenerator generator(s.project, LineMode::kAutoLabel);
-    generator.start(first_offset(s.project));
-    Line line;
-    while (generator.next_line(line) && !generator.label_failed()) {
-    }
-    sort_entries(s.project);
+    auto_label_program(s.project);
     s.project.modified = true;
     if (info != 0) {
         ui::close_window(u, info);

@@ -16,18 +16,6 @@ constexpr int kLabelColumnWidth = 9;
 constexpr std::uint16_t kBasicStart = 0x0801;
 constexpr unsigned kLastLineNumber = 63999;
 
-std::string hex2(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "$%2.2x", value & 0xFFu);
-    return text;
-}
-
-std::string hex4(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "$%4.4x", value & 0xFFFFu);
-    return text;
-}
-
 std::string trim_left(const std::string& text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') {
@@ -365,7 +353,7 @@ class SourceBuilder {
     std::string data_bytes(const std::vector<std::uint8_t>& bytes) {
         std::string text = dialect_ == kDialectSpecified ? ".byte" : bytes_op(dialect_);
         for (std::size_t i = 0; i < bytes.size(); ++i) {
-            text += (i == 0 ? " " : ",") + hex2(bytes[i]);
+            text += (i == 0 ? " " : ",") + hex_byte(bytes[i]);
         }
         return text;
     }
@@ -402,14 +390,14 @@ class SourceBuilder {
             case Mode::kAccumulator:
                 return dialect_ == kDialectAcme ? mnemonic : mnemonic + " a";
             case Mode::kImmediate:
-                return mnemonic + " #" + (sym.empty() ? hex2(line.bytes[1]) : sym);
+                return mnemonic + " #" + (sym.empty() ? hex_byte(line.bytes[1]) : sym);
             case Mode::kRelative:
-                return mnemonic + " " + (sym.empty() ? hex4(line.target) : sym);
+                return mnemonic + " " + (sym.empty() ? hex_word(line.target) : sym);
             default:
                 break;
         }
         const bool word = is_word_mode(line.mode);
-        operand = sym.empty() ? (word ? hex4(line.target) : hex2(line.target)) : sym;
+        operand = sym.empty() ? (word ? hex_word(line.target) : hex_byte(line.target)) : sym;
         // Keep the encoding's size where the assembler would pick another.
         std::string force;
         if (word && line.mode != Mode::kIndirect && line.target < 0x100) {
@@ -485,7 +473,7 @@ class SourceBuilder {
                     text += "\"";
                     open = false;
                 }
-                text += (first ? " " : ",") + hex2(c);
+                text += (first ? " " : ",") + hex_byte(c);
             }
             first = false;
         }

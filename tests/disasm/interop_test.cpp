@@ -39,12 +39,7 @@ void load(Project& p, std::uint16_t address, const Bytes& body, bool with_load_a
 }
 
 void auto_label(Project& p) {
-    LineGenerator g(p, LineMode::kAutoLabel);
-    g.start(first_offset(p));
-    Line line;
-    while (g.next_line(line)) {
-    }
-    sort_entries(p);
+    auto_label_program(p);
 }
 
 // Every opcode with an operand, absolute operands below $100 every other time.
