@@ -8,6 +8,7 @@
 #include "main/command_line_row.h"
 #include "main/copy_command.h"
 #include "main/directory_editor_command.h"
+#include "main/disassemble_command.h"
 #include "main/disk_editor_command.h"
 #include "main/file_operations.h"
 #include "main/file_tools_command.h"
@@ -376,6 +377,7 @@ void install_panel_operations(KeyOperations& ops, MainProgram& program) {
     install_file_tool_operations(ops, p);
     install_disk_editor_operations(ops, p);
     install_directory_editor_operations(ops, p);
+    install_disassemble_operation(ops, p);
 }
 
 }  // namespace vellum::main

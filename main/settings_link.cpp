@@ -41,7 +41,12 @@ bool attach_loader_block(const std::string& descriptor, const std::string& offse
 }
 
 bool create_own_block(SettingsLink& link) {
-    link.block = platform::SharedBlock::heap(loader::kBlockSize);
+    // Inheritable, so that a program started from here (the disassembler)
+    // can reach the same block; a heap block when that is refused.
+    std::string error;
+    link.block = platform::SharedBlock::create(loader::kBlockSize, error);
+    if (!link.block.valid())
+        link.block = platform::SharedBlock::heap(loader::kBlockSize);
     if (!link.block.valid())
         return false;
     loader::create_block(

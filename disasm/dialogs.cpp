@@ -1,0 +1,371 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "disasm/overview.h"
+#include "disasm/session.h"
+#include "disasm/source_output.h"
+#include "files/safe_write.h"
+#include "platform/key_codes.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
+#include "ui/message_boxes.h"
+#include "ui/printer.h"
+#include "ui/ui.h"
+#include "ui/window.h"
+
+namespace vellum::disasm {
+
+namespace pk = platform;
+
+namespace {
+
+// One dialog control from a filled-in description.
+struct Spec {
+    std::uint8_t type = ui::kPushButton;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int group = 0;
+    int index = 0;
+    std::string label;
+    ui::ControlVar var;
+    std::uint8_t input = ui::kInputText;
+    int length = 0;
+    int low = 0;
+    int high = 0;
+};
+
+void place(ui::Ui& u, int handle, const Spec& spec) {
+    ui::reset_template(u);
+    ui::Control& c = u.control_template;
+    c.type = spec.type;
+    c.x = static_cast<std::uint8_t>(spec.x);
+    c.y = static_cast<std::uint8_t>(spec.y);
+    c.width = static_cast<std::uint8_t>(spec.width);
+    c.gid = static_cast<std::uint8_t>(spec.group);
+    c.name = spec.label;
+    c.var = spec.var;
+    c.inputtype = spec.input;
+    c.inputlength = static_cast<std::uint8_t>(spec.length);
+    if (spec.type == ui::kRadioButton) {
+        c.lowlimit = static_cast<std::uint16_t>(spec.index);
+        c.hilimit = static_cast<std::uint16_t>(spec.index);
+    } else {
+        c.lowlimit = static_cast<std::uint16_t>(spec.low);
+        c.hilimit = static_cast<std::uint16_t>(spec.high);
+    }
+    ui::add_control(u, handle);
+}
+
+void text_at(ui::Ui& u, int handle, int col, int row, const std::string& text) {
+    ui::set_text_cursor(u, handle, col, row);
+    ui::print_text(u, handle, text);
+}
+
+std::uint16_t run_ok_cancel(ui::Ui& u, int handle) {
+    std::uint16_t answer = ui::ask_ok_cancel(u, handle, 0);
+    while (answer != 'O' && answer != pk::kKeyEnter && answer != pk::kKeyEsc && answer != 'C') {
+        answer = ui::run_dialog(u, handle);
+    }
+    return answer == 'C' ? pk::kKeyEsc : answer;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool configuration_window(Session& s, bool first_time) {
+    ui::Ui& u = *s.ui;
+    Project& p = s.project;
+    DisasmOptions& o = p.options;
+    const std::uint32_t length = static_cast<std::uint32_t>(p.program.size());
+    const std::uint16_t highest =
+        static_cast<std::uint16_t>(length >= 0xFFFF ? 0 : 0xFFFF - length);
+    std::uint16_t start = std::min(p.start_address, highest);
+    std::uint8_t skip = p.skip_load_address ? 1 : 0;
+    std::uint8_t illegal = p.illegal ? 1 : 0;
+    std::uint8_t rom = static_cast<std::uint8_t>(o.auto_rom);
+    std::uint8_t short_rom = static_cast<std::uint8_t>(o.short_rom);
+    std::uint8_t format = static_cast<std::uint8_t>(o.output_format);
+    std::uint8_t ending = static_cast<std::uint8_t>(o.line_ending);
+    std::uint16_t start_line = static_cast<std::uint16_t>(o.start_line);
+    std::uint16_t increment = static_cast<std::uint16_t>(o.increment);
+    std::uint8_t formatted = o.style != 0 ? 1 : 0;
+    std::uint8_t origin = static_cast<std::uint8_t>(o.origin_star);
+    std::uint8_t text_op = static_cast<std::uint8_t>(o.text_dot_text);
+
+    const int handle =
+        ui::open_window_centred(u, " Disassembler Config ", 72, 21, ui::kKindInfo, true);
+    if (handle == 0) {
+        return false;
+    }
+    text_at(u, handle, 1, 0, "Start address (in hex):$");
+    place(u, handle, {ui::kInputField, 25, 0, 6, 0, 0, "", &start, ui::kInputHex, 5, 0, highest});
+    place(u, handle,
+          {ui::kCheckBox, 1, 2, 0, 0, 0, "Skip first two bytes of file (load address)", &skip});
+    place(u, handle, {ui::kCheckBox, 1, 3, 0, 0, 0, "Allow illegal opcodes", &illegal});
+    place(u, handle, {ui::kCheckBox, 1, 4, 0, 0, 0, "Auto-assign ROM & I/O addresses", &rom});
+    const int rom_group = ui::new_group_number(u);
+    place(u, handle,
+          {ui::kRadioButton, 5, 5, 0, rom_group, 0, "Use predefined names ($d012 = \"raster\")",
+           &short_rom});
+    place(u, handle,
+          {ui::kRadioButton, 5, 6, 0, rom_group, 1, "Use shorter labels ($d012 = \"_d012\")",
+           &short_rom});
+    text_at(u, handle, 1, 8, " Output File Options ");
+    const int format_group = ui::new_group_number(u);
+    const int ending_group = ui::new_group_number(u);
+    place(u, handle, {ui::kRadioButton, 2, 9, 0, format_group, 0, "Text", &format});
+    place(u, handle, {ui::kRadioButton, 14, 9, 0, ending_group, 0, "DOS", &ending});
+    place(u, handle, {ui::kRadioButton, 24, 9, 0, ending_group, 1, "Mac", &ending});
+    place(u, handle, {ui::kRadioButton, 34, 9, 0, ending_group, 2, "Unx", &ending});
+    place(u, handle, {ui::kRadioButton, 2, 10, 0, format_group, 1, "C64 SEQ (text)", &format});
+    place(u, handle, {ui::kRadioButton, 2, 11, 0, format_group, 2, "C64 PRG ($0801)", &format});
+    text_at(u, handle, 24, 11, "Start Line#:");
+    place(u, handle,
+          {ui::kInputField, 37, 11, 5, 0, 0, "", &start_line, ui::kInputDecimal, 4, 0, 100});
+    text_at(u, handle, 44, 11, "Increment:");
+    place(u, handle,
+          {ui::kInputField, 55, 11, 4, 0, 0, "", &increment, ui::kInputDecimal, 3, 1, 10});
+    place(u, handle, {ui::kCheckBox, 2, 12, 0, 0, 0, "Format output", &formatted});
+    text_at(u, handle, 1, 14, " Pseudo-Op Format ");
+    text_at(u, handle, 2, 15,
+            "\xF7"
+            "BCODE address op...\xF7"
+            "B");
+    text_at(u, handle, 2, 16,
+            "\xF7"
+            "BASCII table op...\xF7"
+            "B");
+    const int origin_group = ui::new_group_number(u);
+    const int text_group = ui::new_group_number(u);
+    place(u, handle, {ui::kRadioButton, 24, 15, 0, origin_group, 0, "Use \"ORG=\"", &origin});
+    place(u, handle, {ui::kRadioButton, 42, 15, 0, origin_group, 1, "Use \"*=\"", &origin});
+    place(u, handle, {ui::kRadioButton, 24, 16, 0, text_group, 0, "Use \".asc\"", &text_op});
+    place(u, handle, {ui::kRadioButton, 42, 16, 0, text_group, 1, "Use \".text\"", &text_op});
+    const std::uint16_t answer = run_ok_cancel(u, handle);
+    ui::close_window(u, handle);
+    if (answer == pk::kKeyEsc) {
+        return false;  // every value stays as it was
+    }
+    const std::uint16_t old_start = p.start_address;
+    const bool old_skip = p.skip_load_address;
+    o.auto_rom = rom;
+    o.short_rom = short_rom;
+    o.output_format = std::min<int>(format, 2);
+    o.line_ending = std::min<int>(ending, 2);
+    o.start_line = std::min<int>(start_line, 100);
+    o.increment = std::clamp<int>(increment, 1, 10);
+    if (formatted == 0) {
+        o.style = 0;
+    } else if (o.style == 0) {
+        o.style = 1;
+    }
+    o.origin_star = origin;
+    o.text_dot_text = text_op;
+    p.illegal = illegal != 0;
+    bool new_skip = skip != 0;
+    std::uint16_t new_start = start;
+    if (p.configured && new_start != old_start) {
+        const int box =
+            ui::open_window_centred(u, " Adjusting Prog Address ", 48, 6, ui::kKindInfo, true);
+        std::uint16_t reply = pk::kKeyEsc;
+        if (box != 0) {
+            ui::print_text(u, box,
+                           "\xF7"
+                           "CThe program address is already set.\n"
+                           "\xF7"
+                           "CAre you sure you want to change it?");
+            reply = ui::ask_yes_no(u, box, 1);
+            ui::close_window(u, box);
+        }
+        if (reply != 'Y') {
+            new_start = old_start;
+            new_skip = old_skip;
+        }
+    }
+    if (p.configured) {
+        int shift = static_cast<int>(new_start) - static_cast<int>(old_start);
+        if (new_skip != old_skip) {
+            shift += new_skip ? -2 : 2;
+        }
+        if (shift != 0) {
+            const int info = ui::open_window_centred(u, " Configuration ", 36, 3, ui::kKindInfo);
+            if (info != 0) {
+                ui::print_text(u, info,
+                               "\xF7"
+                               "CAdjusting labels...");
+            }
+            relocate_entries(p, old_start, shift);
+            if (info != 0) {
+                ui::close_window(u, info);
+            }
+        }
+    }
+    p.start_address = new_start;
+    p.skip_load_address = new_skip;
+    if (!p.regions.empty()) {
+        p.regions.front().file_offset = p.skip_load_address ? 2 : 0;
+        p.regions.front().code_address = p.start_address;
+    }
+    const bool was_configured = p.configured;
+    p.configured = true;
+    ensure_default_region(p);
+    if (first_time || !was_configured) {
+        p.regions.front().flags = kRegionGlobals;
+    }
+    p.modified = true;
+    store_options(s);
+    return true;
+}
+
+void disassemble_to_file(Session& s) {
+    if (!require_configured(s)) {
+        return;
+    }
+    ui::Ui& u = *s.ui;
+    DisasmOptions& o = s.project.options;
+    std::string name = s.output_path;
+    std::uint8_t format = static_cast<std::uint8_t>(o.output_format);
+    std::uint8_t ending = static_cast<std::uint8_t>(o.line_ending);
+    std::uint16_t start_line = static_cast<std::uint16_t>(o.start_line);
+    std::uint16_t increment = static_cast<std::uint16_t>(o.increment);
+    std::uint8_t style = static_cast<std::uint8_t>(o.style);
+    std::uint8_t dialect = static_cast<std::uint8_t>(o.dialect);
+    for (;;) {
+        const int handle =
+            ui::open_window_centred(u, " Disassemble File ", 74, 19, ui::kKindInfo, true);
+        if (handle == 0) {
+            return;
+        }
+        text_at(u, handle, 1, 0, "Enter filename for disassembly output...");
+        place(u, handle, {ui::kInputField, 1, 1, 68, 0, 0, "", &name, ui::kInputText, 250});
+        text_at(u, handle, 1, 3,
+                "\xF7"
+                "BDestination file format:\xF7"
+                "B");
+        const int format_group = ui::new_group_number(u);
+        const int ending_group = ui::new_group_number(u);
+        place(u, handle, {ui::kRadioButton, 2, 4, 0, format_group, 0, "Text", &format});
+        place(u, handle, {ui::kRadioButton, 14, 4, 0, ending_group, 0, "DOS", &ending});
+        place(u, handle, {ui::kRadioButton, 24, 4, 0, ending_group, 1, "Mac", &ending});
+        place(u, handle, {ui::kRadioButton, 34, 4, 0, ending_group, 2, "Unix", &ending});
+        place(u, handle, {ui::kRadioButton, 2, 5, 0, format_group, 1, "C64 SEQ", &format});
+        place(u, handle, {ui::kRadioButton, 2, 6, 0, format_group, 2, "C64 PRG", &format});
+        text_at(u, handle, 16, 6, "Start Line#:");
+        place(u, handle,
+              {ui::kInputField, 29, 6, 5, 0, 0, "", &start_line, ui::kInputDecimal, 4, 0, 100});
+        text_at(u, handle, 36, 6, "Increment:");
+        place(u, handle,
+              {ui::kInputField, 47, 6, 4, 0, 0, "", &increment, ui::kInputDecimal, 3, 1, 10});
+        text_at(u, handle, 1, 8,
+                "\xF7"
+                "BDestination style options:\xF7"
+                "B");
+        const int style_group = ui::new_group_number(u);
+        place(u, handle, {ui::kRadioButton, 2, 9, 0, style_group, 0, "No formatting", &style});
+        place(u, handle,
+              {ui::kRadioButton, 2, 10, 0, style_group, 1, "Indent non-labelled code lines by 2",
+               &style});
+        place(u, handle,
+              {ui::kRadioButton, 2, 11, 0, style_group, 2, "Align labels/ops in columns", &style});
+        place(u, handle,
+              {ui::kRadioButton, 2, 12, 0, style_group, 3, "Just like it is on screen", &style});
+        text_at(u, handle, 46, 8,
+                "\xF7"
+                "BAssembler:\xF7"
+                "B");
+        const int dialect_group = ui::new_group_number(u);
+        place(u, handle, {ui::kRadioButton, 46, 9, 0, dialect_group, 0, "As specified", &dialect});
+        place(u, handle, {ui::kRadioButton, 46, 10, 0, dialect_group, 1, "ACME", &dialect});
+        place(u, handle, {ui::kRadioButton, 46, 11, 0, dialect_group, 2, "64tass", &dialect});
+        place(u, handle, {ui::kRadioButton, 46, 12, 0, dialect_group, 3, "ca65", &dialect});
+        const std::uint16_t answer = run_ok_cancel(u, handle);
+        ui::close_window(u, handle);
+        if (answer == pk::kKeyEsc) {
+            return;
+        }
+        if (name.empty()) {
+            continue;
+        }
+        if (same_file(name, s.program_path) || same_file(name, s.overview_path)) {
+            ui::file_message_box(u,
+                                 "\xF7"
+                                 "CCan't create destination Disassembly file...",
+                                 name);
+            continue;
+        }
+        if (file_exists(name)) {
+            const std::uint16_t reply = ui::ask_file_exists(u, name);
+            if (reply == pk::kKeyEsc) {
+                return;
+            }
+            if (reply == 'N') {
+                continue;
+            }
+        }
+        o.line_ending = std::min<int>(ending, 2);
+        o.style = std::min<int>(style, 3);
+        o.dialect = std::min<int>(dialect, 3);
+        store_options(s);
+        OutputChoice choice;
+        choice.format = std::min<int>(format, 2);
+        choice.line_ending = o.line_ending;
+        choice.style = o.style;
+        choice.dialect = o.dialect;
+        choice.start_line = std::min<int>(start_line, 100);
+        choice.increment = std::clamp<int>(increment, 1, 10);
+        ui::trace(u, -1, "Disassembling to file", "Disasm");
+        const int info = ui::open_window_centred(u, " Disassembly ", 36, 4, ui::kKindInfo);
+        if (info != 0) {
+            ui::print_text(u, info,
+                           "\xF7"
+                           "CDisassembling...");
+        }
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        const bool built = render_source(s.project, choice, bytes, error, [&](int percent) {
+            if (info != 0) {
+                char text[16];
+                std::snprintf(text, sizeof text, "%d%%", percent);
+                ui::set_text_cursor(u, info, 15, 1);
+                ui::print_text(u, info, text);
+            }
+        });
+        if (info != 0) {
+            ui::close_window(u, info);
+        }
+        if (!built) {
+            ui::attention_box(u, error);
+            return;
+        }
+        files::NewFileWrite file(name);
+        int status = file.ok() ? file.write_at(0, bytes.data(), bytes.size()) : 1;
+        if (status == 0) {
+            status = file.commit(true);
+        }
+        if (status != 0) {
+            ui::file_message_box(u,
+                                 "\xF7"
+                                 "CCan't create destination Disassembly file...",
+                                 name);
+            continue;
+        }
+        s.output_path = name;
+        return;
+    }
+}
+
+}  // namespace vellum::disasm

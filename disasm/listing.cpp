@@ -1,0 +1,872 @@
+#include "disasm/listing.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "disasm/overview.h"
+#include "disasm/session.h"
+#include "disasm/source_output.h"
+#include "platform/key_codes.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
+#include "ui/events.h"
+#include "ui/fkey_bar.h"
+#include "ui/menu.h"
+#include "ui/message_boxes.h"
+#include "ui/printer.h"
+#include "ui/screen_services.h"
+#include "ui/ui.h"
+#include "ui/window.h"
+
+namespace vellum::disasm {
+
+namespace pk = platform;
+
+const char* const kNotConfiguredText =
+    "\xF7"
+    "CYou must enter the \xF7"
+    "Bprogram starting address\xF7"
+    "B in the\n"
+    "Config window (\xF7"
+    "Buse ALT-F11\xF7"
+    "B) before doing anything else!";
+
+namespace {
+
+constexpr int kFirstListingRow = 4;
+constexpr int kAreaColour = 45;
+constexpr int kTitleColour = 41;
+constexpr int kHelpTopic = 16;
+constexpr int kSearchLength = 50;
+
+int screen_cols(Session& s) {
+    return ui::screen(*s.ui).cols();
+}
+int screen_rows(Session& s) {
+    return ui::screen(*s.ui).rows();
+}
+
+std::uint8_t inverse(std::uint8_t attribute) {
+    return static_cast<std::uint8_t>(((attribute & 0x0F) << 4) | ((attribute >> 4) & 0x07));
+}
+
+std::string padded(std::string text, int width) {
+    text.resize(static_cast<std::size_t>(std::max(0, width)), ' ');
+    return text;
+}
+
+bool has_bytes(const RowInfo& row) {
+    return row.kind == LineKind::kCode || row.kind == LineKind::kUnknown ||
+           row.kind == LineKind::kTable;
+}
+
+// The first shown row whose bytes cover `offset`, else -1.
+int row_covering(const Session& s, std::uint32_t offset) {
+    for (std::size_t r = 0; r < s.shown.size(); ++r) {
+        const RowInfo& row = s.shown[r];
+        if (has_bytes(row) && row.offset <= offset && offset < row.offset + row.length) {
+            return static_cast<int>(r);
+        }
+    }
+    return -1;
+}
+
+int row_starting(const Session& s, std::uint32_t offset) {
+    for (std::size_t r = 0; r < s.shown.size(); ++r) {
+        if (has_bytes(s.shown[r]) && s.shown[r].offset == offset) {
+            return static_cast<int>(r);
+        }
+    }
+    return -1;
+}
+
+std::uint32_t cursor_offset(Session& s) {
+    if (s.shown.empty()) {
+        return s.top_offset;
+    }
+    return s.shown[static_cast<std::size_t>(s.cursor_row)].offset;
+}
+
+std::uint16_t cursor_address(Session& s) {
+    const std::uint32_t offset = cursor_offset(s);
+    if (offset >= s.project.program.size()) {
+        return 0;
+    }
+    return offset_to_address(s.project, offset).address;
+}
+
+std::uint32_t listing_first(Session& s) {
+    ensure_default_region(s.project);
+    return first_offset(s.project);
+}
+
+void set_top(Session& s, long top) {
+    const long first = static_cast<long>(listing_first(s));
+    s.top_offset = static_cast<std::uint32_t>(std::max(first, top));
+}
+
+void status_lines(Session& s) {
+    ui::Ui& u = *s.ui;
+    const int cols = screen_cols(s);
+    const std::uint8_t attr = ui::colour(u, kTitleColour);
+    const std::uint32_t size = static_cast<std::uint32_t>(s.project.program.size());
+    char text[160];
+    std::snprintf(text, sizeof text, "%3u%%%c File: %s",
+                  size == 0 ? 100u
+                            : static_cast<unsigned>(
+                                  std::min<std::uint64_t>(100, s.top_offset * 100ull / size)),
+                  s.project.modified ? '*' : ' ', s.program_path.c_str());
+    std::string first = padded(text, cols);
+    char right[64];
+    std::snprintf(right, sizeof right, " Illegal Opcodes: %s  Mode: %-9s",
+                  s.project.illegal ? "On " : "Off", s.view_only ? "View Only" : "Edit");
+    const int right_at = cols - static_cast<int>(std::strlen(right));
+    if (right_at > 0) {
+        first.replace(static_cast<std::size_t>(right_at), std::strlen(right), right);
+    }
+    ui::put_string_at(u, 1, 0, first, attr);
+    std::string quick;
+    for (const QuickJump& q : s.quick) {
+        quick.push_back(q.offset == 0xFFFF ? '-' : '*');
+    }
+    std::snprintf(text, sizeof text, "Cursor Addr/Offs: $%4.4X ($%4.4X)  QJ:%s", cursor_address(s),
+                  cursor_offset(s) & 0xFFFFu, quick.c_str());
+    std::string line = padded(text, cols);
+    if (cols >= 2) {
+        line[static_cast<std::size_t>(cols - 2)] = s.top_offset > listing_first(s) ? '\x18' : ' ';
+        line[static_cast<std::size_t>(cols - 1)] = s.more_below ? '\x19' : ' ';
+    }
+    ui::put_string_at(u, 2, 0, line, attr);
+    ui::put_string_at(
+        u, 3, 0,
+        padded("Addr|Offs|Rg|Data    |Label   |Opcode                |Table Data/Comments", cols),
+        inverse(ui::colour(u, kAreaColour)));
+}
+
+void define_keys(Session& s) {
+    ui::Ui& u = *s.ui;
+    ui::reset_function_keys(u);
+    struct Key {
+        int set;
+        int key;
+        const char* name;
+        const char* label;
+        std::uint16_t code;
+    };
+    static const Key keys[] = {
+        {ui::kSetPlain, 1, "F1", "Help", pk::kKeyF1},
+        {ui::kSetPlain, 2, "F2", "RegionEdtr", pk::kKeyF2},
+        {ui::kSetPlain, 3, "F3", "LabelEditr", pk::kKeyF3},
+        {ui::kSetPlain, 4, "F4", "SaveOvervw", pk::kKeyF4},
+        {ui::kSetPlain, 5, "F5", "SetSrcLabl", pk::kKeyF5},
+        {ui::kSetPlain, 6, "F6", "SetDesLabl", pk::kKeyF6},
+        {ui::kSetPlain, 7, "F7", "SetSrcTabl", pk::kKeyF7},
+        {ui::kSetPlain, 8, "F8", "SetDesTabl", pk::kKeyF8},
+        {ui::kSetPlain, 9, "F9", "Goto Addr", pk::kKeyF9},
+        {ui::kSetPlain, 10, "F10", "Quit", pk::kKeyF10},
+        {ui::kSetPlain, 11, "F11", "Edit Other", pk::kKeyF11},
+        {ui::kSetPlain, 12, "F12", "Find", pk::kKeyF12},
+        {ui::kSetAlt, 2, "F2", "Disassmble", pk::kKeyAltF2},
+        {ui::kSetAlt, 3, "F3", "AutoLabel", pk::kKeyAltF3},
+        {ui::kSetAlt, 5, "F5", "ClrSrcLabl", pk::kKeyAltF5},
+        {ui::kSetAlt, 6, "F6", "ClrDesLabl", pk::kKeyAltF6},
+        {ui::kSetAlt, 7, "F7", "ClrSrcTabl", pk::kKeyAltF7},
+        {ui::kSetAlt, 8, "F8", "ClrDesTabl", pk::kKeyAltF8},
+        {ui::kSetAlt, 10, "F10", "Statistics", pk::kKeyAltI},
+        {ui::kSetAlt, 11, "F11", "Config", pk::kKeyAltF11},
+        {ui::kSetAlt, 12, "F12", "FindNew", pk::kKeyAltF12},
+    };
+    for (const Key& k : keys) {
+        ui::define_function_key(u, k.set, k.key, k.name, k.label, k.code);
+    }
+    ui::draw_function_key_bar(u, true);
+}
+
+void build_menus(Session& s, ui::MenuTable& t) {
+    ui::clear_menus(t);
+    ui::add_menu(t, "File", kHelpTopic, 14);
+    ui::add_item(t, "^Save OVV", 0x3E00, "F4", false, 0, 0, 0, kHelpTopic, 26);
+    ui::add_item(t, "^Disassemble", 0x6900, "Alt-F2", false, 0, 0, 0, kHelpTopic, 9);
+    ui::add_separator(t);
+    ui::add_item(t, "e^Xit", 0x4400, "F10", false, 0, 0, 0, kHelpTopic, 26);
+    ui::add_menu(t, "Edit", kHelpTopic, 15);
+    ui::add_item(t, "^Label editor", 0x3D00, "F3", false, 0, 0, 0, kHelpTopic, 10);
+    ui::add_item(t, "^Region editor", 0x3C00, "F2", false, 0, 0, 0, kHelpTopic, 7);
+    ui::add_item(t, "^Comment editor", 0x8500, "F11", false, 0, 0, 0, kHelpTopic, 6);
+    ui::add_menu(t, "Find", kHelpTopic, 16);
+    ui::add_item(t, "^Find", 0x8600, "F12", false, 0, 0, 0, kHelpTopic, 27);
+    ui::add_item(t, "find ^New", 0x8C00, "Alt-F12", false, 0, 0, 0, kHelpTopic, 27);
+    ui::add_menu(t, "Source", kHelpTopic, 17);
+    ui::add_item(t, "^Set label", 0x3F00, "F5", false, 0, 0, 0, kHelpTopic, 1);
+    ui::add_item(t, "^Delete label", 0x6C00, "Alt-F5", false, 0, 0, 0, kHelpTopic, 3);
+    ui::add_separator(t);
+    ui::add_item(t, "set ^Table", 0x4100, "F7", false, 0, 0, 0, kHelpTopic, 4);
+    ui::add_item(t, "delete t^Able", 0x6E00, "Alt-F7", false, 0, 0, 0, kHelpTopic, 5);
+    ui::add_menu(t, "Dest", kHelpTopic, 18);
+    ui::add_item(t, "^Set label", 0x4000, "F6", false, 0, 0, 0, kHelpTopic, 1);
+    ui::add_item(t, "^Delete label", 0x6D00, "Alt-F6", false, 0, 0, 0, kHelpTopic, 3);
+    ui::add_separator(t);
+    ui::add_item(t, "set ^Table", 0x4200, "F8", false, 0, 0, 0, kHelpTopic, 4);
+    ui::add_item(t, "delete t^Able", 0x6F00, "Alt-F8", false, 0, 0, 0, kHelpTopic, 5);
+    ui::add_menu(t, "Misc", kHelpTopic, 19);
+    ui::add_item(t, "^Goto address", 0x4300, "F9", false, 0, 0, 0, kHelpTopic, 28);
+    ui::add_item(t, "^Auto-label", 0x6A00, "Alt-F3", false, 0, 0, 0, kHelpTopic, 8);
+    ui::add_separator(t);
+    ui::add_item(t, "^Config", 0x8B00, "Alt-F11", false, 0, 0, 0, kHelpTopic, 12);
+    ui::add_separator(t);
+    ui::add_item(t, "^Memory useage", 0x1700, "Alt-I", false, 0, 0, 0, kHelpTopic, 11);
+    ui::add_separator(t);
+    ui::add_item(t, "^Help", 0x3B00, "F1", false, 0, 0, 0, kHelpTopic, 0);
+    ui::add_menu(t, "QuickJump", kHelpTopic, 29);
+    for (int i = 0; i < kQuickJumpSlots; ++i) {
+        const int number = (i + 1) % 10;
+        const QuickJump& q = s.quick[static_cast<std::size_t>(i)];
+        char text[32];
+        if (q.offset == 0xFFFF) {
+            std::snprintf(text, sizeof text, "^%i: -", number);
+        } else {
+            std::snprintf(text, sizeof text, "^%i: %4.4X:%4.4X", number, q.address, q.offset);
+        }
+        ui::add_item(t, text, static_cast<std::uint16_t>('0' + number), "", false, 0, 0, 0,
+                     kHelpTopic, 29);
+    }
+}
+
+void build_popup(Session& s, ui::MenuTable& t, int col, int row, bool dest) {
+    ui::clear_menus(t);
+    ui::add_menu(t, dest ? "Dest. Options" : "Source Options", kHelpTopic, dest ? 21 : 20, col,
+                 row);
+    ui::add_item(t, "add/edit ^Label", dest ? 0x4000 : 0x3F00, dest ? "F6" : "F5", false, 0, 0, 0,
+                 kHelpTopic, 1);
+    ui::add_item(t, "add/edit ^Table", dest ? 0x4200 : 0x4100, dest ? "F8" : "F7", false, 0, 0, 0,
+                 kHelpTopic, 4);
+    ui::add_item(t, "add/edit ^Comment", 0x8500, "F11", false, 0, 0, 0, kHelpTopic, 6);
+    ui::add_item(t, "add/delete ^Sep line", 0x8500, "F11", false, 0, 0, 0, kHelpTopic, 6);
+    ui::add_separator(t);
+    ui::add_item(t, "^Delete label", dest ? 0x6D00 : 0x6C00, dest ? "Alt-F6" : "Alt-F5", false, 0,
+                 0, 0, kHelpTopic, 3);
+    ui::add_item(t, "d^Elete table", dest ? 0x6F00 : 0x6E00, dest ? "Alt-F8" : "Alt-F7", false, 0,
+                 0, 0, kHelpTopic, 5);
+    ui::add_separator(t);
+    ui::add_item(t, "^Goto address", 0x4300, "F9", false, 0, 0, 0, kHelpTopic, 28);
+    ui::fit_popup(t.menus.front(), screen_cols(s), screen_rows(s));
+}
+
+void run_editing(Session& s, const SessionOperation& operation) {
+    if (!require_configured(s)) {
+        return;
+    }
+    if (operation) {
+        operation(s);
+    }
+}
+
+void move_up(Session& s) {
+    if (s.cursor_row > 0) {
+        --s.cursor_row;
+        return;
+    }
+    const std::uint32_t first = listing_first(s);
+    if (s.top_offset <= first) {
+        return;
+    }
+    const std::uint32_t old_top = s.top_offset;
+    set_top(s, static_cast<long>(old_top) - (s.rows - 1));
+    draw_listing(s);
+    const int row = row_covering(s, old_top - 1);
+    s.cursor_row = std::max(0, row);
+}
+
+void move_down(Session& s) {
+    if (s.cursor_row + 1 < static_cast<int>(s.shown.size())) {
+        ++s.cursor_row;
+        return;
+    }
+    if (s.end_shown || s.shown.empty()) {
+        return;
+    }
+    const RowInfo last = s.shown.back();
+    const std::uint32_t after = last.offset + last.length;
+    s.top_offset = s.shown[static_cast<std::size_t>(s.rows / 2)].offset;
+    draw_listing(s);
+    const int row = row_covering(s, after);
+    s.cursor_row = row < 0 ? static_cast<int>(s.shown.size()) - 1 : row;
+}
+
+void page_up(Session& s) {
+    if (s.top_offset > listing_first(s)) {
+        set_top(s, static_cast<long>(s.top_offset) - (s.rows - 1));
+    } else {
+        s.cursor_row = 0;
+    }
+}
+
+void page_down(Session& s) {
+    if (!s.end_shown && !s.shown.empty()) {
+        s.top_offset = s.shown[static_cast<std::size_t>(
+                                   std::min<int>(s.rows / 2, static_cast<int>(s.shown.size()) - 1))]
+                           .offset;
+    } else {
+        s.cursor_row = static_cast<int>(s.shown.size()) - 1;
+    }
+}
+
+void to_end(Session& s) {
+    const long size = static_cast<long>(s.project.program.size());
+    set_top(s, size - (s.rows + 1));
+    draw_listing(s);
+    s.cursor_row = static_cast<int>(s.shown.size()) - 1;
+}
+
+void quick_store(Session& s, int slot) {
+    QuickJump& q = s.quick[static_cast<std::size_t>(slot)];
+    q.offset = static_cast<std::uint16_t>(cursor_offset(s));
+    q.address = cursor_address(s);
+}
+
+void quick_jump(Session& s, int slot) {
+    const QuickJump& q = s.quick[static_cast<std::size_t>(slot)];
+    if (q.offset == 0xFFFF) {
+        return;
+    }
+    s.last_quick = slot;
+    jump_to_offset(s, q.offset);
+}
+
+void quick_cycle(Session& s, int direction) {
+    for (int step = 1; step <= kQuickJumpSlots; ++step) {
+        const int slot = ((s.last_quick < 0 ? (direction > 0 ? -1 : 0) : s.last_quick) +
+                          direction * step + 2 * kQuickJumpSlots) %
+                         kQuickJumpSlots;
+        if (s.quick[static_cast<std::size_t>(slot)].offset != 0xFFFF) {
+            quick_jump(s, slot);
+            return;
+        }
+    }
+}
+
+std::uint16_t mouse_command(Session& s) {
+    ui::Ui& u = *s.ui;
+    const ui::MouseState& m = u.mouse;
+    if (m.button == 1 && ui::mouse_on_function_key_bar(u)) {
+        return ui::function_key_bar_click(u);
+    }
+    if (m.row == 0 && m.type == ui::kMousePress) {
+        return pk::kEventMenuRequest;
+    }
+    const int row = m.row - kFirstListingRow;
+    if (row < 0 || row >= static_cast<int>(s.shown.size())) {
+        return 0;
+    }
+    if (m.button == 1 && (m.type == ui::kMousePress || m.type == ui::kMouseClick)) {
+        s.cursor_row = row;
+        return 0;
+    }
+    if (m.button == 2 && m.type == ui::kMouseClick) {
+        s.cursor_row = row;
+        draw_listing(s);
+        ui::MenuTable table;
+        build_popup(s, table, m.col, m.row, m.col > 30);
+        return ui::run_menu_bar(u, table, ui::kMenuStartSide, 0, true);
+    }
+    return 0;
+}
+
+void handle_key(Session& s, std::uint16_t key) {
+    ui::Ui& u = *s.ui;
+    const EditingOperations& e = s.editing;
+    if (key >= pk::kKeyAlt1 && key <= pk::kKeyAlt0 && (key & 0xFF) == 0) {
+        quick_store(s, (key - pk::kKeyAlt1) >> 8);
+        return;
+    }
+    if (key >= '0' && key <= '9') {
+        quick_jump(s, key == '0' ? 9 : key - '1');
+        return;
+    }
+    switch (key) {
+        case pk::kKeyUp:
+            move_up(s);
+            break;
+        case pk::kKeyDown:
+            move_down(s);
+            break;
+        case pk::kKeyPgUp:
+            page_up(s);
+            break;
+        case pk::kKeyPgDn:
+            page_down(s);
+            break;
+        case pk::kKeyHome:
+            if (s.cursor_row == 0 && s.top_offset > listing_first(s)) {
+                s.top_offset = listing_first(s);
+            }
+            s.cursor_row = 0;
+            break;
+        case pk::kKeyCtrlHome:
+        case pk::kKeyCtrlPgUp:
+            s.top_offset = listing_first(s);
+            s.cursor_row = 0;
+            break;
+        case pk::kKeyEnd:
+            if (s.cursor_row + 1 == static_cast<int>(s.shown.size()) && !s.end_shown) {
+                to_end(s);
+            } else {
+                s.cursor_row = static_cast<int>(s.shown.size()) - 1;
+            }
+            break;
+        case pk::kKeyCtrlEnd:
+        case pk::kKeyCtrlPgDn:
+            to_end(s);
+            break;
+        case pk::kKeyF2:
+            run_editing(s, e.region_editor);
+            break;
+        case pk::kKeyF3:
+            run_editing(s, e.label_list);
+            break;
+        case pk::kKeyF4:
+            save_or_leave(s, false);
+            break;
+        case pk::kKeyF5:
+            run_editing(s, e.set_source_label);
+            break;
+        case pk::kKeyF6:
+            run_editing(s, e.set_dest_label);
+            break;
+        case pk::kKeyF7:
+            run_editing(s, e.set_source_table);
+            break;
+        case pk::kKeyF8:
+            run_editing(s, e.set_dest_table);
+            break;
+        case pk::kKeyF9:
+            goto_address(s);
+            break;
+        case pk::kKeyF10:
+        case pk::kKeyEsc:
+            save_or_leave(s, true);
+            break;
+        case pk::kKeyF11:
+            run_editing(s, e.comment_editor);
+            break;
+        case pk::kKeyF12:
+            find_text(s, false);
+            break;
+        case pk::kKeyAltF2:
+            disassemble_to_file(s);
+            break;
+        case pk::kKeyAltF3:
+            auto_label(s);
+            break;
+        case pk::kKeyAltF5:
+            run_editing(s, e.delete_source_label);
+            break;
+        case pk::kKeyAltF6:
+            run_editing(s, e.delete_dest_label);
+            break;
+        case pk::kKeyAltF7:
+            run_editing(s, e.delete_source_table);
+            break;
+        case pk::kKeyAltF8:
+            run_editing(s, e.delete_dest_table);
+            break;
+        case pk::kKeyAltF9:
+            if (s.jump_back >= 0) {
+                jump_to_offset(s, static_cast<std::uint32_t>(s.jump_back));
+            }
+            break;
+        case pk::kKeyAltF11:
+            configuration_window(s, false);
+            break;
+        case pk::kKeyAltF12:
+            find_text(s, true);
+            break;
+        case pk::kKeyAltI:
+            statistics_window(s);
+            break;
+        case pk::kKeyGreyPlus:
+        case pk::kKeyAltEquals:
+            quick_cycle(s, 1);
+            break;
+        case pk::kKeyGreyMinus:
+        case pk::kKeyAltMinus:
+            quick_cycle(s, -1);
+            break;
+        case pk::kKeyF1:
+            ui::open_help(u);
+            break;
+        case pk::kEventMenuRequest: {
+            ui::MenuTable table;
+            build_menus(s, table);
+            const std::uint16_t chosen = ui::run_menu_bar(
+                u, table,
+                u.mouse.row == 0 && u.mouse.col != 0 ? ui::kMenuStartAtMouse : ui::kMenuStartClosed,
+                0, false);
+            if (chosen != 0 && chosen != pk::kEventMenuRequest) {
+                handle_key(s, chosen);
+            }
+            break;
+        }
+        case pk::kEventMouse: {
+            const std::uint16_t code = mouse_command(s);
+            if (code != 0 && code != pk::kEventMouse) {
+                handle_key(s, code);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+std::uint8_t& option(Session& s, int index) {
+    return s.options[index];
+}
+
+void load_options(Session& s) {
+    DisasmOptions& o = s.project.options;
+    o.output_format = std::min<int>(option(s, 104), 2);
+    o.start_line = option(s, 105);
+    o.increment = option(s, 106);
+    o.origin_star = option(s, 107) != 0 ? 1 : 0;
+    o.text_dot_text = option(s, 108) != 0 ? 1 : 0;
+    o.auto_rom = option(s, 113) != 0 ? 1 : 0;
+    o.short_rom = option(s, 114) != 0 ? 1 : 0;
+    o.line_ending = std::min<int>(option(s, 133), 2);
+    o.style = std::min<int>(option(s, 134), 3);
+    o.dialect = std::min<int>(option(s, kDialectOption), 3);
+    o.show_lowercase = option(s, kShowLowercaseOption) != 0 ? 1 : 0;
+}
+
+void store_options(Session& s) {
+    const DisasmOptions& o = s.project.options;
+    option(s, 104) = static_cast<std::uint8_t>(o.output_format);
+    option(s, 105) = static_cast<std::uint8_t>(o.start_line);
+    option(s, 106) = static_cast<std::uint8_t>(o.increment);
+    option(s, 107) = static_cast<std::uint8_t>(o.origin_star);
+    option(s, 108) = static_cast<std::uint8_t>(o.text_dot_text);
+    option(s, 113) = static_cast<std::uint8_t>(o.auto_rom);
+    option(s, 114) = static_cast<std::uint8_t>(o.short_rom);
+    option(s, 133) = static_cast<std::uint8_t>(o.line_ending);
+    option(s, 134) = static_cast<std::uint8_t>(o.style);
+    option(s, kDialectOption) = static_cast<std::uint8_t>(o.dialect);
+}
+
+bool require_configured(Session& s) {
+    if (s.project.configured) {
+        return true;
+    }
+    ui::attention_box(*s.ui, kNotConfiguredText);
+    return false;
+}
+
+void draw_listing(Session& s) {
+    ui::Ui& u = *s.ui;
+    const int cols = screen_cols(s);
+    s.rows = std::max(1, screen_rows(s) - kFirstListingRow - 1);
+    const std::uint8_t area = ui::colour(u, kAreaColour);
+    const std::uint8_t title = ui::colour(u, kTitleColour);
+    std::string heading = "Disassemble 6502 (beta)";
+    std::string top(static_cast<std::size_t>(cols), ' ');
+    const int at = std::max(0, (cols - static_cast<int>(heading.size())) / 2);
+    top.replace(static_cast<std::size_t>(at),
+                std::min<std::size_t>(heading.size(), static_cast<std::size_t>(cols)), heading);
+    top.resize(static_cast<std::size_t>(cols));
+    ui::put_string_at(u, 0, 0, top, title);
+    LineGenerator generator(s.project, LineMode::kScreen);
+    generator.start(s.top_offset);
+    s.shown.clear();
+    s.end_shown = false;
+    Line line;
+    std::vector<std::string> texts;
+    while (static_cast<int>(s.shown.size()) < s.rows && generator.next_line(line)) {
+        RowInfo row;
+        row.kind = line.kind;
+        row.offset = line.offset;
+        row.length = static_cast<std::uint32_t>(line.bytes.size());
+        row.address = line.address;
+        row.region = line.region_number;
+        row.has_target = line.has_target;
+        row.target = line.target;
+        row.label_kind = line.label_kind;
+        s.shown.push_back(row);
+        texts.push_back(screen_row_text(line, cols));
+        if (line.kind == LineKind::kEndOfFile) {
+            s.end_shown = true;
+        }
+    }
+    Line peek;
+    s.more_below = !s.end_shown && generator.next_line(peek);
+    if (s.shown.empty()) {
+        s.cursor_row = 0;
+    } else {
+        s.cursor_row = std::min(s.cursor_row, static_cast<int>(s.shown.size()) - 1);
+    }
+    for (int r = 0; r < s.rows; ++r) {
+        const std::string text =
+            r < static_cast<int>(texts.size()) ? texts[static_cast<std::size_t>(r)] : "";
+        ui::put_string_at(u, kFirstListingRow + r, 0, padded(text, cols),
+                          r == s.cursor_row ? inverse(area) : area);
+    }
+    status_lines(s);
+}
+
+void jump_to_offset(Session& s, std::uint32_t target) {
+    if (!s.shown.empty()) {
+        s.jump_back = static_cast<long>(cursor_offset(s));
+    }
+    const long half = s.rows / 2;
+    set_top(s, static_cast<long>(target) >= half ? static_cast<long>(target) - half
+                                                 : static_cast<long>(target));
+    draw_listing(s);
+    const int row = row_starting(s, target);
+    s.cursor_row = row < 0 ? 0 : row;
+}
+
+void run_listing(Session& s) {
+    ui::Ui& u = *s.ui;
+    define_keys(s);
+    s.top_offset = listing_first(s);
+    s.cursor_row = 0;
+    while (!s.leave) {
+        draw_listing(s);
+        const std::uint16_t key = ui::wait_for_event(u, -1);
+        if (key == 0) {
+            continue;
+        }
+        handle_key(s, key);
+    }
+}
+
+// Dialog helpers shared by the small windows below.
+namespace {
+
+std::uint16_t ask_text(Session& s, const std::string& title, const std::string& prompt,
+                       std::string& text, int length, int width) {
+    ui::Ui& u = *s.ui;
+    const int handle = ui::open_window_centred(u, title, width, 6, ui::kKindInfo, true);
+    if (handle == 0) {
+        return pk::kKeyEsc;
+    }
+    ui::print_text(u, handle, prompt);
+    ui::reset_template(u);
+    ui::Control& field = u.control_template;
+    field.type = ui::kInputField;
+    field.x = 1;
+    field.y = 1;
+    field.width = static_cast<std::uint8_t>(width - 4);
+    field.inputlength = static_cast<std::uint8_t>(length + 1);
+    field.var = &text;
+    ui::add_control(u, handle);
+    std::uint16_t answer = ui::ask_ok_cancel(u, handle, 0);
+    while (answer != 'O' && answer != pk::kKeyEnter && answer != pk::kKeyEsc && answer != 'C') {
+        answer = ui::run_dialog(u, handle);
+    }
+    ui::close_window(u, handle);
+    return answer == 'C' ? pk::kKeyEsc : answer;
+}
+
+}  // namespace
+
+void goto_address(Session& s) {
+    if (!require_configured(s)) {
+        return;
+    }
+    char text[8];
+    const RowInfo* row =
+        s.shown.empty() ? nullptr : &s.shown[static_cast<std::size_t>(s.cursor_row)];
+    std::snprintf(text, sizeof text, "%4.4x",
+                  row != nullptr && row->has_target ? row->target : cursor_address(s));
+    std::string input = text;
+    for (;;) {
+        if (ask_text(s, " Goto Address ",
+                     "\xF7"
+                     "CEnter address...",
+                     input, 4, 40) == pk::kKeyEsc) {
+            return;
+        }
+        const long address = parse_hex(input);
+        if (address < 0) {
+            ui::attention_box(*s.ui,
+                              "\xF7"
+                              "CAddress is not a HEX value. Please re-enter.");
+            continue;
+        }
+        const long offset = address_to_offset(s.project, static_cast<std::uint16_t>(address));
+        if (offset < 0) {
+            ui::attention_box(
+                *s.ui,
+                "\xF7"
+                "CGOTO address does not exist in the code.\nPlease re-enter address.");
+            continue;
+        }
+        jump_to_offset(s, static_cast<std::uint32_t>(offset));
+        return;
+    }
+}
+
+void find_text(Session& s, bool ask_new) {
+    if (!require_configured(s)) {
+        return;
+    }
+    if (ask_new || !s.search_active) {
+        std::string text = s.search;
+        if (ask_text(s, " Search... ", "Enter search string (use * and ? for wildcards)...", text,
+                     kSearchLength, 60) == pk::kKeyEsc ||
+            text.empty()) {
+            return;
+        }
+        s.search = text;
+        s.search_active = true;
+    }
+    LineGenerator generator(s.project, LineMode::kSearch);
+    const std::uint32_t from = cursor_offset(s);
+    generator.start(from);
+    Line line;
+    bool passed_cursor =
+        s.shown.empty() || !has_bytes(s.shown[static_cast<std::size_t>(s.cursor_row)]);
+    while (generator.next_line(line)) {
+        if (line.kind == LineKind::kEndOfFile) {
+            break;
+        }
+        const bool bytes = !line.bytes.empty();
+        if (!passed_cursor) {
+            if (bytes && line.offset >= from) {
+                passed_cursor = true;
+            }
+            continue;
+        }
+        if (!bytes) {
+            continue;
+        }
+        if (match_pattern(screen_row_text(line, 0), s.search)) {
+            jump_to_offset(s, line.offset);
+            return;
+        }
+    }
+    s.search_active = false;
+    ui::attention_box(*s.ui,
+                      "\xF7"
+                      "CNo match was found for the specified search string.");
+}
+
+void auto_label(Session& s) {
+    if (!require_configured(s)) {
+        return;
+    }
+    ui::Ui& u = *s.ui;
+    const int handle = ui::open_window_centred(u, " Auto-Label ", 60, 9, ui::kKindInfo, true);
+    if (handle == 0) {
+        return;
+    }
+    ui::print_text(u, handle,
+                   "\xF7"
+                   "CAre you sure you want to auto-label all remaining\n"
+                   "\xF7"
+                   "Caddresses, branches, indexes, JMP's and JSR's?\n\n"
+                   "\xF7"
+                   "CMake sure that all the tables have been defined!");
+    const std::uint16_t answer = ui::ask_yes_no(u, handle, 0);
+    ui::close_window(u, handle);
+    if (answer != 'Y') {
+        return;
+    }
+    ui::trace(u, -1, "Auto-labelling", "Disasm");
+    const int info = ui::open_window_centred(u, " Auto-Label ", 46, 3, ui::kKindInfo);
+    if (info != 0) {
+        ui::print_text(u, info,
+                       "\xF7"
+                       "CAutomatically creating all labels...");
+    }
+    auto_label_program(s.project);
+    s.project.modified = true;
+    if (info != 0) {
+        ui::close_window(u, info);
+    }
+}
+
+void statistics_window(Session& s) {
+    const Project& p = s.project;
+    int labels = 0;
+    int partials = 0;
+    int links = 0;
+    int tables = 0;
+    int comments = 0;
+    for (int i = 1; i <= p.count; ++i) {
+        EntryRecord r;
+        get_entry(p, i, r);
+        labels += r.name.empty() ? 0 : 1;
+        partials += r.partial ? 1 : 0;
+        links += r.link ? 1 : 0;
+        tables += r.table_type != 0 ? 1 : 0;
+        comments += r.comment.empty() ? 0 : 1;
+    }
+    char text[512];
+    std::snprintf(
+        text, sizeof text,
+        " Entries used: %u (%u free)\n\n  Labels used: %d\nPartials used: %d\n"
+        "   Links used: %d\n  Tables used: %d\nComments used: %d\nRegions (*=) used: %d\n\n"
+        "  Memory free: %lu bytes",
+        static_cast<unsigned>(p.count), static_cast<unsigned>(kMaxEntries - p.count), labels,
+        partials, links, tables, comments, static_cast<int>(p.regions.size()),
+        static_cast<unsigned long>(ui::measure_free_memory(*s.ui)));
+    ui::Ui& u = *s.ui;
+    const int handle =
+        ui::open_window_centred(u, " Disassembler Statistics ", 40, 14, ui::kKindInfo, true);
+    if (handle == 0) {
+        return;
+    }
+    ui::print_text(u, handle, text);
+    ui::ask_ok(u, handle);
+    ui::close_window(u, handle);
+}
+
+void save_or_leave(Session& s, bool leaving) {
+    if (s.view_only) {
+        s.leave = leaving;
+        return;
+    }
+    if (leaving && !s.project.modified) {
+        s.leave = true;
+        return;
+    }
+    ui::Ui& u = *s.ui;
+    const int handle = ui::open_window_centred(u, " Save Overview ", 46, 5, ui::kKindInfo, true);
+    if (handle == 0) {
+        return;
+    }
+    ui::print_text(u, handle,
+                   "\xF7"
+                   "CSave the overview (.OVV) file?");
+    const std::uint16_t answer = ui::ask_yes_no_cancel(u, handle, 0);
+    ui::close_window(u, handle);
+    if (answer == pk::kKeyEsc) {
+        return;
+    }
+    if (answer == 'Y') {
+        const int info = ui::open_window_centred(u, " Save Overview ", 40, 3, ui::kKindInfo);
+        if (info != 0) {
+            ui::print_text(u, info,
+                           "\xF7"
+                           "CSaving Overview file...");
+        }
+        ui::trace(u, -1, "Saving overview file", "Disasm");
+        const int status = write_overview(s.project, s.overview_path, s.program_path);
+        if (info != 0) {
+            ui::close_window(u, info);
+        }
+        if (status != 0) {
+            ui::file_message_box(u,
+                                 "\xF7"
+                                 "CCan't write the Overview file...",
+                                 s.overview_path);
+            return;
+        }
+    }
+    s.leave = leaving;
+}
+
+}  // namespace vellum::disasm

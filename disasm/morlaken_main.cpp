@@ -1,0 +1,15 @@
+// morlaken: the disassembler. Started by brante through the loader with
+// the settings block, or with --source for a source file without a screen.
+#include <string>
+#include <vector>
+
+#include "disasm/batch.h"
+#include "disasm/module.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "--source") {
+        return vellum::disasm::run_source_command(args);
+    }
+    return vellum::disasm::run_module(args);
+}

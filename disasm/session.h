@@ -1,0 +1,111 @@
+// One run of the interactive disassembler: the project, the names derived
+// at start, the listing's place and the operations the editing keys call.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "disasm/line_generator.h"
+#include "disasm/project.h"
+
+namespace vellum::ui {
+struct Ui;
+}
+
+namespace vellum::disasm {
+
+inline constexpr int kDialectOption = 135;  // unused by the main program
+inline constexpr int kShowLowercaseOption = 96;
+
+struct Session;
+using SessionOperation = std::function<void(Session&)>;
+
+// The editing keys; empty until the label, table, comment and region
+// editors fill them.
+struct EditingOperations {
+    SessionOperation region_editor;        // F2
+    SessionOperation label_list;           // F3
+    SessionOperation set_source_label;     // F5
+    SessionOperation set_dest_label;       // F6
+    SessionOperation set_source_table;     // F7
+    SessionOperation set_dest_table;       // F8
+    SessionOperation comment_editor;       // F11
+    SessionOperation delete_source_label;  // Alt-F5
+    SessionOperation delete_dest_label;    // Alt-F6
+    SessionOperation delete_source_table;  // Alt-F7
+    SessionOperation delete_dest_table;    // Alt-F8
+};
+
+// What the listing keeps per shown row.
+struct RowInfo {
+    LineKind kind = LineKind::kBlank;
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+    std::uint16_t address = 0;
+    int region = 0;
+    bool has_target = false;
+    std::uint16_t target = 0;
+    int label_kind = -1;
+};
+
+struct QuickJump {
+    std::uint16_t address = 0xFFFF;
+    std::uint16_t offset = 0xFFFF;
+};
+
+struct Session {
+    ui::Ui* ui = nullptr;
+    std::uint8_t* options = nullptr;  // the option table in the settings block
+    Project project;
+    bool view_only = false;
+    std::string program_path;
+    std::string overview_path;
+    std::string output_path;
+    std::string help_path;
+
+    // Listing.
+    std::uint32_t top_offset = 0;
+    int cursor_row = 0;
+    int rows = 0;
+    std::vector<RowInfo> shown;
+    bool end_shown = false;
+    bool more_below = false;
+    std::array<QuickJump, kQuickJumpSlots> quick{};
+    int last_quick = -1;
+    long jump_back = -1;  // offset before the last jump
+    std::string search;
+    bool search_active = false;
+    EditingOperations editing;
+    bool leave = false;
+};
+
+// Option table access by index.
+std::uint8_t& option(Session& session, int index);
+// Copies the module options from the table into the project and back.
+void load_options(Session& session);
+void store_options(Session& session);
+
+// The listing and its command loop.
+void draw_listing(Session& session);
+void run_listing(Session& session);
+void jump_to_offset(Session& session, std::uint32_t target);
+
+// Dialogs.
+// " Disassembler Config "; false when cancelled.
+bool configuration_window(Session& session, bool first_time);
+void disassemble_to_file(Session& session);
+void statistics_window(Session& session);
+void goto_address(Session& session);
+void find_text(Session& session, bool ask_new);
+void auto_label(Session& session);
+// F4 (`leaving` false) or Esc/F10 (true); sets session.leave.
+void save_or_leave(Session& session, bool leaving);
+// Shows the "program starting address" message; false when not configured.
+bool require_configured(Session& session);
+
+extern const char* const kNotConfiguredText;
+
+}  // namespace vellum::disasm

@@ -1,0 +1,81 @@
+#include "main/disassemble_command.h"
+
+#include <unistd.h>
+
+#include "formats/prompter.h"
+#include "loader/settings_block.h"
+#include "main/command_line_row.h"
+#include "main/key_map.h"
+#include "main/macros.h"
+#include "main/main_program.h"
+#include "main/main_screen.h"
+#include "main/panel_parts.h"
+#include "main/panel_wiring.h"
+#include "panels/panel.h"
+#include "platform/program_paths.h"
+#include "ui/message_boxes.h"
+
+namespace vellum::main {
+
+namespace {
+
+constexpr std::uint16_t kDisassembleKey = 0x5700;
+constexpr std::uint8_t kFirstSpecialContainer = 0xF0;
+constexpr const char* kProgram = "morlaken";
+
+void disassemble(MainProgram& program) {
+    PanelParts* parts = panel_parts(program);
+    if (parts == nullptr || !program.ui) {
+        return;
+    }
+    const panels::Panel& panel = parts->set.panels[static_cast<size_t>(parts->set.active)];
+    if (panel.container_type >= kFirstSpecialContainer) {
+        return;
+    }
+    if (panel.container_type != 0) {
+        ui::dos_binary_only_box(*program.ui, std::string(1, formats::kMarkup) + "CDisassembler");
+        return;
+    }
+    const int n = panels::cursor_entry(panel);
+    if (n == 0 || panels::is_directory_entry(panels::entry_at(panel, n)) ||
+        static_cast<size_t>(n) > panel.host_names.size()) {
+        return;
+    }
+    const std::string dir = platform::executable_directory();
+    if (access((dir + "/" + kProgram).c_str(), X_OK) != 0) {
+        ui::attention_box(*program.ui, std::string(1, formats::kMarkup) +
+                                           "CThe Disassembler program was not found.");
+        return;
+    }
+    const std::string line =
+        disassembler_line(dir, panel.host_names[static_cast<size_t>(n - 1)],
+                          program.settings_base_path, program.link.block.descriptor());
+    if (line.empty()) {
+        ui::attention_box(*program.ui, std::string(1, formats::kMarkup) +
+                                           "CThe file name is too long for the Disassembler.");
+        return;
+    }
+    set_command_line_text(program, line);
+    program.cursor_index = static_cast<int>(line.size());
+    execute_command_line(program, kDisassembleKey);
+}
+
+}  // namespace
+
+std::string disassembler_line(const std::string& program_dir, const std::string& host_name,
+                              const std::string& settings_base, int descriptor) {
+    const std::string line = shell_word(program_dir + "/" + kProgram) + " " +
+                             shell_word(host_name) + " " + shell_word(settings_base) + " " +
+                             std::to_string(descriptor) + " 0 /b";
+    if (descriptor < 0 || line.size() >= loader::kCommandLineSize) {
+        return "";
+    }
+    return line;
+}
+
+void install_disassemble_operation(KeyOperations& ops, MainProgram& program) {
+    MainProgram& p = program;
+    ops.disassemble = [&p](const Command&) { disassemble(p); };
+}
+
+}  // namespace vellum::main

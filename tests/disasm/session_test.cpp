@@ -1,0 +1,146 @@
+// Shift-F4 through vellum in script mode: the first-time flow, the listing,
+// saving the overview, refusals, view-only mode and the source output.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/main/session_fixture.h"
+
+namespace {
+
+using vellum::testing::read_file;
+
+std::string program_bytes(std::size_t body) {
+    std::string bytes = "\x01\x08";
+    const std::string code("\xA9\x00\x8D\x20\xD0\x20\xD2\xFF\x60", 9);
+    for (std::size_t i = 0; i < body; ++i) {
+        bytes.push_back(code[i % code.size()]);
+    }
+    return bytes;
+}
+
+class DisasmSession : public vellum::testing::SessionTest {
+  protected:
+    void write(const std::string& name, const std::string& bytes) {
+        std::ofstream(work_ + "/" + name, std::ios::binary) << bytes;
+    }
+    std::string at(const std::string& name) const { return work_ + "/" + name; }
+    static bool has(const std::string& snap, const std::string& text) {
+        return snap.find(text) != std::string::npos;
+    }
+};
+
+// "..", p.prg: the first time, the configuration, the listing, then back
+// without saving: the panels and the cursor as before.
+TEST_F(DisasmSession, FirstTimeConfigurationListingAndBack) {
+    write("p.prg", program_bytes(27));
+    ASSERT_EQ(
+        run("key Ctrl-Y\nkey Home\nkey Down\nsnap before\nkey Shift-F4\nsnap first\nkey Enter\n"
+            "snap config\nkey Enter\nsnap listing\nkey Esc\nsnap ask\nkey N\nsnap after\n"),
+        0)
+        << err_;
+    EXPECT_TRUE(has(snapshot("first"), "This is the first time you are working on this file."))
+        << snapshot("first");
+    const std::string config = snapshot("config");
+    EXPECT_TRUE(has(config, "Disassembler Config")) << config;
+    EXPECT_TRUE(has(config, "Start address (in hex):$0801")) << config;
+    const std::string listing = snapshot("listing");
+    EXPECT_TRUE(has(listing, "Disassemble 6502 (beta)")) << listing;
+    EXPECT_TRUE(has(listing, "0801:0002:1  a9 00             lda #$00")) << listing;
+    EXPECT_TRUE(has(listing, "jsr chrout")) << listing;  // ROM labels are on by default
+    EXPECT_TRUE(has(listing, "Mode: Edit")) << listing;
+    EXPECT_TRUE(has(snapshot("ask"), "Save the overview (.OVV) file?")) << snapshot("ask");
+    const std::string before = snapshot("before");
+    const std::string after = snapshot("after");
+    // The clock may move; the panels and the cursor line may not.
+    EXPECT_EQ(before.substr(before.find('\n')), after.substr(after.find('\n')));
+    struct stat st {};
+    EXPECT_NE(stat(at("p.OVV").c_str(), &st), 0);
+}
+
+// Yes to the save question writes p.OVV; the next Shift-F4 opens the project
+// at once, and so does Shift-F4 on the overview file itself.
+TEST_F(DisasmSession, SavedProjectOpensAgain) {
+    write("p.prg", program_bytes(27));
+    ASSERT_EQ(
+        run("key Ctrl-Y\nkey Home\nkey Down\nkey Shift-F4\nkey Enter\nkey Enter\nkey Esc\nkey Y\n"
+            "snap saved\nkey Shift-F4\nsnap again\nkey Esc\nkey End\nkey Shift-F4\nsnap ovv\nkey "
+            "Esc\n"),
+        0)
+        << err_;
+    const std::string ovv = read_file(at("p.OVV"));
+    ASSERT_GE(ovv.size(), 10u);
+    EXPECT_EQ(ovv.substr(0, 4), std::string("\xFF\xFF\x02\x00", 4));
+    EXPECT_EQ(ovv.substr(4, 6), std::string("p.prg\0", 6));
+    const std::string again = snapshot("again");
+    EXPECT_TRUE(has(again, "lda #$00")) << again;
+    EXPECT_FALSE(has(again, "first time")) << again;
+    EXPECT_TRUE(has(snapshot("ovv"), "File: p.prg")) << snapshot("ovv");
+}
+
+TEST_F(DisasmSession, ForeignOverviewAndLargeFilesAreRefused) {
+    write("p.prg", program_bytes(27));
+    write("p.OVV", std::string("\xFF\xFF\x02\x00other.prg\0", 13));
+    write("q.prg", std::string(64000, '\xEA'));
+    write("r.prg", std::string(63999, '\xEA'));
+    // "..", p.OVV, p.prg, q.prg, r.prg in name order.
+    ASSERT_EQ(
+        run("key Ctrl-Y\nkey Home\nkey Down\nkey Down\nkey Shift-F4\nsnap foreign\nkey Enter\n"
+            "key Down\nkey Shift-F4\nsnap large\nkey Enter\nkey Down\nkey Shift-F4\nsnap fits\n"
+            "key Esc\n"),
+        0)
+        << err_;
+    EXPECT_TRUE(has(snapshot("foreign"), "Can't disassemble the file because an OVV"))
+        << snapshot("foreign");
+    EXPECT_TRUE(has(snapshot("large"), "larger than 63999 bytes.")) << snapshot("large");
+    EXPECT_TRUE(has(snapshot("fits"), "This is the first time")) << snapshot("fits");
+}
+
+TEST_F(DisasmSession, ADiskImagePanelGetsTheWarning) {
+    if (std::system("command -v cc1541 >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "cc1541 is not installed";
+    }
+    write("a.prg", program_bytes(27));
+    const std::string make =
+        "cd '" + work_ + "' && cc1541 -q -n test -i ab -f A -w a.prg d.d64 >/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    // "..", a.prg, d.d64: into the image, then Shift-F4 on its file.
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Down\nkey Enter\nkey Down\nkey Shift-F4\n"
+                  "snap warned\nkey Enter\n"),
+              0)
+        << err_;
+    EXPECT_TRUE(has(snapshot("warned"), "Disassembler can only work on DOS binary files!"))
+        << snapshot("warned");
+}
+
+TEST_F(DisasmSession, AReadOnlyDirectoryIsViewOnly) {
+    write("p.prg", program_bytes(27));
+    chmod(work_.c_str(), 0555);
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Shift-F4\nkey Enter\nkey Enter\nsnap view\n"
+                  "key Esc\nsnap out\n"),
+              0)
+        << err_;
+    chmod(work_.c_str(), 0755);
+    const std::string view = snapshot("view");
+    EXPECT_TRUE(has(view, "Mode: View Only")) << view;
+    // Esc leaves at once: no save question.
+    EXPECT_FALSE(has(snapshot("out"), "Save the overview")) << snapshot("out");
+}
+
+TEST_F(DisasmSession, AltF2WritesTheSource) {
+    write("p.prg", program_bytes(9));
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Shift-F4\nkey Enter\nkey Enter\nkey Alt-F2\n"
+                  "snap dialog\nkey Enter\nsnap done\nkey Esc\nkey N\n"),
+              0)
+        << err_;
+    EXPECT_TRUE(has(snapshot("dialog"), "Disassemble File")) << snapshot("dialog");
+    const std::string source = read_file(at("p.ASM"));
+    EXPECT_NE(source.find("chrout = $ffd2\r\n"), std::string::npos) << source;
+    EXPECT_NE(source.find("org = $0801 ;C64 memory\r\n"), std::string::npos) << source;
+    EXPECT_NE(source.find("lda #$00\r\n"), std::string::npos) << source;
+    EXPECT_NE(source.find(".end\r\n"), std::string::npos) << source;
+}
+
+}  // namespace
