@@ -517,11 +517,12 @@ void restore_default_values(ConfigValues& values) {
     values.mirrored = loader::MirroredSettings{};
 }
 
-uint16_t run_configuration_page(ui::Ui& ui, int area, ConfigValues& values) {
+uint16_t run_configuration_page(ui::Ui& ui, int area, ConfigValues& values, const char* title) {
     area = std::clamp(area, 0, kConfigurationAreas - 1);
     const ConfigValues remembered = values;
-    const int h = ui::open_window_centred(ui, kPageTitles[static_cast<size_t>(area)], kPageWidth,
-                                          kPageHeight, ui::kKindInfo, true);
+    if (title == nullptr)
+        title = kPageTitles[static_cast<size_t>(area)];
+    const int h = ui::open_window_centred(ui, title, kPageWidth, kPageHeight, ui::kKindInfo, true);
     if (h == 0)
         return pk::kKeyEsc;
     PageBuilder p(ui, h);

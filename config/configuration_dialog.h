@@ -78,8 +78,11 @@ const std::array<const char*, kConfigurationAreas>& configuration_area_names();
 ConfigOutcome configuration_dialog(ui::Ui& ui, ConfigValues& values, const ConfigHooks& hooks);
 
 // Opens one page (0 to 10) and runs it until Prev, Next, Ok or Cancel; the
-// answer is the button's key ('P', 'N', 'O') or Esc. Exposed for the fuzz
-// target and tests.
-uint16_t run_configuration_page(ui::Ui& ui, int area, ConfigValues& values);
+// answer is the button's key ('P', 'N', 'O') or Esc. A title replaces the
+// page's own (the text editor's " Editor Config ").
+uint16_t run_configuration_page(ui::Ui& ui, int area, ConfigValues& values,
+                                const char* title = nullptr);
+
+inline constexpr int kEditorsViewersArea = 0;
 
 }  // namespace vellum::config

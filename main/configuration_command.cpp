@@ -187,6 +187,16 @@ void apply_configuration_changes(MainProgram& program, KeyOperations& ops, uint1
         call(ops.toggle_video_mode_text, kCodeVideoModeText);
 }
 
+void run_editor_configuration(MainProgram& program) {
+    if (!program.ui)
+        return;
+    config::ConfigValues values = config_values_of(program);
+    const uint16_t answer = config::run_configuration_page(*program.ui, config::kEditorsViewersArea,
+                                                           values, " Editor Config ");
+    if (answer == 'O')
+        take_config_values(values, program);
+}
+
 void install_configuration_operations(KeyOperations& ops, MainProgram& program) {
     ops.configuration = [&program, &ops](const Command&) {
         if (program.ui)

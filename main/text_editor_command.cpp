@@ -1,9 +1,11 @@
 #include "main/text_editor_command.h"
 
 #include <string>
+#include <vector>
 
 #include "editors/clipboard.h"
 #include "formats/c64_names.h"
+#include "main/configuration_command.h"
 #include "main/file_information_command.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
@@ -13,6 +15,7 @@
 #include "panels/format_options.h"
 #include "panels/panel.h"
 #include "panels/panel_commands.h"
+#include "ui/help_viewer.h"
 #include "ui/ui.h"
 
 namespace vellum::main {
@@ -37,11 +40,34 @@ void reread_shown_panels(MainProgram& program) {
     }
 }
 
+// Alt-F11: the Editors/Viewers options; Alt-F12: a help source shown as the
+// page it compiles to, under the topic and page its name gives.
+editors::TextEditorHooks editor_hooks(MainProgram& program) {
+    editors::TextEditorHooks hooks;
+    hooks.configure = [&program]() { run_editor_configuration(program); };
+    hooks.help_preview = [&program](const std::vector<std::string>& lines, int topic, int page) {
+        std::string source;
+        for (const std::string& line : lines) {
+            source += line;
+            source += '\0';
+        }
+        ui::Ui& u = *program.ui;
+        const ui::HelpContext help = u.help;
+        u.help = ui::HelpContext{topic, page};
+        ui::HelpInput input;
+        input.files = &program.files;
+        input.preview_source = source;
+        ui::show_help(u, true, input);
+        u.help = help;
+    };
+    return hooks;
+}
+
 std::uint16_t run_editor(MainProgram& program, const editors::TextEditorRequest& request) {
     bool wrote = false;
-    const std::uint16_t answer =
-        editors::text_editor(*program.ui, request, text_editor_hooks(), editor_memory(),
-                             editors::shared_clipboard(), wrote);
+    editors::TextEditorHooks hooks = editor_hooks(program);
+    const std::uint16_t answer = editors::text_editor(*program.ui, request, hooks, editor_memory(),
+                                                      editors::shared_clipboard(), wrote);
     if (wrote) {
         reread_shown_panels(program);
     }
@@ -60,11 +86,6 @@ void edit_extension_file(MainProgram& program) {
 }
 
 }  // namespace
-
-editors::TextEditorHooks& text_editor_hooks() {
-    static editors::TextEditorHooks hooks;
-    return hooks;
-}
 
 std::function<std::uint16_t(editors::ViewedFile&)> text_editor_hook(MainProgram& program) {
     return [&program](editors::ViewedFile& viewed) -> std::uint16_t {

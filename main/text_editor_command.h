@@ -13,10 +13,6 @@ namespace vellum::main {
 
 struct MainProgram;
 
-// What the editor's Alt-F11 and Alt-F12 call; empty until other parts of
-// the program fill them.
-editors::TextEditorHooks& text_editor_hooks();
-
 // Host files are edited in place; an entry of a container is loaded as an
 // unnamed buffer whose save asks for a host name beside the container.
 std::function<std::uint16_t(editors::ViewedFile&)> text_editor_hook(MainProgram& program);

@@ -135,3 +135,17 @@ TEST_F(TextEditorSession, CtrlNDescribesFilesImagesAndEntries) {
 }
 
 }  // namespace
+
+// Alt-F11 opens the Editors/Viewers options over the editor; Alt-F12 on a
+// help source shows it as the page it compiles to, numbered by its name.
+TEST_F(TextEditorSession, AltF11ConfiguresAndAltF12PreviewsAHelpSource) {
+    write("T019_003.TOP", "<title>\nPreview title\n<fkey>\nF9\n<bodystart>\nHello preview\n");
+    const std::string open = "key Ctrl-Y\nkey Home\nkey Down\nkey F4\n";
+    ASSERT_EQ(run(open + "key Alt-F11\nsnap config\nkey Esc\nsnap back\n"), 0) << err_;
+    EXPECT_TRUE(contains("config", " Editor Config ")) << snapshot("config");
+    EXPECT_FALSE(contains("back", " Editor Config ")) << snapshot("back");
+    EXPECT_TRUE(contains("back", "Edit File")) << snapshot("back");
+    ASSERT_EQ(run(open + "key Alt-F12\nsnap preview\n"), 0) << err_;
+    EXPECT_TRUE(contains("preview", "Help Preview")) << snapshot("preview");
+    EXPECT_TRUE(contains("preview", "Preview title (19/3)")) << snapshot("preview");
+}
