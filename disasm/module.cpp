@@ -19,8 +19,10 @@
 #include "disasm/session.h"
 #include "loader/settings_block.h"
 #include "platform/console.h"
+#include "platform/program_paths.h"
 #include "platform/shared_block.h"
 #include "ui/colours.h"
+#include "ui/help_viewer.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/screen_services.h"
@@ -193,7 +195,13 @@ int run_module(const std::vector<std::string>& args) {
     s.view_only = !directory_writable();
 
     // 4. Derived names.
-    s.help_path = args[1] + ".HLP";
+    // Help is the main program's file, beside the programs.
+    s.help_path = platform::executable_directory() + "/VELLUM.HLP";
+    u.hooks.help = [&s](ui::Ui& ui) {
+        ui::HelpInput input;
+        input.file_path = s.help_path;
+        ui::show_help(ui, false, input);
+    };
     s.program_path = args[0];
     s.overview_path = stem(s.program_path) + ".OVV";
     std::string here = current_directory();

@@ -144,3 +144,14 @@ TEST_F(DisasmSession, AltF2WritesTheSource) {
 }
 
 }  // namespace
+
+// F1 in the listing opens the help file beside the programs.
+TEST_F(DisasmSession, F1OpensTheProgramsHelpFile) {
+    write("p.prg", program_bytes(27));
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Shift-F4\nkey Enter\nkey Enter\nkey F1\n"
+                  "snap help\nkey Esc\nsnap listing\n"),
+              0)
+        << err_;
+    EXPECT_TRUE(has(snapshot("help"), "Main Index")) << snapshot("help");
+    EXPECT_TRUE(has(snapshot("listing"), "lda #$00")) << snapshot("listing");
+}
