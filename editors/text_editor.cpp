@@ -552,7 +552,7 @@ bool Editor::command(std::uint16_t key) {
     }
     switch (key) {
         case pk::kKeyLeft:
-            m_.left();
+            m_.left(ui_.options[loader::Option::WrapOnCursorLeft] != 0);
             break;
         case pk::kKeyRight:
         case pk::kKeyCtrlD:

@@ -438,9 +438,12 @@ void TextEditModel::follow_cursor() {
     }
 }
 
-void TextEditModel::left() {
+void TextEditModel::left(bool wrap) {
     if (cursor.column > 0) {
         --cursor.column;
+    } else if (wrap && cursor.line > 0) {
+        up();
+        end();
     }
 }
 

@@ -120,8 +120,9 @@ class TextEditModel {
     void set_lines(std::vector<std::string> new_lines);
     const std::string& line() const { return lines[cursor.line]; }
 
-    // Moves.
-    void left();
+    // Moves. With `wrap` ("Auto-wraparound on cursor left") Left at the
+    // first column goes to the end of the line above.
+    void left(bool wrap = false);
     void right();
     void up();
     void down();

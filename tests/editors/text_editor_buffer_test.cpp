@@ -312,6 +312,18 @@ TEST(TextEditorMoves, WordsCrossLinesAndStopAtPunctuation) {
     EXPECT_TRUE(is_word_character('_') == false);
 }
 
+TEST(TextEditorMoves, LeftWrapsToTheLineAboveOnlyWhenAsked) {
+    TextEditModel m = model_of({"abc", "de"});
+    m.cursor = {1, 0};
+    m.left();
+    EXPECT_EQ(m.cursor, (TextPos{1, 0}));
+    m.left(true);
+    EXPECT_EQ(m.cursor, (TextPos{0, 3}));
+    m.cursor = {0, 0};
+    m.left(true);  // nothing above the first line
+    EXPECT_EQ(m.cursor, (TextPos{0, 0}));
+}
+
 TEST(TextEditorMoves, PagesAndWindowEdges) {
     std::vector<std::string> lines(50, "x");
     TextEditModel m = model_of(lines);
