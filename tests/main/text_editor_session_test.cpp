@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -148,4 +149,39 @@ TEST_F(TextEditorSession, AltF11ConfiguresAndAltF12PreviewsAHelpSource) {
     ASSERT_EQ(run(open + "key Alt-F12\nsnap preview\n"), 0) << err_;
     EXPECT_TRUE(contains("preview", "Help Preview")) << snapshot("preview");
     EXPECT_TRUE(contains("preview", "Preview title (19/3)")) << snapshot("preview");
+}
+
+// Ctrl-N on the first entry inside each kind of container names the
+// container's kind; each container is alone in the work directory.
+TEST_F(TextEditorSession, CtrlNOnAnEntryNamesItsContainer) {
+    struct Case {
+        const char* file;
+        const char* make;  // run in the work directory, after hello.prg is written
+        const char* in;
+    };
+    const std::string cli = "'" VELLUM_BIN_DIR "/container_cli' ";
+    const std::string t64 = cli + "c.t64 create t64 && " + cli + "c.t64 add hello.prg";
+    const Case cases[] = {
+        {"c.d81", "cc1541 -q -f HELLO -w hello.prg c.d81", "In: D81 (1581) disk image"},
+        {"hello.p00", "cbmconvert -P hello.prg", "In: PC64 P/S/R/Uxx file"},
+        {"c.lnx", "cbmconvert -L c.lnx hello.prg", "In: LyNX file"},
+        {"c.t64", t64.c_str(), "In: T64 (C64s) tape file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove_all(work_);
+        std::filesystem::create_directory(work_);
+        write("hello.prg", std::string("\x01\x08", 2) + "hello");
+        if (std::system(("cd '" + work_ + "' && " + c.make + " >/dev/null 2>&1").c_str()) != 0) {
+            ADD_FAILURE() << "could not make " << c.file << " (oracle missing?)";
+            continue;
+        }
+        std::filesystem::remove(work_ + "/hello.prg");
+        ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Enter\nkey Down\nkey Ctrl-N\nsnap e\n"),
+                  0)
+            << err_;
+        EXPECT_TRUE(contains("e", "Type: PRG")) << snapshot("e");
+        EXPECT_TRUE(contains("e", "Size: 7 bytes (1 disk block)")) << snapshot("e");
+        EXPECT_TRUE(contains("e", c.in)) << snapshot("e");
+    }
 }
