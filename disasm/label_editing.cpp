@@ -1,0 +1,305 @@
+#include "disasm/label_editing.h"
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <string_view>
+
+#include "disasm/line_generator.h"
+#include "disasm/opcodes.h"
+#include "formats/prompter.h"
+
+namespace vellum::disasm {
+namespace {
+
+// Names assemblers read as something else: the register operands (64tass
+// and ACME take "asl a" as an access to a label "a") and the mnemonics the
+// output dialects write for undocumented codes.
+constexpr std::array<std::string_view, 8> kReservedNames = {"a",   "x",   "y",   "jam",
+                                                            "tas", "isc", "alr", "axs"};
+
+const char* const kReenterName = "\n\nPlease re-enter the label name.";
+
+bool equals_folded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_opcode_name(const std::string& name) {
+    for (const Opcode& op : opcode_table()) {
+        if (equals_folded(name, op.mnemonic)) {
+            return true;
+        }
+    }
+    for (std::string_view reserved : kReservedNames) {
+        if (equals_folded(name, reserved)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    const std::size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::string prepare_label_name(const std::string& text) {
+    std::string name = trimmed(text);
+    for (char& c : name) {
+        c = c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (name.size() > static_cast<std::size_t>(kMaxNameLength)) {
+        name.resize(kMaxNameLength);
+    }
+    return name;
+}
+
+int check_label_name(const Project& project, const std::string& name, std::uint16_t address) {
+    if (!name.empty() && std::isdigit(static_cast<unsigned char>(name[0]))) {
+        return kNameStartsWithDigit;
+    }
+    for (char c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') {
+            return kNameIllegalCharacters;
+        }
+    }
+    if (is_opcode_name(name)) {
+        return kNameIsOpcode;
+    }
+    if (!name_is_free(project, name, address, true)) {
+        return kNameDuplicate;
+    }
+    return kNameValid;
+}
+
+std::string label_name_error_text(int error) {
+    const std::string m(1, formats::kMarkup);
+    std::string text;
+    switch (error) {
+        case kNameStartsWithDigit:
+            text = m + "CThe label " + m + "Bcannot start with a number" + m + "B, only letters.";
+            break;
+        case kNameIllegalCharacters:
+            text = m + "CThe label contains " + m + "Billegal characters" + m +
+                   "B. Only\nalphanumeric (a-z, A-Z, 0-9) and '_'\nare allowed (no spaces please).";
+            break;
+        case kNameDuplicate:
+            text = m + "CThe label is a " + m + "Bduplicate of an existing label" + m + "B.";
+            break;
+        case kNameIsOpcode:
+            text = m + "CThe label " + m + "Bcannot be an opcode" + m + "B.";
+            break;
+        default:
+            return {};
+    }
+    return text + kReenterName;
+}
+
+int count_label_refs(const Project& project, std::uint16_t address) {
+    int count = 0;
+    for (int i = 1; i <= project.count; ++i) {
+        EntryRecord r;
+        get_entry(project, i, r);
+        const bool link_to =
+            r.link_offset != 0 && static_cast<std::uint16_t>(r.address - r.link_offset) == address;
+        const bool partial_to = r.partial && r.reference_address == address;
+        if (link_to || partial_to) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+namespace {
+
+const std::string kMark(1, formats::kMarkup);
+
+bool named_entry_at(const Project& project, std::uint16_t address, EntryRecord& record) {
+    find_entry_at(project, address, record);
+    return record.result == 1 && !record.name.empty();
+}
+
+// Shows the message of a name check; true when the name may be used.
+bool name_accepted(Project& project, const std::string& name, std::uint16_t address) {
+    const int error = check_label_name(project, name, address);
+    if (error != kNameValid) {
+        project.show(label_name_error_text(error));
+        return false;
+    }
+    return true;
+}
+
+enum class LinkStep { kLinked, kNoLink, kAgain, kRestart };
+
+// Finds or makes the master of the label at `a`; sets `master_address`.
+LinkStep resolve_link(Project& project, LabelForm& form, std::uint16_t a,
+                      std::uint16_t& master_address) {
+    const std::string no_link = "\nNo link will be created.";
+    const std::string link_to_link =
+        kMark + "CA linked label cannot reference another linked label." + no_link;
+    for (;;) {
+        EntryRecord at_l;
+        bool have_l = false;
+        long l = -1;
+        if (!form.link_address.empty()) {
+            l = parse_hex(form.link_address);
+            if (l < 0) {
+                project.show(kMark + "CLink address is not a HEX value. Please re-enter.");
+                return LinkStep::kAgain;
+            }
+            have_l = named_entry_at(project, static_cast<std::uint16_t>(l), at_l);
+            if (have_l && at_l.link) {
+                project.show(link_to_link);
+                return LinkStep::kNoLink;
+            }
+            if (l > a) {
+                std::swap(form.address, form.link_address);
+                std::swap(form.name, form.link_name);
+                return LinkStep::kRestart;
+            }
+        }
+        EntryRecord named;
+        bool have_named = false;
+        if (!form.link_name.empty()) {
+            named.name = form.link_name;
+            find_entry_named(project, named);
+            have_named = named.result == 1;
+            if (have_named && named.link) {
+                project.show(link_to_link);
+                return LinkStep::kNoLink;
+            }
+        }
+        if (have_l && have_named && at_l.index != named.index) {
+            project.show(kMark + "CThe link entries reference two different labels." + no_link);
+            return LinkStep::kNoLink;
+        }
+        if (have_l || have_named) {
+            const EntryRecord& master = have_l ? at_l : named;
+            if (master.address > a) {
+                // Only reached by name: the lower address becomes the master.
+                char text[8];
+                std::snprintf(text, sizeof text, "%4.4x", master.address);
+                form.address = text;
+                std::snprintf(text, sizeof text, "%4.4x", a);
+                form.link_address = text;
+                std::swap(form.name, form.link_name);
+                return LinkStep::kRestart;
+            }
+            master_address = master.address;
+            return LinkStep::kLinked;
+        }
+        if (l < 0) {
+            project.show(kMark + "CLink entry not a valid label reference." + no_link);
+            return LinkStep::kNoLink;
+        }
+        // Neither exists: make the master at L, then look again by address.
+        const bool zero_page = a < 0x100 && l < 0x100;
+        EntryRecord master;
+        find_entry_at(project, static_cast<std::uint16_t>(l), master);
+        if (master.result != 1) {
+            master = clear_entry_record();
+            master.address = static_cast<std::uint16_t>(l);
+        }
+        if (form.link_name.empty()) {
+            master.label_kind = zero_page ? kKindZeroPage : kKindLabel;
+            make_label_name(project, master);
+        } else {
+            if (!name_accepted(project, form.link_name, master.address)) {
+                return LinkStep::kAgain;
+            }
+            master.name = form.link_name;
+        }
+        master.zero_page = zero_page;
+        store_entry(project, master);
+        if (master.result != 1) {
+            project.show(kMark + "CUnable to add link label.");
+            return LinkStep::kNoLink;
+        }
+        sort_entries(project);
+        form.link_name.clear();
+    }
+}
+
+}  // namespace
+
+FormResult apply_label_form(Project& project, LabelForm& form, bool new_from_list) {
+    for (;;) {
+        form.name = prepare_label_name(form.name);
+        form.link_name = prepare_label_name(form.link_name);
+        form.address = trimmed(form.address);
+        form.link_address = trimmed(form.link_address);
+        const long parsed = parse_hex(form.address);
+        if (parsed < 0) {
+            project.show(kMark + "CLabel address is not a HEX value. Please re-enter.");
+            return FormResult::kAgain;
+        }
+        const auto a = static_cast<std::uint16_t>(parsed);
+        EntryRecord entry;
+        find_entry_at(project, a, entry);
+        if (new_from_list && entry.result == 1 && !entry.name.empty()) {
+            // Checked before any link label is made, so a refusal changes nothing.
+            project.show(kMark + "CA label already exists at the specified address.\n" +
+                         "Please enter another address.");
+            return FormResult::kAgain;
+        }
+        if (!form.name.empty() && !name_accepted(project, form.name, a)) {
+            return FormResult::kAgain;
+        }
+        std::uint16_t offset = 0;
+        if (!form.link_address.empty() || !form.link_name.empty()) {
+            std::uint16_t master = a;
+            const LinkStep step = resolve_link(project, form, a, master);
+            if (step == LinkStep::kAgain) {
+                return FormResult::kAgain;
+            }
+            if (step == LinkStep::kRestart) {
+                continue;
+            }
+            if (step == LinkStep::kLinked) {
+                offset = static_cast<std::uint16_t>(a - master);
+            }
+            find_entry_at(project, a, entry);  // a master may have been added
+            if (offset != 0 && entry.result == 1 && entry.table_type != 0) {
+                project.show(kMark + "CYou can't create a label link from the\n" +
+                             "starting address of a table!\n\nNo link will be created.");
+                offset = 0;
+            }
+        }
+        if (entry.result != 1) {
+            entry = clear_entry_record();
+            entry.address = a;
+        }
+        entry.name = form.name;
+        if (entry.name.empty()) {
+            entry.label_kind = kKindLabel;
+            make_label_name(project, entry);
+        }
+        entry.link = offset != 0;
+        entry.link_offset = offset;
+        entry.zero_page = a < 0x100;
+        store_entry(project, entry);
+        if (entry.result != 1) {
+            project.show(kMark + "CUnknown error. Can't set label.");
+            return FormResult::kNotStored;
+        }
+        sort_entries(project);
+        return FormResult::kStored;
+    }
+}
+
+}  // namespace vellum::disasm
