@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "disasm/label_editing.h"
+#include "disasm/opcodes.h"
 #include "disasm/overview.h"
 #include "disasm/session.h"
 #include "disasm/source_output.h"
 #include "files/safe_write.h"
+#include "formats/prompter.h"
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -366,6 +369,135 @@ void disassemble_to_file(Session& s) {
         s.output_path = name;
         return;
     }
+}
+
+namespace {
+
+std::string hex_field(std::uint16_t address, bool zero_page) {
+    char text[8];
+    std::snprintf(text, sizeof text, zero_page && address < 0x100 ? "%2.2x" : "%4.4x", address);
+    return text;
+}
+
+// " Add/Modify ... Label " over the fields; false when cancelled.
+bool label_dialog(Session& s, const std::string& title, const std::string& status, LabelForm& form,
+                  std::uint8_t& zero_page) {
+    ui::Ui& u = *s.ui;
+    const int handle = ui::open_window_centred(u, title, 44, 11, ui::kKindInfo, true);
+    if (handle == 0) {
+        return false;
+    }
+    if (!status.empty()) {
+        text_at(u, handle, 1, 0, status);
+    }
+    text_at(u, handle, 1, 2, "Addr:$");
+    place(u, handle, {ui::kInputField, 7, 2, 6, 0, 0, "", &form.address, ui::kInputText, 5});
+    text_at(u, handle, 15, 2, "Name: ");
+    place(u, handle, {ui::kInputField, 21, 2, 10, 0, 0, "", &form.name, ui::kInputText, 10});
+    place(u, handle, {ui::kCheckBox, 1, 3, 0, 0, 0, "Zero Page", &zero_page});
+    text_at(u, handle, 1, 5,
+            std::string(1, formats::kMarkup) +
+                "BAbove address linked to:" + std::string(1, formats::kMarkup) + "B");
+    text_at(u, handle, 1, 6, "Addr:$");
+    place(u, handle, {ui::kInputField, 7, 6, 6, 0, 0, "", &form.link_address, ui::kInputText, 5});
+    text_at(u, handle, 15, 6, "or Name: ");
+    place(u, handle, {ui::kInputField, 24, 6, 10, 0, 0, "", &form.link_name, ui::kInputText, 10});
+    const std::uint16_t answer = run_ok_cancel(u, handle);
+    ui::close_window(u, handle);
+    return answer != pk::kKeyEsc;
+}
+
+}  // namespace
+
+bool set_label(Session& s, std::uint16_t address, int label_kind, bool zero_page_hint,
+               bool pointer_hint, bool destination, bool new_from_list) {
+    Project& p = s.project;
+    LabelForm form;
+    std::uint8_t zero_page = 0;
+    std::string status;
+    std::string title = " Add New Label ";
+    if (!new_from_list) {
+        const std::uint16_t label_address = pointer_hint ? address + 1 : address;
+        bool zp = zero_page_hint;
+        if (pointer_hint) {
+            form.link_address = hex_field(address, zp);
+        }
+        const int refs = count_label_refs(p, label_address);
+        EntryRecord entry;
+        find_entry_at(p, label_address, entry);
+        if (entry.result == 1) {
+            zp = entry.zero_page;
+            form.name = entry.name;
+        } else {
+            entry = clear_entry_record();
+            entry.address = label_address;
+            entry.label_kind = label_kind;
+            make_label_name(p, entry);
+            form.name = entry.name;
+        }
+        zero_page = zp && label_address < 0x100 ? 1 : 0;
+        form.address = hex_field(label_address, zp);
+        if (entry.result == 1 && entry.link_offset != 0) {
+            EntryRecord master;
+            find_entry_at(p, static_cast<std::uint16_t>(label_address - entry.link_offset), master);
+            form.link_address = hex_field(master.address, master.zero_page);
+            form.link_name = master.name;
+        }
+        title = std::string(" Add/Modify") + (destination ? " Dest. Label " : " Source Label ");
+        const std::string b(1, formats::kMarkup);
+        if (refs > 0) {
+            status = b + "BMaster address (" + std::to_string(refs) + " link" +
+                     (refs == 1 ? "" : "s") + ")" + b + "B";
+        } else if (!form.link_address.empty() || !form.link_name.empty()) {
+            status = b + "BSlave address (1 link)" + b + "B";
+        } else {
+            status = b + "BLabel has no links" + b + "B";
+        }
+    }
+    for (;;) {
+        if (!label_dialog(s, title, status, form, zero_page)) {
+            return false;
+        }
+        switch (apply_label_form(p, form, new_from_list)) {
+            case FormResult::kStored:
+                return true;
+            case FormResult::kNotStored:
+                return false;
+            case FormResult::kAgain:
+                break;
+        }
+    }
+}
+
+void set_label_at_row(Session& s, bool destination) {
+    if (s.shown.empty()) {
+        return;
+    }
+    const RowInfo& row = s.shown[static_cast<std::size_t>(s.cursor_row)];
+    if (row.kind == LineKind::kOrigin || row.kind == LineKind::kBlank ||
+        row.kind == LineKind::kEndOfFile) {
+        return;
+    }
+    bool changed = false;
+    if (!destination) {
+        changed = set_label(s, row.address, kKindLabel, false, false, false, false);
+    } else {
+        if (!row.has_target) {
+            return;
+        }
+        bool pointer = false;
+        if (row.kind == LineKind::kCode && row.offset < s.project.program.size()) {
+            const Mode mode = opcode_table()[s.project.program[row.offset]].mode;
+            pointer =
+                mode == Mode::kIndirectX || mode == Mode::kIndirectY || mode == Mode::kIndirect;
+        }
+        changed = set_label(s, row.target, row.label_kind < 0 ? kKindLabel : row.label_kind,
+                            row.target < 0x100, pointer, true, false);
+    }
+    if (changed) {
+        s.project.modified = true;
+    }
+    draw_listing(s);
 }
 
 }  // namespace vellum::disasm

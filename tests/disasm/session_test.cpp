@@ -144,3 +144,23 @@ TEST_F(DisasmSession, AltF2WritesTheSource) {
 }
 
 }  // namespace
+
+// F6 on "lda ($fb),y" proposes the pointer's second byte linked to the
+// first; after Ok the pointer and a store to its second byte use the name.
+TEST_F(DisasmSession, F6OnAPointerLinksItsSecondByte) {
+    write("p.prg", std::string("\x01\x08\xB1\xFB\x85\xFC\x60", 7));
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Shift-F4\nkey Enter\nkey Enter\n"
+                  "snap listing\nkey Down\nkey Down\nkey Down\nkey F6\nsnap dialog\nkey "
+                  "Enter\nsnap labelled\nkey Esc\nkey N\n"),
+              0)
+        << err_;
+    const std::string dialog = snapshot("dialog");
+    EXPECT_TRUE(has(dialog, "Add/Modify Dest. Label")) << snapshot("listing") << dialog;
+    EXPECT_TRUE(has(dialog, "Slave address (1 link)")) << dialog;
+    EXPECT_TRUE(has(dialog, "Addr:$fc")) << dialog;
+    EXPECT_TRUE(has(dialog, "Addr:$fb")) << dialog;
+    EXPECT_TRUE(has(dialog, "zp_fc")) << dialog;
+    const std::string labelled = snapshot("labelled");
+    EXPECT_TRUE(has(labelled, "lda (zp_fb),y")) << labelled;
+    EXPECT_TRUE(has(labelled, "sta zp_fb+1")) << labelled;
+}
