@@ -302,4 +302,88 @@ FormResult apply_label_form(Project& project, LabelForm& form, bool new_from_lis
     }
 }
 
+FormResult apply_partial_form(Project& project, PartialForm& form) {
+    form.address = trimmed(form.address);
+    form.reference_address = trimmed(form.reference_address);
+    form.reference_name = prepare_label_name(form.reference_name);
+    const long parsed = parse_hex(form.address);
+    if (parsed < 0) {
+        project.show(kMark + "CSource address is not a HEX value. Please re-enter.");
+        return FormResult::kAgain;
+    }
+    const auto s = static_cast<std::uint16_t>(parsed);
+    EntryRecord entry;
+    find_entry_at(project, s, entry);
+    if (entry.result != 1) {
+        entry = clear_entry_record();
+        entry.address = s;
+    }
+    if (form.reference_address.empty() && form.reference_name.empty()) {
+        if (entry.index == 0 || !entry.partial) {
+            return FormResult::kNotStored;
+        }
+        entry.partial = false;
+        entry.high_half = false;
+        entry.reference_address = 0;
+        store_entry(project, entry);
+        sort_entries(project);
+        return entry.result == 1 ? FormResult::kStored : FormResult::kNotStored;
+    }
+    std::uint16_t reference = 0;
+    if (form.reference_address.empty()) {
+        EntryRecord named;
+        named.name = form.reference_name;
+        find_entry_named(project, named);
+        if (named.result != 1) {
+            project.show(kMark + "CReference label not found. Can't create partial label.");
+            return FormResult::kNotStored;
+        }
+        reference = named.address;
+    } else {
+        const long r = parse_hex(form.reference_address);
+        if (r < 0) {
+            project.show(kMark + "CReference address is not a HEX value. Please re-enter.");
+            return FormResult::kAgain;
+        }
+        reference = static_cast<std::uint16_t>(r);
+        EntryRecord target;
+        if (!named_entry_at(project, reference, target)) {
+            if (target.result != 1) {
+                target = clear_entry_record();
+                target.address = reference;
+            }
+            target.label_kind = kKindLabel;
+            make_label_name(project, target);
+            // Generated names are free; the loop keeps them usable as well.
+            for (int tries = 0;
+                 check_label_name(project, target.name, reference) != kNameValid && tries < 100;
+                 ++tries) {
+                target.name.clear();
+                make_label_name(project, target);
+            }
+            store_entry(project, target);
+            if (target.result != 1) {
+                project.show(kMark + "CUnable to add reference label.");
+                return FormResult::kNotStored;
+            }
+            sort_entries(project);
+            find_entry_at(project, s, entry);
+            if (entry.result != 1) {
+                entry = clear_entry_record();
+                entry.address = s;
+            }
+        }
+    }
+    entry.partial = true;
+    entry.high_half = form.high_half;
+    entry.reference_address = reference;
+    store_entry(project, entry);
+    if (entry.result != 1) {
+        project.show(kMark + "CCan't create partial label (unknown error).");
+        return FormResult::kNotStored;
+    }
+    sort_entries(project);
+    return FormResult::kStored;
+}
+
 }  // namespace vellum::disasm

@@ -47,4 +47,16 @@ enum class FormResult {
 // address that already has a named entry.
 FormResult apply_label_form(Project& project, LabelForm& form, bool new_from_list);
 
+// The partial label editor's fields as typed.
+struct PartialForm {
+    std::string address;
+    std::string reference_address;
+    std::string reference_name;
+    bool high_half = false;
+};
+
+// Reads the fields and stores the partial label (or clears it when both
+// reference fields are empty).
+FormResult apply_partial_form(Project& project, PartialForm& form);
+
 }  // namespace vellum::disasm

@@ -224,5 +224,89 @@ TEST_F(LabelEditing, RefusedLinksStoreTheLabelWithoutOne) {
     EXPECT_EQ(count_label_refs(p, 0xC020), 0);
 }
 
+TEST_F(LabelEditing, PartialLabelTable) {
+    struct Case {
+        const char* what;
+        PartialForm form;
+        FormResult result;
+        bool partial;
+        std::uint16_t reference;
+        const char* reference_name;  // name at the reference afterwards
+        const char* message_start;
+    };
+    const Case cases[] = {
+        {"by name", {"c000", "", "Taken", true}, FormResult::kStored, true, 0xC010, "taken", ""},
+        {"by address with a label",
+         {"c000", "c010", "", false},
+         FormResult::kStored,
+         true,
+         0xC010,
+         "taken",
+         ""},
+        {"by address, label generated",
+         {"c000", "c080", "", false},
+         FormResult::kStored,
+         true,
+         0xC080,
+         "lbl_c080",
+         ""},
+        {"unknown name",
+         {"c000", "", "nosuch", false},
+         FormResult::kNotStored,
+         false,
+         0,
+         "",
+         "CReference label not found."},
+        {"bad source",
+         {"zz", "c010", "", false},
+         FormResult::kAgain,
+         false,
+         0,
+         "",
+         "CSource address is not a HEX value."},
+        {"bad reference",
+         {"c000", "q", "", false},
+         FormResult::kAgain,
+         false,
+         0,
+         "",
+         "CReference address is not a HEX value."},
+    };
+    for (const Case& c : cases) {
+        p = Project();
+        SetUp();
+        messages.clear();
+        PartialForm form = c.form;
+        EXPECT_EQ(apply_partial_form(p, form), c.result) << c.what;
+        const EntryRecord r = at(0xC000);
+        EXPECT_EQ(r.result == 1 && r.partial, c.partial) << c.what;
+        if (c.partial) {
+            EXPECT_EQ(r.reference_address, c.reference) << c.what;
+            EXPECT_EQ(r.high_half, c.form.high_half) << c.what;
+            EXPECT_EQ(at(c.reference).name, c.reference_name) << c.what;
+            EXPECT_EQ(count_label_refs(p, c.reference), 1) << c.what;
+        }
+        if (*c.message_start == 0) {
+            EXPECT_TRUE(messages.empty()) << c.what;
+        } else {
+            ASSERT_EQ(messages.size(), 1u) << c.what;
+            EXPECT_EQ(messages[0].substr(1, std::string(c.message_start).size()), c.message_start)
+                << c.what;
+        }
+    }
+}
+
+TEST_F(LabelEditing, EmptyReferenceFieldsClearThePartialLabel) {
+    PartialForm form{"c000", "c010", "", true};
+    ASSERT_EQ(apply_partial_form(p, form), FormResult::kStored);
+    ASSERT_TRUE(at(0xC000).partial);
+    const int with_partial = p.count;
+    PartialForm clear{"c000", "", "", false};
+    EXPECT_EQ(apply_partial_form(p, clear), FormResult::kStored);
+    EXPECT_EQ(at(0xC000).result, 0);  // nothing else was there
+    EXPECT_EQ(p.count, with_partial - 1);
+    EXPECT_EQ(count_label_refs(p, 0xC010), 0);
+}
+
 }  // namespace
 }  // namespace vellum::disasm
