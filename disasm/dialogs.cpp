@@ -469,6 +469,66 @@ bool set_label(Session& s, std::uint16_t address, int label_kind, bool zero_page
     }
 }
 
+bool set_partial_label(Session& s, std::uint16_t source, std::uint8_t value) {
+    ui::Ui& u = *s.ui;
+    Project& p = s.project;
+    const std::string b(1, formats::kMarkup);
+    PartialForm form;
+    std::uint8_t half = 0;
+    std::string links;
+    EntryRecord entry;
+    find_entry_at(p, source, entry);
+    if (entry.result == 1 && entry.partial) {
+        half = entry.high_half ? 1 : 0;
+        value = static_cast<std::uint8_t>(entry.high_half ? entry.reference_address >> 8
+                                                          : entry.reference_address & 0xFF);
+        char text[8];
+        std::snprintf(text, sizeof text, "%4.4x", entry.reference_address);
+        form.reference_address = text;
+        EntryRecord target;
+        find_entry_at(p, entry.reference_address, target);
+        form.reference_name = target.result == 1 ? target.name : "";
+        const int refs = count_label_refs(p, entry.reference_address);
+        links = " " + b + "B(" + std::to_string(refs) + " link" + (refs == 1 ? "" : "s") + ")" + b +
+                "B";
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%4.4x", source);
+    form.address = text;
+    for (;;) {
+        const int handle =
+            ui::open_window_centred(u, " Add/Edit Partial Label ", 44, 11, ui::kKindInfo, true);
+        if (handle == 0) {
+            return false;
+        }
+        text_at(u, handle, 1, 0, "Addr:$");
+        place(u, handle, {ui::kInputField, 7, 0, 6, 0, 0, "", &form.address, ui::kInputText, 5});
+        std::snprintf(text, sizeof text, "  Value:$%2.2x", value);
+        text_at(u, handle, 14, 0, text + links);
+        text_at(u, handle, 1, 2, b + "BReference what label:" + b + "B");
+        text_at(u, handle, 1, 3, "   Addr:$");
+        place(u, handle,
+              {ui::kInputField, 10, 3, 6, 0, 0, "", &form.reference_address, ui::kInputText, 5});
+        text_at(u, handle, 1, 4, "or Name:");
+        place(u, handle,
+              {ui::kInputField, 10, 4, 10, 0, 0, "", &form.reference_name, ui::kInputText, 10});
+        text_at(u, handle, 1, 6, b + "BWhich half:" + b + "B");
+        const int group = ui::new_group_number(u);
+        place(u, handle, {ui::kRadioButton, 14, 6, 0, group, 0, "Low", &half});
+        place(u, handle, {ui::kRadioButton, 24, 6, 0, group, 1, "High", &half});
+        const std::uint16_t answer = run_ok_cancel(u, handle);
+        ui::close_window(u, handle);
+        if (answer == pk::kKeyEsc) {
+            return false;
+        }
+        form.high_half = half == 1;
+        const FormResult result = apply_partial_form(p, form);
+        if (result != FormResult::kAgain) {
+            return result == FormResult::kStored;
+        }
+    }
+}
+
 void set_label_at_row(Session& s, bool destination) {
     if (s.shown.empty()) {
         return;
@@ -482,6 +542,15 @@ void set_label_at_row(Session& s, bool destination) {
     if (!destination) {
         changed = set_label(s, row.address, kKindLabel, false, false, false, false);
     } else {
+        const std::vector<std::uint8_t>& bytes = s.project.program;
+        if (row.kind == LineKind::kCode && row.offset + 1 < bytes.size() &&
+            opcode_table()[bytes[row.offset]].mode == Mode::kImmediate) {
+            if (set_partial_label(s, row.address, bytes[row.offset + 1])) {
+                s.project.modified = true;
+            }
+            draw_listing(s);
+            return;
+        }
         if (!row.has_target) {
             return;
         }

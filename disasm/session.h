@@ -111,6 +111,8 @@ bool require_configured(Session& session);
 // when an entry was stored.
 bool set_label(Session& session, std::uint16_t address, int label_kind, bool zero_page_hint,
                bool pointer_hint, bool destination, bool new_from_list);
+// F6 on an immediate operand: the partial label at `source`.
+bool set_partial_label(Session& session, std::uint16_t source, std::uint8_t value);
 // F5 (source) and F6 (destination) on the cursor row.
 void set_label_at_row(Session& session, bool destination);
 

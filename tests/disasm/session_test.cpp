@@ -164,3 +164,23 @@ TEST_F(DisasmSession, F6OnAPointerLinksItsSecondByte) {
     EXPECT_TRUE(has(labelled, "lda (zp_fb),y")) << labelled;
     EXPECT_TRUE(has(labelled, "sta zp_fb+1")) << labelled;
 }
+
+// F6 on an immediate operand opens the partial label editor; a reference
+// address without a label gets a generated one.
+TEST_F(DisasmSession, F6OnAnImmediateSetsAPartialLabel) {
+    write("p.prg", std::string("\x01\x08\xA9\x05\xA2\x01\x60", 7));
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Shift-F4\nkey Enter\nkey Enter\n"
+                  "key Down\nkey Down\nkey Down\nkey F6\nsnap dialog\nkey Tab\ntype 0805\n"
+                  "snap filled\nkey Enter\nsnap one\nkey Enter\nsnap labelled\n"
+                  "key Esc\nkey N\n"),
+              0)
+        << err_;
+    const std::string dialog = snapshot("dialog");
+    EXPECT_TRUE(has(dialog, "Add/Edit Partial Label")) << dialog;
+    EXPECT_TRUE(has(dialog, "Addr:$0801")) << dialog;
+    EXPECT_TRUE(has(dialog, "Value:$05")) << dialog;
+    EXPECT_TRUE(has(dialog, "(•) Low")) << dialog;
+    const std::string labelled = snapshot("labelled");
+    EXPECT_TRUE(has(labelled, "lda #<lbl_0805")) << snapshot("one") << labelled;
+    EXPECT_TRUE(has(labelled, "lbl_0805 rts")) << labelled;
+}
