@@ -386,4 +386,120 @@ FormResult apply_partial_form(Project& project, PartialForm& form) {
     return FormResult::kStored;
 }
 
+namespace {
+
+// Decimal digits only, up to 7 of them; -1 otherwise.
+long parse_decimal_text(const std::string& text) {
+    if (text.empty() || text.size() > 7) {
+        return -1;
+    }
+    long value = 0;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
+            return -1;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+FormResult apply_table_form(Project& project, TableForm& form) {
+    const std::string reenter_addresses = "\nPlease re-enter the addresses.";
+    const std::string outside =
+        " address outside of program range!\nPlease re-enter table address.";
+    form.start = trimmed(form.start);
+    form.end = trimmed(form.end);
+    form.size = trimmed(form.size);
+    form.width = trimmed(form.width);
+    form.name = prepare_label_name(form.name);
+    const long start = parse_hex(form.start);
+    long end = -1;
+    if (start < 0) {
+        project.show(kMark + "CAddress is not a HEX value. Please re-enter.");
+        return FormResult::kAgain;
+    }
+    if (!form.size.empty()) {
+        const long size = parse_decimal_text(form.size);
+        if (size == 0) {
+            project.show(kMark + "CTables cannot be 0 bytes long. Please re-enter.");
+            return FormResult::kAgain;
+        }
+        if (size < 0 || size > 65535) {
+            project.show(kMark + "CTables size is too large. Please re-enter.");
+            return FormResult::kAgain;
+        }
+        end = start + size - 1;
+        if (end > 0xFFFF) {
+            project.show(kMark + "CTable end" + outside);
+            return FormResult::kAgain;
+        }
+    } else {
+        end = parse_hex(form.end);
+        if (end < 0) {
+            project.show(kMark + "CAddress is not a HEX value. Please re-enter.");
+            return FormResult::kAgain;
+        }
+    }
+    if (end < start) {
+        project.show(kMark + "CThe table end lies below its start. Please re-enter.");
+        return FormResult::kAgain;
+    }
+    const long width_value = form.width.empty() ? 0 : parse_decimal_text(form.width);
+    int width = width_value < 0 || width_value > 255 ? 0 : static_cast<int>(width_value);
+    if (address_to_offset(project, static_cast<std::uint16_t>(start)) < 0) {
+        project.show(kMark + "CTable start" + outside);
+        return FormResult::kAgain;
+    }
+    if (address_to_offset(project, static_cast<std::uint16_t>(end)) < 0) {
+        project.show(kMark + "CTable end" + outside);
+        return FormResult::kAgain;
+    }
+    if (form.type != form.opened_type && form.width == trimmed(form.opened_width)) {
+        width = 0;
+    }
+    const long size = end - start + 1;
+    if ((form.type == kTableWords || form.type == kTableDoubleBytes) && size % 2 != 0) {
+        project.show(kMark + "CWORD and DBYTE tables must have an even # of bytes." +
+                     reenter_addresses);
+        return FormResult::kAgain;
+    }
+    if (form.type == kTableSprite && size % 64 != 0) {
+        project.show(kMark + "CSPRITE tables must be multiples of 64 bytes." + reenter_addresses);
+        return FormResult::kAgain;
+    }
+    if (form.type == kTableFont && size % 8 != 0) {
+        project.show(kMark + "CFONT tables must be multiples of 8 bytes." + reenter_addresses);
+        return FormResult::kAgain;
+    }
+    const auto at = static_cast<std::uint16_t>(start);
+    if (!form.name.empty() && !name_accepted(project, form.name, at)) {
+        return FormResult::kAgain;
+    }
+    EntryRecord entry;
+    find_entry_at(project, at, entry);
+    if (entry.result != 1) {
+        entry = clear_entry_record();
+        entry.address = at;
+    }
+    entry.table_type = form.type;
+    entry.base = form.base;
+    entry.width = width;
+    entry.allow_labels = form.allow_labels;
+    entry.end_address = static_cast<std::uint16_t>(end);
+    entry.name = form.name;
+    if (entry.name.empty()) {
+        entry.label_kind = kKindTable;
+        make_label_name(project, entry);
+    }
+    normalise_table(entry);
+    store_entry(project, entry);
+    if (entry.result != 1) {
+        return FormResult::kNotStored;
+    }
+    sort_entries(project);
+    return FormResult::kStored;
+}
+
 }  // namespace vellum::disasm

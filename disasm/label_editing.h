@@ -59,4 +59,22 @@ struct PartialForm {
 // reference fields are empty).
 FormResult apply_partial_form(Project& project, PartialForm& form);
 
+// The table editor's fields as typed; the type and width it opened with
+// decide whether a changed type resets the width.
+struct TableForm {
+    std::string start;
+    std::string end;
+    std::string size;  // decimal bytes; when filled it wins over the end
+    std::string name;
+    std::string width;  // decimal; empty for the widest
+    int type = kTableBytes;
+    int base = kBaseHex;
+    bool allow_labels = false;
+    int opened_type = kTableBytes;
+    std::string opened_width;
+};
+
+// Reads the fields, checks the table and stores it at its start.
+FormResult apply_table_form(Project& project, TableForm& form);
+
 }  // namespace vellum::disasm

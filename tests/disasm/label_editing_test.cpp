@@ -308,5 +308,79 @@ TEST_F(LabelEditing, EmptyReferenceFieldsClearThePartialLabel) {
     EXPECT_EQ(count_label_refs(p, 0xC010), 0);
 }
 
+// The program covers $c000-$c0ff.
+TEST_F(LabelEditing, TableRefusalTable) {
+    struct Case {
+        const char* what;
+        TableForm form;
+        const char* message_start;
+    };
+    auto form = [](const char* start, const char* end, const char* size, int type) {
+        TableForm f;
+        f.start = start;
+        f.end = end;
+        f.size = size;
+        f.type = type;
+        f.opened_type = type;
+        return f;
+    };
+    const Case cases[] = {
+        {"bad start", form("g1", "c010", "", kTableBytes), "CAddress is not a HEX value."},
+        {"empty end", form("c000", "", "", kTableBytes), "CAddress is not a HEX value."},
+        {"start too long", form("12345", "c010", "", kTableBytes), "CAddress is not a HEX"},
+        {"size 0", form("c000", "", "0", kTableBytes), "CTables cannot be 0 bytes long."},
+        {"size 65536", form("c000", "", "65536", kTableBytes), "CTables size is too large."},
+        {"size x", form("c000", "", "x", kTableBytes), "CTables size is too large."},
+        {"size past $ffff", form("c000", "", "20000", kTableBytes), "CTable end address outside"},
+        {"end before start", form("c010", "c000", "", kTableBytes), "CThe table end lies below"},
+        {"start outside", form("b000", "c010", "", kTableBytes), "CTable start address outside"},
+        {"end outside", form("c000", "c100", "", kTableBytes), "CTable end address outside"},
+        {"odd word table", form("c000", "", "15", kTableWords), "CWORD and DBYTE tables"},
+        {"odd dbyte table", form("c000", "c002", "", kTableDoubleBytes), "CWORD and DBYTE"},
+        {"sprite of 16", form("c000", "", "16", kTableSprite), "CSPRITE tables must be"},
+        {"font of 12", form("c000", "", "12", kTableFont), "CFONT tables must be"},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        const int before = p.count;
+        TableForm f = c.form;
+        EXPECT_EQ(apply_table_form(p, f), FormResult::kAgain) << c.what;
+        EXPECT_EQ(p.count, before) << c.what;
+        ASSERT_EQ(messages.size(), 1u) << c.what;
+        EXPECT_EQ(messages[0].substr(1, std::string(c.message_start).size()), c.message_start)
+            << c.what;
+    }
+}
+
+TEST_F(LabelEditing, TablesAreStoredNormalised) {
+    TableForm font;
+    font.start = "c020";
+    font.size = "16";
+    font.type = kTableFont;
+    font.opened_type = kTableFont;
+    ASSERT_EQ(apply_table_form(p, font), FormResult::kStored);
+    EntryRecord r = at(0xC020);
+    EXPECT_EQ(r.table_type, kTableFont);
+    EXPECT_EQ(r.end_address, 0xC02F);
+    EXPECT_EQ(r.name, "tablc020");
+    EXPECT_EQ(r.base, kBaseBinary);  // fonts are shown in binary
+    EXPECT_EQ(r.width, 1);
+    // A changed type with the width left as it was takes the widest.
+    TableForm words;
+    words.start = "c010";
+    words.end = "c01f";
+    words.name = "Words";
+    words.width = "4";
+    words.opened_width = "4";
+    words.opened_type = kTableBytes;
+    words.type = kTableWords;
+    ASSERT_EQ(apply_table_form(p, words), FormResult::kStored);
+    r = at(0xC010);
+    EXPECT_EQ(r.name, "words");
+    EXPECT_EQ(r.table_type, kTableWords);
+    EXPECT_EQ(r.width, 12);
+    EXPECT_TRUE(messages.empty());
+}
+
 }  // namespace
 }  // namespace vellum::disasm
