@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "disasm/label_editing.h"
@@ -527,6 +528,130 @@ bool set_partial_label(Session& s, std::uint16_t source, std::uint8_t value) {
             return result == FormResult::kStored;
         }
     }
+}
+
+namespace {
+
+constexpr std::array<int, 6> kTableTypes = {kTableBytes,       kTableText, kTableWords,
+                                            kTableDoubleBytes, kTableFont, kTableSprite};
+
+int type_choice(int type) {
+    for (std::size_t i = 0; i < kTableTypes.size(); ++i) {
+        if (kTableTypes[i] == type) {
+            return static_cast<int>(i);
+        }
+    }
+    return 0;  // no type yet: ".byte"
+}
+
+std::string hex4(long value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%4.4lx", value);
+    return text;
+}
+
+}  // namespace
+
+bool set_table(Session& s, std::uint16_t address) {
+    ui::Ui& u = *s.ui;
+    Project& p = s.project;
+    const std::string b(1, formats::kMarkup);
+    TableForm form;
+    form.start = hex4(address);
+    form.end = hex4(address);
+    bool editing = false;
+    EntryRecord entry;
+    find_entry_at(p, address, entry);
+    if (entry.result != 1) {
+        entry = clear_entry_record();
+        entry.address = address;
+        entry.label_kind = kKindTable;
+        make_label_name(p, entry);
+    } else if (entry.table_type != 0 && find_table_at(p, address) == entry.index) {
+        editing = true;
+        form.end = hex4(entry.end_address);
+    } else {
+        long end = static_cast<long>(p.start_address) + static_cast<long>(p.program.size()) - 1;
+        for (int i = entry.index + 1; i <= p.count; ++i) {
+            EntryRecord next;
+            get_entry(p, i, next);
+            if (!next.link) {
+                end = next.address - 1L;
+                break;
+            }
+        }
+        form.end = hex4(std::max<long>(address, std::min<long>(end, 0xFFFF)));
+    }
+    form.name = entry.name;
+    form.type = entry.table_type == 0 ? kTableBytes : entry.table_type;
+    form.base = entry.base;
+    form.allow_labels = entry.allow_labels;
+    form.width = entry.width == 0 ? "" : std::to_string(entry.width);
+    form.opened_type = form.type;
+    form.opened_width = form.width;
+    std::uint8_t type = static_cast<std::uint8_t>(type_choice(form.type));
+    std::uint8_t base = static_cast<std::uint8_t>(form.base);
+    std::uint8_t allow = form.allow_labels ? 1 : 0;
+    const std::string title = editing ? " Edit Table " : " Add New Table ";
+    for (;;) {
+        const int handle = ui::open_window_centred(u, title, 50, 17, ui::kKindInfo, true);
+        if (handle == 0) {
+            return false;
+        }
+        text_at(u, handle, 1, 0, "Start:$");
+        place(u, handle, {ui::kInputField, 8, 0, 6, 0, 0, "", &form.start, ui::kInputText, 5});
+        text_at(u, handle, 16, 0, "End:$");
+        place(u, handle, {ui::kInputField, 21, 0, 6, 0, 0, "", &form.end, ui::kInputText, 5});
+        text_at(u, handle, 29, 0, "or size:");
+        place(u, handle, {ui::kInputField, 38, 0, 7, 0, 0, "", &form.size, ui::kInputText, 6});
+        text_at(u, handle, 1, 2, "Label:");
+        place(u, handle, {ui::kInputField, 8, 2, 10, 0, 0, "", &form.name, ui::kInputText, 10});
+        text_at(u, handle, 1, 3, "Width:     (in bytes/line)");
+        place(u, handle, {ui::kInputField, 8, 3, 4, 0, 0, "", &form.width, ui::kInputText, 4});
+        text_at(u, handle, 1, 5, b + "BTable type" + b + "B       " + b + "BBase" + b + "B");
+        const int type_group = ui::new_group_number(u);
+        const int base_group = ui::new_group_number(u);
+        const char* type_names[] = {".byte", p.options.text_dot_text == 1 ? ".text" : ".asc",
+                                    ".word", ".dbyte"};
+        for (int i = 0; i < 4; ++i) {
+            place(u, handle, {ui::kRadioButton, 1, 6 + i, 0, type_group, i, type_names[i], &type});
+        }
+        text_at(u, handle, 1, 10, b + "BSpecial tables" + b + "B");
+        place(u, handle, {ui::kRadioButton, 1, 11, 0, type_group, 4, "Font", &type});
+        place(u, handle, {ui::kRadioButton, 1, 12, 0, type_group, 5, "Sprite", &type});
+        const char* base_names[] = {"Hex", "Dec+", "Binary", "Octal", "Dec+/-"};
+        for (int i = 0; i < 5; ++i) {
+            place(u, handle, {ui::kRadioButton, 18, 6 + i, 0, base_group, i, base_names[i], &base});
+        }
+        place(u, handle, {ui::kCheckBox, 18, 12, 0, 0, 0, "Allow labels", &allow});
+        const std::uint16_t answer = run_ok_cancel(u, handle);
+        ui::close_window(u, handle);
+        if (answer == pk::kKeyEsc) {
+            return false;
+        }
+        form.type = kTableTypes[std::min<std::size_t>(type, kTableTypes.size() - 1)];
+        form.base = base;
+        form.allow_labels = allow != 0;
+        const FormResult result = apply_table_form(p, form);
+        if (result != FormResult::kAgain) {
+            return result == FormResult::kStored;
+        }
+    }
+}
+
+void set_table_at_row(Session& s, bool destination) {
+    if (s.shown.empty()) {
+        return;
+    }
+    const RowInfo& row = s.shown[static_cast<std::size_t>(s.cursor_row)];
+    if (row.kind == LineKind::kOrigin || row.kind == LineKind::kBlank ||
+        row.kind == LineKind::kEndOfFile || (destination && !row.has_target)) {
+        return;
+    }
+    if (set_table(s, destination ? row.target : row.address)) {
+        s.project.modified = true;
+    }
+    draw_listing(s);
 }
 
 void set_label_at_row(Session& s, bool destination) {

@@ -113,6 +113,10 @@ bool set_label(Session& session, std::uint16_t address, int label_kind, bool zer
                bool pointer_hint, bool destination, bool new_from_list);
 // F6 on an immediate operand: the partial label at `source`.
 bool set_partial_label(Session& session, std::uint16_t source, std::uint8_t value);
+// The table editor at `address`; true when a table was stored.
+bool set_table(Session& session, std::uint16_t address);
+// F7 (source) and F8 (destination) on the cursor row.
+void set_table_at_row(Session& session, bool destination);
 // F5 (source) and F6 (destination) on the cursor row.
 void set_label_at_row(Session& session, bool destination);
 

@@ -184,3 +184,22 @@ TEST_F(DisasmSession, F6OnAnImmediateSetsAPartialLabel) {
     EXPECT_TRUE(has(labelled, "lda #<lbl_0805")) << snapshot("one") << labelled;
     EXPECT_TRUE(has(labelled, "lbl_0805 rts")) << labelled;
 }
+
+// F7 on a code row proposes a one-byte table there with a "tabl" name; Ok
+// turns the row into data.
+TEST_F(DisasmSession, F7MarksATable) {
+    write("p.prg", std::string("\x01\x08\xA9\x05\xA2\x01\x60", 7));
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Shift-F4\nkey Enter\nkey Enter\n"
+                  "key Down\nkey Down\nkey Down\nkey F7\nsnap dialog\nkey Tab\nkey Tab\ntype 2\n"
+                  "key Enter\nkey Enter\nsnap table\nkey Esc\nkey N\n"),
+              0)
+        << err_;
+    const std::string dialog = snapshot("dialog");
+    EXPECT_TRUE(has(dialog, " Add New Table ")) << dialog;
+    EXPECT_TRUE(has(dialog, "Start:$0801")) << dialog;
+    EXPECT_TRUE(has(dialog, "(•) .byte")) << dialog;
+    EXPECT_TRUE(has(dialog, "tabl0801")) << dialog;
+    const std::string table = snapshot("table");
+    EXPECT_TRUE(has(table, "tabl0801 .byte")) << table;
+    EXPECT_TRUE(has(table, "ldx #$01")) << table;
+}
