@@ -1,12 +1,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
+#include "disasm/label_editing.h"
+#include "disasm/opcodes.h"
 #include "disasm/overview.h"
 #include "disasm/session.h"
 #include "disasm/source_output.h"
 #include "files/safe_write.h"
+#include "formats/prompter.h"
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -366,6 +370,328 @@ void disassemble_to_file(Session& s) {
         s.output_path = name;
         return;
     }
+}
+
+namespace {
+
+std::string hex_field(std::uint16_t address, bool zero_page) {
+    char text[8];
+    std::snprintf(text, sizeof text, zero_page && address < 0x100 ? "%2.2x" : "%4.4x", address);
+    return text;
+}
+
+// " Add/Modify ... Label " over the fields; false when cancelled.
+bool label_dialog(Session& s, const std::string& title, const std::string& status, LabelForm& form,
+                  std::uint8_t& zero_page) {
+    ui::Ui& u = *s.ui;
+    const int handle = ui::open_window_centred(u, title, 44, 11, ui::kKindInfo, true);
+    if (handle == 0) {
+        return false;
+    }
+    if (!status.empty()) {
+        text_at(u, handle, 1, 0, status);
+    }
+    text_at(u, handle, 1, 2, "Addr:$");
+    place(u, handle, {ui::kInputField, 7, 2, 6, 0, 0, "", &form.address, ui::kInputText, 5});
+    text_at(u, handle, 15, 2, "Name: ");
+    place(u, handle, {ui::kInputField, 21, 2, 10, 0, 0, "", &form.name, ui::kInputText, 10});
+    place(u, handle, {ui::kCheckBox, 1, 3, 0, 0, 0, "Zero Page", &zero_page});
+    text_at(u, handle, 1, 5,
+            std::string(1, formats::kMarkup) +
+                "BAbove address linked to:" + std::string(1, formats::kMarkup) + "B");
+    text_at(u, handle, 1, 6, "Addr:$");
+    place(u, handle, {ui::kInputField, 7, 6, 6, 0, 0, "", &form.link_address, ui::kInputText, 5});
+    text_at(u, handle, 15, 6, "or Name: ");
+    place(u, handle, {ui::kInputField, 24, 6, 10, 0, 0, "", &form.link_name, ui::kInputText, 10});
+    const std::uint16_t answer = run_ok_cancel(u, handle);
+    ui::close_window(u, handle);
+    return answer != pk::kKeyEsc;
+}
+
+}  // namespace
+
+bool set_label(Session& s, std::uint16_t address, int label_kind, bool zero_page_hint,
+               bool pointer_hint, bool destination, bool new_from_list) {
+    Project& p = s.project;
+    LabelForm form;
+    std::uint8_t zero_page = 0;
+    std::string status;
+    std::string title = " Add New Label ";
+    if (!new_from_list) {
+        const std::uint16_t label_address = pointer_hint ? address + 1 : address;
+        bool zp = zero_page_hint;
+        if (pointer_hint) {
+            form.link_address = hex_field(address, zp);
+        }
+        const int refs = count_label_refs(p, label_address);
+        EntryRecord entry;
+        find_entry_at(p, label_address, entry);
+        if (entry.result == 1) {
+            zp = entry.zero_page;
+            form.name = entry.name;
+        } else {
+            entry = clear_entry_record();
+            entry.address = label_address;
+            entry.label_kind = label_kind;
+            make_label_name(p, entry);
+            form.name = entry.name;
+        }
+        zero_page = zp && label_address < 0x100 ? 1 : 0;
+        form.address = hex_field(label_address, zp);
+        if (entry.result == 1 && entry.link_offset != 0) {
+            EntryRecord master;
+            find_entry_at(p, static_cast<std::uint16_t>(label_address - entry.link_offset), master);
+            form.link_address = hex_field(master.address, master.zero_page);
+            form.link_name = master.name;
+        }
+        title = std::string(" Add/Modify") + (destination ? " Dest. Label " : " Source Label ");
+        const std::string b(1, formats::kMarkup);
+        if (refs > 0) {
+            status = b + "BMaster address (" + std::to_string(refs) + " link" +
+                     (refs == 1 ? "" : "s") + ")" + b + "B";
+        } else if (!form.link_address.empty() || !form.link_name.empty()) {
+            status = b + "BSlave address (1 link)" + b + "B";
+        } else {
+            status = b + "BLabel has no links" + b + "B";
+        }
+    }
+    for (;;) {
+        if (!label_dialog(s, title, status, form, zero_page)) {
+            return false;
+        }
+        switch (apply_label_form(p, form, new_from_list)) {
+            case FormResult::kStored:
+                return true;
+            case FormResult::kNotStored:
+                return false;
+            case FormResult::kAgain:
+                break;
+        }
+    }
+}
+
+bool set_partial_label(Session& s, std::uint16_t source, std::uint8_t value) {
+    ui::Ui& u = *s.ui;
+    Project& p = s.project;
+    const std::string b(1, formats::kMarkup);
+    PartialForm form;
+    std::uint8_t half = 0;
+    std::string links;
+    EntryRecord entry;
+    find_entry_at(p, source, entry);
+    if (entry.result == 1 && entry.partial) {
+        half = entry.high_half ? 1 : 0;
+        value = static_cast<std::uint8_t>(entry.high_half ? entry.reference_address >> 8
+                                                          : entry.reference_address & 0xFF);
+        char text[8];
+        std::snprintf(text, sizeof text, "%4.4x", entry.reference_address);
+        form.reference_address = text;
+        EntryRecord target;
+        find_entry_at(p, entry.reference_address, target);
+        form.reference_name = target.result == 1 ? target.name : "";
+        const int refs = count_label_refs(p, entry.reference_address);
+        links = " " + b + "B(" + std::to_string(refs) + " link" + (refs == 1 ? "" : "s") + ")" + b +
+                "B";
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%4.4x", source);
+    form.address = text;
+    for (;;) {
+        const int handle =
+            ui::open_window_centred(u, " Add/Edit Partial Label ", 44, 11, ui::kKindInfo, true);
+        if (handle == 0) {
+            return false;
+        }
+        text_at(u, handle, 1, 0, "Addr:$");
+        place(u, handle, {ui::kInputField, 7, 0, 6, 0, 0, "", &form.address, ui::kInputText, 5});
+        std::snprintf(text, sizeof text, "  Value:$%2.2x", value);
+        text_at(u, handle, 14, 0, text + links);
+        text_at(u, handle, 1, 2, b + "BReference what label:" + b + "B");
+        text_at(u, handle, 1, 3, "   Addr:$");
+        place(u, handle,
+              {ui::kInputField, 10, 3, 6, 0, 0, "", &form.reference_address, ui::kInputText, 5});
+        text_at(u, handle, 1, 4, "or Name:");
+        place(u, handle,
+              {ui::kInputField, 10, 4, 10, 0, 0, "", &form.reference_name, ui::kInputText, 10});
+        text_at(u, handle, 1, 6, b + "BWhich half:" + b + "B");
+        const int group = ui::new_group_number(u);
+        place(u, handle, {ui::kRadioButton, 14, 6, 0, group, 0, "Low", &half});
+        place(u, handle, {ui::kRadioButton, 24, 6, 0, group, 1, "High", &half});
+        const std::uint16_t answer = run_ok_cancel(u, handle);
+        ui::close_window(u, handle);
+        if (answer == pk::kKeyEsc) {
+            return false;
+        }
+        form.high_half = half == 1;
+        const FormResult result = apply_partial_form(p, form);
+        if (result != FormResult::kAgain) {
+            return result == FormResult::kStored;
+        }
+    }
+}
+
+namespace {
+
+constexpr std::array<int, 6> kTableTypes = {kTableBytes,       kTableText, kTableWords,
+                                            kTableDoubleBytes, kTableFont, kTableSprite};
+
+int type_choice(int type) {
+    for (std::size_t i = 0; i < kTableTypes.size(); ++i) {
+        if (kTableTypes[i] == type) {
+            return static_cast<int>(i);
+        }
+    }
+    return 0;  // no type yet: ".byte"
+}
+
+std::string hex4(long value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%4.4lx", value);
+    return text;
+}
+
+}  // namespace
+
+bool set_table(Session& s, std::uint16_t address) {
+    ui::Ui& u = *s.ui;
+    Project& p = s.project;
+    const std::string b(1, formats::kMarkup);
+    TableForm form;
+    form.start = hex4(address);
+    form.end = hex4(address);
+    bool editing = false;
+    EntryRecord entry;
+    find_entry_at(p, address, entry);
+    if (entry.result != 1) {
+        entry = clear_entry_record();
+        entry.address = address;
+        entry.label_kind = kKindTable;
+        make_label_name(p, entry);
+    } else if (entry.table_type != 0 && find_table_at(p, address) == entry.index) {
+        editing = true;
+        form.end = hex4(entry.end_address);
+    } else {
+        long end = static_cast<long>(p.start_address) + static_cast<long>(p.program.size()) - 1;
+        for (int i = entry.index + 1; i <= p.count; ++i) {
+            EntryRecord next;
+            get_entry(p, i, next);
+            if (!next.link) {
+                end = next.address - 1L;
+                break;
+            }
+        }
+        form.end = hex4(std::max<long>(address, std::min<long>(end, 0xFFFF)));
+    }
+    form.name = entry.name;
+    form.type = entry.table_type == 0 ? kTableBytes : entry.table_type;
+    form.base = entry.base;
+    form.allow_labels = entry.allow_labels;
+    form.width = entry.width == 0 ? "" : std::to_string(entry.width);
+    form.opened_type = form.type;
+    form.opened_width = form.width;
+    std::uint8_t type = static_cast<std::uint8_t>(type_choice(form.type));
+    std::uint8_t base = static_cast<std::uint8_t>(form.base);
+    std::uint8_t allow = form.allow_labels ? 1 : 0;
+    const std::string title = editing ? " Edit Table " : " Add New Table ";
+    for (;;) {
+        const int handle = ui::open_window_centred(u, title, 50, 17, ui::kKindInfo, true);
+        if (handle == 0) {
+            return false;
+        }
+        text_at(u, handle, 1, 0, "Start:$");
+        place(u, handle, {ui::kInputField, 8, 0, 6, 0, 0, "", &form.start, ui::kInputText, 5});
+        text_at(u, handle, 16, 0, "End:$");
+        place(u, handle, {ui::kInputField, 21, 0, 6, 0, 0, "", &form.end, ui::kInputText, 5});
+        text_at(u, handle, 29, 0, "or size:");
+        place(u, handle, {ui::kInputField, 38, 0, 7, 0, 0, "", &form.size, ui::kInputText, 6});
+        text_at(u, handle, 1, 2, "Label:");
+        place(u, handle, {ui::kInputField, 8, 2, 10, 0, 0, "", &form.name, ui::kInputText, 10});
+        text_at(u, handle, 1, 3, "Width:     (in bytes/line)");
+        place(u, handle, {ui::kInputField, 8, 3, 4, 0, 0, "", &form.width, ui::kInputText, 4});
+        text_at(u, handle, 1, 5, b + "BTable type" + b + "B       " + b + "BBase" + b + "B");
+        const int type_group = ui::new_group_number(u);
+        const int base_group = ui::new_group_number(u);
+        const char* type_names[] = {".byte", p.options.text_dot_text == 1 ? ".text" : ".asc",
+                                    ".word", ".dbyte"};
+        for (int i = 0; i < 4; ++i) {
+            place(u, handle, {ui::kRadioButton, 1, 6 + i, 0, type_group, i, type_names[i], &type});
+        }
+        text_at(u, handle, 1, 10, b + "BSpecial tables" + b + "B");
+        place(u, handle, {ui::kRadioButton, 1, 11, 0, type_group, 4, "Font", &type});
+        place(u, handle, {ui::kRadioButton, 1, 12, 0, type_group, 5, "Sprite", &type});
+        const char* base_names[] = {"Hex", "Dec+", "Binary", "Octal", "Dec+/-"};
+        for (int i = 0; i < 5; ++i) {
+            place(u, handle, {ui::kRadioButton, 18, 6 + i, 0, base_group, i, base_names[i], &base});
+        }
+        place(u, handle, {ui::kCheckBox, 18, 12, 0, 0, 0, "Allow labels", &allow});
+        const std::uint16_t answer = run_ok_cancel(u, handle);
+        ui::close_window(u, handle);
+        if (answer == pk::kKeyEsc) {
+            return false;
+        }
+        form.type = kTableTypes[std::min<std::size_t>(type, kTableTypes.size() - 1)];
+        form.base = base;
+        form.allow_labels = allow != 0;
+        const FormResult result = apply_table_form(p, form);
+        if (result != FormResult::kAgain) {
+            return result == FormResult::kStored;
+        }
+    }
+}
+
+void set_table_at_row(Session& s, bool destination) {
+    if (s.shown.empty()) {
+        return;
+    }
+    const RowInfo& row = s.shown[static_cast<std::size_t>(s.cursor_row)];
+    if (row.kind == LineKind::kOrigin || row.kind == LineKind::kBlank ||
+        row.kind == LineKind::kEndOfFile || (destination && !row.has_target)) {
+        return;
+    }
+    if (set_table(s, destination ? row.target : row.address)) {
+        s.project.modified = true;
+    }
+    draw_listing(s);
+}
+
+void set_label_at_row(Session& s, bool destination) {
+    if (s.shown.empty()) {
+        return;
+    }
+    const RowInfo& row = s.shown[static_cast<std::size_t>(s.cursor_row)];
+    if (row.kind == LineKind::kOrigin || row.kind == LineKind::kBlank ||
+        row.kind == LineKind::kEndOfFile) {
+        return;
+    }
+    bool changed = false;
+    if (!destination) {
+        changed = set_label(s, row.address, kKindLabel, false, false, false, false);
+    } else {
+        const std::vector<std::uint8_t>& bytes = s.project.program;
+        if (row.kind == LineKind::kCode && row.offset + 1 < bytes.size() &&
+            opcode_table()[bytes[row.offset]].mode == Mode::kImmediate) {
+            if (set_partial_label(s, row.address, bytes[row.offset + 1])) {
+                s.project.modified = true;
+            }
+            draw_listing(s);
+            return;
+        }
+        if (!row.has_target) {
+            return;
+        }
+        bool pointer = false;
+        if (row.kind == LineKind::kCode && row.offset < s.project.program.size()) {
+            const Mode mode = opcode_table()[s.project.program[row.offset]].mode;
+            pointer =
+                mode == Mode::kIndirectX || mode == Mode::kIndirectY || mode == Mode::kIndirect;
+        }
+        changed = set_label(s, row.target, row.label_kind < 0 ? kKindLabel : row.label_kind,
+                            row.target < 0x100, pointer, true, false);
+    }
+    if (changed) {
+        s.project.modified = true;
+    }
+    draw_listing(s);
 }
 
 }  // namespace vellum::disasm

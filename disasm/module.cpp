@@ -189,6 +189,10 @@ int run_module(const std::vector<std::string>& args) {
     s.options = options;
     load_options(s);
     s.project.message = [&u](const std::string& text) { ui::attention_box(u, text); };
+    s.editing.set_source_label = [](Session& x) { set_label_at_row(x, false); };
+    s.editing.set_dest_label = [](Session& x) { set_label_at_row(x, true); };
+    s.editing.set_source_table = [](Session& x) { set_table_at_row(x, false); };
+    s.editing.set_dest_table = [](Session& x) { set_table_at_row(x, true); };
 
     // 3. Write protection of the current directory.
     trace(s, "Checking write-protect status on drive", "Misc");

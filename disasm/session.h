@@ -106,6 +106,20 @@ void save_or_leave(Session& session, bool leaving);
 // Shows the "program starting address" message; false when not configured.
 bool require_configured(Session& session);
 
+// The label editor at `address` (the destination address with F6); the
+// pointer hint edits the pointer's second byte linked to its first. True
+// when an entry was stored.
+bool set_label(Session& session, std::uint16_t address, int label_kind, bool zero_page_hint,
+               bool pointer_hint, bool destination, bool new_from_list);
+// F6 on an immediate operand: the partial label at `source`.
+bool set_partial_label(Session& session, std::uint16_t source, std::uint8_t value);
+// The table editor at `address`; true when a table was stored.
+bool set_table(Session& session, std::uint16_t address);
+// F7 (source) and F8 (destination) on the cursor row.
+void set_table_at_row(Session& session, bool destination);
+// F5 (source) and F6 (destination) on the cursor row.
+void set_label_at_row(Session& session, bool destination);
+
 extern const char* const kNotConfiguredText;
 
 }  // namespace vellum::disasm

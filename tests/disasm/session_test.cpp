@@ -154,4 +154,61 @@ TEST_F(DisasmSession, F1OpensTheProgramsHelpFile) {
         << err_;
     EXPECT_TRUE(has(snapshot("help"), "Main Index")) << snapshot("help");
     EXPECT_TRUE(has(snapshot("listing"), "lda #$00")) << snapshot("listing");
+// F6 on "lda ($fb),y" proposes the pointer's second byte linked to the
+// first; after Ok the pointer and a store to its second byte use the name.
+TEST_F(DisasmSession, F6OnAPointerLinksItsSecondByte) {
+    write("p.prg", std::string("\x01\x08\xB1\xFB\x85\xFC\x60", 7));
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Shift-F4\nkey Enter\nkey Enter\n"
+                  "snap listing\nkey Down\nkey Down\nkey Down\nkey F6\nsnap dialog\nkey "
+                  "Enter\nsnap labelled\nkey Esc\nkey N\n"),
+              0)
+        << err_;
+    const std::string dialog = snapshot("dialog");
+    EXPECT_TRUE(has(dialog, "Add/Modify Dest. Label")) << snapshot("listing") << dialog;
+    EXPECT_TRUE(has(dialog, "Slave address (1 link)")) << dialog;
+    EXPECT_TRUE(has(dialog, "Addr:$fc")) << dialog;
+    EXPECT_TRUE(has(dialog, "Addr:$fb")) << dialog;
+    EXPECT_TRUE(has(dialog, "zp_fc")) << dialog;
+    const std::string labelled = snapshot("labelled");
+    EXPECT_TRUE(has(labelled, "lda (zp_fb),y")) << labelled;
+    EXPECT_TRUE(has(labelled, "sta zp_fb+1")) << labelled;
+}
+
+// F6 on an immediate operand opens the partial label editor; a reference
+// address without a label gets a generated one.
+TEST_F(DisasmSession, F6OnAnImmediateSetsAPartialLabel) {
+    write("p.prg", std::string("\x01\x08\xA9\x05\xA2\x01\x60", 7));
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Shift-F4\nkey Enter\nkey Enter\n"
+                  "key Down\nkey Down\nkey Down\nkey F6\nsnap dialog\nkey Tab\ntype 0805\n"
+                  "snap filled\nkey Enter\nsnap one\nkey Enter\nsnap labelled\n"
+                  "key Esc\nkey N\n"),
+              0)
+        << err_;
+    const std::string dialog = snapshot("dialog");
+    EXPECT_TRUE(has(dialog, "Add/Edit Partial Label")) << dialog;
+    EXPECT_TRUE(has(dialog, "Addr:$0801")) << dialog;
+    EXPECT_TRUE(has(dialog, "Value:$05")) << dialog;
+    EXPECT_TRUE(has(dialog, "(•) Low")) << dialog;
+    const std::string labelled = snapshot("labelled");
+    EXPECT_TRUE(has(labelled, "lda #<lbl_0805")) << snapshot("one") << labelled;
+    EXPECT_TRUE(has(labelled, "lbl_0805 rts")) << labelled;
+}
+
+// F7 on a code row proposes a one-byte table there with a "tabl" name; Ok
+// turns the row into data.
+TEST_F(DisasmSession, F7MarksATable) {
+    write("p.prg", std::string("\x01\x08\xA9\x05\xA2\x01\x60", 7));
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Shift-F4\nkey Enter\nkey Enter\n"
+                  "key Down\nkey Down\nkey Down\nkey F7\nsnap dialog\nkey Tab\nkey Tab\ntype 2\n"
+                  "key Enter\nkey Enter\nsnap table\nkey Esc\nkey N\n"),
+              0)
+        << err_;
+    const std::string dialog = snapshot("dialog");
+    EXPECT_TRUE(has(dialog, " Add New Table ")) << dialog;
+    EXPECT_TRUE(has(dialog, "Start:$0801")) << dialog;
+    EXPECT_TRUE(has(dialog, "(•) .byte")) << dialog;
+    EXPECT_TRUE(has(dialog, "tabl0801")) << dialog;
+    const std::string table = snapshot("table");
+    EXPECT_TRUE(has(table, "tabl0801 .byte")) << table;
+    EXPECT_TRUE(has(table, "ldx #$01")) << table;
 }
