@@ -5,6 +5,7 @@
 #include "loader/settings_block.h"
 #include "main/basic_petscii_operations.h"
 #include "main/check_command.h"
+#include "main/colour_editor_command.h"
 #include "main/command_line_row.h"
 #include "main/copy_command.h"
 #include "main/directory_editor_command.h"
@@ -378,6 +379,7 @@ void install_panel_operations(KeyOperations& ops, MainProgram& program) {
     install_disk_editor_operations(ops, p);
     install_directory_editor_operations(ops, p);
     install_disassemble_operation(ops, p);
+    install_colour_editor_operation(ops, p);
 }
 
 }  // namespace vellum::main
