@@ -154,6 +154,8 @@ TEST_F(DisasmSession, F1OpensTheProgramsHelpFile) {
         << err_;
     EXPECT_TRUE(has(snapshot("help"), "Main Index")) << snapshot("help");
     EXPECT_TRUE(has(snapshot("listing"), "lda #$00")) << snapshot("listing");
+}
+
 // F6 on "lda ($fb),y" proposes the pointer's second byte linked to the
 // first; after Ok the pointer and a store to its second byte use the name.
 TEST_F(DisasmSession, F6OnAPointerLinksItsSecondByte) {
