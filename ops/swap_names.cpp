@@ -1,0 +1,83 @@
+#include "ops/swap_names.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+
+#include "formats/cbm_layout.h"
+
+namespace vellum::ops {
+
+namespace {
+
+std::string joined(const std::string& directory, const std::string& name) {
+    if (directory.empty() || directory.back() == '/') {
+        return directory + name;
+    }
+    return directory + "/" + name;
+}
+
+// A name beside the two that nothing uses yet.
+std::string free_name(const std::string& directory) {
+    for (int n = 0; n < 1000; ++n) {
+        const std::string name = joined(directory, ".vellum-swap." + std::to_string(n));
+        if (::access(name.c_str(), F_OK) != 0 && errno == ENOENT) {
+            return name;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+int swap_host_names(const std::string& directory, const std::string& first,
+                    const std::string& second) {
+    const std::string a = joined(directory, first);
+    const std::string b = joined(directory, second);
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        return errno;
+    }
+    // No atomic exchange here: a -> temporary, b -> a, temporary -> b, each
+    // undone when the next step fails.
+    const std::string parked = free_name(directory);
+    if (parked.empty()) {
+        return EEXIST;
+    }
+    if (::rename(a.c_str(), parked.c_str()) != 0) {
+        return errno;
+    }
+    if (::rename(b.c_str(), a.c_str()) != 0) {
+        const int e = errno;
+        ::rename(parked.c_str(), a.c_str());
+        return e;
+    }
+    if (::rename(parked.c_str(), b.c_str()) != 0) {
+        const int e = errno;
+        ::rename(a.c_str(), b.c_str());
+        ::rename(parked.c_str(), a.c_str());
+        return e;
+    }
+    return 0;
+}
+
+bool slot_name_matches(const std::uint8_t* name_bytes, std::string_view panel_name) {
+    std::size_t length = formats::dir_entry::kNameLength;
+    while (length > 0 && name_bytes[length - 1] == formats::dir_entry::kNamePad) {
+        --length;
+    }
+    if (length != panel_name.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        if (name_bytes[i] != static_cast<std::uint8_t>(panel_name[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace vellum::ops
