@@ -12,28 +12,16 @@
 #include <vector>
 
 #include "session_fixture.h"
+#include "tests/formats/interop_tools.h"
 
 namespace {
 
 using vellum::testing::read_file;
 
-bool have_tool(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+using vellum::formats::test::have_tool;
 
 std::string shell(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return out;
-    }
-    char chunk[4096];
-    std::size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-        out.append(chunk, n);
-    }
-    pclose(pipe);
-    return out;
+    return vellum::formats::test::run(command);
 }
 
 std::string bytes_of(std::size_t size, unsigned seed) {
