@@ -152,7 +152,8 @@ TEST_F(TextEditorSession, AltF11ConfiguresAndAltF12PreviewsAHelpSource) {
 }
 
 // Ctrl-N on the first entry inside each kind of container names the
-// container's kind; each container is alone in the work directory.
+// container's kind; each container (a ZipCode set: its first file) comes
+// first in the work directory.
 TEST_F(TextEditorSession, CtrlNOnAnEntryNamesItsContainer) {
     struct Case {
         const char* file;
@@ -161,11 +162,15 @@ TEST_F(TextEditorSession, CtrlNOnAnEntryNamesItsContainer) {
     };
     const std::string cli = "'" VELLUM_BIN_DIR "/container_cli' ";
     const std::string t64 = cli + "c.t64 create t64 && " + cli + "c.t64 add hello.prg";
+    const std::string ark = cli + "c.ark add PRG HELLO hello.prg";
     const Case cases[] = {
         {"c.d81", "cc1541 -q -f HELLO -w hello.prg c.d81", "In: D81 (1581) disk image"},
         {"hello.p00", "cbmconvert -P hello.prg", "In: PC64 P/S/R/Uxx file"},
         {"c.lnx", "cbmconvert -L c.lnx hello.prg", "In: LyNX file"},
         {"c.t64", t64.c_str(), "In: T64 (C64s) tape file"},
+        {"c.ark", ark.c_str(), "In: ARKive file"},
+        {"1!c", "cc1541 -q -f HELLO -w hello.prg d.d64 && disk2zip -i 6162 d.d64 c && rm d.d64",
+         "In: 4/5-pack ZipCode file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
