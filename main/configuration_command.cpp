@@ -50,7 +50,7 @@ void call(const Operation& op, uint16_t code) {
         op(Command{code});
 }
 
-void reread_shown_panels(MainProgram& program) {
+void reread_configured_panels(MainProgram& program) {
     panels::PanelEnv* env = panel_env(program);
     PanelParts* parts = panel_parts(program);
     if (env == nullptr || parts == nullptr)
@@ -156,7 +156,7 @@ void apply_configuration_changes(MainProgram& program, KeyOperations& ops, uint1
     if (flags & config::kChangePanelHeight)
         call(ops.lay_out_panels, kCodeLayOutPanels);
     if (flags & config::kChangeReadPanels)
-        reread_shown_panels(program);
+        reread_configured_panels(program);
     if (flags & config::kChangePanelDisplay)
         draw_all_panels(program);
     if (flags & config::kChangeColourMode) {

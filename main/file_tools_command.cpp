@@ -136,15 +136,6 @@ std::vector<int> tagged_or_all_files(const panels::Panel& panel) {
     return rows;
 }
 
-void reread_both(MainProgram& program) {
-    panels::PanelEnv& env = *panel_env(program);
-    for (int side = 0; side < 2; ++side) {
-        if (panel_shown(program, side)) {
-            panels::reread_panel(env, side);
-        }
-    }
-}
-
 // Esc while a job runs asks whether to stop it.
 bool cancel_asked(MainProgram& program, panels::PanelEnv& env) {
     if (!env.prompter.cancel_requested()) {
@@ -422,7 +413,7 @@ void split_command(MainProgram& program) {
     tell_outcome(
         env, outcome,
         std::to_string(outcome.count) + (outcome.count == 1 ? " part" : " parts") + " written.");
-    reread_both(program);
+    reread_shown_panels(program);
     redraw_main_screen(program);
 }
 
@@ -458,7 +449,7 @@ void combine_command(MainProgram& program) {
         job_progress(program, env, " Combine ", target.substr(target.find_last_of('/') + 1)));
     close_progress(env, " Combine ");
     tell_outcome(env, outcome, std::to_string(outcome.count) + " files combined.");
-    reread_both(program);
+    reread_shown_panels(program);
     redraw_main_screen(program);
 }
 
@@ -495,7 +486,7 @@ void decode_command(MainProgram& program) {
     } else if (outcome.end == ops::ToolEnd::kDone) {
         env.prompter.message("", {ops::decoded_text(outcome.decoded)});
     }
-    reread_both(program);
+    reread_shown_panels(program);
     redraw_main_screen(program);
 }
 
@@ -646,7 +637,7 @@ void print_command(MainProgram& program) {
         }
         printed += start == ops::OutputStart::kOpen ? 1 : 0;
     }
-    reread_both(program);
+    reread_shown_panels(program);
     redraw_main_screen(program);
 }
 
@@ -721,7 +712,7 @@ void clean_wav_command(MainProgram& program) {
                          std::to_string(result.wave.pulses) + " pulses.");
         }
     }
-    reread_both(program);
+    reread_shown_panels(program);
     redraw_main_screen(program);
 }
 
@@ -794,7 +785,7 @@ void check_dos_command(MainProgram& program) {
     }
     const int renamed = ops::fix_extensions(t.active->directory, checks);
     say(env, std::to_string(renamed) + (renamed == 1 ? " file" : " files") + " renamed.");
-    reread_both(program);
+    reread_shown_panels(program);
     redraw_main_screen(program);
 }
 

@@ -60,15 +60,6 @@ std::vector<int> swap_pair(const panels::Panel& panel) {
     return rows;
 }
 
-void reread_both(MainProgram& program) {
-    panels::PanelEnv& env = *panel_env(program);
-    for (int side = 0; side < 2; ++side) {
-        if (panel_shown(program, side)) {
-            panels::reread_panel(env, side);
-        }
-    }
-}
-
 // The slot of a panel entry, found by its name and start block.
 int find_slot(const editors::DirectoryTable& table, const panels::PanelEntry& entry) {
     namespace de = formats::dir_entry;
@@ -154,7 +145,7 @@ void swap_names_command(MainProgram& program) {
         if (e != 0) {
             say(*env, "Can't swap the names: " + std::string(std::strerror(e)) + ".");
         }
-        reread_both(program);
+        reread_shown_panels(program);
         redraw_main_screen(program);
         return;
     }
@@ -168,7 +159,7 @@ void swap_names_command(MainProgram& program) {
                     [&a, &b](editors::EditorTarget& target, panels::PanelEnv& e) {
                         swap_slot_names(target, e, a, b);
                     });
-    reread_both(program);
+    reread_shown_panels(program);
     redraw_main_screen(program);
 }
 

@@ -179,6 +179,18 @@ void lay_out_all_panels(MainProgram& program) {
     panels::lay_out_panels(parts->set, s.cols(), s.rows(), parts->env->options);
 }
 
+void reread_shown_panels(MainProgram& program) {
+    panels::PanelEnv* env = panel_env(program);
+    if (env == nullptr) {
+        return;
+    }
+    for (int side = 0; side < 2; ++side) {
+        if (panel_shown(program, side)) {
+            panels::reread_panel(*env, side);
+        }
+    }
+}
+
 void draw_all_panels(MainProgram& program) {
     PanelParts* parts = panel_parts(program);
     if (parts == nullptr) {

@@ -25,6 +25,8 @@ panels::PanelEnv* panel_env(MainProgram& program);
 
 // Both panels (the hidden ones blanked) and, during a quick search, its box.
 void draw_all_panels(MainProgram& program);
+// Reads every shown panel again (after a tool wrote files or an image).
+void reread_shown_panels(MainProgram& program);
 // Lays the panels out for the screen and the options.
 void lay_out_all_panels(MainProgram& program);
 // The panels' directories, drives, container names and the active panel

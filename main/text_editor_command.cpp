@@ -28,18 +28,6 @@ editors::TextEditorMemory& editor_memory() {
     return memory;
 }
 
-void reread_shown_panels(MainProgram& program) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr) {
-        return;
-    }
-    for (int side = 0; side < 2; ++side) {
-        if (panel_shown(program, side)) {
-            panels::reread_panel(*env, side);
-        }
-    }
-}
-
 // Alt-F11: the Editors/Viewers options; Alt-F12: a help source shown as the
 // page it compiles to, under the topic and page its name gives.
 editors::TextEditorHooks editor_hooks(MainProgram& program) {
