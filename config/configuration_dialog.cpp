@@ -7,6 +7,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_builders.h"
 #include "ui/events.h"
 #include "ui/fkey_bar.h"
 #include "ui/message_boxes.h"
@@ -72,10 +73,7 @@ class PageBuilder {
         ui::put_string_at(ui_, top, left + 2, title, w->colours.title);
     }
 
-    void text(int x, int y, std::string_view label) {
-        ui::set_text_cursor(ui_, handle_, x, y);
-        ui::print_text(ui_, handle_, label);
-    }
+    void text(int x, int y, std::string_view label) { ui::print_at(ui_, handle_, x, y, label); }
 
     int check(int x, int y, std::string_view label, uint8_t* value, int link = kNoLink) {
         ui::Control& c = start(ui::kCheckBox, x, y, link);

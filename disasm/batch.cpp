@@ -80,8 +80,8 @@ int run_source_command(const std::vector<std::string>& args) {
             out_path = args[++i];
         } else if (a == "--dialect" && has_value) {
             const std::string d = args[++i];
-            if (d == "specified") {
-                choice.dialect = kDialectSpecified;
+            if (d == "native") {
+                choice.dialect = kDialectNative;
             } else if (d == "acme") {
                 choice.dialect = kDialectAcme;
             } else if (d == "64tass") {
@@ -124,7 +124,7 @@ int run_source_command(const std::vector<std::string>& args) {
     if (program_path.empty() || out_path.empty()) {
         return fail(
             "usage: morlaken --source PROGRAM [--overview FILE.OVV] "
-            "[--dialect specified|acme|64tass|ca65] [--style 0|1|2] [--no-load-address] "
+            "[--dialect native|acme|64tass|ca65] [--style 0|1|2] [--no-load-address] "
             "[--start HEX] [--illegal] [--line-end dos|mac|unix] -o OUT");
     }
     Project project;

@@ -14,6 +14,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_builders.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/ui.h"
@@ -25,8 +26,8 @@ namespace pk = platform;
 
 namespace {
 
-// One dialog control from a filled-in description.
-struct Spec {
+// One dialog control, described field by field.
+struct ControlPlan {
     std::uint8_t type = ui::kPushButton;
     int x = 0;
     int y = 0;
@@ -41,31 +42,26 @@ struct Spec {
     int high = 0;
 };
 
-void place(ui::Ui& u, int handle, const Spec& spec) {
+void place(ui::Ui& u, int handle, const ControlPlan& plan) {
     ui::reset_template(u);
     ui::Control& c = u.control_template;
-    c.type = spec.type;
-    c.x = static_cast<std::uint8_t>(spec.x);
-    c.y = static_cast<std::uint8_t>(spec.y);
-    c.width = static_cast<std::uint8_t>(spec.width);
-    c.gid = static_cast<std::uint8_t>(spec.group);
-    c.name = spec.label;
-    c.var = spec.var;
-    c.inputtype = spec.input;
-    c.inputlength = static_cast<std::uint8_t>(spec.length);
-    if (spec.type == ui::kRadioButton) {
-        c.lowlimit = static_cast<std::uint16_t>(spec.index);
-        c.hilimit = static_cast<std::uint16_t>(spec.index);
+    c.type = plan.type;
+    c.x = static_cast<std::uint8_t>(plan.x);
+    c.y = static_cast<std::uint8_t>(plan.y);
+    c.width = static_cast<std::uint8_t>(plan.width);
+    c.gid = static_cast<std::uint8_t>(plan.group);
+    c.name = plan.label;
+    c.var = plan.var;
+    c.inputtype = plan.input;
+    c.inputlength = static_cast<std::uint8_t>(plan.length);
+    if (plan.type == ui::kRadioButton) {
+        c.lowlimit = static_cast<std::uint16_t>(plan.index);
+        c.hilimit = static_cast<std::uint16_t>(plan.index);
     } else {
-        c.lowlimit = static_cast<std::uint16_t>(spec.low);
-        c.hilimit = static_cast<std::uint16_t>(spec.high);
+        c.lowlimit = static_cast<std::uint16_t>(plan.low);
+        c.hilimit = static_cast<std::uint16_t>(plan.high);
     }
     ui::add_control(u, handle);
-}
-
-void text_at(ui::Ui& u, int handle, int col, int row, const std::string& text) {
-    ui::set_text_cursor(u, handle, col, row);
-    ui::print_text(u, handle, text);
 }
 
 std::uint16_t run_ok_cancel(ui::Ui& u, int handle) {
@@ -115,7 +111,7 @@ bool configuration_window(Session& s, bool first_time) {
     if (handle == 0) {
         return false;
     }
-    text_at(u, handle, 1, 0, "Start address (in hex):$");
+    ui::print_at(u, handle, 1, 0, "Start address (in hex):$");
     place(u, handle, {ui::kInputField, 25, 0, 6, 0, 0, "", &start, ui::kInputHex, 5, 0, highest});
     place(u, handle,
           {ui::kCheckBox, 1, 2, 0, 0, 0, "Skip first two bytes of file (load address)", &skip});
@@ -128,7 +124,7 @@ bool configuration_window(Session& s, bool first_time) {
     place(u, handle,
           {ui::kRadioButton, 5, 6, 0, rom_group, 1, "Use shorter labels ($d012 = \"_d012\")",
            &short_rom});
-    text_at(u, handle, 1, 8, " Output File Options ");
+    ui::print_at(u, handle, 1, 8, " Output File Options ");
     const int format_group = ui::new_group_number(u);
     const int ending_group = ui::new_group_number(u);
     place(u, handle, {ui::kRadioButton, 2, 9, 0, format_group, 0, "Text", &format});
@@ -137,22 +133,22 @@ bool configuration_window(Session& s, bool first_time) {
     place(u, handle, {ui::kRadioButton, 34, 9, 0, ending_group, 2, "Unx", &ending});
     place(u, handle, {ui::kRadioButton, 2, 10, 0, format_group, 1, "C64 SEQ (text)", &format});
     place(u, handle, {ui::kRadioButton, 2, 11, 0, format_group, 2, "C64 PRG ($0801)", &format});
-    text_at(u, handle, 24, 11, "Start Line#:");
+    ui::print_at(u, handle, 24, 11, "Start Line#:");
     place(u, handle,
           {ui::kInputField, 37, 11, 5, 0, 0, "", &start_line, ui::kInputDecimal, 4, 0, 100});
-    text_at(u, handle, 44, 11, "Increment:");
+    ui::print_at(u, handle, 44, 11, "Increment:");
     place(u, handle,
           {ui::kInputField, 55, 11, 4, 0, 0, "", &increment, ui::kInputDecimal, 3, 1, 10});
     place(u, handle, {ui::kCheckBox, 2, 12, 0, 0, 0, "Format output", &formatted});
-    text_at(u, handle, 1, 14, " Pseudo-Op Format ");
-    text_at(u, handle, 2, 15,
-            "\xF7"
-            "BCODE address op...\xF7"
-            "B");
-    text_at(u, handle, 2, 16,
-            "\xF7"
-            "BASCII table op...\xF7"
-            "B");
+    ui::print_at(u, handle, 1, 14, " Pseudo-Op Format ");
+    ui::print_at(u, handle, 2, 15,
+                 "\xF7"
+                 "BCODE address op...\xF7"
+                 "B");
+    ui::print_at(u, handle, 2, 16,
+                 "\xF7"
+                 "BASCII table op...\xF7"
+                 "B");
     const int origin_group = ui::new_group_number(u);
     const int text_group = ui::new_group_number(u);
     place(u, handle, {ui::kRadioButton, 24, 15, 0, origin_group, 0, "Use \"ORG=\"", &origin});
@@ -254,12 +250,12 @@ void disassemble_to_file(Session& s) {
         if (handle == 0) {
             return;
         }
-        text_at(u, handle, 1, 0, "Enter filename for disassembly output...");
+        ui::print_at(u, handle, 1, 0, "Enter filename for disassembly output...");
         place(u, handle, {ui::kInputField, 1, 1, 68, 0, 0, "", &name, ui::kInputText, 250});
-        text_at(u, handle, 1, 3,
-                "\xF7"
-                "BDestination file format:\xF7"
-                "B");
+        ui::print_at(u, handle, 1, 3,
+                     "\xF7"
+                     "BDestination file format:\xF7"
+                     "B");
         const int format_group = ui::new_group_number(u);
         const int ending_group = ui::new_group_number(u);
         place(u, handle, {ui::kRadioButton, 2, 4, 0, format_group, 0, "Text", &format});
@@ -268,16 +264,16 @@ void disassemble_to_file(Session& s) {
         place(u, handle, {ui::kRadioButton, 34, 4, 0, ending_group, 2, "Unix", &ending});
         place(u, handle, {ui::kRadioButton, 2, 5, 0, format_group, 1, "C64 SEQ", &format});
         place(u, handle, {ui::kRadioButton, 2, 6, 0, format_group, 2, "C64 PRG", &format});
-        text_at(u, handle, 16, 6, "Start Line#:");
+        ui::print_at(u, handle, 16, 6, "Start Line#:");
         place(u, handle,
               {ui::kInputField, 29, 6, 5, 0, 0, "", &start_line, ui::kInputDecimal, 4, 0, 100});
-        text_at(u, handle, 36, 6, "Increment:");
+        ui::print_at(u, handle, 36, 6, "Increment:");
         place(u, handle,
               {ui::kInputField, 47, 6, 4, 0, 0, "", &increment, ui::kInputDecimal, 3, 1, 10});
-        text_at(u, handle, 1, 8,
-                "\xF7"
-                "BDestination style options:\xF7"
-                "B");
+        ui::print_at(u, handle, 1, 8,
+                     "\xF7"
+                     "BDestination style options:\xF7"
+                     "B");
         const int style_group = ui::new_group_number(u);
         place(u, handle, {ui::kRadioButton, 2, 9, 0, style_group, 0, "No formatting", &style});
         place(u, handle,
@@ -287,12 +283,12 @@ void disassemble_to_file(Session& s) {
               {ui::kRadioButton, 2, 11, 0, style_group, 2, "Align labels/ops in columns", &style});
         place(u, handle,
               {ui::kRadioButton, 2, 12, 0, style_group, 3, "Just like it is on screen", &style});
-        text_at(u, handle, 46, 8,
-                "\xF7"
-                "BAssembler:\xF7"
-                "B");
+        ui::print_at(u, handle, 46, 8,
+                     "\xF7"
+                     "BAssembler:\xF7"
+                     "B");
         const int dialect_group = ui::new_group_number(u);
-        place(u, handle, {ui::kRadioButton, 46, 9, 0, dialect_group, 0, "As specified", &dialect});
+        place(u, handle, {ui::kRadioButton, 46, 9, 0, dialect_group, 0, "Native", &dialect});
         place(u, handle, {ui::kRadioButton, 46, 10, 0, dialect_group, 1, "ACME", &dialect});
         place(u, handle, {ui::kRadioButton, 46, 11, 0, dialect_group, 2, "64tass", &dialect});
         place(u, handle, {ui::kRadioButton, 46, 12, 0, dialect_group, 3, "ca65", &dialect});
@@ -389,19 +385,19 @@ bool label_dialog(Session& s, const std::string& title, const std::string& statu
         return false;
     }
     if (!status.empty()) {
-        text_at(u, handle, 1, 0, status);
+        ui::print_at(u, handle, 1, 0, status);
     }
-    text_at(u, handle, 1, 2, "Addr:$");
+    ui::print_at(u, handle, 1, 2, "Addr:$");
     place(u, handle, {ui::kInputField, 7, 2, 6, 0, 0, "", &form.address, ui::kInputText, 5});
-    text_at(u, handle, 15, 2, "Name: ");
+    ui::print_at(u, handle, 15, 2, "Name: ");
     place(u, handle, {ui::kInputField, 21, 2, 10, 0, 0, "", &form.name, ui::kInputText, 10});
     place(u, handle, {ui::kCheckBox, 1, 3, 0, 0, 0, "Zero Page", &zero_page});
-    text_at(u, handle, 1, 5,
-            std::string(1, formats::kMarkup) +
-                "BAbove address linked to:" + std::string(1, formats::kMarkup) + "B");
-    text_at(u, handle, 1, 6, "Addr:$");
+    ui::print_at(u, handle, 1, 5,
+                 std::string(1, formats::kMarkup) +
+                     "BAbove address linked to:" + std::string(1, formats::kMarkup) + "B");
+    ui::print_at(u, handle, 1, 6, "Addr:$");
     place(u, handle, {ui::kInputField, 7, 6, 6, 0, 0, "", &form.link_address, ui::kInputText, 5});
-    text_at(u, handle, 15, 6, "or Name: ");
+    ui::print_at(u, handle, 15, 6, "or Name: ");
     place(u, handle, {ui::kInputField, 24, 6, 10, 0, 0, "", &form.link_name, ui::kInputText, 10});
     const std::uint16_t answer = run_ok_cancel(u, handle);
     ui::close_window(u, handle);
@@ -502,18 +498,18 @@ bool set_partial_label(Session& s, std::uint16_t source, std::uint8_t value) {
         if (handle == 0) {
             return false;
         }
-        text_at(u, handle, 1, 0, "Addr:$");
+        ui::print_at(u, handle, 1, 0, "Addr:$");
         place(u, handle, {ui::kInputField, 7, 0, 6, 0, 0, "", &form.address, ui::kInputText, 5});
         std::snprintf(text, sizeof text, "  Value:$%2.2x", value);
-        text_at(u, handle, 14, 0, text + links);
-        text_at(u, handle, 1, 2, b + "BReference what label:" + b + "B");
-        text_at(u, handle, 1, 3, "   Addr:$");
+        ui::print_at(u, handle, 14, 0, text + links);
+        ui::print_at(u, handle, 1, 2, b + "BReference what label:" + b + "B");
+        ui::print_at(u, handle, 1, 3, "   Addr:$");
         place(u, handle,
               {ui::kInputField, 10, 3, 6, 0, 0, "", &form.reference_address, ui::kInputText, 5});
-        text_at(u, handle, 1, 4, "or Name:");
+        ui::print_at(u, handle, 1, 4, "or Name:");
         place(u, handle,
               {ui::kInputField, 10, 4, 10, 0, 0, "", &form.reference_name, ui::kInputText, 10});
-        text_at(u, handle, 1, 6, b + "BWhich half:" + b + "B");
+        ui::print_at(u, handle, 1, 6, b + "BWhich half:" + b + "B");
         const int group = ui::new_group_number(u);
         place(u, handle, {ui::kRadioButton, 14, 6, 0, group, 0, "Low", &half});
         place(u, handle, {ui::kRadioButton, 24, 6, 0, group, 1, "High", &half});
@@ -598,17 +594,17 @@ bool set_table(Session& s, std::uint16_t address) {
         if (handle == 0) {
             return false;
         }
-        text_at(u, handle, 1, 0, "Start:$");
+        ui::print_at(u, handle, 1, 0, "Start:$");
         place(u, handle, {ui::kInputField, 8, 0, 6, 0, 0, "", &form.start, ui::kInputText, 5});
-        text_at(u, handle, 16, 0, "End:$");
+        ui::print_at(u, handle, 16, 0, "End:$");
         place(u, handle, {ui::kInputField, 21, 0, 6, 0, 0, "", &form.end, ui::kInputText, 5});
-        text_at(u, handle, 29, 0, "or size:");
+        ui::print_at(u, handle, 29, 0, "or size:");
         place(u, handle, {ui::kInputField, 38, 0, 7, 0, 0, "", &form.size, ui::kInputText, 6});
-        text_at(u, handle, 1, 2, "Label:");
+        ui::print_at(u, handle, 1, 2, "Label:");
         place(u, handle, {ui::kInputField, 8, 2, 10, 0, 0, "", &form.name, ui::kInputText, 10});
-        text_at(u, handle, 1, 3, "Width:     (in bytes/line)");
+        ui::print_at(u, handle, 1, 3, "Width:     (in bytes/line)");
         place(u, handle, {ui::kInputField, 8, 3, 4, 0, 0, "", &form.width, ui::kInputText, 4});
-        text_at(u, handle, 1, 5, b + "BTable type" + b + "B       " + b + "BBase" + b + "B");
+        ui::print_at(u, handle, 1, 5, b + "BTable type" + b + "B       " + b + "BBase" + b + "B");
         const int type_group = ui::new_group_number(u);
         const int base_group = ui::new_group_number(u);
         const char* type_names[] = {".byte", p.options.text_dot_text == 1 ? ".text" : ".asc",
@@ -616,7 +612,7 @@ bool set_table(Session& s, std::uint16_t address) {
         for (int i = 0; i < 4; ++i) {
             place(u, handle, {ui::kRadioButton, 1, 6 + i, 0, type_group, i, type_names[i], &type});
         }
-        text_at(u, handle, 1, 10, b + "BSpecial tables" + b + "B");
+        ui::print_at(u, handle, 1, 10, b + "BSpecial tables" + b + "B");
         place(u, handle, {ui::kRadioButton, 1, 11, 0, type_group, 4, "Font", &type});
         place(u, handle, {ui::kRadioButton, 1, 12, 0, type_group, 5, "Sprite", &type});
         const char* base_names[] = {"Hex", "Dec+", "Binary", "Octal", "Dec+/-"};

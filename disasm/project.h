@@ -126,7 +126,7 @@ struct DisasmOptions {
     int short_rom = 0;       // 114: 0 predefined names, 1 "_d012"
     int line_ending = 0;     // 133: 0 DOS, 1 Mac, 2 Unix
     int style = 0;           // 134
-    int dialect = 0;         // 135: 0 as specified, 1 ACME, 2 64tass, 3 ca65
+    int dialect = 0;         // 135: 0 native, 1 ACME, 2 64tass, 3 ca65
     int show_lowercase = 0;  // 96: text tables on screen in the lower-case set
 };
 

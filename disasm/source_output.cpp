@@ -25,7 +25,7 @@ std::string trim_left(const std::string& text) {
 }
 
 bool dialect_active(const OutputChoice& choice) {
-    return choice.dialect != kDialectSpecified && choice.format == kFormatText && choice.style <= 2;
+    return choice.dialect != kDialectNative && choice.format == kFormatText && choice.style <= 2;
 }
 
 // The dialect's form of a mnemonic.
@@ -167,7 +167,7 @@ class SourceBuilder {
         : project_(project),
           choice_(choice),
           writer_(writer),
-          dialect_(dialect_active(choice) ? choice.dialect : kDialectSpecified) {}
+          dialect_(dialect_active(choice) ? choice.dialect : kDialectNative) {}
 
     void collect_names() {
         for (int i = 1; i <= project_.count; ++i) {
@@ -323,7 +323,7 @@ class SourceBuilder {
 
     void origin(const Line& line) {
         const std::string address = line.operand;
-        if (dialect_ == kDialectSpecified) {
+        if (dialect_ == kDialectNative) {
             std::string text = line.label + " = " + address;
             if (!line.comment.empty()) {
                 text += " ;" + line.comment;
@@ -351,7 +351,7 @@ class SourceBuilder {
     }
 
     std::string data_bytes(const std::vector<std::uint8_t>& bytes) {
-        std::string text = dialect_ == kDialectSpecified ? ".byte" : bytes_op(dialect_);
+        std::string text = dialect_ == kDialectNative ? ".byte" : bytes_op(dialect_);
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             text += (i == 0 ? " " : ",") + hex_byte(bytes[i]);
         }
@@ -374,7 +374,7 @@ class SourceBuilder {
             comment = instruction_text(line) + (comment.empty() ? "" : " " + comment);
             return data_bytes(line.bytes);
         }
-        if (dialect_ == kDialectSpecified) {
+        if (dialect_ == kDialectNative) {
             return instruction_text(line);
         }
         if (is_duplicate_encoding(line.opcode) || line.wraps) {
@@ -414,7 +414,7 @@ class SourceBuilder {
     }
 
     std::string table_body(const Line& line) {
-        if (dialect_ == kDialectSpecified) {
+        if (dialect_ == kDialectNative) {
             return line.mnemonic + " " + line.operand;
         }
         if (line.table_type == kTableText) {

@@ -13,19 +13,14 @@
 
 namespace vellum::disasm {
 
-enum Dialect : int {
-    kDialectSpecified = 0,
-    kDialectAcme = 1,
-    kDialect64tass = 2,
-    kDialectCa65 = 3
-};
+enum Dialect : int { kDialectNative = 0, kDialectAcme = 1, kDialect64tass = 2, kDialectCa65 = 3 };
 enum OutputFormat : int { kFormatText = 0, kFormatSeq = 1, kFormatPrg = 2 };
 
 struct OutputChoice {
     int format = kFormatText;
     int line_ending = 0;  // 0 DOS, 1 Mac, 2 Unix
     int style = 0;        // 0..3
-    int dialect = kDialectSpecified;
+    int dialect = kDialectNative;
     int start_line = 10;
     int increment = 5;
 };

@@ -290,7 +290,7 @@ TEST(PlainForm, DocumentedOpcodesAssembleWith64tass) {
         ASSERT_TRUE(render_source(program.project, c, out, error));
         const std::string source(out.begin(), out.end());
         std::string log;
-        EXPECT_TRUE(assemble(kDialectSpecified, source, 0xC000, log, true) ==
+        EXPECT_TRUE(assemble(kDialectNative, source, 0xC000, log, true) ==
                     expected_bytes(program.project))
             << "style " << style << "\n"
             << log;
