@@ -153,9 +153,8 @@ class HostFileDestination final : public Destination {
         header_size_ = 0;
         if (format_ == kFormatP00) {
             const char letter = formats::pc64_type_letter(file.type_text, from_host_);
-            const formats::Pc64Name pc64 =
-                formats::make_pc64_name(directory_, file.name, letter, context_.settings.names,
-                                        context_.env.prompter);
+            const formats::Pc64Name pc64 = formats::make_pc64_name(
+                directory_, file.name, letter, context_.settings.names, context_.env.prompter);
             if (pc64.status != 0) {
                 return DestStatus::kSkip;
             }
@@ -195,14 +194,14 @@ class HostFileDestination final : public Destination {
         return DestStatus::kOk;
     }
 
-    // A new name is created exclusively and written; a replaced file is
-    // written beside it and renamed over it. A failure leaves nothing.
+    // The file is written beside its name and renamed onto it when complete.
+    // A failure leaves nothing.
     DestStatus finish() override {
         if (!active_) {
             return DestStatus::kSkip;
         }
         active_ = false;
-        const int error = replace_ && !reserved_ ? replace_file() : create_file();
+        const int error = write_host_file(replace_ || reserved_);
         if (error != 0) {
             const std::string text = format_ == kFormatP00
                                          ? formats::kCantCreatePc64Text
@@ -238,47 +237,21 @@ class HostFileDestination final : public Destination {
     void set_from_host(bool from_host) { from_host_ = from_host; }
 
   private:
-    // 0 done, else the errno; the name is removed again on failure.
-    int create_file() {
-        const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (reserved_ ? 0 : O_CREAT | O_EXCL);
-        const int fd = ::open(path_.c_str(), flags, 0666);
-        if (fd < 0) {
-            const int error = errno;
-            if (reserved_) {
-                ::unlink(path_.c_str());
-            }
-            return error;
+    // Written beside the target and renamed onto it: over an existing file
+    // (or the name reserved for a unique one) only when `replace`, else only
+    // while the name is still free. 0 done, else the errno; a reserved name is
+    // removed again on failure.
+    int write_host_file(bool replace) {
+        files::NewFileWrite out(path_);
+        int error = out.ok() ? out.write_at(0, data_.data(), data_.size())
+                             : (out.last_error() != 0 ? out.last_error() : EIO);
+        if (error == 0) {
+            error = out.commit(replace);
         }
-        int error = 0;
-        std::size_t done = 0;
-        while (done < data_.size()) {
-            const ssize_t n = ::write(fd, data_.data() + done, data_.size() - done);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                error = n < 0 ? errno : EIO;
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        if (::close(fd) != 0 && error == 0) {
-            error = errno;
-        }
-        if (error != 0) {
+        if (error != 0 && reserved_) {
             ::unlink(path_.c_str());
         }
         return error;
-    }
-    int replace_file() {
-        files::NewFileWrite out(path_);
-        if (!out.ok()) {
-            return out.last_error() != 0 ? out.last_error() : EIO;
-        }
-        if (const int error = out.write_at(0, data_.data(), data_.size()); error != 0) {
-            return error;
-        }
-        return out.commit(true);
     }
 
     struct Done {
