@@ -17,6 +17,7 @@
 #include "disasm/batch.h"
 #include "disasm/overview.h"
 #include "disasm/session.h"
+#include "loader/option_index.h"
 #include "loader/settings_block.h"
 #include "platform/console.h"
 #include "platform/program_paths.h"
@@ -161,11 +162,14 @@ int run_module(const std::vector<std::string>& args) {
         }
     }
     std::uint8_t* options = b + loader::kOptionTable;
-    if (options[105] == 0) {
-        options[105] = 10;
+    // PRG output numbers its lines from 10 in steps of 5 unless set.
+    constexpr auto kStartLine = static_cast<std::size_t>(loader::Option::DisassemblyStartLine);
+    constexpr auto kIncrement = static_cast<std::size_t>(loader::Option::DisassemblyIncrement);
+    if (options[kStartLine] == 0) {
+        options[kStartLine] = 10;
     }
-    if (options[106] == 0) {
-        options[106] = 5;
+    if (options[kIncrement] == 0) {
+        options[kIncrement] = 5;
     }
 
     std::unique_ptr<platform::Console> console = platform::open_console(error);
