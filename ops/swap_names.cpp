@@ -41,8 +41,15 @@ int swap_host_names(const std::string& directory, const std::string& first,
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
         return errno;
     }
-    // No atomic exchange here: a -> temporary, b -> a, temporary -> b, each
-    // undone when the next step fails.
+    return swap_host_names_parked(directory, first, second);
+}
+
+int swap_host_names_parked(const std::string& directory, const std::string& first,
+                           const std::string& second) {
+    const std::string a = joined(directory, first);
+    const std::string b = joined(directory, second);
+    // a -> temporary, b -> a, temporary -> b, each undone when the next
+    // step fails.
     const std::string parked = free_name(directory);
     if (parked.empty()) {
         return EEXIST;

@@ -14,6 +14,11 @@ namespace vellum::ops {
 int swap_host_names(const std::string& directory, const std::string& first,
                     const std::string& second);
 
+// The temporary-name way alone, for file systems without the exchange: on a
+// failed step the names are put back as they were.
+int swap_host_names_parked(const std::string& directory, const std::string& first,
+                           const std::string& second);
+
 // A slot's 16 name bytes matched against a panel's name (PETSCII without the
 // shifted-space padding).
 bool slot_name_matches(const std::uint8_t* name_bytes, std::string_view panel_name);
