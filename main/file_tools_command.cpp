@@ -51,6 +51,8 @@ constexpr int kCheckDosHelpTopic = 90;
 constexpr int kFindHelpTopic = 32;
 // The print command has no menu item of its own: the file commands' topic.
 constexpr int kPrintHelpTopic = 82;
+// The viewers' print key (their 0x6A00 answer) passed on as the command.
+constexpr std::uint16_t kPrintViewedFileCode = 0x6A00;
 
 constexpr char kTraceModule[] = "Tools";
 
@@ -533,7 +535,7 @@ void string_search_command(MainProgram& program) {
         say(env, "There are no files to search.");
         return;
     }
-    static ops::SearchChoices choices;
+    ops::SearchChoices& choices = program.tools.string_search;
     const std::string what = tagged_files(*t.active).empty()
                                  ? std::to_string(rows.size()) + " files in the panel"
                                  : chosen_text(env, *t.active, rows);
@@ -584,18 +586,26 @@ void string_search_command(MainProgram& program) {
 
 // ---- Print -------------------------------------------------------------------
 
-void print_command(MainProgram& program) {
+// From a viewer (`viewed_only`) the viewed file is printed, never the tags.
+void print_command(MainProgram& program, bool viewed_only) {
     ToolPanels t;
     if (!start_tool(program, t, kPrintHelpTopic, "Print")) {
         return;
     }
     panels::PanelEnv& env = *t.env;
-    const std::vector<int> rows = chosen_files(*t.active);
+    std::vector<int> rows = chosen_files(*t.active);
+    if (viewed_only) {
+        const int cursor = panels::cursor_entry(*t.active);
+        rows.clear();
+        if (cursor != 0 && is_file_entry(panels::entry_at(*t.active, cursor))) {
+            rows.push_back(cursor);
+        }
+    }
     if (rows.empty()) {
         say(env, "Put the cursor on the file to print, or tag them.");
         return;
     }
-    static ops::PrintChoices choices;
+    ops::PrintChoices& choices = program.tools.print;
     const bool have_printer = ops::program_on_path("lpr");
     if (!ops::print_dialog(*program.ui, chosen_text(env, *t.active, rows), have_printer, choices)) {
         return;
@@ -665,8 +675,8 @@ void clean_wav_command(MainProgram& program) {
         say(env, kNotWavText);
         return;
     }
-    static int threshold = 10;
-    static bool invert = false;
+    int& threshold = program.tools.clean_wav_threshold;
+    bool& invert = program.tools.clean_wav_invert;
     int channel = 0;
     if (!ops::clean_wav_dialog(*program.ui, chosen_text(env, *t.active, rows), channels, channel,
                                threshold, invert)) {
@@ -823,7 +833,7 @@ void find_file_command(MainProgram& program) {
         return;
     }
     panels::PanelEnv& env = *t.env;
-    static ops::FindChoices choices;
+    ops::FindChoices& choices = program.tools.find_file;
     const std::string start = t.active->directory;
     if (!ops::find_dialog(*program.ui, start, choices)) {
         return;
@@ -880,7 +890,7 @@ void install_file_tool_operations(KeyOperations& ops, MainProgram& program) {
     ops.combine_files = [&p](const Command&) { combine_command(p); };
     ops.decode_uu_hqx = [&p](const Command&) { decode_command(p); };
     ops.string_search = [&p](const Command&) { string_search_command(p); };
-    ops.print_files = [&p](const Command&) { print_command(p); };
+    ops.print_files = [&p](const Command& c) { print_command(p, c.code == kPrintViewedFileCode); };
     ops.clean_wav_files = [&p](const Command&) { clean_wav_command(p); };
     ops.check_dos_files = [&p](const Command&) { check_dos_command(p); };
     ops.find_file = [&p](const Command&) { find_file_command(p); };

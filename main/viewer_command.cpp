@@ -67,7 +67,8 @@ editors::ViewerHooks viewer_hooks(MainProgram& program) {
     hooks.text_editor = text_editor_hook(program);
     hooks.print = [&program](editors::ViewedFile&) {
         if (program.keys.print_files) {
-            program.keys.print_files(Command{0x6000});
+            // The viewers' key: only the viewed file, whatever is tagged.
+            program.keys.print_files(Command{editors::kToolPrint});
         }
     };
     hooks.disassemble = [&program](editors::ViewedFile&) {

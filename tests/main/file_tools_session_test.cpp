@@ -278,6 +278,25 @@ TEST_F(FileToolsOracle, PrintHexDumpThroughAFakeLprAndToAFile) {
     EXPECT_EQ(prn.substr(20), file("data.bin") + "\n");
 }
 
+TEST_F(FileToolsOracle, PrintFromTheViewerPrintsTheViewedFileOnly) {
+    put("a.txt", "the viewed file\n");
+    put("b.txt", "the tagged file\n");
+    mkdir((root_ + "/bin").c_str(), 0755);
+    std::ofstream(root_ + "/bin/lpr") << "#!/bin/sh\ncat > '" + root_ + "/printed'\n";
+    chmod((root_ + "/bin/lpr").c_str(), 0755);
+    // b.txt tagged, the cursor back on a.txt, F3 views it, Alt-F3 prints.
+    std::ofstream(dir_ + "/script") << "key Ctrl-Y\nkey Down\nkey Down\nkey Insert\nkey Up\n"
+                                       "key F3\nkey Alt-F3\nsnap dialog\nkey Enter\nsnap after\n";
+    const std::string line = "cd '" + work_ + "' && PATH='" + root_ + "/bin':\"$PATH\" VELLUM='" +
+                             dir_ + "/home' VELLUM_SCRIPT='" + dir_ + "/script' VELLUM_SNAPSHOT='" +
+                             dir_ + "/snap' '" VELLUM_BIN_DIR "/vellum' /q > /dev/null 2>&1";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    EXPECT_TRUE(has(snapshot("dialog"), "a.txt")) << snapshot("dialog");
+    const std::string printed = read_file(root_ + "/printed");
+    EXPECT_NE(printed.find("the viewed file"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("the tagged file"), std::string::npos) << printed;
+}
+
 TEST_F(FileToolsOracle, PrintCommandThatFails) {
     put("t.txt", "text\n");
     mkdir((root_ + "/bin").c_str(), 0755);
