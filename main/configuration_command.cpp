@@ -27,17 +27,6 @@ constexpr int kConfigurationHelpTopic = 9;
 
 // The disassembler's choices have no place in the block: they last while
 // the program runs.
-struct DisassemblerChoices {
-    uint16_t start = 0;
-    uint8_t skip_load_address = 1;
-    uint8_t illegal_opcodes = 0;
-};
-
-DisassemblerChoices& disassembler_choices() {
-    static DisassemblerChoices choices;
-    return choices;
-}
-
 constexpr std::array<size_t, 3> kExternalCommands = {lb::kTextEditorCommand, lb::kHexEditorCommand,
                                                      lb::kFileViewerCommand};
 
@@ -114,7 +103,7 @@ config::ConfigValues config_values_of(const MainProgram& program) {
     }
     v.copy_log_path = program.copy_log_path;
     v.double_click = program.ui ? static_cast<uint8_t>(program.ui->mouse.double_click) : 0;
-    const DisassemblerChoices& d = disassembler_choices();
+    const DisassemblerChoices& d = program.tools.disassembler;
     v.disassembly_start = d.start;
     v.skip_load_address = d.skip_load_address;
     v.illegal_opcodes = d.illegal_opcodes;
@@ -137,7 +126,7 @@ void take_config_values(const config::ConfigValues& v, MainProgram& program) {
     program.copy_log_path = v.copy_log_path;
     if (program.ui)
         program.ui->mouse.double_click = std::min<int>(v.double_click, 3);
-    disassembler_choices() = {v.disassembly_start, v.skip_load_address, v.illegal_opcodes};
+    program.tools.disassembler = {v.disassembly_start, v.skip_load_address, v.illegal_opcodes};
 }
 
 void apply_configuration_changes(MainProgram& program, KeyOperations& ops, uint16_t flags) {

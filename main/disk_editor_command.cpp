@@ -33,12 +33,6 @@ bool shows_image(const panels::Panel& panel, const std::string& path) {
     return panels::join_path(panel.directory, panel.container_file) == path;
 }
 
-// The search patterns outlive each run of the sector editor.
-editors::SectorEditorMemory& sector_editor_memory() {
-    static editors::SectorEditorMemory memory;
-    return memory;
-}
-
 }  // namespace
 
 void run_disk_editor(MainProgram& program, editors::TargetKind kind, const DiskEditorBody& body) {
@@ -120,7 +114,7 @@ void open_sector_editor(MainProgram& program) {
                                              env->prompter,
                                              track,
                                              sector,
-                                             sector_editor_memory(),
+                                             program.tools.sector_editor,
                                              editors::shared_clipboard(),
                                              {}};
         editors::sector_editor(*program.ui, request);

@@ -12,16 +12,6 @@
 
 namespace vellum::main {
 
-namespace {
-
-// The search patterns and show blanks outlive a run of the editor.
-editors::HexEditorMemory& hex_memory() {
-    static editors::HexEditorMemory memory;
-    return memory;
-}
-
-}  // namespace
-
 std::function<std::uint16_t(editors::ViewedFile&)> hex_editor_hook(MainProgram& program) {
     return [&program](editors::ViewedFile& viewed) -> std::uint16_t {
         panels::PanelEnv* env = panel_env(program);
@@ -32,7 +22,7 @@ std::function<std::uint16_t(editors::ViewedFile&)> hex_editor_hook(MainProgram& 
         std::uint16_t answer = 0;
         if (!viewed.host_path.empty()) {
             answer = editors::hex_edit_host_file(*program.ui, env->files, viewed.host_path,
-                                                 viewed.shown_name, hex_memory(),
+                                                 viewed.shown_name, program.tools.hex_editor,
                                                  editors::shared_clipboard(), disk_changed);
         } else {
             editors::HexEditorFile file;
@@ -40,7 +30,7 @@ std::function<std::uint16_t(editors::ViewedFile&)> hex_editor_hook(MainProgram& 
             file.shown_name = viewed.shown_name;
             file.directory = env->set.panels[static_cast<size_t>(env->set.active)].directory;
             file.view_only = true;
-            answer = editors::hex_editor(*program.ui, file, hex_memory(),
+            answer = editors::hex_editor(*program.ui, file, program.tools.hex_editor,
                                          editors::shared_clipboard(), disk_changed);
         }
         if (disk_changed) {

@@ -18,6 +18,7 @@
 #include "main/key_map.h"
 #include "main/panel_parts.h"
 #include "main/settings_link.h"
+#include "main/tool_memory.h"
 #include "platform/console.h"
 #include "platform/host_screen.h"
 #include "ui/trace_log.h"
@@ -120,6 +121,7 @@ struct MainProgram {
     std::unique_ptr<PanelParts> panels;  // built once the block and the UI exist
     KeyOperations keys;                  // filled on the first dispatch
     editors::ViewerState viewers;        // show blanks and patterns, kept between runs
+    ToolMemory tools;                    // the other tools' patterns and choices
     bool keys_installed = false;
     MainHooks hooks;
 

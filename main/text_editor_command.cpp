@@ -22,12 +22,6 @@ namespace vellum::main {
 
 namespace {
 
-// The search strings and the chart's place outlive a run of the editor.
-editors::TextEditorMemory& editor_memory() {
-    static editors::TextEditorMemory memory;
-    return memory;
-}
-
 // Alt-F11: the Editors/Viewers options; Alt-F12: a help source shown as the
 // page it compiles to, under the topic and page its name gives.
 editors::TextEditorHooks editor_hooks(MainProgram& program) {
@@ -54,8 +48,8 @@ editors::TextEditorHooks editor_hooks(MainProgram& program) {
 std::uint16_t run_editor(MainProgram& program, const editors::TextEditorRequest& request) {
     bool wrote = false;
     editors::TextEditorHooks hooks = editor_hooks(program);
-    const std::uint16_t answer = editors::text_editor(*program.ui, request, hooks, editor_memory(),
-                                                      editors::shared_clipboard(), wrote);
+    const std::uint16_t answer = editors::text_editor(
+        *program.ui, request, hooks, program.tools.text_editor, editors::shared_clipboard(), wrote);
     if (wrote) {
         reread_shown_panels(program);
     }
