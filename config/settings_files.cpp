@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "files/safe_write.h"
@@ -272,6 +273,13 @@ int store_settings_file(const std::string& path, std::span<const uint8_t> bytes,
     if (stat(path.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
             return EISDIR;
+        // Every exit saves the settings: a file that would not change is
+        // left alone, which spares its flushes.
+        std::vector<uint8_t> now;
+        if (static_cast<uint64_t>(st.st_size) == bytes.size() &&
+            load_settings_file(path, now) == ReadStatus::kRead &&
+            std::equal(now.begin(), now.end(), bytes.begin(), bytes.end()))
+            return 0;
         files::SafeWrite out(path.c_str());
         if (!out.ok())
             return out.last_error() != 0 ? out.last_error() : EIO;

@@ -288,6 +288,26 @@ TEST(IniFile, WriteThenReadAndFileKinds) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
+TEST(IniFile, AnUnchangedFileIsLeftAsItIs) {
+    TempDir dir;
+    const std::string path = dir.file("VELLUM.INI");
+    const auto quiet = [](const char*) {};
+    ASSERT_TRUE(write_ini_file(path, sample_contents(2), quiet));
+    struct stat before = {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    // The same bytes again: the file is not replaced (a replaced file is a
+    // new inode); other bytes replace it.
+    ASSERT_TRUE(write_ini_file(path, sample_contents(2), quiet));
+    struct stat same = {};
+    ASSERT_EQ(stat(path.c_str(), &same), 0);
+    EXPECT_EQ(same.st_ino, before.st_ino);
+    ASSERT_TRUE(write_ini_file(path, sample_contents(3), quiet));
+    struct stat changed = {};
+    ASSERT_EQ(stat(path.c_str(), &changed), 0);
+    EXPECT_NE(changed.st_ino, before.st_ino);
+    EXPECT_EQ(read_all(path), encode_ini(sample_contents(3)));
+}
+
 TEST(ColourAndMenuFiles, RoundTripAndHandBuiltFixtures) {
     ColourBytes colours = {};
     for (size_t i = 0; i < colours.size(); ++i)
