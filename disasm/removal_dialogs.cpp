@@ -58,26 +58,28 @@ bool remove_table(Session& s, std::uint16_t address) {
     return remove_table(s.project, address, asker(s));
 }
 
-void remove_label_at_row(Session& s, bool destination) {
+namespace {
+
+// A change marks the project modified; the listing is drawn again either way.
+void remove_at_row(Session& s, bool destination, bool (*remove)(Session&, std::uint16_t)) {
     std::uint16_t address = 0;
     if (!row_address(s, destination, address)) {
         return;
     }
-    if (remove_label(s, address)) {
+    if (remove(s, address)) {
         s.project.modified = true;
     }
     draw_listing(s);
 }
 
+}  // namespace
+
+void remove_label_at_row(Session& s, bool destination) {
+    remove_at_row(s, destination, remove_label);
+}
+
 void remove_table_at_row(Session& s, bool destination) {
-    std::uint16_t address = 0;
-    if (!row_address(s, destination, address)) {
-        return;
-    }
-    if (remove_table(s, address)) {
-        s.project.modified = true;
-    }
-    draw_listing(s);
+    remove_at_row(s, destination, remove_table);
 }
 
 }  // namespace vellum::disasm

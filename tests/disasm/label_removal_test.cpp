@@ -36,15 +36,18 @@ class LabelRemoval : public ::testing::Test {
         ASSERT_TRUE(add_partial(0xC002, 0xC010, false, "keep me"));
         ASSERT_TRUE(add_partial(0xC004, 0xC020, false, ""));
     }
+    bool keep(EntryRecord r) {
+        store_entry(p, r);
+        sort_entries(p);
+        return r.result == 1;
+    }
     bool add_link(std::uint16_t address, const std::string& name, std::uint16_t offset) {
         EntryRecord r;
         r.address = address;
         r.name = name;
         r.link = true;
         r.link_offset = offset;
-        store_entry(p, r);
-        sort_entries(p);
-        return r.result == 1;
+        return keep(r);
     }
     bool add_partial(std::uint16_t address, std::uint16_t reference, bool high,
                      const std::string& comment) {
@@ -54,9 +57,7 @@ class LabelRemoval : public ::testing::Test {
         r.high_half = high;
         r.reference_address = reference;
         r.comment = comment;
-        store_entry(p, r);
-        sort_entries(p);
-        return r.result == 1;
+        return keep(r);
     }
     EntryRecord at(std::uint16_t address) {
         EntryRecord r;
@@ -200,51 +201,21 @@ TEST_F(LabelRemoval, RemoveLabelTable) {
         bool entry_left;  // any entry at the address afterwards
         bool table_left;  // a table starting there afterwards
     };
+    const bool y = true;  // short names keep each case on one line
+    const bool n = false;
     const Case cases[] = {
-        {"no label: a partial label only", 0xC004, {true}, {}, false, false, false, true, false},
-        {"no entry at all", 0xC0F0, {true}, {}, false, false, false, false, false},
-        {"plain label, No", 0xC0E0, {false}, {label}, false, true, false, true, false},
-        {"plain label, Yes", 0xC0E0, {true}, {label}, true, false, false, false, false},
-        {"label with a comment keeps it", 0xC0D0, {true}, {label}, true, false, false, true, false},
-        {"master, No", 0xC010, {false}, {label}, false, true, true, true, false},
-        {"master, Yes then No",
-         0xC010,
-         {true, false},
-         {label, links},
-         false,
-         true,
-         true,
-         true,
-         false},
-        {"master, Yes and Yes",
-         0xC010,
-         {true, true},
-         {label, links},
-         true,
-         false,
-         false,
-         false,
-         false},
-        {"a link itself", 0xC011, {true}, {label}, true, false, false, false, false},
-        {"table start, No", 0xC040, {false}, {label}, false, true, true, true, true},
-        {"table start, Yes then No: the table alone",
-         0xC040,
-         {true, false},
-         {label, links},
-         true,
-         true,
-         true,
-         true,
-         false},
-        {"table start, Yes and Yes",
-         0xC040,
-         {true, true},
-         {label, links},
-         true,
-         false,
-         false,
-         false,
-         false},
+        {"no label: a partial label only", 0xC004, {y}, {}, n, n, n, y, n},
+        {"no entry at all", 0xC0F0, {y}, {}, n, n, n, n, n},
+        {"plain label, No", 0xC0E0, {n}, {label}, n, y, n, y, n},
+        {"plain label, Yes", 0xC0E0, {y}, {label}, y, n, n, n, n},
+        {"label with a comment keeps it", 0xC0D0, {y}, {label}, y, n, n, y, n},
+        {"master, No", 0xC010, {n}, {label}, n, y, y, y, n},
+        {"master, Yes then No", 0xC010, {y, n}, {label, links}, n, y, y, y, n},
+        {"master, Yes and Yes", 0xC010, {y, y}, {label, links}, y, n, n, n, n},
+        {"a link itself", 0xC011, {y}, {label}, y, n, n, n, n},
+        {"table start, No", 0xC040, {n}, {label}, n, y, y, y, y},
+        {"table start, Yes then No: table only", 0xC040, {y, n}, {label, links}, y, y, y, y, n},
+        {"table start, Yes and Yes", 0xC040, {y, y}, {label, links}, y, n, n, n, n},
     };
     for (const Case& c : cases) {
         p = Project();
@@ -305,8 +276,7 @@ TEST_F(LabelRemoval, ZeroPageLabelIsAskedWithTwoDigits) {
     r.address = 0xFB;
     r.name = "ptr";
     r.zero_page = true;
-    store_entry(p, r);
-    sort_entries(p);
+    ASSERT_TRUE(keep(r));
     ASSERT_FALSE(remove_label(p, 0xFB, answering({false})));
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find("at address $fb?"), std::string::npos) << texts[0];
