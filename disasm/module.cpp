@@ -16,6 +16,7 @@
 
 #include "disasm/batch.h"
 #include "disasm/overview.h"
+#include "disasm/removal_dialogs.h"
 #include "disasm/session.h"
 #include "loader/option_index.h"
 #include "loader/settings_block.h"
@@ -197,6 +198,10 @@ int run_module(const std::vector<std::string>& args) {
     s.editing.set_dest_label = [](Session& x) { set_label_at_row(x, true); };
     s.editing.set_source_table = [](Session& x) { set_table_at_row(x, false); };
     s.editing.set_dest_table = [](Session& x) { set_table_at_row(x, true); };
+    s.editing.delete_source_label = [](Session& x) { remove_label_at_row(x, false); };
+    s.editing.delete_dest_label = [](Session& x) { remove_label_at_row(x, true); };
+    s.editing.delete_source_table = [](Session& x) { remove_table_at_row(x, false); };
+    s.editing.delete_dest_table = [](Session& x) { remove_table_at_row(x, true); };
 
     // 3. Write protection of the current directory.
     trace(s, "Checking write-protect status on drive", "Misc");

@@ -382,5 +382,165 @@ TEST_F(LabelEditing, TablesAreStoredNormalised) {
     EXPECT_TRUE(messages.empty());
 }
 
+// The store's limits seen through the editors: a full entry table, a full
+// name pool and a full comment pool.
+TEST_F(LabelEditing, StoreLimitTable) {
+    enum class Full { kEntries, kNames, kComments };
+    enum class Edit { kLabel, kGeneratedLabel, kTable, kPartial, kRelabelNoted, kNewComment };
+    struct Case {
+        const char* what;
+        Full full;
+        Edit edit;
+        FormResult result;
+        std::vector<const char*> messages;  // in order, each found in its message
+    };
+    const char* array_full = "Array full, cannot add any more labels.";
+    const char* no_name_room = "There is no more room in the name array.";
+    const char* no_comment_room = "No room left for more comments.";
+    const char* cant_set = "Unknown error. Can't set label.";
+    const Case cases[] = {
+        {"label, table full",
+         Full::kEntries,
+         Edit::kLabel,
+         FormResult::kNotStored,
+         {array_full, cant_set}},
+        {"table, table full", Full::kEntries, Edit::kTable, FormResult::kNotStored, {array_full}},
+        {"partial, table full",
+         Full::kEntries,
+         Edit::kPartial,
+         FormResult::kNotStored,
+         {array_full, "Can't create partial label (unknown error)."}},
+        {"existing label, table full",
+         Full::kEntries,
+         Edit::kRelabelNoted,
+         FormResult::kStored,
+         {}},
+        {"label, names full",
+         Full::kNames,
+         Edit::kLabel,
+         FormResult::kNotStored,
+         {no_name_room, cant_set}},
+        {"generated name, names full",
+         Full::kNames,
+         Edit::kGeneratedLabel,
+         FormResult::kNotStored,
+         {no_name_room, cant_set}},
+        {"table, names full", Full::kNames, Edit::kTable, FormResult::kNotStored, {no_name_room}},
+        {"partial with a new reference label, names full",
+         Full::kNames,
+         Edit::kPartial,
+         FormResult::kNotStored,
+         {no_name_room, "Unable to add reference label."}},
+        {"new comment, comments full",
+         Full::kComments,
+         Edit::kNewComment,
+         FormResult::kStored,
+         {no_comment_room}},
+        {"label on a noted entry, comments full",
+         Full::kComments,
+         Edit::kRelabelNoted,
+         FormResult::kStored,
+         {}},
+    };
+    for (const Case& c : cases) {
+        p = Project();
+        SetUp();
+        // $c0f0 carries a comment before the pools fill up.
+        EntryRecord noted;
+        noted.address = 0xC0F0;
+        noted.name = "noted";
+        noted.comment = "old note";
+        store_entry(p, noted);
+        sort_entries(p);
+        ASSERT_EQ(noted.result, 1) << c.what;
+        std::vector<std::uint8_t>& pool = c.full == Full::kNames ? p.names : p.comments;
+        if (c.full == Full::kEntries) {
+            for (std::uint16_t a = 0; p.count < kMaxEntries; ++a) {
+                EntryRecord r;
+                r.address = a;
+                r.separator = true;
+                store_entry(p, r);
+                ASSERT_EQ(r.result, 1) << c.what;
+                sort_entries(p);
+            }
+        } else {
+            // Every free run shorter than the shortest text, around what is there.
+            for (std::size_t i = 0; i + 2 < pool.size(); ++i) {
+                if (pool[i] == 0 && pool[i + 1] == 0 && pool[i + 2] == 0) {
+                    pool[i + 1] = 'x';
+                }
+            }
+        }
+        messages.clear();
+        const int before = p.count;
+        FormResult result = FormResult::kAgain;
+        switch (c.edit) {
+            case Edit::kLabel:
+            case Edit::kGeneratedLabel: {
+                LabelForm form{"c020", c.edit == Edit::kLabel ? "fresh" : "", "", ""};
+                result = apply_label_form(p, form, false);
+                break;
+            }
+            case Edit::kTable: {
+                TableForm form;
+                form.start = "c030";
+                form.end = "c03f";
+                result = apply_table_form(p, form);
+                break;
+            }
+            case Edit::kPartial: {
+                // A full table fails on the partial label itself; a full name
+                // pool on the label made at a new reference address.
+                PartialForm form{"c000", c.full == Full::kEntries ? "c010" : "c080", "", false};
+                result = apply_partial_form(p, form);
+                break;
+            }
+            case Edit::kRelabelNoted: {
+                LabelForm form{"c0f0", "renamed", "", ""};
+                result = apply_label_form(p, form, false);
+                break;
+            }
+            case Edit::kNewComment: {
+                EntryRecord r = at(0xC010);
+                r.comment = "new note";
+                store_entry(p, r);
+                sort_entries(p);
+                result = r.result == 1 ? FormResult::kStored : FormResult::kNotStored;
+                break;
+            }
+        }
+        EXPECT_EQ(result, c.result) << c.what;
+        ASSERT_EQ(messages.size(), c.messages.size()) << c.what;
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            EXPECT_NE(messages[i].find(c.messages[i]), std::string::npos)
+                << c.what << ": " << messages[i];
+        }
+        if (c.result == FormResult::kNotStored) {
+            // Nothing stored: no new entry, and none at the edited address.
+            EXPECT_EQ(p.count, before) << c.what;
+            EXPECT_EQ(at(0xC020).result, 0) << c.what;
+            EXPECT_EQ(at(0xC030).result, 0) << c.what;
+            EXPECT_EQ(at(0xC080).result, 0) << c.what;
+            EXPECT_FALSE(at(0xC000).partial) << c.what;
+        }
+        switch (c.edit) {
+            case Edit::kRelabelNoted:
+                // The entry keeps its comment under the new name.
+                EXPECT_EQ(at(0xC0F0).name, "renamed") << c.what;
+                EXPECT_EQ(at(0xC0F0).comment, "old note") << c.what;
+                break;
+            case Edit::kNewComment:
+                // Stored without the comment; the name stays.
+                EXPECT_EQ(at(0xC010).name, "taken") << c.what;
+                EXPECT_EQ(at(0xC010).comment, "") << c.what;
+                EXPECT_FALSE(bit_set(p.note_map, 0xC010)) << c.what;
+                break;
+            default:
+                break;
+        }
+        EXPECT_EQ(at(0xC0F0).comment, "old note") << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace vellum::disasm
