@@ -369,7 +369,10 @@ void paste_other(EditorRun& run) {
                   clipboard.format == kClipboardDirectory ? "DIR" : "HEX");
     ui::print_text(ui, handle, text + editor_text("Convert it to a HEX dump?"));
     ui::set_text_cursor(ui, handle, 1, 3);
-    ui::print_text(ui, handle, "Start address (in hex):$");
+    // Left again after the centred question, so that the field does not cover the label.
+    ui::print_text(ui, handle,
+                   "\xF7"
+                   "LStart address (in hex):$");
     add_field(ui, handle, start, 25, 3, 11, 9);
     add_check(ui, handle, 1, 5, "Include address", &address);
     add_check(ui, handle, 1, 6, "Include block header", &header);
