@@ -3,8 +3,10 @@
 // line-end round trips, Ctrl-F4 on the extension file, and Ctrl-N on host
 // files, images, an MP3 and a container entry.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +81,38 @@ TEST_F(TextEditorSession, AFailedSaveKeepsTheFileAndTheEditor) {
     EXPECT_TRUE(contains("after", "Edit File"));
     EXPECT_TRUE(contains("after", "Xline one"));
     EXPECT_EQ(read_file(at("note.txt")), kNote);
+}
+
+// A disk that fills during the save: the file size limit stands in for it
+// (the write past it fails). The old file stays whole, no temporary file is
+// left, and the editor stays open with the change.
+TEST_F(TextEditorSession, SaveOnAFullDiskKeepsTheOldFileAndTheEditor) {
+    std::string text;
+    for (int i = 0; i < 800; ++i) {
+        text += std::string(70, static_cast<char>('a' + i % 26)) + "\r\n";
+    }
+    write("note.txt", text);
+    struct rlimit old_limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    struct rlimit limit = old_limit;
+    limit.rlim_cur = 40000;  // above the snapshots, below the 57,600-byte text
+    const sighandler_t old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const int status =
+        run(std::string(kOpenAndType) + "key F10\nkey Y\nsnap failed\nkey Enter\nsnap after\n");
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_EQ(status, 0) << err_;
+    EXPECT_TRUE(contains("failed", "Can't save file because an I/O error has occurred."))
+        << snapshot("failed");
+    EXPECT_TRUE(contains("after", "Edit File")) << snapshot("after");
+    EXPECT_TRUE(contains("after", "Xaaaa")) << snapshot("after");
+    EXPECT_EQ(read_file(at("note.txt")), text);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(work_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"note.txt"});
 }
 
 TEST_F(TextEditorSession, DosAndUnixFilesRoundTripByteIdentical) {
@@ -203,6 +237,56 @@ TEST_F(TextEditorSession, CtrlNDescribesFilesImagesAndEntries) {
     EXPECT_TRUE(contains("entry", "Type: PRG")) << snapshot("entry");
     EXPECT_TRUE(contains("entry", "Size: 7 bytes (1 disk block)"));
     EXPECT_TRUE(contains("entry", "Load: $0801"));
+}
+
+// Ctrl-N on each disk image kind built from its layout: the kind and its
+// format line.
+TEST_F(TextEditorSession, CtrlNDescribesEachImageKind) {
+    namespace fmt = vellum::formats;
+    struct Case {
+        const char* file;
+        std::uint8_t type;
+        bool forty;
+        std::uint8_t dos;
+        bool errors;
+        const char* kind;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a.d64", fmt::kContainerD64, false, 0, false, "D64 (1541) disk image",
+         "D64: normal/35 tracks"},
+        {"b.d64", fmt::kContainerD64, true, fmt::kDolphinDos, false, "D64 (1541) disk image",
+         "D64: Dolphin DOS/40 tracks"},
+        {"c.d64", fmt::kContainerD64, false, 0, true, "D64 (1541) disk image",
+         "D64: normal/35 tracks/error info"},
+        {"d.d71", fmt::kContainerD71, false, 0, false, "D71 (1571) disk image",
+         "D71: Normal/70 tracks"},
+        {"e.d80", fmt::kContainerD80, false, 0, false, "D80 (8050) disk image",
+         "D80: Normal/77 tracks"},
+        {"f.d81", fmt::kContainerD81, false, 0, false, "D81 (1581) disk image",
+         "D81: Normal/80 tracks"},
+        {"g.d82", fmt::kContainerD82, false, 0, false, "D82 (8250) disk image",
+         "D82: Normal/154 tracks"},
+    };
+    std::string script = "key Ctrl-Y\nkey Home\n";
+    for (const Case& c : cases) {
+        ft::DiskBuilder disk(c.type, c.forty, c.dos);
+        disk.add_file("HELLO", 0x82, {0x01, 0x08, 'h', 'i'});
+        std::string bytes(disk.bytes().begin(), disk.bytes().end());
+        if (c.errors) {
+            bytes += std::string(683, '\x01');
+        }
+        write(c.file, bytes);
+        script += std::string("key Down\nkey Ctrl-N\nsnap ") + c.file + "\nkey Esc\n";
+    }
+    ASSERT_EQ(run(script), 0) << err_;
+    for (const Case& c : cases) {
+        const std::string snap = snapshot(c.file);
+        EXPECT_TRUE(contains(c.file, "Name: " + shown_work() + "/" + c.file)) << snap;
+        EXPECT_TRUE(contains(c.file, std::string("Type: ") + c.kind)) << snap;
+        EXPECT_TRUE(contains(c.file, c.line)) << snap;
+        EXPECT_TRUE(contains(c.file, "Attr: ")) << snap;
+    }
 }
 
 // Alt-F11 opens the Editors/Viewers options over the editor; Alt-F12 on a
