@@ -194,15 +194,7 @@ bool Editor::load() {
     request.tab_size = ui_.options[loader::Option::TabSize];
     request.capacity = m_.capacity;
     request.progress = [&](std::size_t done, std::size_t total) {
-        if (handle != 0) {
-            ui::progress_update(ui_, handle, 0, static_cast<std::uint32_t>(done),
-                                static_cast<std::uint32_t>(std::max<std::size_t>(total, 1)));
-        }
-        if (ui::key_available(ui_) == pk::kKeyEsc) {
-            ui::read_key(ui_);
-            return true;
-        }
-        return false;
+        return progress_or_esc(ui_, handle, done, total);
     };
     LoadResult loaded = load_text(request);
     if (handle != 0) {

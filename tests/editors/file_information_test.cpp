@@ -434,6 +434,21 @@ std::vector<formats::PanelEntry> disk_rows(files::FileTable& table, const std::s
     return rows;
 }
 
+// The first file of the D64 `file` in `dir`, with the image read as a panel has it.
+formats::EntryLocation first_d64_entry(files::FileTable& table, const TempDir& dir,
+                                       const std::string& file) {
+    formats::EntryLocation where;
+    where.directory = dir.path();
+    where.container_file = file;
+    where.container_type = formats::kContainerD64;
+    const std::vector<formats::PanelEntry> rows = disk_rows(table, dir / file, where.image);
+    EXPECT_GE(rows.size(), 2u);
+    if (rows.size() >= 2) {
+        where.entry = rows[1];
+    }
+    return where;
+}
+
 TEST(FileInfoInterop, EntryBoxOfACc1541File) {
     if (!have("cc1541")) {
         GTEST_SKIP() << "cc1541 missing";
@@ -443,13 +458,7 @@ TEST(FileInfoInterop, EntryBoxOfACc1541File) {
     NoPrompter prompter;
     write(dir / "a.prg", std::string("\x01\x10", 2) + std::string(600, 'x'));
     ASSERT_EQ(sh(dir.path(), "cc1541 -q -m -f PROG -w a.prg d.d64"), 0);
-    formats::EntryLocation where;
-    where.directory = dir.path();
-    where.container_file = "d.d64";
-    where.container_type = formats::kContainerD64;
-    const std::vector<formats::PanelEntry> rows = disk_rows(table, dir / "d.d64", where.image);
-    ASSERT_GE(rows.size(), 2u);
-    where.entry = rows[1];
+    const formats::EntryLocation where = first_d64_entry(table, dir, "d.d64");
     const std::vector<std::string> lines = entry_info_lines(table, where, prompter, {});
     ASSERT_GE(lines.size(), 6u);
     EXPECT_EQ(lines[1], "Type: " + kB + "PRG" + kB);
@@ -578,13 +587,7 @@ TEST(FileInfoFiles, EntryWithAChainLoop) {
     last[0] = chain.front().track;
     last[1] = chain.front().sector;
     write(dir / "loop.d64", std::string(disk.bytes().begin(), disk.bytes().end()));
-    formats::EntryLocation where;
-    where.directory = dir.path();
-    where.container_file = "loop.d64";
-    where.container_type = formats::kContainerD64;
-    const std::vector<formats::PanelEntry> rows = disk_rows(table, dir / "loop.d64", where.image);
-    ASSERT_GE(rows.size(), 2u);
-    where.entry = rows[1];
+    const formats::EntryLocation where = first_d64_entry(table, dir, "loop.d64");
     ASSERT_EQ(where.entry.track, chain.front().track);
     ASSERT_EQ(where.entry.sector, chain.front().sector);
     const std::vector<std::string> lines = entry_info_lines(table, where, prompter, {});
