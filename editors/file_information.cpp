@@ -634,10 +634,13 @@ std::vector<std::string> entry_info_lines(files::FileTable& table,
         source = formats::open_entry_source(table, where, prompter, options.temp_directory);
     }
     const bool have_bytes = source.io != nullptr;
-    const std::uint64_t bytes = have_bytes ? source.io->size() : (disk ? 0 : e.size);
+    // A damaged chain or member gives only the bytes before the damage: no
+    // exact size then.
+    const bool exact = have_bytes && source.result == formats::EntryOpen::kOk;
+    const std::uint64_t bytes = exact ? source.io->size() : (disk ? 0 : e.size);
     const std::uint64_t blocks = disk ? e.size : disk_blocks(bytes);
     const char* plural = blocks == 1 ? "" : "s";
-    if (vlir || (disk && !have_bytes)) {
+    if (vlir || (disk && !exact)) {
         lines.push_back(
             formatted("Size: \xF7"
                       "B%llu disk block%s\xF7"

@@ -193,10 +193,19 @@ bool Editor::load() {
     request.unicode = r_.unicode;
     request.tab_size = ui_.options[loader::Option::TabSize];
     request.capacity = m_.capacity;
+    request.progress = [&](std::size_t done, std::size_t total) {
+        return progress_or_esc(ui_, handle, done, total);
+    };
     LoadResult loaded = load_text(request);
     if (handle != 0) {
-        ui::progress_update(ui_, handle, 0, 1, 1);
+        if (!loaded.cancelled) {
+            ui::progress_update(ui_, handle, 0, 1, 1);
+        }
         ui::close_window(ui_, handle);
+    }
+    if (loaded.cancelled) {
+        // Esc while loading ends the editor.
+        return false;
     }
     m_.set_lines(std::move(loaded.lines));
     const bool short_read = loaded.consumed < bytes.size() || bytes.size() < length;

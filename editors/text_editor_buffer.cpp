@@ -107,9 +107,17 @@ LoadResult load_text(const LoadRequest& request) {
         open = true;
     };
     std::size_t i = request.unicode ? std::min<std::size_t>(2, in.size()) : 0;
+    const std::size_t first = i;
+    const std::size_t characters = (in.size() - first) / step;
     for (; i + step <= in.size(); i += step) {
         if (used + line.size() + 1 + kLoadReserve >= request.capacity) {
             result.incomplete = true;
+            break;
+        }
+        const std::size_t taken = (i - first) / step;
+        if (request.progress && taken > 0 && taken % kLoadProgressStep == 0 &&
+            request.progress(taken, characters)) {
+            result.cancelled = true;
             break;
         }
         const std::uint8_t c = in[i];

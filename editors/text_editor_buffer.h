@@ -5,6 +5,7 @@
 // formatting and the hex dump of a byte clipboard are plain functions.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ inline constexpr std::size_t kSpareBytes = 5;
 inline constexpr std::size_t kLoadReserve = 1024;
 inline constexpr std::size_t kMaxLineLength = 999;
 inline constexpr std::size_t kLoadLineLength = 998;
+// Characters loaded between two calls of the load progress.
+inline constexpr std::size_t kLoadProgressStep = 500;
 inline constexpr std::size_t kDeleteStackSize = 5000;
 inline constexpr std::size_t kMaxTextClipboard = 64000;
 // Separates the lines of block text and of a text clipboard.
@@ -61,11 +64,15 @@ struct LoadRequest {
     bool unicode = false;  // 16-bit characters after a 2-byte mark; the first byte of each pair
     int tab_size = 8;
     std::size_t capacity = kEditBufferSize;
+    // Called every kLoadProgressStep characters with the characters taken
+    // and the total; true stops the load (Esc).
+    std::function<bool(std::size_t, std::size_t)> progress;
 };
 struct LoadResult {
     std::vector<std::string> lines;  // at least one
     bool truncated = false;          // a line was split at 998 characters
     bool incomplete = false;         // the buffer filled before the end of the file
+    bool cancelled = false;          // the progress asked to stop
     std::size_t consumed = 0;        // input bytes taken
 };
 LoadResult load_text(const LoadRequest& request);

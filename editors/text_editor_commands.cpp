@@ -117,6 +117,22 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+}  // namespace
+
+bool progress_or_esc(ui::Ui& ui, int handle, std::size_t done, std::size_t total) {
+    if (handle != 0) {
+        ui::progress_update(ui, handle, 0, static_cast<std::uint32_t>(done),
+                            static_cast<std::uint32_t>(std::max<std::size_t>(total, 1)));
+    }
+    if (ui::key_available(ui) == pk::kKeyEsc) {
+        ui::read_key(ui);
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
 // Writes with the " Editor Saving... " box; shows the failure texts. True
 // when saved.
 bool write_with_box(EditorRun& run, const std::string& path, const std::string& bytes,
@@ -128,15 +144,7 @@ bool write_with_box(EditorRun& run, const std::string& path, const std::string& 
     }
     const SaveEnd end =
         write_text_file(path, bytes, append, [&](std::size_t done, std::size_t total) {
-            if (handle != 0) {
-                ui::progress_update(ui, handle, 0, static_cast<std::uint32_t>(done),
-                                    static_cast<std::uint32_t>(std::max<std::size_t>(total, 1)));
-            }
-            if (ui::key_available(ui) == pk::kKeyEsc) {
-                ui::read_key(ui);
-                return true;
-            }
-            return false;
+            return progress_or_esc(ui, handle, done, total);
         });
     if (handle != 0) {
         ui::close_window(ui, handle);
@@ -369,7 +377,10 @@ void paste_other(EditorRun& run) {
                   clipboard.format == kClipboardDirectory ? "DIR" : "HEX");
     ui::print_text(ui, handle, text + editor_text("Convert it to a HEX dump?"));
     ui::set_text_cursor(ui, handle, 1, 3);
-    ui::print_text(ui, handle, "Start address (in hex):$");
+    // Left again after the centred question, so that the field does not cover the label.
+    ui::print_text(ui, handle,
+                   "\xF7"
+                   "LStart address (in hex):$");
     add_field(ui, handle, start, 25, 3, 11, 9);
     add_check(ui, handle, 1, 5, "Include address", &address);
     add_check(ui, handle, 1, 6, "Include block header", &header);

@@ -60,6 +60,8 @@ struct EditorRun {
 
 std::string editor_text(std::string_view text);  // the centring markup before the text
 void report_status(EditorRun& run, EditStatus status);
+// Advances a loading or saving box (handle 0: none); true when Esc was pressed.
+bool progress_or_esc(ui::Ui& ui, int handle, std::size_t done, std::size_t total);
 
 // Dialogs and commands (text_editor_commands.cpp).
 // Saves the whole buffer; `ask` opens " Save File " even for a named buffer.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -20,6 +21,7 @@
 #include "formats/image_file.h"
 #include "formats/lnx.h"
 #include "platform/host_files.h"
+#include "tests/formats/disk_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace vellum::editors {
@@ -312,6 +314,36 @@ TEST(FileInfoFiles, SparseTwoGigabyteMp3ReadsItsEnds) {
               "I");
 }
 
+// A file that exists but cannot be opened: its size reads "Unknown" and no
+// MP3 field is read. Root opens anything, so the reads run as nobody then.
+TEST(FileInfoFiles, UnreadableFileShowsSizeUnknown) {
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    write(dir / "locked.bin", std::string(600, 'x'));
+    write(dir / "locked.mp3", "\xFF\xFB\x90\x64" + std::string(300, 'x'));
+    ASSERT_EQ(::chmod((dir / "locked.bin").c_str(), 0), 0);
+    ASSERT_EQ(::chmod((dir / "locked.mp3").c_str(), 0), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            _exit(9);
+        }
+        files::FileTable table;
+        const FileFacts f =
+            describe_host_file(table, dir / "locked.bin", "locked.bin", 0x20, false, 0);
+        const bool unknown =
+            !f.size_known && line_of(file_info_text(f), "Size: ") == "Size: " + kB + "Unknown" + kB;
+        const Mp3Facts m = describe_mp3_file(dir / "locked.mp3", "locked.mp3");
+        const bool no_mp3 = !m.readable && !m.tag.present && mp3_bitrate(m.header) == 0;
+        _exit(unknown ? (no_mp3 ? 0 : 2) : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: size not Unknown, 2: MP3 read, 9: no user nobody";
+}
+
 // ---- interoperability ----
 
 TEST(FileInfoInterop, ImagesMadeByTheTools) {
@@ -402,6 +434,21 @@ std::vector<formats::PanelEntry> disk_rows(files::FileTable& table, const std::s
     return rows;
 }
 
+// The first file of the D64 `file` in `dir`, with the image read as a panel has it.
+formats::EntryLocation first_d64_entry(files::FileTable& table, const TempDir& dir,
+                                       const std::string& file) {
+    formats::EntryLocation where;
+    where.directory = dir.path();
+    where.container_file = file;
+    where.container_type = formats::kContainerD64;
+    const std::vector<formats::PanelEntry> rows = disk_rows(table, dir / file, where.image);
+    EXPECT_GE(rows.size(), 2u);
+    if (rows.size() >= 2) {
+        where.entry = rows[1];
+    }
+    return where;
+}
+
 TEST(FileInfoInterop, EntryBoxOfACc1541File) {
     if (!have("cc1541")) {
         GTEST_SKIP() << "cc1541 missing";
@@ -411,13 +458,7 @@ TEST(FileInfoInterop, EntryBoxOfACc1541File) {
     NoPrompter prompter;
     write(dir / "a.prg", std::string("\x01\x10", 2) + std::string(600, 'x'));
     ASSERT_EQ(sh(dir.path(), "cc1541 -q -m -f PROG -w a.prg d.d64"), 0);
-    formats::EntryLocation where;
-    where.directory = dir.path();
-    where.container_file = "d.d64";
-    where.container_type = formats::kContainerD64;
-    const std::vector<formats::PanelEntry> rows = disk_rows(table, dir / "d.d64", where.image);
-    ASSERT_GE(rows.size(), 2u);
-    where.entry = rows[1];
+    const formats::EntryLocation where = first_d64_entry(table, dir, "d.d64");
     const std::vector<std::string> lines = entry_info_lines(table, where, prompter, {});
     ASSERT_GE(lines.size(), 6u);
     EXPECT_EQ(lines[1], "Type: " + kB + "PRG" + kB);
@@ -527,6 +568,34 @@ TEST(FileInfoInterop, GeosEntryReadsItsInfoBlock) {
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find("Class:"), std::string::npos);
     }
+}
+
+// A file whose block chain comes back to its start: the box is built without
+// hanging; its byte count is unknown, so the size is the directory's blocks,
+// and the load address is read from the first block.
+TEST(FileInfoFiles, EntryWithAChainLoop) {
+    TempDir dir;
+    files::FileTable table;
+    NoPrompter prompter;
+    formats::test::DiskBuilder disk(formats::kContainerD64);
+    std::vector<std::uint8_t> data(600, 'x');
+    data[0] = 0x01;
+    data[1] = 0x08;
+    disk.add_file("LOOP", 0x82, data);
+    const std::vector<formats::BlockPos> chain = {{1, 0}, {1, 1}, {1, 2}};
+    auto last = disk.sector(chain.back().track, chain.back().sector);
+    last[0] = chain.front().track;
+    last[1] = chain.front().sector;
+    write(dir / "loop.d64", std::string(disk.bytes().begin(), disk.bytes().end()));
+    const formats::EntryLocation where = first_d64_entry(table, dir, "loop.d64");
+    ASSERT_EQ(where.entry.track, chain.front().track);
+    ASSERT_EQ(where.entry.sector, chain.front().sector);
+    const std::vector<std::string> lines = entry_info_lines(table, where, prompter, {});
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[1], "Type: " + kB + "PRG" + kB);
+    EXPECT_EQ(lines[3], "  In: " + kB + "D64 (1541) disk image" + kB);
+    EXPECT_EQ(lines[2], "Size: " + kB + "3 disk blocks" + kB);
+    EXPECT_EQ(lines[5], "Load: $0801");
 }
 
 }  // namespace

@@ -88,6 +88,50 @@ TEST(TextEditorLoad, UnicodeTakesTheFirstByteOfEachPair) {
     EXPECT_EQ(r.lines, (std::vector<std::string>{"hi"}));
 }
 
+// The loading box advances every 500 characters (byte pairs of UTF-16) and
+// Esc polled there stops the load at once.
+TEST(TextEditorLoad, ProgressEvery500CharactersAndEscStops) {
+    struct Case {
+        const char* name;
+        std::string input;
+        bool unicode;
+        int stop_at_call;  // 0: never
+        std::vector<std::size_t> calls;
+        std::size_t consumed;
+    };
+    std::string utf16("\xFF\xFE", 2);
+    for (int k = 0; k < 1200; ++k) {
+        utf16 += std::string("u\0", 2);
+    }
+    const std::vector<Case> cases = {
+        {"short file: no call", std::string(499, 'x'), false, 0, {}, 499},
+        {"bytes", std::string(1200, 'x'), false, 0, {500, 1000}, 1200},
+        {"utf-16 counts pairs", utf16, true, 0, {500, 1000}, utf16.size()},
+        {"Esc at the first call", std::string(1200, 'x'), false, 1, {500}, 500},
+        {"Esc at the second call", std::string(3000, 'x') + "\n", false, 2, {500, 1000}, 1000},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> bytes = bytes_of(c.input);
+        std::vector<std::size_t> calls;
+        std::size_t total = 0;
+        LoadRequest request;
+        request.bytes = bytes;
+        request.unicode = c.unicode;
+        request.progress = [&](std::size_t done, std::size_t all) {
+            calls.push_back(done);
+            total = all;
+            return static_cast<int>(calls.size()) == c.stop_at_call;
+        };
+        const LoadResult r = load_text(request);
+        EXPECT_EQ(calls, c.calls) << c.name;
+        EXPECT_EQ(r.cancelled, c.stop_at_call != 0) << c.name;
+        EXPECT_EQ(r.consumed, c.consumed) << c.name;
+        if (!calls.empty()) {
+            EXPECT_EQ(total, c.unicode ? (c.input.size() - 2) / 2 : c.input.size()) << c.name;
+        }
+    }
+}
+
 TEST(TextEditorLoad, StopsWithinTheReserveOfAFullBuffer) {
     std::string text;
     while (text.size() < 70000) {
