@@ -15,7 +15,9 @@
 #include <span>
 
 #include "disasm/batch.h"
+#include "disasm/comment_editor.h"
 #include "disasm/overview.h"
+#include "disasm/region_editor.h"
 #include "disasm/session.h"
 #include "loader/option_index.h"
 #include "loader/settings_block.h"
@@ -197,6 +199,8 @@ int run_module(const std::vector<std::string>& args) {
     s.editing.set_dest_label = [](Session& x) { set_label_at_row(x, true); };
     s.editing.set_source_table = [](Session& x) { set_table_at_row(x, false); };
     s.editing.set_dest_table = [](Session& x) { set_table_at_row(x, true); };
+    s.editing.region_editor = [](Session& x) { edit_regions_at_row(x); };
+    s.editing.comment_editor = [](Session& x) { edit_comment_at_row(x); };
 
     // 3. Write protection of the current directory.
     trace(s, "Checking write-protect status on drive", "Misc");
