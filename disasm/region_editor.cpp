@@ -383,34 +383,21 @@ bool region_form_dialog(Session& s, const std::string& title, const std::string&
     return true;
 }
 
-// Add (and Edit on an empty row); true when a region was added.
-bool add_from_dialog(Session& s, std::uint32_t offset, std::uint16_t address, int& row) {
+// The add box (also Edit on an empty row) or the edit box, again after
+// each refusal; true when the form was stored.
+bool form_until_stored(Session& s, bool adding, RegionForm form, int& row) {
     Project& p = s.project;
-    if (!region_slot_free(p)) {
+    if (adding && !region_slot_free(p)) {
         return false;
     }
-    RegionForm form = new_region_form(offset, address);
+    const std::string title = adding ? " Add New Region Entry " : " Edit Region Entry ";
+    const std::string caption =
+        kMark + "B" + (adding ? "Enter new values..." : "Change necessary values...") + kMark + "B";
     for (;;) {
-        if (!region_form_dialog(s, " Add New Region Entry ",
-                                kMark + "BEnter new values..." + kMark + "B", form)) {
+        if (!region_form_dialog(s, title, caption, form)) {
             return false;
         }
-        const FormResult result = add_region(p, form, row);
-        if (result != FormResult::kAgain) {
-            return result == FormResult::kStored;
-        }
-    }
-}
-
-bool edit_from_dialog(Session& s, int& row) {
-    Project& p = s.project;
-    RegionForm form = region_form(p, row);
-    for (;;) {
-        if (!region_form_dialog(s, " Edit Region Entry ",
-                                kMark + "BChange necessary values..." + kMark + "B", form)) {
-            return false;
-        }
-        const FormResult result = edit_region(p, form, row);
+        const FormResult result = adding ? add_region(p, form, row) : edit_region(p, form, row);
         if (result != FormResult::kAgain) {
             return result == FormResult::kStored;
         }
@@ -492,12 +479,10 @@ bool edit_regions(Session& s, std::uint32_t offset, std::uint16_t address) {
         const std::uint16_t answer = ui::run_dialog(u, handle);
         int row = chosen + 1;
         bool done = false;
-        if (answer == 'A') {
-            done = add_from_dialog(s, offset, address, row);
-        } else if (answer == 'E') {
-            done = static_cast<std::size_t>(row) > p.regions.size()
-                       ? add_from_dialog(s, offset, address, row)
-                       : edit_from_dialog(s, row);
+        if (answer == 'A' || answer == 'E') {
+            const bool adding = answer == 'A' || static_cast<std::size_t>(row) > p.regions.size();
+            done = form_until_stored(
+                s, adding, adding ? new_region_form(offset, address) : region_form(p, row), row);
         } else if (answer == 'R') {
             done = remove_from_dialog(s, row);
             row = std::min<int>(row, std::max<int>(1, static_cast<int>(p.regions.size())));

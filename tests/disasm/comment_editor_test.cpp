@@ -9,6 +9,7 @@
 
 #include "disasm/line_generator.h"
 #include "disasm_fixture.h"
+#include "editor_fixture.h"
 
 namespace vellum::disasm {
 namespace {
@@ -16,19 +17,12 @@ namespace {
 using testing::add_label;
 using testing::make_project;
 
-class CommentEditing : public ::testing::Test {
+class CommentEditing : public testing::EditorTest {
   protected:
     void SetUp() override {
         make_project(p, 0xC000, std::vector<std::uint8_t>(0x100, 0xEA));
-        p.message = [this](const std::string& text) { messages.push_back(text); };
+        keep_messages(p);
     }
-    EntryRecord at(std::uint16_t address) {
-        EntryRecord r;
-        find_entry_at(p, address, r);
-        return r;
-    }
-    Project p;
-    std::vector<std::string> messages;
 };
 
 TEST_F(CommentEditing, StoreCases) {

@@ -2,10 +2,9 @@
 // dialog's snapshot, then the listing and the source written after it.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
-#include "tests/main/session_fixture.h"
+#include "tests/disasm/disasm_session.h"
 
 namespace {
 
@@ -17,16 +16,8 @@ constexpr const char* kOpen =
     "key Ctrl-Y\nkey Home\nkey Down\nkey Shift-F4\nkey Enter\nkey Enter\n"
     "key Down\nkey Down\nkey Down\n";
 
-class EditorSession : public vellum::testing::SessionTest {
-  protected:
-    void write(const std::string& name, const std::string& bytes) {
-        std::ofstream(work_ + "/" + name, std::ios::binary) << bytes;
-    }
-    std::string at(const std::string& name) const { return work_ + "/" + name; }
-    static bool has(const std::string& snap, const std::string& text) {
-        return snap.find(text) != std::string::npos;
-    }
-};
+// Tests of the editors under their own name.
+class EditorSession : public vellum::disasm::testing::DisasmSession {};
 
 // F11: nothing on the origin row; on a code row the dialog, then the
 // comment and the separator in the listing and in the source; "Remove

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "disasm_fixture.h"
+#include "editor_fixture.h"
 
 namespace vellum::disasm {
 namespace {
@@ -19,12 +20,12 @@ constexpr std::uint8_t kRom = kRegionGlobals;
 
 // A program of $40 bytes behind its load address ($42 bytes in the file):
 // region 1 at offset 2 ($0801), region 2 at offset $20 ($C000, number 2).
-class RegionEditing : public ::testing::Test {
+class RegionEditing : public testing::EditorTest {
   protected:
     void SetUp() override {
         make_prg(p, 0x0801, std::vector<std::uint8_t>(0x40, 0xEA));
         p.regions.push_back(Region{0x20, 0xC000, kRom, 2, {}});
-        p.message = [this](const std::string& text) { messages.push_back(text); };
+        keep_messages(p);
     }
     std::vector<std::uint32_t> offsets() const {
         std::vector<std::uint32_t> out;
@@ -43,8 +44,6 @@ class RegionEditing : public ::testing::Test {
         }
         messages.clear();
     }
-    Project p;
-    std::vector<std::string> messages;
 };
 
 const char* const kSmallest = "The smallest OFFSET value allowed is $0002.";
@@ -122,7 +121,7 @@ TEST_F(RegionEditing, AddSortsTakesTheLowestFreeNumberAndTheFlags) {
 TEST_F(RegionEditing, OffsetOneIsAllowedWithoutTheSkipFlag) {
     Project q;
     make_project(q, 0x1000, std::vector<std::uint8_t>(0x20, 0xEA));
-    q.message = [this](const std::string& text) { messages.push_back(text); };
+    keep_messages(q);
     RegionForm form = new_region_form(1, 0x2000);
     int row = 0;
     EXPECT_EQ(add_region(q, form, row), FormResult::kStored);
