@@ -262,6 +262,13 @@ void run_editing(Session& s, const SessionOperation& operation) {
     }
 }
 
+// The region editor works on a project not yet configured too.
+void run_unconfigured(Session& s, const SessionOperation& operation) {
+    if (operation) {
+        operation(s);
+    }
+}
+
 void move_up(Session& s) {
     if (s.cursor_row > 0) {
         --s.cursor_row;
@@ -420,7 +427,7 @@ void handle_key(Session& s, std::uint16_t key) {
             to_end(s);
             break;
         case pk::kKeyF2:
-            run_editing(s, e.region_editor);
+            run_unconfigured(s, e.region_editor);
             break;
         case pk::kKeyF3:
             run_editing(s, e.label_list);

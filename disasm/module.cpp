@@ -15,8 +15,10 @@
 #include <span>
 
 #include "disasm/batch.h"
+#include "disasm/comment_editor.h"
 #include "disasm/overview.h"
 #include "disasm/removal_dialogs.h"
+#include "disasm/region_editor.h"
 #include "disasm/session.h"
 #include "loader/option_index.h"
 #include "loader/settings_block.h"
@@ -202,6 +204,8 @@ int run_module(const std::vector<std::string>& args) {
     s.editing.delete_dest_label = [](Session& x) { remove_label_at_row(x, true); };
     s.editing.delete_source_table = [](Session& x) { remove_table_at_row(x, false); };
     s.editing.delete_dest_table = [](Session& x) { remove_table_at_row(x, true); };
+    s.editing.region_editor = [](Session& x) { edit_regions_at_row(x); };
+    s.editing.comment_editor = [](Session& x) { edit_comment_at_row(x); };
 
     // 3. Write protection of the current directory.
     trace(s, "Checking write-protect status on drive", "Misc");

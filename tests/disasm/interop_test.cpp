@@ -10,6 +10,7 @@
 
 #include "disasm/line_generator.h"
 #include "disasm/source_output.h"
+#include "tests/disasm/assemblers.h"
 #include "tests/disasm/disasm_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -18,11 +19,9 @@ namespace {
 using namespace vellum::disasm;
 using vellum::disasm::testing::add_label;
 using vellum::disasm::testing::add_table;
+using vellum::disasm::testing::assemble;
+using vellum::disasm::testing::have;
 using Bytes = std::vector<std::uint8_t>;
-
-bool have(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // A program at `address`, with or without its load address in front.
 void load(Project& p, std::uint16_t address, const Bytes& body, bool with_load_address) {
@@ -203,31 +202,6 @@ std::vector<Program*> build_set() {
         out.push_back(&p);
     }
     return out;
-}
-
-// Assembles `source` with the dialect's assembler; the bytes, or "" with
-// the tool's messages in `log`.
-std::string assemble(int dialect, const std::string& source, std::uint16_t first, std::string& log,
-                     bool plain_64tass = false) {
-    vellum::testing::TempDir dir;
-    std::ofstream(dir / "s.a", std::ios::binary) << source;
-    std::string command;
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%04x", first);
-    if (dialect == kDialectAcme) {
-        command = "acme -f plain -o o.bin s.a";
-    } else if (dialect == kDialect64tass || plain_64tass) {
-        command = std::string("64tass -q ") + (plain_64tass ? "-i " : "") + "-b -o o.bin s.a";
-    } else {
-        command = std::string("ca65 -o o.o s.a && ld65 -t none -S ") + hex + " -o o.bin o.o";
-    }
-    const std::string line = "cd '" + dir.path() + "' && " + command + " > log 2>&1";
-    const int status = std::system(line.c_str());
-    log = vellum::testing::read_file(dir / "log");
-    if (status != 0) {
-        return "";
-    }
-    return vellum::testing::read_file(dir / "o.bin");
 }
 
 std::string expected_bytes(const Project& p) {

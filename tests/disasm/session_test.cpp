@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/main/session_fixture.h"
+#include "tests/disasm/disasm_session.h"
 
 namespace {
 
@@ -21,16 +21,7 @@ std::string program_bytes(std::size_t body) {
     return bytes;
 }
 
-class DisasmSession : public vellum::testing::SessionTest {
-  protected:
-    void write(const std::string& name, const std::string& bytes) {
-        std::ofstream(work_ + "/" + name, std::ios::binary) << bytes;
-    }
-    std::string at(const std::string& name) const { return work_ + "/" + name; }
-    static bool has(const std::string& snap, const std::string& text) {
-        return snap.find(text) != std::string::npos;
-    }
-};
+using vellum::disasm::testing::DisasmSession;
 
 // "..", p.prg: the first time, the configuration, the listing, then back
 // without saving: the panels and the cursor as before.
