@@ -635,6 +635,8 @@ void jump_to_offset(Session& s, std::uint32_t target) {
 
 void run_listing(Session& s) {
     ui::Ui& u = *s.ui;
+    // F1 on the listing opens the disassembler's page, as its menus do.
+    u.help = ui::HelpContext{kHelpTopic, 0};
     define_keys(s);
     s.top_offset = listing_first(s);
     s.cursor_row = 0;

@@ -441,6 +441,7 @@ int bam_editor(ui::Ui& ui, BamEditorRequest& request) {
             break;
         }
         ui.help.topic = kBamHelpTopic;
+        ui.help.page = 0;
     }
     if (area != 0) {
         ui::close_window(ui, area);

@@ -16,7 +16,7 @@ struct Ui;
 
 namespace vellum::editors {
 
-inline constexpr int kBamHelpTopic = 40;
+inline constexpr int kBamHelpTopic = 5;  // the Emulator menu's "BAM edit" topic
 
 // The display characters of options 98 (used) and 99 (free).
 inline constexpr std::array<std::uint8_t, 6> kBamUsedCharacters = {'*', '+', 0xFE, 0x04, 'O', 'X'};

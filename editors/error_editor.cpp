@@ -10,6 +10,7 @@
 #include "editors/bam_editor.h"
 #include "editors/disk_editor_screen.h"
 #include "editors/error_editor_block.h"
+#include "editors/sector_editor.h"
 #include "formats/container_type.h"
 #include "formats/disk_directory.h"
 #include "platform/key_codes.h"
@@ -25,6 +26,10 @@ namespace pk = platform;
 namespace fm = formats;
 
 namespace {
+
+// The sector editor's topic, whose Alt-E leads here; page 1 is this editor's.
+constexpr int kErrorHelpTopic = kSectorHelpTopic;
+constexpr int kErrorHelpPage = 1;
 
 constexpr int kStatusRow = 1;
 constexpr int kTensRow = 2;
@@ -153,20 +158,21 @@ void draw_grid(ErrorRun& run) {
 
 void build_menus(ui::MenuTable& t) {
     ui::clear_menus(t);
-    const int topic = kBamHelpTopic;
-    ui::add_menu(t, "File", topic, 0);
-    ui::add_item(t, "^Remove error info", pk::kKeyF3, "F3", false, 0, 0, 0, topic, 0);
-    ui::add_item(t, "e^Xit", pk::kKeyF10, "F10", false, 0, 0, 0, topic, 0);
-    ui::add_menu(t, "Errors", topic, 0);
-    ui::add_item(t, "^Clear error", pk::kKeySpace, "Spacebar", false, 0, 0, 0, topic, 0);
+    const int topic = kErrorHelpTopic;
+    ui::add_menu(t, "File", topic, kErrorHelpPage);
+    ui::add_item(t, "^Remove error info", pk::kKeyF3, "F3", false, 0, 0, 0, topic, kErrorHelpPage);
+    ui::add_item(t, "e^Xit", pk::kKeyF10, "F10", false, 0, 0, 0, topic, kErrorHelpPage);
+    ui::add_menu(t, "Errors", topic, kErrorHelpPage);
+    ui::add_item(t, "^Clear error", pk::kKeySpace, "Spacebar", false, 0, 0, 0, topic,
+                 kErrorHelpPage);
     for (int d = 0; d <= 9; ++d) {
         const std::string text = "Set error 2^" + std::to_string(d);
         ui::add_item(t, text, static_cast<std::uint16_t>('0' + d), std::to_string(d), false, 0, 0,
-                     0, topic, 0);
+                     0, topic, kErrorHelpPage);
     }
-    ui::add_item(t, "Set error 74(^F)", 'F', "F", false, 0, 0, 0, topic, 0);
-    ui::add_menu(t, "Misc", topic, 0);
-    ui::add_item(t, "^Help", pk::kKeyF1, "F1", false, 0, 0, 0, topic, 0);
+    ui::add_item(t, "Set error 74(^F)", 'F', "F", false, 0, 0, 0, topic, kErrorHelpPage);
+    ui::add_menu(t, "Misc", topic, kErrorHelpPage);
+    ui::add_item(t, "^Help", pk::kKeyF1, "F1", false, 0, 0, 0, topic, kErrorHelpPage);
 }
 
 void say_with_path(ErrorRun& run, const std::string& text) {
@@ -323,8 +329,8 @@ int error_editor(ui::Ui& ui, EditorTarget& target, int start_track, int start_se
         ui::attention_box(ui, centred_text("X64's have no error bytes to edit."));
         return 0;
     }
-    ui.help.topic = kBamHelpTopic;
-    ui.help.page = 0;
+    ui.help.topic = kErrorHelpTopic;
+    ui.help.page = kErrorHelpPage;
     ErrorRun run{ui, target, image, BamCursor{}, BamView{}};
     fm::read_error_map(target.io(), image);
     if (!image.error_bytes) {
@@ -363,7 +369,8 @@ int error_editor(ui::Ui& ui, EditorTarget& target, int start_track, int start_se
         if (handle_key(run, key) == Outcome::kLeave) {
             break;
         }
-        ui.help.topic = kBamHelpTopic;
+        ui.help.topic = kErrorHelpTopic;
+        ui.help.page = kErrorHelpPage;
     }
     if (area != 0) {
         ui::close_window(ui, area);

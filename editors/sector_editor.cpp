@@ -961,7 +961,9 @@ int sector_editor(ui::Ui& ui, SectorEditorRequest& request) {
         if (handle_key(run, key) == Outcome::kLeave) {
             break;
         }
+        // Back from the BAM or error editor: this editor's page again.
         ui.help.topic = kSectorHelpTopic;
+        ui.help.page = 0;
     }
     ui::hide_cursor(ui);
     if (!cursor_was_hidden) {

@@ -24,7 +24,7 @@ struct Ui;
 
 namespace vellum::editors {
 
-inline constexpr int kSectorHelpTopic = 41;
+inline constexpr int kSectorHelpTopic = 14;  // the Emulator menu's "Disk HEX edit" topic
 inline constexpr std::size_t kSectorStackSize = 200;
 
 using SectorBytes = std::array<std::uint8_t, formats::kSectorSize>;

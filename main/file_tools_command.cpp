@@ -49,8 +49,8 @@ constexpr int kSearchHelpTopic = 110;
 constexpr int kCleanWavHelpTopic = 145;
 constexpr int kCheckDosHelpTopic = 90;
 constexpr int kFindHelpTopic = 32;
-// The print command has no menu item of its own: the file commands' topic.
-constexpr int kPrintHelpTopic = 82;
+// The print command has no menu item of its own: a topic of ours.
+constexpr int kPrintHelpTopic = 146;
 // The viewers' print key (their 0x6A00 answer) passed on as the command.
 constexpr std::uint16_t kPrintViewedFileCode = 0x6A00;
 

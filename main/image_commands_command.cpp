@@ -24,8 +24,8 @@ namespace vellum::main {
 
 namespace {
 
-// The file commands' topic: the image commands have no menu item of their own.
-constexpr int kImageCommandsHelpTopic = 82;
+// Swap names has no menu item of its own: a topic of ours.
+constexpr int kSwapNamesHelpTopic = 147;
 constexpr char kTraceModule[] = "Tools";
 
 void say(panels::PanelEnv& env, const std::string& text) {
@@ -131,7 +131,7 @@ void swap_names_command(MainProgram& program) {
     if (env == nullptr || !panel_shown(program, env->set.active)) {
         return;
     }
-    program.ui->help = ui::HelpContext{kImageCommandsHelpTopic, 0};
+    program.ui->help = ui::HelpContext{kSwapNamesHelpTopic, 0};
     ui::trace(*program.ui, -1, "Swap names", kTraceModule);
     panels::Panel& panel = env->set.panels[static_cast<std::size_t>(env->set.active)];
     const std::vector<int> pair = swap_pair(panel);

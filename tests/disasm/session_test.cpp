@@ -143,7 +143,8 @@ TEST_F(DisasmSession, F1OpensTheProgramsHelpFile) {
                   "snap help\nkey Esc\nsnap listing\n"),
               0)
         << err_;
-    EXPECT_TRUE(has(snapshot("help"), "Main Index")) << snapshot("help");
+    // The listing's own page, as its menus give it.
+    EXPECT_TRUE(has(snapshot("help"), "Disassembling (16/0)")) << snapshot("help");
     EXPECT_TRUE(has(snapshot("listing"), "lda #$00")) << snapshot("listing");
 }
 
