@@ -423,7 +423,9 @@ void handle_key(Session& s, std::uint16_t key) {
             run_editing(s, e.region_editor);
             break;
         case pk::kKeyF3:
-            run_editing(s, e.label_list);
+            if (e.label_list) {  // the list needs no configured project
+                e.label_list(s);
+            }
             break;
         case pk::kKeyF4:
             save_or_leave(s, false);
@@ -641,9 +643,6 @@ void run_listing(Session& s) {
     }
 }
 
-// Dialog helpers shared by the small windows below.
-namespace {
-
 std::uint16_t ask_text(Session& s, const std::string& title, const std::string& prompt,
                        std::string& text, int length, int width) {
     ui::Ui& u = *s.ui;
@@ -668,8 +667,6 @@ std::uint16_t ask_text(Session& s, const std::string& title, const std::string& 
     ui::close_window(u, handle);
     return answer == 'C' ? pk::kKeyEsc : answer;
 }
-
-}  // namespace
 
 void goto_address(Session& s) {
     if (!require_configured(s)) {

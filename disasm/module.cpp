@@ -15,6 +15,7 @@
 #include <span>
 
 #include "disasm/batch.h"
+#include "disasm/label_list.h"
 #include "disasm/overview.h"
 #include "disasm/session.h"
 #include "loader/option_index.h"
@@ -197,6 +198,7 @@ int run_module(const std::vector<std::string>& args) {
     s.editing.set_dest_label = [](Session& x) { set_label_at_row(x, true); };
     s.editing.set_source_table = [](Session& x) { set_table_at_row(x, false); };
     s.editing.set_dest_table = [](Session& x) { set_table_at_row(x, true); };
+    s.editing.label_list = run_label_list;
 
     // 3. Write protection of the current directory.
     trace(s, "Checking write-protect status on drive", "Misc");
