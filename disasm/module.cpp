@@ -26,6 +26,7 @@
 #include "ui/colours.h"
 #include "ui/help_viewer.h"
 #include "ui/message_boxes.h"
+#include "ui/mouse.h"
 #include "ui/printer.h"
 #include "ui/screen_services.h"
 #include "ui/trace_log.h"
@@ -187,6 +188,7 @@ int run_module(const std::vector<std::string>& args) {
     ui::Ui u(*console, std::span<std::uint8_t, loader::kOptionCount>(options, loader::kOptionCount),
              colours, mirrored, trace_log);
     ui::initialise_window_system(u);
+    ui::initialise_mouse(u, false);  // the pop-ups and the key bar answer clicks
 
     auto session = std::make_unique<Session>();
     Session& s = *session;
