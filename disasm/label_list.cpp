@@ -126,9 +126,9 @@ std::string label_list_row(const Project& project, int index, int cols) {
         return {};
     }
     std::string row(static_cast<std::size_t>(kColComment), ' ');
-    for (int col : {kColSeparatorMark - 1, kColName - 1, kColTable + kTableWidth,
-                    kColLink + kLinkWidth, kColRegion + kRegionWidth}) {
-        row[static_cast<std::size_t>(col)] = kListSeparator;
+    // Every field but the first follows a separator.
+    for (int col : {kColSeparatorMark, kColName, kColTable, kColLink, kColRegion, kColComment}) {
+        row[static_cast<std::size_t>(col - 1)] = kListSeparator;
     }
     std::string range = entry.zero_page && entry.address < 0x100
                             ? "  " + short_address(entry.address, true)
