@@ -236,16 +236,7 @@ void draw_label_list(Session& s, LabelListView& view) {
 namespace {
 
 void define_list_keys(Session& s) {
-    ui::Ui& u = *s.ui;
-    ui::reset_function_keys(u);
-    struct Key {
-        int set;
-        int key;
-        const char* name;
-        const char* label;
-        std::uint16_t code;
-    };
-    static const Key keys[] = {
+    static const BarKey keys[] = {
         {ui::kSetPlain, 1, "F1", "Help", pk::kKeyF1},
         {ui::kSetPlain, 2, "F2", "RegionEdtr", pk::kKeyF2},
         {ui::kSetPlain, 3, "F3", "ExitEditor", pk::kKeyF3},
@@ -259,10 +250,7 @@ void define_list_keys(Session& s) {
         {ui::kSetAlt, 7, "F7", "ClearTable", pk::kKeyAltF7},
         {ui::kSetAlt, 11, "F11", "Config", pk::kKeyAltF11},
     };
-    for (const Key& k : keys) {
-        ui::define_function_key(u, k.set, k.key, k.name, k.label, k.code);
-    }
-    ui::draw_function_key_bar(u, true);
+    define_key_bar(s, keys);
 }
 
 void build_popup(Session& s, ui::MenuTable& t, int col, int row) {

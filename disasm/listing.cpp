@@ -145,16 +145,7 @@ void status_lines(Session& s) {
 }
 
 void define_keys(Session& s) {
-    ui::Ui& u = *s.ui;
-    ui::reset_function_keys(u);
-    struct Key {
-        int set;
-        int key;
-        const char* name;
-        const char* label;
-        std::uint16_t code;
-    };
-    static const Key keys[] = {
+    static const BarKey keys[] = {
         {ui::kSetPlain, 1, "F1", "Help", pk::kKeyF1},
         {ui::kSetPlain, 2, "F2", "RegionEdtr", pk::kKeyF2},
         {ui::kSetPlain, 3, "F3", "LabelEditr", pk::kKeyF3},
@@ -177,10 +168,7 @@ void define_keys(Session& s) {
         {ui::kSetAlt, 11, "F11", "Config", pk::kKeyAltF11},
         {ui::kSetAlt, 12, "F12", "FindNew", pk::kKeyAltF12},
     };
-    for (const Key& k : keys) {
-        ui::define_function_key(u, k.set, k.key, k.name, k.label, k.code);
-    }
-    ui::draw_function_key_bar(u, true);
+    define_key_bar(s, keys);
 }
 
 void build_menus(Session& s, ui::MenuTable& t) {
@@ -523,6 +511,15 @@ void handle_key(Session& s, std::uint16_t key) {
 }
 
 }  // namespace
+
+void define_key_bar(Session& s, std::span<const BarKey> keys) {
+    ui::Ui& u = *s.ui;
+    ui::reset_function_keys(u);
+    for (const BarKey& k : keys) {
+        ui::define_function_key(u, k.set, k.key, k.name, k.label, k.code);
+    }
+    ui::draw_function_key_bar(u, true);
+}
 
 std::uint8_t& option(Session& s, int index) {
     return s.options[index];

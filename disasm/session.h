@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,17 @@ std::uint8_t& option(Session& session, int index);
 // Copies the module options from the table into the project and back.
 void load_options(Session& session);
 void store_options(Session& session);
+
+// One key of a function-key bar: shift set, key number, name, label, code.
+struct BarKey {
+    int set;
+    int key;
+    const char* name;
+    const char* label;
+    std::uint16_t code;
+};
+// A new key table of these keys, and the bar drawn.
+void define_key_bar(Session& session, std::span<const BarKey> keys);
 
 // The listing and its command loop.
 void draw_listing(Session& session);
