@@ -252,7 +252,8 @@ TEST_F(DisasmSession, LabelListSession) {
     ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Shift-F4\nkey Enter\n"
                   "key Tab\nkey Tab\nkey Tab\nkey Space\nkey Enter\nsnap listing\n"
                   "key F3\nsnap empty\nkey F6\nsnap add\ntype 0805\nkey Tab\ntype Done\nkey Enter\n"
-                  "snap added\nkey F8\nsnap newtable\nkey Esc\n"
+                  "snap added\nkey F5\nsnap edit\nkey Esc\nkey F7\nsnap table\nkey Esc\n"
+                  "key F8\nsnap newtable\nkey Esc\n"
                   "key F9\nsnap goto\ntype 0900\nkey Enter\nsnap nolabel\nkey Enter\nkey Esc\n"
                   "mouse click right 20 4\nsnap popup\nkey Esc\nkey F3\nsnap back\n"
                   "key Esc\nkey N\n"),
@@ -269,6 +270,12 @@ TEST_F(DisasmSession, LabelListSession) {
     EXPECT_FALSE(has(add, "Label has no links")) << add;
     const std::string added = snapshot("added");
     EXPECT_EQ(row_of(added, 4), "0805     │   │done            │            │     │  1│") << added;
+    // F5 and F7 edit the selected entry.
+    const std::string edit = snapshot("edit");
+    EXPECT_TRUE(has(edit, " Add/Modify Source Label ")) << edit;
+    EXPECT_TRUE(has(edit, "Addr:$0805") && has(edit, "Name: done")) << edit;
+    EXPECT_TRUE(has(snapshot("table"), "Start:$0805")) << snapshot("table");
+    EXPECT_TRUE(has(snapshot("table"), "Label: done")) << snapshot("table");
     const std::string table = snapshot("newtable");
     EXPECT_TRUE(has(table, " Add New Table ")) << table;
     EXPECT_TRUE(has(table, "Start:$        End:$        or size:")) << table;
