@@ -548,7 +548,7 @@ std::string hex4(long value) {
 
 }  // namespace
 
-bool set_table(Session& s, std::uint16_t address) {
+bool set_table(Session& s, std::uint16_t address, bool new_from_list) {
     ui::Ui& u = *s.ui;
     Project& p = s.project;
     const std::string b(1, formats::kMarkup);
@@ -558,7 +558,12 @@ bool set_table(Session& s, std::uint16_t address) {
     bool editing = false;
     EntryRecord entry;
     find_entry_at(p, address, entry);
-    if (entry.result != 1) {
+    if (new_from_list) {
+        // Everything typed, the name too.
+        entry = clear_entry_record();
+        form.start.clear();
+        form.end.clear();
+    } else if (entry.result != 1) {
         entry = clear_entry_record();
         entry.address = address;
         entry.label_kind = kKindTable;

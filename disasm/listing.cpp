@@ -145,16 +145,7 @@ void status_lines(Session& s) {
 }
 
 void define_keys(Session& s) {
-    ui::Ui& u = *s.ui;
-    ui::reset_function_keys(u);
-    struct Key {
-        int set;
-        int key;
-        const char* name;
-        const char* label;
-        std::uint16_t code;
-    };
-    static const Key keys[] = {
+    static const BarKey keys[] = {
         {ui::kSetPlain, 1, "F1", "Help", pk::kKeyF1},
         {ui::kSetPlain, 2, "F2", "RegionEdtr", pk::kKeyF2},
         {ui::kSetPlain, 3, "F3", "LabelEditr", pk::kKeyF3},
@@ -177,10 +168,7 @@ void define_keys(Session& s) {
         {ui::kSetAlt, 11, "F11", "Config", pk::kKeyAltF11},
         {ui::kSetAlt, 12, "F12", "FindNew", pk::kKeyAltF12},
     };
-    for (const Key& k : keys) {
-        ui::define_function_key(u, k.set, k.key, k.name, k.label, k.code);
-    }
-    ui::draw_function_key_bar(u, true);
+    define_key_bar(s, keys);
 }
 
 void build_menus(Session& s, ui::MenuTable& t) {
@@ -430,7 +418,9 @@ void handle_key(Session& s, std::uint16_t key) {
             run_unconfigured(s, e.region_editor);
             break;
         case pk::kKeyF3:
-            run_editing(s, e.label_list);
+            if (e.label_list) {  // the list needs no configured project
+                e.label_list(s);
+            }
             break;
         case pk::kKeyF4:
             save_or_leave(s, false);
@@ -528,6 +518,15 @@ void handle_key(Session& s, std::uint16_t key) {
 }
 
 }  // namespace
+
+void define_key_bar(Session& s, std::span<const BarKey> keys) {
+    ui::Ui& u = *s.ui;
+    ui::reset_function_keys(u);
+    for (const BarKey& k : keys) {
+        ui::define_function_key(u, k.set, k.key, k.name, k.label, k.code);
+    }
+    ui::draw_function_key_bar(u, true);
+}
 
 std::uint8_t& option(Session& s, int index) {
     return s.options[index];
@@ -650,9 +649,6 @@ void run_listing(Session& s) {
     }
 }
 
-// Dialog helpers shared by the small windows below.
-namespace {
-
 std::uint16_t ask_text(Session& s, const std::string& title, const std::string& prompt,
                        std::string& text, int length, int width) {
     ui::Ui& u = *s.ui;
@@ -677,8 +673,6 @@ std::uint16_t ask_text(Session& s, const std::string& title, const std::string& 
     ui::close_window(u, handle);
     return answer == 'C' ? pk::kKeyEsc : answer;
 }
-
-}  // namespace
 
 void goto_address(Session& s) {
     if (!require_configured(s)) {

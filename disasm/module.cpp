@@ -16,9 +16,10 @@
 
 #include "disasm/batch.h"
 #include "disasm/comment_editor.h"
+#include "disasm/label_list.h"
 #include "disasm/overview.h"
-#include "disasm/removal_dialogs.h"
 #include "disasm/region_editor.h"
+#include "disasm/removal_dialogs.h"
 #include "disasm/session.h"
 #include "loader/option_index.h"
 #include "loader/settings_block.h"
@@ -28,6 +29,7 @@
 #include "ui/colours.h"
 #include "ui/help_viewer.h"
 #include "ui/message_boxes.h"
+#include "ui/mouse.h"
 #include "ui/printer.h"
 #include "ui/screen_services.h"
 #include "ui/trace_log.h"
@@ -189,6 +191,7 @@ int run_module(const std::vector<std::string>& args) {
     ui::Ui u(*console, std::span<std::uint8_t, loader::kOptionCount>(options, loader::kOptionCount),
              colours, mirrored, trace_log);
     ui::initialise_window_system(u);
+    ui::initialise_mouse(u, false);  // the pop-ups and the key bar answer clicks
 
     auto session = std::make_unique<Session>();
     Session& s = *session;
@@ -206,6 +209,10 @@ int run_module(const std::vector<std::string>& args) {
     s.editing.delete_dest_table = [](Session& x) { remove_table_at_row(x, true); };
     s.editing.region_editor = [](Session& x) { edit_regions_at_row(x); };
     s.editing.comment_editor = [](Session& x) { edit_comment_at_row(x); };
+    s.editing.label_list = run_label_list;
+    s.editing.list_edit_comment = [](Session& x, std::uint16_t a) { return edit_comment(x, a); };
+    s.editing.list_clear_label = [](Session& x, std::uint16_t a) { return remove_label(x, a); };
+    s.editing.list_clear_table = [](Session& x, std::uint16_t a) { return remove_table(x, a); };
 
     // 3. Write protection of the current directory.
     trace(s, "Checking write-protect status on drive", "Misc");

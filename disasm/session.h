@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,11 @@ inline constexpr int kShowLowercaseOption = 96;
 
 struct Session;
 using SessionOperation = std::function<void(Session&)>;
+// An editor on one address; true when it changed the project.
+using AddressOperation = std::function<bool(Session&, std::uint16_t)>;
 
-// The editing keys; empty until the label, table, comment and region
-// editors fill them.
+// The editing keys, filled by the label, table, comment and region
+// editors when the disassembler starts.
 struct EditingOperations {
     SessionOperation region_editor;        // F2
     SessionOperation label_list;           // F3
@@ -37,6 +40,10 @@ struct EditingOperations {
     SessionOperation delete_dest_label;    // Alt-F6
     SessionOperation delete_source_table;  // Alt-F7
     SessionOperation delete_dest_table;    // Alt-F8
+    // The label list's entries, on the selected entry's address.
+    AddressOperation list_edit_comment;  // F11 "EditCommnt"
+    AddressOperation list_clear_label;   // Alt-F5 "ClearLabel"
+    AddressOperation list_clear_table;   // Alt-F7 "ClearTable"
 };
 
 // What the listing keeps per shown row.
@@ -88,6 +95,17 @@ std::uint8_t& option(Session& session, int index);
 void load_options(Session& session);
 void store_options(Session& session);
 
+// One key of a function-key bar: shift set, key number, name, label, code.
+struct BarKey {
+    int set;
+    int key;
+    const char* name;
+    const char* label;
+    std::uint16_t code;
+};
+// A new key table of these keys, and the bar drawn.
+void define_key_bar(Session& session, std::span<const BarKey> keys);
+
 // The listing and its command loop.
 void draw_listing(Session& session);
 void run_listing(Session& session);
@@ -101,6 +119,9 @@ void statistics_window(Session& session);
 void goto_address(Session& session);
 void find_text(Session& session, bool ask_new);
 void auto_label(Session& session);
+// A one-field window with Ok and Cancel; Esc when cancelled.
+std::uint16_t ask_text(Session& session, const std::string& title, const std::string& prompt,
+                       std::string& text, int length, int width);
 // F4 (`leaving` false) or Esc/F10 (true); sets session.leave.
 void save_or_leave(Session& session, bool leaving);
 // Shows the "program starting address" message; false when not configured.
@@ -113,8 +134,9 @@ bool set_label(Session& session, std::uint16_t address, int label_kind, bool zer
                bool pointer_hint, bool destination, bool new_from_list);
 // F6 on an immediate operand: the partial label at `source`.
 bool set_partial_label(Session& session, std::uint16_t source, std::uint8_t value);
-// The table editor at `address`; true when a table was stored.
-bool set_table(Session& session, std::uint16_t address);
+// The table editor at `address` (an empty one for the label list's new
+// table); true when a table was stored.
+bool set_table(Session& session, std::uint16_t address, bool new_from_list = false);
 // F7 (source) and F8 (destination) on the cursor row.
 void set_table_at_row(Session& session, bool destination);
 // F5 (source) and F6 (destination) on the cursor row.

@@ -154,7 +154,7 @@ TEST_F(DisasmSession, F6OnAPointerLinksItsSecondByte) {
     write("p.prg", std::string("\x01\x08\xB1\xFB\x85\xFC\x60", 7));
     ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Shift-F4\nkey Enter\nkey Enter\n"
                   "snap listing\nkey Down\nkey Down\nkey Down\nkey F6\nsnap dialog\nkey "
-                  "Enter\nsnap labelled\nkey Esc\nkey N\n"),
+                  "Enter\nsnap labelled\nkey F3\nsnap list\nkey F3\nsnap back\nkey Esc\nkey N\n"),
               0)
         << err_;
     const std::string dialog = snapshot("dialog");
@@ -166,6 +166,14 @@ TEST_F(DisasmSession, F6OnAPointerLinksItsSecondByte) {
     const std::string labelled = snapshot("labelled");
     EXPECT_TRUE(has(labelled, "lda (zp_fb),y")) << labelled;
     EXPECT_TRUE(has(labelled, "sta zp_fb+1")) << labelled;
+    // The label list opens on the pointer's entry; the link names its master.
+    const std::string list = snapshot("list");
+    EXPECT_EQ(row_of(list, 3), "AddrRange│Sep│Label Name      │Table/Base  │Link │Reg│Comment")
+        << list;
+    EXPECT_EQ(row_of(list, 4), "  fb     │   │zp_fb           │            │     │  1│") << list;
+    EXPECT_EQ(row_of(list, 5), "  fc     │   │zp_fc           │            │ fb  │  1│") << list;
+    // F3 again: the listing where it was.
+    EXPECT_EQ(snapshot("back"), labelled);
 }
 
 // F6 on an immediate operand opens the partial label editor; a reference
@@ -205,4 +213,77 @@ TEST_F(DisasmSession, F7MarksATable) {
     const std::string table = snapshot("table");
     EXPECT_TRUE(has(table, "tabl0801 .byte")) << table;
     EXPECT_TRUE(has(table, "ldx #$01")) << table;
+}
+
+// "High" in the partial label editor: the operand names the high half, and
+// the label list shows the reference as ">" and its address.
+TEST_F(DisasmSession, F6HighHalfOfAPartialLabel) {
+    write("p.prg", std::string("\x01\x08\xA9\x08\xA2\x01\x60", 7));
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Shift-F4\nkey Enter\nkey Enter\n"
+                  "key Down\nkey Down\nkey Down\nkey F6\nkey Tab\ntype 0805\nkey Tab\nkey Tab\n"
+                  "key Right\nkey Space\nsnap high\nkey Enter\nsnap labelled\nkey F3\nsnap list\n"
+                  "key F3\nkey Esc\nkey N\n"),
+              0)
+        << err_;
+    EXPECT_TRUE(has(snapshot("high"), "( ) Low   (•) High")) << snapshot("high");
+    const std::string labelled = snapshot("labelled");
+    EXPECT_TRUE(has(labelled, "0801:0002:1  a9 08             lda #>lbl_0805")) << labelled;
+    EXPECT_TRUE(has(labelled, "lbl_0805 rts")) << labelled;
+    // The partial label has no name and its row no target: the list opens
+    // on the first entry.
+    const std::string list = snapshot("list");
+    EXPECT_EQ(row_of(list, 4), "  00     │   │ddirreg         │            │     │---│") << list;
+    EXPECT_EQ(row_of(list, 8), "0801     │   │                │            │>0805│  1│") << list;
+}
+
+// The label list on a project without labels (ROM labels switched off in
+// the first configuration): "No labels", a new label from the list, its
+// goto, the new-table dialog, the pop-up, and back to the listing.
+TEST_F(DisasmSession, LabelListSession) {
+    write("p.prg", std::string("\x01\x08\xA9\x00\x8D\x20\xD0\x60", 8));
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Shift-F4\nkey Enter\n"
+                  "key Tab\nkey Tab\nkey Tab\nkey Space\nkey Enter\nsnap listing\n"
+                  "key F3\nsnap empty\nkey F6\nsnap add\ntype 0805\nkey Tab\ntype Done\nkey Enter\n"
+                  "snap added\nkey F5\nsnap edit\nkey Esc\nkey F7\nsnap table\nkey Esc\n"
+                  "key F8\nsnap newtable\nkey Esc\n"
+                  "key F9\nsnap goto\ntype 0900\nkey Enter\nsnap nolabel\nkey Enter\nkey Esc\n"
+                  "mouse click right 20 4\nsnap popup\nkey Esc\nkey F3\nsnap back\n"
+                  "key Esc\nkey N\n"),
+              0)
+        << err_;
+    const std::string empty = snapshot("empty");
+    EXPECT_EQ(row_of(empty, 3), "AddrRange│Sep│Label Name      │Table/Base  │Link │Reg│Comment")
+        << empty;
+    EXPECT_EQ(row_of(empty, 4), "No labels") << empty;
+    EXPECT_EQ(row_of(empty, 5), "") << empty;
+    const std::string add = snapshot("add");
+    EXPECT_TRUE(has(add, " Add New Label ")) << add;
+    EXPECT_TRUE(has(add, "Addr:$        Name:")) << add;  // starts empty
+    EXPECT_FALSE(has(add, "Label has no links")) << add;
+    const std::string added = snapshot("added");
+    EXPECT_EQ(row_of(added, 4), "0805     │   │done            │            │     │  1│") << added;
+    // F5 and F7 edit the selected entry.
+    const std::string edit = snapshot("edit");
+    EXPECT_TRUE(has(edit, " Add/Modify Source Label ")) << edit;
+    EXPECT_TRUE(has(edit, "Addr:$0805") && has(edit, "Name: done")) << edit;
+    EXPECT_TRUE(has(snapshot("table"), "Start:$0805")) << snapshot("table");
+    EXPECT_TRUE(has(snapshot("table"), "Label: done")) << snapshot("table");
+    const std::string table = snapshot("newtable");
+    EXPECT_TRUE(has(table, " Add New Table ")) << table;
+    EXPECT_TRUE(has(table, "Start:$        End:$        or size:")) << table;
+    const std::string go = snapshot("goto");
+    EXPECT_TRUE(has(go, " Goto Label ")) << go;
+    EXPECT_TRUE(has(go, "Enter label address...")) << go;
+    EXPECT_TRUE(has(go, "0805")) << go;
+    EXPECT_TRUE(has(snapshot("nolabel"), "No label assigned to this address."))
+        << snapshot("nolabel");
+    const std::string popup = snapshot("popup");
+    EXPECT_TRUE(has(popup, "add/edit Label              F5")) << popup;
+    EXPECT_TRUE(has(popup, "dElete table            Alt-F7")) << popup;
+    EXPECT_TRUE(has(popup, "Goto address                F9")) << popup;
+    const std::string back = snapshot("back");
+    EXPECT_TRUE(has(back, "Addr|Offs|Rg|Data")) << back;
+    EXPECT_TRUE(has(back, "0805:0006:1  d0 60    done")) << back;
+    // The listing's rows below its header are those before F3 but for the label.
+    EXPECT_EQ(row_of(back, 5), row_of(snapshot("listing"), 5));
 }
