@@ -98,7 +98,7 @@ TEST_F(MouseTestBox, ShowsCellButtonsLastEventAndCountsDoubleClicksOnTheTarget) 
     click(ok.col + 2, ok.row, 1000);
     h.console.key('z');
     const std::vector<std::string> seen = run_box();
-    ASSERT_EQ(seen.size(), 18u);
+    ASSERT_EQ(seen.size(), 17u);  // one wait before each event, none after the last
     EXPECT_NE(seen[0].find("No mouse report from this terminal yet."), std::string::npos);
     struct Expect {
         size_t wait;
