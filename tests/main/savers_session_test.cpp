@@ -27,6 +27,11 @@ class SaverSession : public vellum::testing::SessionTest {
         }
         return {-1, -1};
     }
+    // A snapshot without its cursor line: after "Test" the focus is on that
+    // button, where the page shows no cursor.
+    static std::string cells_only(const std::string& snap) {
+        return snap.substr(0, snap.rfind("cursor "));
+    }
     static std::string click(std::pair<int, int> cell, int offset = 0) {
         return "mouse click left " + std::to_string(cell.first + offset) + " " +
                std::to_string(cell.second) + "\n";
@@ -51,7 +56,7 @@ TEST_F(SaverSession, TestRunsTheSaverAndAKeyBringsThePageBack) {
         EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
     EXPECT_FALSE(shows("saver", " Screen Savers ")) << snapshot("saver");
     EXPECT_FALSE(shows("later", " Screen Savers ")) << snapshot("later");
-    EXPECT_EQ(snapshot("back"), page);
+    EXPECT_EQ(cells_only(snapshot("back")), cells_only(page));
 }
 
 TEST_F(SaverSession, TestUsesThePagesUnsavedChoice) {
@@ -81,7 +86,7 @@ TEST_F(SaverSession, TestUsesThePagesUnsavedChoice) {
     EXPECT_NE(clock.find("\u2588\u2588\u2588"), std::string::npos) << clock;
     EXPECT_NE(clock.find("am"), std::string::npos) << clock;
     EXPECT_EQ(clock.find("Star field"), std::string::npos) << clock;
-    EXPECT_EQ(snapshot("back"), chosen);
+    EXPECT_EQ(cells_only(snapshot("back")), cells_only(chosen));
     // Cancelled: the page shows the saved choice again.
     EXPECT_NE(snapshot("again").find("[x] Star field"), std::string::npos) << snapshot("again");
 }
@@ -114,7 +119,7 @@ TEST_F(SaverSession, MouseTestFollowsScriptedMouseEvents) {
     EXPECT_NE(dbl.find("Last event:  double click, left button"), std::string::npos) << dbl;
     EXPECT_NE(dbl.find("Double clicks: 1"), std::string::npos) << dbl;
     EXPECT_NE(dbl.find("Buttons:     left up, right up"), std::string::npos) << dbl;
-    EXPECT_EQ(snapshot("back"), page);
+    EXPECT_EQ(cells_only(snapshot("back")), cells_only(page));
 }
 
 }  // namespace
