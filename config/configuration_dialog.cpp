@@ -12,7 +12,10 @@
 #include "ui/fkey_bar.h"
 #include "ui/message_boxes.h"
 #include "ui/mouse.h"
+#include "ui/mouse_test.h"
 #include "ui/printer.h"
+#include "ui/saver_modules.h"
+#include "ui/screen_saver.h"
 #include "ui/screen_services.h"
 #include "ui/standard_fkeys.h"
 #include "ui/ui.h"
@@ -33,6 +36,8 @@ constexpr int kAreaFirstRow = 3;
 constexpr int kCommandFieldWidth = 12;
 constexpr int kInfoDuration = 400;
 constexpr uint8_t kNoLink = 0xFF;
+constexpr int kMouseKeyboardArea = 1;
+constexpr int kScreenSaverArea = 6;
 
 constexpr std::array<const char*, kConfigurationAreas> kAreaNames = {
     "Editors/Viewers",  "Mouse/Keyboard",         "Visual Options", "Image Creation",
@@ -300,11 +305,62 @@ void check_disk_page(PageBuilder& p, ConfigValues& v) {
     p.check(38, 11, "Continuous", opt(v, Option::CheckContinuous));
 }
 
+uint8_t* saver_value(ConfigValues& v, Option option) {
+    return &v.mirrored.saver_parameters[at(option) - at(Option::SaverStarCount)];
+}
+
+// A module parameter's field with the limits and default of its module.
+void saver_number(PageBuilder& p, ConfigValues& v, int x, int y, std::string_view label,
+                  Option option, int link) {
+    for (const ui::SaverParameter& s : ui::saver_parameter_table())
+        if (s.option == option)
+            p.number(x, y, label, saver_value(v, option), s.low, s.high,
+                     ui::saver_parameter_default(option), 3, link);
+}
+
 void screen_saver_page(PageBuilder& p, ConfigValues& v) {
-    p.frame(0, 0, 72, 6, " Screen Saver ");
-    const int on = p.check(2, 1, "Blank the screen when idle", &v.mirrored.saver_on);
+    p.frame(0, 0, 40, 6, " Screen Saver ");
+    const int on = p.check(2, 1, "Use the screen saver", &v.mirrored.saver_on);
     p.number(6, 2, "Delay (minutes):", &v.mirrored.saver_delay_minutes, 1, 90, 3, 3, on);
-    p.check(6, 3, "Mouse movement ends it", &v.mirrored.mouse_ends_saver, on);
+    p.number(6, 3, "Module time (minutes):", &v.mirrored.saver_module_minutes, 1, 90, 1, 3, on);
+    p.check(6, 4, "Mouse movement ends it", &v.mirrored.mouse_ends_saver, on);
+    p.frame(41, 0, 31, 6, " Module Choice ");
+    p.radios(43, 1, {{"First selected only", 0}, {"Random, each module time", 1}},
+             &v.mirrored.saver_module_choice);
+    p.frame(0, 6, 72, 10, " Modules ");
+    std::array<int, ui::kSaverModuleCount> module = {};
+    for (int i = 0; i < ui::kSaverModuleCount; ++i)
+        module[static_cast<size_t>(i)] =
+            p.check(2, 7 + i, ui::saver_module_names()[static_cast<size_t>(i)],
+                    &v.mirrored.saver_modules[static_cast<size_t>(i)]);
+    const auto row = [](ui::SaverModuleKind kind) { return 7 + static_cast<int>(kind); };
+    const auto link = [&module](ui::SaverModuleKind kind) {
+        return module[static_cast<size_t>(kind)];
+    };
+    using K = ui::SaverModuleKind;
+    saver_number(p, v, 24, row(K::StarField), "Stars:", Option::SaverStarCount, link(K::StarField));
+    saver_number(p, v, 37, row(K::StarField), "Speed:", Option::SaverStarSpeed, link(K::StarField));
+    saver_number(p, v, 24, row(K::Worms), "Worms:", Option::SaverWormCount, link(K::Worms));
+    saver_number(p, v, 37, row(K::Worms), "Speed:", Option::SaverWormSpeed, link(K::Worms));
+    saver_number(p, v, 50, row(K::Worms), "Length:", Option::SaverWormLength, link(K::Worms));
+    saver_number(p, v, 24, row(K::FallingPetscii), "Fill %:", Option::SaverPetsciiDensity,
+                 link(K::FallingPetscii));
+    saver_number(p, v, 37, row(K::FallingPetscii), "Speed:", Option::SaverPetsciiSpeed,
+                 link(K::FallingPetscii));
+    saver_number(p, v, 50, row(K::FallingPetscii), "Trail:", Option::SaverPetsciiTrail,
+                 link(K::FallingPetscii));
+    saver_number(p, v, 37, row(K::BouncingClock), "Speed:", Option::SaverClockSpeed,
+                 link(K::BouncingClock));
+    p.check(50, row(K::BouncingClock), "Show date", saver_value(v, Option::SaverClockDate),
+            link(K::BouncingClock));
+    p.check(24, row(K::ReadyPrompt), "Blinking cursor", saver_value(v, Option::SaverReadyBlink),
+            link(K::ReadyPrompt));
+    p.check(50, row(K::ReadyPrompt), "C64 colours", saver_value(v, Option::SaverReadyColours),
+            link(K::ReadyPrompt));
+    saver_number(p, v, 24, row(K::Life), "Fill %:", Option::SaverLifeDensity, link(K::Life));
+    saver_number(p, v, 37, row(K::Life), "Speed:", Option::SaverLifeSpeed, link(K::Life));
+    saver_number(p, v, 50, row(K::Life), "Reseed:", Option::SaverLifeReseed, link(K::Life));
+    p.check(62, row(K::Life), "Wrap", saver_value(v, Option::SaverLifeWrap), link(K::Life));
 }
 
 void panel_options_page(PageBuilder& p, ConfigValues& v) {
@@ -379,6 +435,24 @@ void other_page(PageBuilder& p, ConfigValues& v, uint8_t& recalculate) {
     p.check(2, 7, "Show \"Welcome to...\" box on startup", opt(v, Option::WelcomeBox));
     p.check(2, 8, "Use Windows long file names", opt(v, Option::LongFileNames));
     p.check(2, 9, "Recalculate PAUSE value", &recalculate);
+}
+
+// The saver or the mouse as the page sets them, before Ok keeps anything.
+void run_page_test(ui::Ui& ui, int area, const ConfigValues& v) {
+    if (area == kScreenSaverArea) {
+        ui::run_screen_saver(ui, v.mirrored);
+        // The key that ended it counts as the last event.
+        ui.events.last_event_ms = ui.console.milliseconds();
+        ui.clock.last_drawn = -1;
+        return;
+    }
+    const int double_click = ui.mouse.double_click;
+    const uint8_t swapped = ui.settings.swap_mouse_buttons;
+    ui.mouse.double_click = std::min<int>(v.double_click, 3);
+    ui.settings.swap_mouse_buttons = v.mirrored.swap_mouse_buttons;
+    ui::mouse_test_box(ui);
+    ui.mouse.double_click = double_click;
+    ui.settings.swap_mouse_buttons = swapped;
 }
 
 bool same_string_values(const ConfigValues& a, const ConfigValues& b) {
@@ -563,12 +637,21 @@ uint16_t run_configuration_page(ui::Ui& ui, int area, ConfigValues& values, cons
             other_page(p, values, recalculate);
             break;
     }
-    ui::button_row(ui, h, {"Prev", "Next", "Ok", "Cancel"}, 2);
+    // The screen saver and mouse pages can try out what they set.
+    const bool testable = area == kMouseKeyboardArea || area == kScreenSaverArea;
+    if (testable)
+        ui::button_row(ui, h, {"^Test", "Prev", "Next", "Ok", "Cancel"}, 3);
+    else
+        ui::button_row(ui, h, {"Prev", "Next", "Ok", "Cancel"}, 2);
     uint16_t answer = 0;
     for (;;) {
         answer = ui::run_dialog(ui, h);
         if (answer == pk::kKeyEnter)
             answer = 'O';
+        if (testable && answer == 'T') {
+            run_page_test(ui, area, values);
+            continue;
+        }
         if (answer == 'P' || answer == 'N' || answer == 'O' || answer == pk::kKeyEsc)
             break;
     }

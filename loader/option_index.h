@@ -135,15 +135,31 @@ enum class Option : std::uint16_t {
     SaverModuleMinutes = 208,  // minutes each screen saver module runs
     SaverModuleChoice = 209,   // a single module or modules at random
     SaverModules = 210,        // 7 bytes: one selection flag per screen saver module
-    SaverParameters = 220,     // 17 bytes: the screen saver modules' parameters
-    ClockShown = 237,          // "Display time"
-    Clock24Hour = 238,         // "24 hour time"
-    DateShown = 239,           // "Include date"
-    SoundOn = 240,             // "Beep on errors"
+    // The screen saver modules' parameters (limits and labels: ui/saver_modules).
+    SaverStarCount = 220,       // Star field: stars on the screen
+    SaverStarSpeed = 221,       // Star field: speed, 1 to 9
+    SaverWormCount = 222,       // Worms: how many
+    SaverWormLength = 223,      // Worms: cells in each worm
+    SaverWormSpeed = 224,       // Worms: speed, 1 to 9
+    SaverPetsciiDensity = 225,  // Falling PETSCII: falling columns in percent
+    SaverPetsciiSpeed = 226,    // Falling PETSCII: speed, 1 to 9
+    SaverPetsciiTrail = 227,    // Falling PETSCII: length of the trails
+    SaverClockSpeed = 228,      // Bouncing clock: speed, 1 to 9
+    SaverClockDate = 229,       // Bouncing clock: the date below the time
+    SaverReadyBlink = 230,      // READY prompt: the cursor blinks
+    SaverReadyColours = 231,    // READY prompt: in the C64's blue colours
+    SaverLifeDensity = 232,     // Life: cells alive at the start, in percent
+    SaverLifeSpeed = 233,       // Life: generations a second
+    SaverLifeReseed = 234,      // Life: generations before a new start
+    SaverLifeWrap = 235,        // Life: the edges wrap round
+    ClockShown = 237,           // "Display time"
+    Clock24Hour = 238,          // "24 hour time"
+    DateShown = 239,            // "Include date"
+    SoundOn = 240,              // "Beep on errors"
 };
 
 // Bytes an option takes: 2 for a pair and for the 16-bit T64 directory size,
-// the block's length for the screen saver blocks, else 1; 0 for a value that
+// 7 for the screen saver module flags, else 1; 0 for a value that
 // names no option. An option without its case here does not compile, nor
 // does a second name for an index (a duplicate case).
 #pragma GCC diagnostic push
@@ -178,8 +194,6 @@ constexpr std::size_t option_width(Option option) {
             return 2;
         case Option::SaverModules:
             return 7;
-        case Option::SaverParameters:
-            return 17;
         case Option::PutFilesOnDirTrack:
         case Option::ConfirmOnExit:
         case Option::LogCheckFindings:
@@ -272,6 +286,22 @@ constexpr std::size_t option_width(Option option) {
         case Option::MouseEndsSaver:
         case Option::SaverModuleMinutes:
         case Option::SaverModuleChoice:
+        case Option::SaverStarCount:
+        case Option::SaverStarSpeed:
+        case Option::SaverWormCount:
+        case Option::SaverWormLength:
+        case Option::SaverWormSpeed:
+        case Option::SaverPetsciiDensity:
+        case Option::SaverPetsciiSpeed:
+        case Option::SaverPetsciiTrail:
+        case Option::SaverClockSpeed:
+        case Option::SaverClockDate:
+        case Option::SaverReadyBlink:
+        case Option::SaverReadyColours:
+        case Option::SaverLifeDensity:
+        case Option::SaverLifeSpeed:
+        case Option::SaverLifeReseed:
+        case Option::SaverLifeWrap:
         case Option::ClockShown:
         case Option::Clock24Hour:
         case Option::DateShown:

@@ -127,6 +127,13 @@ void create_block(std::span<uint8_t, kBlockSize> block, std::string_view program
 // 1 when the first three bytes are 0x43, 5, 1.
 bool signature_valid(std::span<const uint8_t> block);
 
+// The screen saver modules' own defaults for options 220 to 236, in order
+// (stars, star speed, worms, worm length, worm speed, PETSCII density, speed
+// and trail, clock speed and date, READY blink and colours, Life density,
+// speed, reseed and wrap; the last byte unused).
+inline constexpr std::array<uint8_t, 17> kSaverParameterDefaults = {80, 3, 6, 15, 5, 40,  5, 8, 2,
+                                                                    0,  1, 1, 35, 5, 200, 1, 0};
+
 // Settings the program keeps in variables of their own and mirrors into
 // option bytes 200 to 240 before a save or a shell exit.
 struct MirroredSettings {
@@ -141,7 +148,7 @@ struct MirroredSettings {
     uint8_t saver_module_minutes = 1;
     uint8_t saver_module_choice = 1;
     std::array<uint8_t, 7> saver_modules = {1, 1, 1, 1, 1, 1, 1};
-    std::array<uint8_t, 17> saver_parameters = {};  // options 220 to 236
+    std::array<uint8_t, 17> saver_parameters = kSaverParameterDefaults;  // options 220 to 236
     uint8_t clock_shown = 1;
     uint8_t clock_24_hour = 0;
     uint8_t date_shown = 1;

@@ -63,6 +63,7 @@ bool mouse_update(Ui& ui, const platform::InputEvent& event) {
     if (!m.present || event.kind != platform::InputKind::Mouse) {
         return false;
     }
+    m.reported = true;
     if (event.action == platform::MouseAction::WheelUp ||
         event.action == platform::MouseAction::WheelDown) {
         return false;

@@ -21,7 +21,7 @@ Ui::Ui(platform::Console& console_in, std::span<uint8_t, loader::kOptionCount> o
         std::exit(code);
     };
     hooks.help = [](Ui&) {};
-    hooks.screen_saver = plain_screen_saver;
+    hooks.screen_saver = configured_screen_saver;
     events.last_event_ms = console.milliseconds();
 }
 

@@ -94,6 +94,7 @@ struct MouseButton {
 
 struct MouseState {
     bool present = false;
+    bool reported = false;  // the terminal has sent a mouse event
     bool pointer_shown = false;
     int double_click = 0;                // 0 to 3; not kept across starts
     std::array<MouseButton, 2> buttons;  // left, right

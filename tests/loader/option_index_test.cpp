@@ -110,16 +110,17 @@ TEST(OptionIndex, WidthsFollowTheKindOfOption) {
         std::size_t width;
     };
     const std::vector<Case> cases = {
-        {22, 1},    // tall cursor
-        {33, 2},    // panel shown, a pair
-        {10, 2},    // the 16-bit T64 directory size
-        {210, 7},   // screen saver module flags
-        {220, 17},  // screen saver parameters
-        {240, 1},   // sound
-        {34, 0},    // the right byte of a pair names nothing
-        {11, 0},    // the high byte of the T64 directory size
-        {41, 0},    // an index no option uses
-        {275, 0},   // past the table
+        {22, 1},   // tall cursor
+        {33, 2},   // panel shown, a pair
+        {10, 2},   // the 16-bit T64 directory size
+        {210, 7},  // screen saver module flags
+        {220, 1},  // a screen saver parameter
+        {236, 0},  // the parameter byte no module uses
+        {240, 1},  // sound
+        {34, 0},   // the right byte of a pair names nothing
+        {11, 0},   // the high byte of the T64 directory size
+        {41, 0},   // an index no option uses
+        {275, 0},  // past the table
     };
     for (const Case& c : cases) {
         EXPECT_EQ(option_width(static_cast<Option>(c.value)), c.width) << c.value;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -28,6 +29,9 @@ class FakeConsole : public platform::Console {
     void present() override {}
     platform::InputEvent wait_input(int timeout_ms) override {
         ++waits;
+        if (timeout_ms >= 0) {
+            shortest_wait = std::min(shortest_wait, timeout_ms);
+        }
         if (on_wait) {
             on_wait(*this);
         }
@@ -127,6 +131,7 @@ class FakeConsole : public platform::Console {
     int beeps = 0;
     int waits = 0;
     int idle_waits = 0;
+    int shortest_wait = 1 << 30;  // the shortest timeout asked for (0: a poll)
 
   private:
     platform::CellScreen screen_;
