@@ -10,49 +10,22 @@
 #include <vector>
 
 #include "formats/t64.h"
-#include "session_fixture.h"
+#include "image_session.h"
 #include "tests/formats/disk_fixture.h"
-#include "tests/formats/interop_tools.h"
 
 namespace {
 
 using vellum::formats::test::have_tool;
-using vellum::testing::read_file;
-
-std::string shell(const std::string& command) {
-    return vellum::formats::test::run(command);
-}
-
-bool has(const std::string& text, const std::string& what) {
-    return text.find(what) != std::string::npos;
-}
+using vellum::testing::has;
+using vellum::testing::shell;
 
 constexpr std::size_t kSectorSize = 256;
 constexpr std::size_t kD64Header = 91392;      // track 18 sector 0
 constexpr std::size_t kD64Directory = 91648;   // track 18 sector 1
 constexpr std::size_t kD64LastTrack = 170496;  // track 35 sector 0
 
-class ImageLabelSession : public vellum::testing::SessionTest {
+class ImageLabelSession : public vellum::testing::ImageSessionTest {
   protected:
-    void put(const std::string& name, const std::string& bytes) {
-        std::ofstream(work_ + "/" + name, std::ios::binary) << bytes;
-    }
-    std::string file(const std::string& name) const { return read_file(work_ + "/" + name); }
-    // game.d64 (label "disk", id "id") holding alpha (6 bytes) and beta (10
-    // bytes), the program files removed again.
-    bool make_disk() {
-        put("a.prg", std::string("\x01\x08"
-                                 "AAAA"));
-        put("b.prg", std::string("\x01\x08"
-                                 "BBBBBBBB"));
-        return shell("cd '" + work_ +
-                     "' && timeout 20 cc1541 -q -n disk -i id -f alpha -w a.prg -f beta -w b.prg "
-                     "game.d64 >/dev/null && rm a.prg b.prg && echo ok") == "ok\n";
-    }
-    // Into the only file of the work directory, cursor on its first entry.
-    static std::string into_image() {
-        return "key Ctrl-Y\nkey Home\nkey Down\nkey Enter\nkey Home\nkey Down\n";
-    }
     std::string listing() const {
         return shell("cd '" + work_ + "' && timeout 20 cc1541 game.d64");
     }
@@ -72,9 +45,9 @@ TEST_F(ImageLabelSession, ChangeLabelOfADiskImage) {
     if (!have_tool("cc1541") || !have_tool("cbmconvert")) {
         GTEST_SKIP() << "cc1541 or cbmconvert is missing";
     }
-    ASSERT_TRUE(make_disk());
-    ASSERT_EQ(run(into_image() + "key Shift-F10\nsnap dialog\ntype NEWNAME\nkey Tab\n"
-                                 "type XY 2B\nkey Enter\nsnap after\n",
+    ASSERT_TRUE(make_disk(false));
+    ASSERT_EQ(run(into_disk() + "key Shift-F10\nsnap dialog\ntype NEWNAME\nkey Tab\n"
+                                "type XY 2B\nkey Enter\nsnap after\n",
                   "/q"),
               0)
         << err_;
@@ -102,9 +75,9 @@ TEST_F(ImageLabelSession, EscLeavesTheLabelAlone) {
     if (!have_tool("cc1541")) {
         GTEST_SKIP() << "cc1541 is missing";
     }
-    ASSERT_TRUE(make_disk());
+    ASSERT_TRUE(make_disk(false));
     const std::string before = file("game.d64");
-    ASSERT_EQ(run(into_image() + "key Shift-F10\ntype OTHER\nkey Esc\nsnap after\n", "/q"), 0)
+    ASSERT_EQ(run(into_disk() + "key Shift-F10\ntype OTHER\nkey Esc\nsnap after\n", "/q"), 0)
         << err_;
     EXPECT_EQ(file("game.d64"), before);
 }
@@ -142,8 +115,8 @@ TEST_F(ImageLabelSession, ChangeTapeName) {
     const auto tape = vellum::formats::new_tape_image(4, "OLD TAPE");
     const std::string before(tape.begin(), tape.end());
     put("tape.t64", before);
-    ASSERT_EQ(run(into_image() + "key Shift-F10\nsnap dialog\ntype NEW TAPE NAME\nkey Enter\n"
-                                 "snap after\n",
+    ASSERT_EQ(run(into_disk() + "key Shift-F10\nsnap dialog\ntype NEW TAPE NAME\nkey Enter\n"
+                                "snap after\n",
                   "/q"),
               0)
         << err_;
@@ -169,7 +142,7 @@ TEST_F(ImageLabelSession, ALnxLabelIsRefused) {
                     "test -s arc.lnx && echo ok"),
               "ok\n");
     const std::string before = file("arc.lnx");
-    ASSERT_EQ(run(into_image() + "key Shift-F10\nsnap refused\nkey Enter\n", "/q"), 0) << err_;
+    ASSERT_EQ(run(into_disk() + "key Shift-F10\nsnap refused\nkey Enter\n", "/q"), 0) << err_;
     EXPECT_TRUE(has(snapshot("refused"), "LNX volume labels can't be changed."))
         << snapshot("refused");
     EXPECT_EQ(file("arc.lnx"), before);
@@ -196,11 +169,11 @@ TEST_F(ImageLabelSession, WriteProtectedImagesAreRefused) {
     if (!have_tool("cc1541")) {
         GTEST_SKIP() << "cc1541 is missing";
     }
-    ASSERT_TRUE(make_disk());
+    ASSERT_TRUE(make_disk(false));
     const std::string before = file("game.d64");
     ASSERT_EQ(chmod((work_ + "/game.d64").c_str(), 0444), 0);
     for (const char* key : {"Shift-F10", "Shift-F7"}) {
-        ASSERT_EQ(run(into_image() + "key " + key + "\nsnap refused\nkey Enter\nkey Enter\n", "/q"),
+        ASSERT_EQ(run(into_disk() + "key " + key + "\nsnap refused\nkey Enter\nkey Enter\n", "/q"),
                   0)
             << err_;
         EXPECT_TRUE(has(snapshot("refused"), "This image is write protected."))
@@ -214,14 +187,13 @@ TEST_F(ImageLabelSession, InsertSeparatorBeforeTheCursorEntry) {
     if (!have_tool("cc1541") || !have_tool("cbmconvert")) {
         GTEST_SKIP() << "cc1541 or cbmconvert is missing";
     }
-    ASSERT_TRUE(make_disk());
+    ASSERT_TRUE(make_disk(false));
     // The cursor on beta: the first separator kind, then the "=" one on "..".
-    ASSERT_EQ(
-        run(into_image() + "key Down\nkey Shift-F7\nsnap dialog\nkey Enter\nsnap after\n"
-                           "key Home\nkey Shift-F7\nkey Down\nkey Down\nkey Space\nkey Enter\n"
-                           "snap first\n",
-            "/q"),
-        0)
+    ASSERT_EQ(run(into_disk() + "key Down\nkey Shift-F7\nsnap dialog\nkey Enter\nsnap after\n"
+                                "key Home\nkey Shift-F7\nkey Down\nkey Down\nkey Space\nkey Enter\n"
+                                "snap first\n",
+                  "/q"),
+              0)
         << err_;
     EXPECT_TRUE(has(snapshot("dialog"), " Insert Separator ")) << snapshot("dialog");
     EXPECT_TRUE(has(snapshot("dialog"), "Select separator type...")) << snapshot("dialog");
@@ -299,8 +271,8 @@ TEST_F(GeosInfoSession, ShowsTheInfoBlock) {
     }
     ASSERT_TRUE(make_geos_disk(35, 0));
     const std::string before = file("game.d64");
-    ASSERT_EQ(run(into_image() + "key Ctrl-V\nsnap info\nkey Enter\nkey Down\nkey Ctrl-V\n"
-                                 "snap plain\nkey Enter\n",
+    ASSERT_EQ(run(into_disk() + "key Ctrl-V\nsnap info\nkey Enter\nkey Down\nkey Ctrl-V\n"
+                                "snap plain\nkey Enter\n",
                   "/q"),
               0)
         << err_;
@@ -330,7 +302,7 @@ TEST_F(GeosInfoSession, InfoBlockOutsideTheGeometry) {
         GTEST_SKIP() << "cc1541 is missing";
     }
     ASSERT_TRUE(make_geos_disk(40, 1));
-    ASSERT_EQ(run(into_image() + "key Ctrl-V\nsnap outside\nkey Enter\n", "/q"), 0) << err_;
+    ASSERT_EQ(run(into_disk() + "key Ctrl-V\nsnap outside\nkey Enter\n", "/q"), 0) << err_;
     EXPECT_TRUE(has(snapshot("outside"), "The GEOS info block of this file lies outside"))
         << snapshot("outside");
 }
