@@ -228,7 +228,7 @@ class GeosInfoSession : public ImageLabelSession {
     bool make_geos_disk(int info_track, int structure) {
         put("a.prg", std::string("\x01\x10", 2) + std::string(100, 'x'));
         if (shell("cd '" + work_ +
-                  "' && timeout 20 cc1541 -q -m -f APP -w a.prg -f PLAIN -w a.prg game.d64 "
+                  "' && timeout 20 cc1541 -q -m -f app -w a.prg -f plain -w a.prg game.d64 "
                   ">/dev/null && rm a.prg && echo ok") != "ok\n") {
             return false;
         }
