@@ -48,6 +48,13 @@ std::span<std::uint8_t> group_string(const SeparatorStore& store, int group, int
 // or an empty vector when the custom separator is undefined.
 std::vector<std::uint8_t> separator_name(const SeparatorStore& store, int kind);
 
+// The " Insert Separator " dialog: the kind chosen is kept in the settings,
+// "User" edits the custom separator. The 16 name bytes of the choice, or an
+// empty vector on Esc or an undefined custom separator.
+std::vector<std::uint8_t> choose_separator(ui::Ui& ui, const SeparatorStore& store);
+// "The disk directory is full!" when no row is left for a separator.
+void directory_full_box(ui::Ui& ui);
+
 // What the editor works on and the services around it.
 struct DirectoryEditorTarget {
     std::string path;

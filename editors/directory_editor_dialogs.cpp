@@ -331,13 +331,12 @@ void set_column_dialog(DirectoryRun& run) {
     each([&](DirectoryRow& row) { set_column_value(row, run.column, value); });
 }
 
-void insert_separator_dialog(DirectoryRun& run) {
-    ui::Ui& ui = run.ui;
+std::vector<std::uint8_t> choose_separator(ui::Ui& ui, const SeparatorStore& store) {
     const bool lowercase = lowercase_names(ui);
     for (;;) {
         const int h = ui::open_window_centred(ui, " Insert Separator ", 46, 16, ui::kKindInfo);
         if (h == 0) {
-            return;
+            return {};
         }
         ui::print_text(ui, h,
                        centred("\xF7"
@@ -347,7 +346,7 @@ void insert_separator_dialog(DirectoryRun& run) {
             std::min<int>(ui.options[loader::Option::SeparatorKind], kSeparatorKinds - 1));
         const int group = ui::new_group_number(ui);
         for (int k = 0; k < kSeparatorKinds; ++k) {
-            const std::vector<std::uint8_t> name = separator_name(run.store, k);
+            const std::vector<std::uint8_t> name = separator_name(store, k);
             const std::string quoted =
                 name.empty() ? " undefined" : "\"" + shown_petscii(name, lowercase) + "\"";
             char label[64];
@@ -364,31 +363,38 @@ void insert_separator_dialog(DirectoryRun& run) {
                  answer != 'U' && answer != 'u');
         ui::close_window(ui, h);
         if (answer == pk::kKeyEsc) {
-            return;
+            return {};
         }
         if (answer == 'U' || answer == 'u') {
             std::string text = editable_text(field_text(
-                run.store.custom.first(std::min(run.store.custom.size(), kCustomSeparatorField))));
+                store.custom.first(std::min(store.custom.size(), kCustomSeparatorField))));
             if (ask_directory_text(ui, " Edit Custom Separator ",
                                    {"Enter custom separator string..."}, text, 16)) {
-                set_field_text(run.store.custom.first(
-                                   std::min(run.store.custom.size(), kCustomSeparatorField)),
-                               petscii_text(text));
+                set_field_text(
+                    store.custom.first(std::min(store.custom.size(), kCustomSeparatorField)),
+                    petscii_text(text));
             }
             continue;
         }
         ui.options[loader::Option::SeparatorKind] = kind;
-        const std::vector<std::uint8_t> name = separator_name(run.store, kind);
-        if (name.empty()) {
-            return;
-        }
-        if (!row_empty(run.table.rows.back())) {
-            say(ui, centred("Can't add any more file separators.\nThe disk directory is full!"));
-            return;
-        }
-        insert_at_cursor(run, {separator_row(run.image(), name)});
+        return separator_name(store, kind);
+    }
+}
+
+void directory_full_box(ui::Ui& ui) {
+    say(ui, centred("Can't add any more file separators.\nThe disk directory is full!"));
+}
+
+void insert_separator_dialog(DirectoryRun& run) {
+    const std::vector<std::uint8_t> name = choose_separator(run.ui, run.store);
+    if (name.empty()) {
         return;
     }
+    if (!row_empty(run.table.rows.back())) {
+        directory_full_box(run.ui);
+        return;
+    }
+    insert_at_cursor(run, {separator_row(run.image(), name)});
 }
 
 namespace {

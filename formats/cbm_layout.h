@@ -99,8 +99,10 @@ inline constexpr std::size_t kSide2BitmapSize = 3;
 namespace label {
 inline constexpr int kLength = 23;
 inline constexpr int kNameLength = 16;
-inline constexpr int kDropped = 16;  // the fill byte after the name
-inline constexpr int kComma = 17;    // shown as ","
+inline constexpr int kDropped = 16;     // the fill byte after the name
+inline constexpr int kComma = 17;       // shown as ","
+inline constexpr int kIdentifier = 18;  // the identifier, 0xA0 and the DOS type
+inline constexpr int kIdentifierLength = 5;
 inline constexpr int kFill = 0x11;
 inline constexpr int kTailFillFirst = 0x17;
 inline constexpr int kTailFillLast = 0x1A;

@@ -102,17 +102,22 @@ bool is_d81_subdirectory_entry(DirectoryEntryBytes entry, const DiskImage& image
            size % kBlocksPerPartitionTrack == 0;
 }
 
+std::size_t disk_label_offset(const DiskImage& image) {
+    if (image.type == kContainerD81) {
+        return d81_header::kLabel;
+    }
+    if (is_d80_kind(image.type)) {
+        return d80_header::kLabel;
+    }
+    if (is_d64_kind(image.type) && image.tracks == 40 && image.extended_dos_kind == kPrologicDos) {
+        return d64_header::kPrologicLabel;
+    }
+    return d64_header::kLabel;
+}
+
 std::string disk_label_from_header(std::span<const std::uint8_t, kSectorSize> header,
                                    const DiskImage& image) {
-    std::size_t offset = d64_header::kLabel;
-    if (image.type == kContainerD81) {
-        offset = d81_header::kLabel;
-    } else if (is_d80_kind(image.type)) {
-        offset = d80_header::kLabel;
-    } else if (is_d64_kind(image.type) && image.tracks == 40 &&
-               image.extended_dos_kind == kPrologicDos) {
-        offset = d64_header::kPrologicLabel;
-    }
+    const std::size_t offset = disk_label_offset(image);
     std::string label;
     for (int i = 0; i < label::kLength; ++i) {
         if (i == label::kDropped) {
@@ -127,6 +132,34 @@ std::string disk_label_from_header(std::span<const std::uint8_t, kSectorSize> he
         label.push_back(static_cast<char>(c));
     }
     return label;
+}
+
+DiskLabelFields disk_label_fields(std::span<const std::uint8_t, kSectorSize> header,
+                                  const DiskImage& image) {
+    const std::size_t offset = disk_label_offset(image);
+    const auto field = [&](int from, int length) {
+        std::string text(reinterpret_cast<const char*>(header.data() + offset + from),
+                         static_cast<std::size_t>(length));
+        while (!text.empty() && static_cast<std::uint8_t>(text.back()) == dir_entry::kNamePad) {
+            text.pop_back();
+        }
+        return text;
+    };
+    return {field(0, label::kNameLength), field(label::kIdentifier, label::kIdentifierLength)};
+}
+
+void set_disk_label_fields(std::span<std::uint8_t, kSectorSize> header, const DiskImage& image,
+                           const DiskLabelFields& fields) {
+    const std::size_t offset = disk_label_offset(image);
+    const auto put = [&](int from, int length, std::string_view text) {
+        for (int i = 0; i < length; ++i) {
+            const std::size_t n = static_cast<std::size_t>(i);
+            header[offset + static_cast<std::size_t>(from) + n] =
+                n < text.size() ? static_cast<std::uint8_t>(text[n]) : dir_entry::kNamePad;
+        }
+    };
+    put(0, label::kNameLength, fields.name);
+    put(label::kIdentifier, label::kIdentifierLength, fields.id);
 }
 
 std::string entry_name(DirectoryEntryBytes entry) {

@@ -35,6 +35,24 @@ std::uint8_t classify_geos_entry(DirectoryEntryBytes entry, const DiskImage& ima
 // a whole number of tracks, at least three of them.
 bool is_d81_subdirectory_entry(DirectoryEntryBytes entry, const DiskImage& image);
 
+// Where the label (name, fill bytes, identifier and DOS type) starts in the
+// directory track's sector 0.
+std::size_t disk_label_offset(const DiskImage& image);
+
+// The two parts of the label a user edits, PETSCII without their 0xA0
+// padding: the disk name (16 bytes) and the identifier with the DOS type
+// (5 bytes, the shifted space between them kept).
+struct DiskLabelFields {
+    std::string name;
+    std::string id;
+};
+DiskLabelFields disk_label_fields(std::span<const std::uint8_t, kSectorSize> header,
+                                  const DiskImage& image);
+// Writes both parts (cut, padded with 0xA0) where the label is read from;
+// the fill bytes between them stay.
+void set_disk_label_fields(std::span<std::uint8_t, kSectorSize> header, const DiskImage& image,
+                           const DiskLabelFields& fields);
+
 // The disk label from the directory track's sector 0.
 std::string disk_label_from_header(std::span<const std::uint8_t, kSectorSize> header,
                                    const DiskImage& image);

@@ -39,6 +39,7 @@ GeosInfo parse_geos_info_block(std::span<const std::uint8_t, kSectorSize> block)
     info.load_address = word_at(block, kGeosLoadAddress);
     info.end_address = word_at(block, kGeosEndAddress);
     info.init_address = word_at(block, kGeosInitAddress);
+    info.column_flags = block[kGeosColumnFlags];
     for (std::size_t i = 0; i < kGeosIconBytes; ++i) {
         info.icon[i] = block[kGeosIconBitmap + i];
     }
@@ -61,6 +62,45 @@ GeosInfoRead read_geos_info_block(ImageIo& io, const DiskImage& image, int track
     }
     info = parse_geos_info_block(block);
     return GeosInfoRead::kOk;
+}
+
+std::vector<std::string> geos_icon_rows(const GeosInfo& info) {
+    constexpr char kBlank = ' ';
+    constexpr char kUpperHalf = '\xDF';
+    constexpr char kLowerHalf = '\xDC';
+    constexpr char kFullBlock = '\xDB';
+    const auto pixel = [&info](int row, int column) {
+        if (row >= kGeosIconRows) {
+            return false;
+        }
+        const std::size_t at = static_cast<std::size_t>(row * kGeosIconRowBytes + column / 8);
+        return (info.icon[at] & (0x80 >> (column % 8))) != 0;
+    };
+    std::vector<std::string> rows;
+    for (int row = 0; row < kGeosIconRows; row += 2) {
+        std::string text;
+        for (int column = 0; column < kGeosIconColumns; ++column) {
+            const bool upper = pixel(row, column);
+            const bool lower = pixel(row + 1, column);
+            text.push_back(upper ? (lower ? kFullBlock : kUpperHalf)
+                                 : (lower ? kLowerHalf : kBlank));
+        }
+        rows.push_back(std::move(text));
+    }
+    return rows;
+}
+
+std::string_view geos_columns_name(std::uint8_t flags) {
+    switch (flags & kGeosColumnMask) {
+        case kGeos40Only:
+            return "40 columns only";
+        case kGeos40And80:
+            return "40 and 80 columns";
+        case kGeos64Only:
+            return "GEOS 64 only";
+        default:
+            return "80 columns only";
+    }
 }
 
 std::string_view geos_structure_name(std::uint8_t structure) {

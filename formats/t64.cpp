@@ -189,14 +189,25 @@ std::vector<std::uint8_t> new_tape_image(int slots, std::string_view name) {
     std::copy(t64::kNewDescription.begin(), t64::kNewDescription.end(), bytes.begin());
     put_le16(bytes, t64::kVersion, t64::kNewVersion);
     put_le16(bytes, t64::kSlotCount, static_cast<std::uint32_t>(slots));
-    if (name.empty()) {
-        name = t64::kDefaultTapeName;
-    }
-    for (std::size_t i = 0; i < t64::kTapeNameSize; ++i) {
-        bytes[t64::kTapeName + i] =
-            i < name.size() ? static_cast<std::uint8_t>(name[i]) : t64::kPad;
-    }
+    const auto field = tape_name_field(name.empty() ? t64::kDefaultTapeName : name);
+    std::copy(field.begin(), field.end(), bytes.begin() + t64::kTapeName);
     return bytes;
+}
+
+std::array<std::uint8_t, t64::kTapeNameSize> tape_name_field(std::string_view name) {
+    std::array<std::uint8_t, t64::kTapeNameSize> field{};
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        field[i] = i < name.size() ? static_cast<std::uint8_t>(name[i]) : t64::kPad;
+    }
+    return field;
+}
+
+bool write_tape_name(ImageIo& io, std::string_view name) {
+    if (!read_tape_header(io).present) {
+        return false;
+    }
+    const auto field = tape_name_field(name);
+    return io.write_at(t64::kTapeName, field) == field.size();
 }
 
 TapeEdit delete_tape_file(ImageIo& in, ImageIo& out, std::uint32_t data_offset,

@@ -99,6 +99,12 @@ std::uint64_t find_slot_by_offset(ImageIo& io, std::uint32_t data_offset,
 // padded with spaces ("DEMO TAPE" when empty).
 std::vector<std::uint8_t> new_tape_image(int slots, std::string_view name);
 
+// The 24 bytes of the tape name: cut, padded with spaces.
+std::array<std::uint8_t, t64::kTapeNameSize> tape_name_field(std::string_view name);
+// Writes the tape name into the header of an existing image; false when the
+// file holds no whole header or the write fails.
+bool write_tape_name(ImageIo& io, std::string_view name);
+
 enum class TapeEdit {
     kDone,
     kNothingToDo,  // expansion: the free slots suffice

@@ -18,15 +18,6 @@ namespace vellum::main {
 
 namespace {
 
-editors::SeparatorStore separator_store(MainProgram& program) {
-    std::uint8_t* block = program.block;
-    return editors::SeparatorStore{
-        std::span<std::uint8_t>(block + loader::kSeparatorDefinitions,
-                                loader::kSeparatorDefinitionsSize),
-        std::span<std::uint8_t>(block + loader::kStoredMessages, loader::kStoredMessagesSize),
-        std::span<std::uint8_t>(block + loader::kSeparatorGroups, loader::kSeparatorGroupsSize)};
-}
-
 // The tagged entries of the first disk panel, active one first.
 std::vector<std::string> tagged_names(panels::PanelEnv& env) {
     for (int i = 0; i < 2; ++i) {
@@ -100,6 +91,15 @@ void error_editor_command(MainProgram& program) {
 }
 
 }  // namespace
+
+editors::SeparatorStore separator_store(MainProgram& program) {
+    std::uint8_t* block = program.block;
+    return editors::SeparatorStore{
+        std::span<std::uint8_t>(block + loader::kSeparatorDefinitions,
+                                loader::kSeparatorDefinitionsSize),
+        std::span<std::uint8_t>(block + loader::kStoredMessages, loader::kStoredMessagesSize),
+        std::span<std::uint8_t>(block + loader::kSeparatorGroups, loader::kSeparatorGroupsSize)};
+}
 
 void install_directory_editor_operations(KeyOperations& ops, MainProgram& program) {
     MainProgram& p = program;

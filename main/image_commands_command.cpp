@@ -60,21 +60,6 @@ std::vector<int> swap_pair(const panels::Panel& panel) {
     return rows;
 }
 
-// The slot of a panel entry, found by its name and start block.
-int find_slot(const editors::DirectoryTable& table, const panels::PanelEntry& entry) {
-    namespace de = formats::dir_entry;
-    const int used = static_cast<int>(table.chain.size()) * formats::kSlotsPerSector;
-    for (int r = 0; r < used && r < static_cast<int>(table.rows.size()); ++r) {
-        const editors::DirectoryRow& row = table.rows[static_cast<std::size_t>(r)];
-        if (row[de::kType] != 0 && row[de::kFirstTrack] == entry.track &&
-            row[de::kFirstSector] == entry.sector &&
-            ops::slot_name_matches(row.data() + de::kName, entry.name_view())) {
-            return r;
-        }
-    }
-    return -1;
-}
-
 // The 16 name bytes of two slots exchanged through the journal; a failed
 // write puts every byte back.
 void swap_slot_names(editors::EditorTarget& target, panels::PanelEnv& env,
@@ -87,8 +72,8 @@ void swap_slot_names(editors::EditorTarget& target, panels::PanelEnv& env,
         say(env, "The directory of this image is damaged.");
         return;
     }
-    const int first = find_slot(table, a);
-    const int second = find_slot(table, b);
+    const int first = find_directory_slot(table, a);
+    const int second = find_directory_slot(table, b);
     if (first < 0 || second < 0) {
         say(env, "The files were not found in the directory.");
         return;
@@ -164,6 +149,20 @@ void swap_names_command(MainProgram& program) {
 }
 
 }  // namespace
+
+int find_directory_slot(const editors::DirectoryTable& table, const panels::PanelEntry& entry) {
+    namespace de = formats::dir_entry;
+    const int used = static_cast<int>(table.chain.size()) * formats::kSlotsPerSector;
+    for (int r = 0; r < used && r < static_cast<int>(table.rows.size()); ++r) {
+        const editors::DirectoryRow& row = table.rows[static_cast<std::size_t>(r)];
+        if (row[de::kType] != 0 && row[de::kFirstTrack] == entry.track &&
+            row[de::kFirstSector] == entry.sector &&
+            ops::slot_name_matches(row.data() + de::kName, entry.name_view())) {
+            return r;
+        }
+    }
+    return -1;
+}
 
 void install_image_command_operations(KeyOperations& ops, MainProgram& program) {
     MainProgram& p = program;

@@ -14,6 +14,7 @@
 #include "main/file_operations.h"
 #include "main/file_tools_command.h"
 #include "main/image_commands_command.h"
+#include "main/image_label_command.h"
 #include "main/key_map.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
@@ -382,6 +383,7 @@ void install_panel_operations(KeyOperations& ops, MainProgram& program) {
     install_disassemble_operation(ops, p);
     install_colour_editor_operation(ops, p);
     install_image_command_operations(ops, p);
+    install_image_label_operations(ops, p);
 }
 
 }  // namespace vellum::main

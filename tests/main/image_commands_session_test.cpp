@@ -2,52 +2,17 @@
 // disk image, the image checked with cc1541's listing and cbmconvert.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
 
-#include "session_fixture.h"
-#include "tests/formats/interop_tools.h"
+#include "image_session.h"
 
 namespace {
 
-using vellum::testing::read_file;
-
 using vellum::formats::test::have_tool;
+using vellum::testing::has;
+using vellum::testing::shell;
 
-std::string shell(const std::string& command) {
-    return vellum::formats::test::run(command);
-}
-
-bool has(const std::string& text, const std::string& what) {
-    return text.find(what) != std::string::npos;
-}
-
-class ImageCommandsSession : public vellum::testing::SessionTest {
-  protected:
-    void put(const std::string& name, const std::string& bytes) {
-        std::ofstream(work_ + "/" + name, std::ios::binary) << bytes;
-    }
-    std::string file(const std::string& name) const { return read_file(work_ + "/" + name); }
-    // game.d64 holding alpha (6 bytes), beta (10 bytes) and gamma, the
-    // program files removed again.
-    bool make_disk() {
-        put("a.prg", std::string("\x01\x08"
-                                 "AAAA"));
-        put("b.prg", std::string("\x01\x08"
-                                 "BBBBBBBB"));
-        put("c.prg", std::string("\x01\x08"
-                                 "C"));
-        return shell("cd '" + work_ +
-                     "' && timeout 20 cc1541 -q -n disk -i id -f alpha -w a.prg -f beta -w b.prg "
-                     "-f gamma -w c.prg game.d64 >/dev/null && rm a.prg b.prg c.prg && echo ok") ==
-               "ok\n";
-    }
-    // Into game.d64 (the only file, below ".."), cursor on its first file.
-    static std::string into_disk() {
-        return "key Ctrl-Y\nkey Home\nkey Down\nkey Enter\nkey Home\nkey Down\n";
-    }
-};
+using ImageCommandsSession = vellum::testing::ImageSessionTest;
 
 TEST_F(ImageCommandsSession, SwapNamesOfTwoHostFiles) {
     put("one.txt", "first");
