@@ -95,15 +95,11 @@ bool edit_comment(Session& s, std::uint16_t address) {
 }
 
 void edit_comment_at_row(Session& s) {
-    if (s.shown.empty()) {
+    std::uint16_t address = 0;
+    if (!cursor_row_address(s, false, address)) {
         return;
     }
-    const RowInfo& row = s.shown[static_cast<std::size_t>(s.cursor_row)];
-    if (row.kind == LineKind::kOrigin || row.kind == LineKind::kBlank ||
-        row.kind == LineKind::kEndOfFile) {
-        return;
-    }
-    if (edit_comment(s, row.address)) {
+    if (edit_comment(s, address)) {
         s.project.modified = true;
     }
     draw_listing(s);

@@ -641,29 +641,22 @@ bool set_table(Session& s, std::uint16_t address, bool new_from_list) {
 }
 
 void set_table_at_row(Session& s, bool destination) {
-    if (s.shown.empty()) {
+    std::uint16_t address = 0;
+    if (!cursor_row_address(s, destination, address)) {
         return;
     }
-    const RowInfo& row = s.shown[static_cast<std::size_t>(s.cursor_row)];
-    if (row.kind == LineKind::kOrigin || row.kind == LineKind::kBlank ||
-        row.kind == LineKind::kEndOfFile || (destination && !row.has_target)) {
-        return;
-    }
-    if (set_table(s, destination ? row.target : row.address)) {
+    if (set_table(s, address)) {
         s.project.modified = true;
     }
     draw_listing(s);
 }
 
 void set_label_at_row(Session& s, bool destination) {
-    if (s.shown.empty()) {
+    const RowInfo* found = cursor_address_row(s);
+    if (found == nullptr) {
         return;
     }
-    const RowInfo& row = s.shown[static_cast<std::size_t>(s.cursor_row)];
-    if (row.kind == LineKind::kOrigin || row.kind == LineKind::kBlank ||
-        row.kind == LineKind::kEndOfFile) {
-        return;
-    }
+    const RowInfo& row = *found;
     bool changed = false;
     if (!destination) {
         changed = set_label(s, row.address, kKindLabel, false, false, false, false);

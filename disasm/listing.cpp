@@ -569,6 +569,27 @@ bool require_configured(Session& s) {
     return false;
 }
 
+const RowInfo* cursor_address_row(const Session& s) {
+    if (s.cursor_row < 0 || s.cursor_row >= static_cast<int>(s.shown.size())) {
+        return nullptr;
+    }
+    const RowInfo& row = s.shown[static_cast<std::size_t>(s.cursor_row)];
+    if (row.kind == LineKind::kOrigin || row.kind == LineKind::kBlank ||
+        row.kind == LineKind::kEndOfFile) {
+        return nullptr;
+    }
+    return &row;
+}
+
+bool cursor_row_address(const Session& s, bool destination, std::uint16_t& address) {
+    const RowInfo* row = cursor_address_row(s);
+    if (row == nullptr || (destination && !row->has_target)) {
+        return false;
+    }
+    address = destination ? row->target : row->address;
+    return true;
+}
+
 void draw_listing(Session& s) {
     ui::Ui& u = *s.ui;
     const int cols = screen_cols(s);

@@ -33,21 +33,6 @@ RemovalQuestion asker(Session& s) {
     };
 }
 
-// The address the command works on: the row's own or its operand target;
-// none on origin, blank and end rows and without a target.
-bool row_address(const Session& s, bool destination, std::uint16_t& address) {
-    if (s.shown.empty() || s.cursor_row < 0 || s.cursor_row >= static_cast<int>(s.shown.size())) {
-        return false;
-    }
-    const RowInfo& row = s.shown[static_cast<std::size_t>(s.cursor_row)];
-    if (row.kind == LineKind::kOrigin || row.kind == LineKind::kBlank ||
-        row.kind == LineKind::kEndOfFile || (destination && !row.has_target)) {
-        return false;
-    }
-    address = destination ? row.target : row.address;
-    return true;
-}
-
 }  // namespace
 
 bool remove_label(Session& s, std::uint16_t address) {
@@ -63,7 +48,7 @@ namespace {
 // A change marks the project modified; the listing is drawn again either way.
 void remove_at_row(Session& s, bool destination, bool (*remove)(Session&, std::uint16_t)) {
     std::uint16_t address = 0;
-    if (!row_address(s, destination, address)) {
+    if (!cursor_row_address(s, destination, address)) {
         return;
     }
     if (remove(s, address)) {

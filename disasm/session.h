@@ -108,6 +108,12 @@ void define_key_bar(Session& session, std::span<const BarKey> keys);
 
 // The listing and its command loop.
 void draw_listing(Session& session);
+// The cursor row when it stands for an address (not an origin, blank or end
+// row); null otherwise.
+const RowInfo* cursor_address_row(const Session& session);
+// The address a row command works on: the cursor row's own, or with
+// `destination` its operand's target; false where there is none.
+bool cursor_row_address(const Session& session, bool destination, std::uint16_t& address);
 void run_listing(Session& session);
 void jump_to_offset(Session& session, std::uint32_t target);
 
