@@ -658,6 +658,8 @@ void run_listing(Session& s) {
     // F1 on the listing opens the disassembler's page, as its menus do.
     u.help = ui::HelpContext{kHelpTopic, 0};
     define_keys(s);
+    // The listing marks its cursor row itself; no text cursor blinks over it.
+    ui::hide_cursor(u);
     s.top_offset = listing_first(s);
     s.cursor_row = 0;
     while (!s.leave) {

@@ -123,3 +123,43 @@ TEST_F(EditorSession, RegionEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+// One edit of each kind, F4, out to brante and Shift-F4 again: the listing
+// from its top and the label list read back as they were saved.
+TEST_F(EditorSession, EditsSurviveLeavingAndOpeningAgain) {
+    // lda ($fb),y / sta $fc / lda #$0b / ldx #$01 / nop / nop / rts
+    write("p.prg", std::string("\x01\x08\xB1\xFB\x85\xFC\xA9\x0B\xA2\x01\xEA\xEA\x60", 13));
+    // The listing from its top and the label list, snapped under `tag`.
+    auto named = [](const std::string& tag) {
+        return "key Ctrl-Home\nsnap listing_" + tag + "\nkey F3\nsnap list_" + tag + "\nkey F3\n";
+    };
+    ASSERT_EQ(run(std::string(kOpen) +
+                  // A link (F6 on the pointer), a partial label, a comment,
+                  // a table and a region.
+                  "key F6\nkey Enter\nkey Down\nkey Down\nkey F6\nkey Tab\ntype 080b\n"
+                  "key Enter\nkey Enter\nkey Down\nkey F11\ntype counted\nkey Enter\n"
+                  "key Down\nkey F7\nkey Tab\nkey Tab\ntype 2\nkey Enter\nkey Enter\n"
+                  "key F2\nkey A\ntype 000c\nkey Tab\ntype c000\nkey Enter\nkey Enter\n"
+                  "key F4\nkey Y\n" +
+                  named("saved") + "key Esc\nkey Shift-F4\n" + named("again") + "key Esc\n"),
+              0)
+        << err_;
+    const std::string saved = snapshot("listing_saved");
+    for (const char* edit :
+         {"lda (zp_fb),y", "sta zp_fb+1", "#<lbl_080b", ";counted", ".byte", "$c000"}) {
+        EXPECT_TRUE(has(saved, edit)) << edit << "\n" << saved;
+    }
+    // The screens compared; a hidden cursor's place is no part of them.
+    auto screen = [this](const std::string& name) {
+        const std::string snap = snapshot(name);
+        return snap.substr(0, snap.rfind("cursor "));
+    };
+    EXPECT_EQ(screen("listing_again"), screen("listing_saved"));
+    EXPECT_TRUE(has(snapshot("list_saved"), " fb ")) << snapshot("list_saved");
+    EXPECT_EQ(screen("list_again"), screen("list_saved"));
+    EXPECT_TRUE(has(snapshot("listing_again"), "hidden")) << snapshot("listing_again");
+}
+
+}  // namespace
