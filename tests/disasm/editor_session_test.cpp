@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "disasm/overview.h"
+#include "disasm/project.h"
 #include "tests/disasm/disasm_session.h"
 
 namespace {
@@ -160,6 +163,26 @@ TEST_F(EditorSession, EditsSurviveLeavingAndOpeningAgain) {
     EXPECT_TRUE(has(snapshot("list_saved"), " fb ")) << snapshot("list_saved");
     EXPECT_EQ(screen("list_again"), screen("list_saved"));
     EXPECT_TRUE(has(snapshot("listing_again"), "hidden")) << snapshot("listing_again");
+
+    // The overview file holds each edit.
+    const std::string file = read_file(at("p.OVV"));
+    const std::vector<std::uint8_t> bytes(file.begin(), file.end());
+    vellum::disasm::Project project;
+    std::string stored_path;
+    int version = 0;
+    ASSERT_EQ(vellum::disasm::parse_overview(project, bytes, stored_path, version),
+              vellum::disasm::OverviewRead::kLoaded);
+    EXPECT_EQ(project.regions.size(), 2u);
+    vellum::disasm::EntryRecord e;
+    vellum::disasm::find_entry_at(project, 0xFC, e);
+    EXPECT_TRUE(e.link && e.name == "zp_fc") << e.name;
+    vellum::disasm::find_entry_at(project, 0x0805, e);
+    EXPECT_TRUE(e.partial && !e.high_half && e.reference_address == 0x080B);
+    vellum::disasm::find_entry_at(project, 0x0807, e);
+    EXPECT_EQ(e.comment, "counted");
+    vellum::disasm::find_entry_at(project, 0x0809, e);
+    EXPECT_EQ(e.end_address, 0x080A);
+    EXPECT_EQ(e.name, "tabl0809");
 }
 
 }  // namespace
