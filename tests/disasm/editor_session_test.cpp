@@ -165,22 +165,44 @@ TEST_F(EditorSession, EditsSurviveLeavingAndOpeningAgain) {
     EXPECT_TRUE(has(snapshot("listing_again"), "hidden")) << snapshot("listing_again");
 
     // The overview file holds each edit.
+    namespace d = vellum::disasm;
     const std::string file = read_file(at("p.OVV"));
     const std::vector<std::uint8_t> bytes(file.begin(), file.end());
-    vellum::disasm::Project project;
+    d::Project project;
     std::string stored_path;
     int version = 0;
-    ASSERT_EQ(vellum::disasm::parse_overview(project, bytes, stored_path, version),
-              vellum::disasm::OverviewRead::kLoaded);
+    ASSERT_EQ(d::parse_overview(project, bytes, stored_path, version), d::OverviewRead::kLoaded);
     EXPECT_EQ(project.regions.size(), 2u);
-    vellum::disasm::EntryRecord e;
-    vellum::disasm::find_entry_at(project, 0xFC, e);
+    // Written again and read back, every field stays (pool positions aside):
+    // the names, comments and all of record B but its comment index.
+    d::Project again;
+    ASSERT_EQ(
+        d::parse_overview(again, d::overview_bytes(project, stored_path), stored_path, version),
+        d::OverviewRead::kLoaded);
+    ASSERT_EQ(again.count, project.count);
+    for (int i = 0; i < project.count; ++i) {
+        const auto row = static_cast<std::size_t>(i) * d::kRecordSize;
+        for (int b = 0; b < d::kRecordSize; ++b) {
+            if (b != d::kBComment && b != d::kBComment + 1) {
+                EXPECT_EQ(again.record_b[row + b], project.record_b[row + b]) << i << ":" << b;
+            }
+        }
+        d::EntryRecord first;
+        d::EntryRecord second;
+        d::get_entry(project, i + 1, first);
+        d::get_entry(again, i + 1, second);
+        EXPECT_EQ(second.address, first.address) << i;
+        EXPECT_EQ(second.name, first.name) << i;
+        EXPECT_EQ(second.comment, first.comment) << i;
+    }
+    d::EntryRecord e;
+    d::find_entry_at(project, 0xFC, e);
     EXPECT_TRUE(e.link && e.name == "zp_fc") << e.name;
-    vellum::disasm::find_entry_at(project, 0x0805, e);
+    d::find_entry_at(project, 0x0805, e);
     EXPECT_TRUE(e.partial && !e.high_half && e.reference_address == 0x080B);
-    vellum::disasm::find_entry_at(project, 0x0807, e);
+    d::find_entry_at(project, 0x0807, e);
     EXPECT_EQ(e.comment, "counted");
-    vellum::disasm::find_entry_at(project, 0x0809, e);
+    d::find_entry_at(project, 0x0809, e);
     EXPECT_EQ(e.end_address, 0x080A);
     EXPECT_EQ(e.name, "tabl0809");
 }
