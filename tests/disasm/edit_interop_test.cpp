@@ -72,7 +72,15 @@ struct DialectCase {
     const char* origin;  // the second region's origin line
 };
 
-class EditedSource : public ::testing::TestWithParam<DialectCase> {};
+class EditedSource : public ::testing::TestWithParam<DialectCase> {
+  protected:
+    void SetUp() override {
+        const char* tool = GetParam().tool;
+        if (tool[0] != '\0' && !have(tool)) {
+            GTEST_SKIP() << tool << " is not installed";
+        }
+    }
+};
 
 // The source in the case's dialect and `style`; where a tool assembles it,
 // the result must be the program's bytes.
@@ -97,9 +105,6 @@ std::string checked_source(Project& p, const DialectCase& k, int style) {
 
 TEST_P(EditedSource, AssemblesAndShowsEachEdit) {
     const DialectCase k = GetParam();
-    if (k.tool[0] != '\0' && !have(k.tool)) {
-        GTEST_SKIP() << k.tool << " is not installed";
-    }
     Project p;
     build(p);
     if (::testing::Test::HasFatalFailure()) {
@@ -197,9 +202,6 @@ void build_labelled(Project& p) {
 
 TEST_P(EditedSource, LabelsLinksPartialsAndTablesAssemble) {
     const DialectCase k = GetParam();
-    if (k.tool[0] != '\0' && !have(k.tool)) {
-        GTEST_SKIP() << k.tool << " is not installed";
-    }
     Project p;
     build_labelled(p);
     if (::testing::Test::HasFatalFailure()) {
