@@ -1,5 +1,5 @@
 // The text editor's dialogs: saving, the clipboard, search and replace, the
-// line number, the ASCII chart and the specs box.
+// line number, the ASCII chart and the memory-usage box.
 #include <sys/stat.h>
 
 #include <algorithm>
