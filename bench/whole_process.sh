@@ -3,6 +3,8 @@
 #   script-mode vellum (bench/scripts/) against cbmconvert extracting a full
 #   D64 (144 files) and a full D81 (296 files) into an empty directory, as
 #   PC64 files (-P) and as raw files (-N);
+#   container_cli IMAGE copy DIR against cbmconvert on the same jobs (a 201-file
+#   D81 and a full D64 to BIN, the D64 to P00);
 #   the listing of a full D64: vellum in script mode, and container_cli
 #   IMAGE list, against cc1541 -m.
 # With hyperfine: -N --warmup 5 --runs 41; without it 41 alternating runs
@@ -50,6 +52,7 @@ make_image() {
 }
 make_image "$work/full.d64" 144 4
 make_image "$work/full.d81" 296 16
+make_image "$work/many.d81" 201 16
 # cc1541 may write back the image it lists: it lists copies.
 cp "$work/full.d64" "$work/list.d64"
 
@@ -160,6 +163,16 @@ for kind in d64 d81; do
     pair "full ${kind^^} to BIN (format 4)" bin.script "$bin/vellum" "$image" -- \
         cbmconvert -N -d "$image"
 done
+# The screenless extraction of the same jobs: container_cli IMAGE copy DIR.
+pair "container_cli copy, 201-file D81 BIN" list.script \
+    "$bin/container_cli" "$work/many.d81" copy --format bin "$out" -- \
+    cbmconvert -N -d "$work/many.d81"
+pair "container_cli copy, full D64 BIN" list.script \
+    "$bin/container_cli" "$work/full.d64" copy --format bin "$out" -- \
+    cbmconvert -N -d "$work/full.d64"
+pair "container_cli copy, full D64 P00" list.script \
+    "$bin/container_cli" "$work/full.d64" copy --format p00 "$out" -- \
+    cbmconvert -P -d "$work/full.d64"
 pair "listing of a full D64" list.script "$bin/vellum" "$work/full.d64" -- \
     cc1541 -m "$work/list.d64"
 pair "container_cli list, full D64" list.script "$bin/container_cli" "$work/full.d64" list -- \

@@ -1,5 +1,6 @@
 // morlaken: the disassembler. Started by brante through the loader with
 // the settings block, or with --source for a source file without a screen.
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,8 @@
 #include "disasm/module.h"
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write fails with EFBIG, reported like a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "--source") {
         return vellum::disasm::run_source_command(args);

@@ -66,6 +66,7 @@ EditorTarget::~EditorTarget() {
     if (handle_ >= 0) {
         files_.close_file(handle_);
     }
+    lock_.release();
     if (saved_image_) {
         image_ = *saved_image_;
     }
@@ -74,6 +75,12 @@ EditorTarget::~EditorTarget() {
 int EditorTarget::open(const std::string& path, bool view_only) {
     path_ = path;
     read_only_ = view_only;
+    // Changes are made under the container lock; a file another program is
+    // changing, or one without its write bit, is opened for viewing only.
+    if (!view_only && lock_.acquire(path) != 0) {
+        view_only = true;
+        read_only_ = true;
+    }
     handle_ = files_.open_file(path.c_str(), view_only ? "RB" : "R+B");
     if (handle_ < 0 && !view_only) {
         read_only_ = true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/buffered_file.h"
+#include "files/container_lock.h"
 #include "formats/disk_image.h"
 #include "formats/disk_options.h"
 #include "formats/image_file.h"
@@ -78,6 +79,7 @@ class EditorTarget {
     formats::DiskImage& image_;
     std::string path_;
     int handle_ = -1;
+    files::ContainerLock lock_;
     bool read_only_ = false;
     std::optional<formats::DiskImage> saved_image_;
     std::unique_ptr<formats::FileImage> file_;

@@ -10,6 +10,7 @@
 
 #include "editors/hex_editor_ui.h"
 #include "files/buffered_file.h"
+#include "files/container_lock.h"
 #include "formats/image_file.h"
 #include "loader/option_index.h"
 #include "platform/key_codes.h"
@@ -538,10 +539,17 @@ std::uint16_t hex_edit_host_file(ui::Ui& ui, files::FileTable& table, const std:
         ui::attention_box(ui, hex_text("File too large to display!"));
         return 0;
     }
+    // Changes are made under the container lock: a file another program is
+    // changing, or one without its write bit, is opened for viewing only.
+    files::ContainerLock lock;
+    const bool may_write = lock.acquire(path) == 0;
     bool view_only = false;
-    formats::OpenFile file(table, path.c_str(), "R+B");
+    std::unique_ptr<formats::OpenFile> file;
+    if (may_write) {
+        file = std::make_unique<formats::OpenFile>(table, path.c_str(), "R+B");
+    }
     std::unique_ptr<formats::OpenFile> read_only;
-    int handle = file.handle();
+    int handle = file != nullptr ? file->handle() : -1;
     if (handle < 0) {
         view_only = true;
         read_only = std::make_unique<formats::OpenFile>(table, path.c_str(), "RB");

@@ -1,68 +1,255 @@
 #include "files/safe_write.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
+#include <ctime>
 #include <random>
 
 namespace vellum::files {
 
 namespace {
 
-// Closes and removes an unfinished temporary.
-void discard_temporary(int& fd, std::string& temp) {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
+// The one form a named temporary has: ".NAME.vellum-" and six letters.
+constexpr const char* kTemporaryMark = ".vellum-";
+constexpr int kTemporaryLetters = 6;
+constexpr int kNameAttempts = 100;
+constexpr const char* kDescriptorDirectory = "/proc/self/fd/";
+
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
     }
-    if (!temp.empty()) {
-        ::unlink(temp.c_str());
-        temp.clear();
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string temporary_prefix(const std::string& base) {
+    return "." + base + kTemporaryMark;
+}
+
+std::string random_temporary_name(const std::string& directory, const std::string& base) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::string name = directory + "/" + temporary_prefix(base);
+    for (int i = 0; i < kTemporaryLetters; ++i) {
+        name += kLetters[random() % (sizeof kLetters - 1)];
     }
+    return name;
+}
+
+std::string descriptor_path(int fd) {
+    return kDescriptorDirectory + std::to_string(fd);
+}
+
+// Unnamed temporaries need a way to name them later.
+bool unnamed_temporaries_possible() {
+    return ::access(kDescriptorDirectory, X_OK) == 0;
+}
+
+int sync_directory(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+// Named temporaries of `base` left by a run that was killed: older than the
+// lock this process holds on the container, so no writer is using them.
+void remove_stale_temporaries(const std::string& directory, const std::string& base,
+                              std::time_t locked_at) {
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    const std::string prefix = temporary_prefix(base);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kTemporaryLetters ||
+            name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && st.st_mtime < locked_at) {
+            ::unlinkat(::dirfd(dir), name.c_str(), 0);
+        }
+    }
+    ::closedir(dir);
 }
 
 }  // namespace
 
-SafeWrite::SafeWrite(const char* target) {
+// --- Temporary ---
+
+Temporary::~Temporary() {
+    discard();
+}
+
+int Temporary::create(const std::string& directory, const std::string& base, unsigned mode) {
+    discard();
+    directory_ = directory;
+    base_ = base;
+    if (unnamed_temporaries_possible()) {
+        fd_ = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+        if (fd_ >= 0) {
+            unnamed_ = true;
+            return 0;
+        }
+        // Not every file system has unnamed files.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return errno;
+        }
+    }
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string name = random_temporary_name(directory, base);
+        fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd_ >= 0) {
+            named_ = name;
+            return 0;
+        }
+        if (errno != EEXIST) {
+            return errno;
+        }
+    }
+    return EEXIST;
+}
+
+int Temporary::name_it() {
+    if (!unnamed_) {
+        return 0;
+    }
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string name = random_temporary_name(directory_, base_);
+        if (::linkat(AT_FDCWD, descriptor_path(fd_).c_str(), AT_FDCWD, name.c_str(),
+                     AT_SYMLINK_FOLLOW) == 0) {
+            named_ = name;
+            unnamed_ = false;
+            return 0;
+        }
+        if (errno != EEXIST) {
+            return errno;
+        }
+    }
+    return EEXIST;
+}
+
+int Temporary::link_new(const std::string& target) {
+    if (fd_ < 0) {
+        return EBADF;
+    }
+    if (unnamed_) {
+        if (::linkat(AT_FDCWD, descriptor_path(fd_).c_str(), AT_FDCWD, target.c_str(),
+                     AT_SYMLINK_FOLLOW) != 0) {
+            return errno;
+        }
+        unnamed_ = false;
+        return 0;
+    }
+    if (::renameat2(AT_FDCWD, named_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        named_.clear();
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        return errno;
+    }
+    // Without the flag, a hard link is taken only when the name is free.
+    if (::link(named_.c_str(), target.c_str()) != 0) {
+        return errno;
+    }
+    ::unlink(named_.c_str());
+    named_.clear();
+    return 0;
+}
+
+int Temporary::link_over(const std::string& target) {
+    if (fd_ < 0) {
+        return EBADF;
+    }
+    if (const int error = name_it(); error != 0) {
+        return error;
+    }
+    if (::rename(named_.c_str(), target.c_str()) != 0) {
+        return errno;
+    }
+    named_.clear();
+    return 0;
+}
+
+int Temporary::take_fd() {
+    const int fd = fd_;
+    fd_ = -1;
+    unnamed_ = false;
+    return fd;
+}
+
+void Temporary::discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!named_.empty()) {
+        ::unlink(named_.c_str());
+        named_.clear();
+    }
+    unnamed_ = false;
+}
+
+// --- SafeWrite ---
+
+SafeWrite::SafeWrite(const char* target, ContainerLock* lock)
+    : lock_(lock != nullptr ? lock : &own_lock_) {
     char resolved[PATH_MAX];
     if (::realpath(target, resolved) == nullptr) {
         last_error_ = errno;
         return;
     }
-    struct stat st {};
-    if (::stat(resolved, &st) != 0 || !S_ISREG(st.st_mode)) {
-        last_error_ = errno != 0 ? errno : EINVAL;
+    target_ = resolved;
+    if (lock == nullptr) {
+        last_error_ = own_lock_.acquire(target_);
+    } else if (!lock->held() || lock->file() != target_) {
+        last_error_ = EINVAL;
+    } else {
+        last_error_ = check_may_write(target_);
+    }
+    if (last_error_ != 0) {
         return;
     }
-    target_ = resolved;
-    mode_ = st.st_mode & 07777;
-    const std::size_t slash = target_.rfind('/');
-    // mkostemp creates with O_CREAT | O_EXCL under a name no other file has.
-    temp_ = target_.substr(0, slash + 1) + "." + target_.substr(slash + 1) + ".XXXXXX";
-    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
-    if (fd_ < 0) {
+    struct stat st {};
+    if (::stat(target_.c_str(), &st) != 0) {
         last_error_ = errno;
-        temp_.clear();
+        return;
     }
+    mode_ = st.st_mode & 07777;
+    owner_ = st.st_uid;
+    group_ = st.st_gid;
+    const std::string directory = directory_of(target_);
+    const std::string base = base_of(target_);
+    remove_stale_temporaries(directory, base, std::time(nullptr));
+    last_error_ = temp_.create(directory, base, S_IRUSR | S_IWUSR);
 }
 
-SafeWrite::~SafeWrite() {
-    discard();
-}
-
-void SafeWrite::discard() {
-    discard_temporary(fd_, temp_);
-}
+SafeWrite::~SafeWrite() = default;
 
 std::size_t SafeWrite::read_at(std::uint64_t offset, std::uint8_t* out, std::size_t count) {
     std::size_t done = 0;
-    while (fd_ >= 0 && done < count) {
-        const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+    while (temp_.ok() && done < count) {
+        const ssize_t n =
+            ::pread(temp_.fd(), out + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -79,8 +266,9 @@ std::size_t SafeWrite::read_at(std::uint64_t offset, std::uint8_t* out, std::siz
 
 std::size_t SafeWrite::write_at(std::uint64_t offset, const std::uint8_t* in, std::size_t count) {
     std::size_t done = 0;
-    while (fd_ >= 0 && done < count) {
-        const ssize_t n = ::pwrite(fd_, in + done, count - done, static_cast<off_t>(offset + done));
+    while (temp_.ok() && done < count) {
+        const ssize_t n =
+            ::pwrite(temp_.fd(), in + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -97,8 +285,8 @@ std::size_t SafeWrite::write_at(std::uint64_t offset, const std::uint8_t* in, st
 }
 
 int SafeWrite::resize(std::uint64_t new_size) {
-    if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(new_size)) != 0) {
-        last_error_ = fd_ < 0 ? EBADF : errno;
+    if (!temp_.ok() || ::ftruncate(temp_.fd(), static_cast<off_t>(new_size)) != 0) {
+        last_error_ = temp_.ok() ? errno : EBADF;
         return 1;
     }
     size_ = new_size;
@@ -106,86 +294,72 @@ int SafeWrite::resize(std::uint64_t new_size) {
 }
 
 int SafeWrite::commit() {
-    if (fd_ < 0) {
+    if (!temp_.ok()) {
+        if (last_error_ == 0) {
+            last_error_ = EBADF;
+        }
         return 1;
     }
-    int status = 0;
-    if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) {
-        status = 1;
+    const int fd = temp_.fd();
+    // The owner first: a change of owner clears the set-id bits.
+    if (::fchown(fd, owner_, group_) != 0) {
+        ::fchown(fd, static_cast<uid_t>(-1), group_);
     }
-    if (::close(fd_) != 0) {
-        status = 1;
+    int error = ::fchmod(fd, mode_) == 0 ? 0 : errno;
+    if (error == 0) {
+        error = ::fdatasync(fd) == 0 ? 0 : errno;
     }
-    fd_ = -1;
-    if (status == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) {
-        status = 1;
+    if (error == 0) {
+        error = lock_->check_unchanged();
     }
-    if (status != 0) {
-        last_error_ = errno;
-        discard();
+    // The new file is locked before it takes the name, so that the lock
+    // goes over with it.
+    if (error == 0) {
+        error = lock_descriptor(fd);
+    }
+    if (error == 0) {
+        error = temp_.link_over(target_);
+    }
+    if (error != 0) {
+        last_error_ = error;
+        temp_.discard();
         return 1;
     }
-    temp_.clear();
-    // The rename itself is made durable with the directory.
-    const std::string directory = target_.substr(0, target_.rfind('/') + 1);
-    const int dir_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-        ::fsync(dir_fd);
-        ::close(dir_fd);
-    }
+    sync_directory(directory_of(target_));
+    lock_->adopt(temp_.take_fd());
     return 0;
 }
 
-NewFileWrite::NewFileWrite(const std::string& target) : target_(target) {
-    const std::size_t slash = target_.rfind('/');
-    const std::string directory = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    std::random_device random;
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = directory + "." + base + ".";
-        for (int i = 0; i < 8; ++i) {
-            name += kLetters[random() % (sizeof kLetters - 1)];
-        }
-        fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd_ >= 0) {
-            temp_ = name;
-            return;
-        }
-        if (errno != EEXIST) {
-            break;
-        }
-    }
-    last_error_ = errno;
+// --- NewFileWrite ---
+
+NewFileWrite::NewFileWrite(const std::string& target, Flush flush)
+    : target_(target), flush_(flush) {
+    last_error_ = temp_.create(directory_of(target_), base_of(target_),
+                               S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
 }
 
-NewFileWrite::~NewFileWrite() {
-    discard();
-}
-
-void NewFileWrite::discard() {
-    discard_temporary(fd_, temp_);
-}
+NewFileWrite::~NewFileWrite() = default;
 
 int NewFileWrite::reserve(std::uint64_t size) {
-    if (fd_ < 0) {
+    if (!temp_.ok()) {
         return last_error_ = EBADF;
     }
     if (size == 0) {
         return 0;
     }
-    const int error = ::posix_fallocate(fd_, 0, static_cast<off_t>(size));
+    const int error = ::posix_fallocate(temp_.fd(), 0, static_cast<off_t>(size));
     // File systems without the call still get the size, block by block later.
     if (error == EOPNOTSUPP || error == EINVAL) {
-        return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : (last_error_ = errno);
+        return ::ftruncate(temp_.fd(), static_cast<off_t>(size)) == 0 ? 0 : (last_error_ = errno);
     }
     return error == 0 ? 0 : (last_error_ = error);
 }
 
 int NewFileWrite::write_at(std::uint64_t offset, const std::uint8_t* in, std::size_t count) {
     std::size_t done = 0;
-    while (fd_ >= 0 && done < count) {
-        const ssize_t n = ::pwrite(fd_, in + done, count - done, static_cast<off_t>(offset + done));
+    while (temp_.ok() && done < count) {
+        const ssize_t n =
+            ::pwrite(temp_.fd(), in + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -194,52 +368,95 @@ int NewFileWrite::write_at(std::uint64_t offset, const std::uint8_t* in, std::si
         }
         done += static_cast<std::size_t>(n);
     }
-    return fd_ >= 0 ? 0 : (last_error_ = EBADF);
+    return temp_.ok() ? 0 : (last_error_ = EBADF);
 }
 
 int NewFileWrite::commit(bool replace) {
-    if (fd_ < 0) {
+    const int error = commit_as(target_, replace);
+    if (error != 0) {
+        temp_.discard();
+    }
+    return error;
+}
+
+int NewFileWrite::commit_as(const std::string& target, bool replace) {
+    if (!temp_.ok()) {
         return last_error_ = EBADF;
     }
-    int error = ::fdatasync(fd_) == 0 ? 0 : errno;
-    if (::close(fd_) != 0 && error == 0) {
-        error = errno;
-    }
-    fd_ = -1;
+    bool replacing = false;
     struct stat st {};
-    if (error == 0 && replace && ::lstat(target_.c_str(), &st) == 0) {
+    if (replace && ::lstat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
-            error = EISDIR;
-        } else if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
-            error = EACCES;
+            return last_error_ = EISDIR;
         }
-    }
-    if (error == 0) {
-        if (replace) {
-            error = ::rename(temp_.c_str(), target_.c_str()) == 0 ? 0 : errno;
-        } else {
-            error = ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(),
-                                RENAME_NOREPLACE) == 0
-                        ? 0
-                        : errno;
-            // Without the call, a hard link is taken only when the name is free.
-            if (error == EINVAL || error == ENOSYS) {
-                error = ::link(temp_.c_str(), target_.c_str()) == 0 ? 0 : errno;
-                if (error == 0) {
-                    ::unlink(temp_.c_str());
-                }
-            }
+        if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+            return last_error_ = EACCES;
         }
+        replacing = true;
     }
+    // A file replaced is gone: the new one must be on the disk first.
+    const bool durable = flush_ == Flush::kNow || replacing;
+    if (durable && ::fdatasync(temp_.fd()) != 0) {
+        return last_error_ = errno;
+    }
+    const int error = replace ? temp_.link_over(target) : temp_.link_new(target);
     if (error != 0) {
-        last_error_ = error;
-        discard();
-        return error;
+        return last_error_ = error;
     }
-    // The data is on the disk before the name points at it; the rename
-    // itself is left to the file system's own journal.
-    temp_.clear();
+    if (durable) {
+        sync_directory(directory_of(target));
+    }
+    ::close(temp_.take_fd());
     return 0;
+}
+
+// --- the rest ---
+
+int sync_file_system(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return errno;
+    }
+    const int error = ::syncfs(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+int flush_data(int fd) {
+    return ::fdatasync(fd) == 0 ? 0 : errno;
+}
+
+int rename_no_replace_at(int dir_fd, const std::string& from, const std::string& to) {
+    if (::renameat2(dir_fd, from.c_str(), dir_fd, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        return errno;
+    }
+    // The file system lacks the flag: a new link cannot replace anything.
+    struct stat st {};
+    if (::fstatat(dir_fd, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        if (::linkat(dir_fd, from.c_str(), dir_fd, to.c_str(), 0) != 0) {
+            return errno;
+        }
+        return ::unlinkat(dir_fd, from.c_str(), 0) == 0 ? 0 : errno;
+    }
+    struct stat target {};
+    if (::fstatat(dir_fd, to.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
+        return EEXIST;
+    }
+    return ::renameat(dir_fd, from.c_str(), dir_fd, to.c_str()) == 0 ? 0 : errno;
+}
+
+int rename_replace_at(int dir_fd, const std::string& from, const std::string& to) {
+    return ::renameat(dir_fd, from.c_str(), dir_fd, to.c_str()) == 0 ? 0 : errno;
+}
+
+int exchange_names(const std::string& a, const std::string& b) {
+    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
 }
 
 int create_new_file(const char* name) {

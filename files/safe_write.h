@@ -1,25 +1,77 @@
-// Rewriting a whole file without ever leaving it half-written: the new
-// contents go into a temporary file beside the target, which replaces the
-// target only when complete. Until commit() the target is untouched; a
-// SafeWrite dropped without commit() removes its temporary.
+// Every write of a product file goes through here, so that none ever leaves
+// a file half-written or loses the old one:
+// - a write that replaces an existing file (a container updated, a settings
+//   file, an editor save) is written to a temporary, flushed, renamed over
+//   the original and the directory synced: a crash leaves the old or the new
+//   file (SafeWrite);
+// - a new file appears only complete (NewFileWrite); one that holds a copy of
+//   data still found elsewhere (extraction, conversion into new files) is not
+//   flushed one by one, the run ends with one sync_file_system() instead.
+// Temporaries are unnamed (O_TMPFILE) where the file system has them, so a
+// killed run leaves nothing; elsewhere they are named ".NAME.vellum-XXXXXX"
+// and stale ones are removed when the same container is next written.
+// This file and its .cpp are the only places that flush, rename or link.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "files/container_lock.h"
+
 namespace vellum::files {
+
+// When a new file reaches the disk.
+enum class Flush {
+    kNow,       // before it takes its name: its data exists nowhere else
+    kEndOfRun,  // a copy: sync_file_system() once when the run ends
+};
+
+// A temporary file beside a target: unnamed where possible.
+class Temporary {
+  public:
+    Temporary() = default;
+    ~Temporary();
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+
+    // 0 created in `directory` for `base` (the target's name), else the errno.
+    int create(const std::string& directory, const std::string& base, unsigned mode);
+    int fd() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+    // Gives the temporary the name `target` when that is free. 0, EEXIST, or the errno.
+    int link_new(const std::string& target);
+    // Gives it the name `target`, over whatever has it. 0 or the errno.
+    int link_over(const std::string& target);
+    // The descriptor, which the caller closes from now on (after a link).
+    int take_fd();
+    // Closes and removes what is left of it.
+    void discard();
+
+  private:
+    int name_it();
+
+    std::string directory_;
+    std::string base_;
+    std::string named_;  // empty while unnamed
+    int fd_ = -1;
+    bool unnamed_ = false;
+};
 
 class SafeWrite {
   public:
-    // `target` must exist; a symbolic link is followed, so its target file is
-    // the one replaced and the link stays.
-    explicit SafeWrite(const char* target);
+    // Replaces the file `target` names; a link is followed, so its target
+    // file is replaced and the link stays. With `lock`, the caller holds the
+    // container's lock since before it read the file, and commit() checks
+    // that the file is still what was read; without, SafeWrite locks it now.
+    // Fails at once (ok() false, last_error()) for a file this user may not
+    // write (EACCES), another writer (kErrorBusy), or no regular file.
+    explicit SafeWrite(const char* target, ContainerLock* lock = nullptr);
     ~SafeWrite();
     SafeWrite(const SafeWrite&) = delete;
     SafeWrite& operator=(const SafeWrite&) = delete;
 
-    bool ok() const { return fd_ >= 0; }
+    bool ok() const { return temp_.ok(); }
     std::uint64_t size() const { return size_; }
     // Bytes read; fewer at the end.
     std::size_t read_at(std::uint64_t offset, std::uint8_t* out, std::size_t count);
@@ -27,60 +79,79 @@ class SafeWrite {
     std::size_t write_at(std::uint64_t offset, const std::uint8_t* in, std::size_t count);
     // Cut or zero-extend the temporary. 0 done.
     int resize(std::uint64_t new_size);
-    // Flushes the temporary to the disk, gives it the target's permission
-    // bits and renames it over the target. 0 done; otherwise the target is
-    // unchanged and the temporary removed.
+    // Gives the temporary the target's mode (and owner and group where this
+    // process may), flushes it, checks the target was not changed by anyone
+    // else, renames it over the target and syncs the directory. 0 done;
+    // otherwise the target is unchanged and the temporary removed. The lock
+    // moves to the new file.
     int commit();
-    // errno of the last failure (0 when none).
+    // errno of the last failure (0 when none), or kErrorBusy/kErrorChanged.
     int last_error() const { return last_error_; }
     const std::string& target() const { return target_; }
 
   private:
-    void discard();
-
     std::string target_;
-    std::string temp_;
-    int fd_ = -1;
+    Temporary temp_;
+    ContainerLock own_lock_;
+    ContainerLock* lock_ = nullptr;
     unsigned mode_ = 0644;
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
     std::uint64_t size_ = 0;
     int last_error_ = 0;
 };
 
 // Creating a whole new file without ever clobbering one or leaving half of
-// one: the bytes go into a fresh temporary beside the target (O_CREAT|O_EXCL,
-// mode 0666 less the umask, a random name), which takes the target's name
-// only when complete. Dropped without commit(), the temporary is removed.
+// one: the bytes go into a temporary beside the target (mode 0666 less the
+// umask), which takes the target's name only when complete. Dropped without
+// commit(), the temporary is removed.
 class NewFileWrite {
   public:
-    explicit NewFileWrite(const std::string& target);
+    explicit NewFileWrite(const std::string& target, Flush flush = Flush::kNow);
     ~NewFileWrite();
     NewFileWrite(const NewFileWrite&) = delete;
     NewFileWrite& operator=(const NewFileWrite&) = delete;
 
-    bool ok() const { return fd_ >= 0; }
+    bool ok() const { return temp_.ok(); }
     // Sets the whole size aside on the disk now. 0 done, else the errno.
     int reserve(std::uint64_t size);
     // Writes every byte or fails. 0 done, else the errno.
     int write_at(std::uint64_t offset, const std::uint8_t* in, std::size_t count);
-    // Flushes the data and renames the temporary to the target: over it only
-    // with `replace` (a link is replaced, not followed; a directory or a
-    // read-only file is refused), else only when the name is free (EEXIST).
-    // 0 done, else the errno; on failure the target is as it was.
+    // Gives the temporary its name: over an existing file only with
+    // `replace` (a link is replaced, not followed; a directory or a read-only
+    // file is refused, and a replaced file is flushed first), else only when
+    // the name is free (EEXIST). 0 done, else the errno; on failure the
+    // target is as it was and the temporary removed.
     int commit(bool replace);
+    // The same under another name in the same directory; on EEXIST the
+    // temporary stays for another try.
+    int commit_as(const std::string& target, bool replace);
     // errno of the last failure (0 when none).
     int last_error() const { return last_error_; }
-    const std::string& temp_name() const { return temp_; }
     // The temporary, for its permission bits and time stamps; -1 when none.
-    int fd() const { return fd_; }
+    int fd() const { return temp_.fd(); }
 
   private:
-    void discard();
-
     std::string target_;
-    std::string temp_;
-    int fd_ = -1;
+    Temporary temp_;
+    Flush flush_;
     int last_error_ = 0;
 };
+
+// Flushes the file system that holds `path` (a file or directory): the end
+// of a run whose new files were written with Flush::kEndOfRun. 0 or the errno.
+int sync_file_system(const std::string& path);
+// Flushes a file's data (before a cut that would drop pages not yet written). 0 or the errno.
+int flush_data(int fd);
+
+// Renames within one directory. No replace: 0, EEXIST, or the errno; where
+// the file system lacks the flag a file is linked and unlinked instead.
+int rename_no_replace_at(int dir_fd, const std::string& from, const std::string& to);
+// Over whatever has the new name. 0 or the errno.
+int rename_replace_at(int dir_fd, const std::string& from, const std::string& to);
+// Swaps two names in one step. 0, or EINVAL/ENOSYS/EOPNOTSUPP where the file
+// system cannot, or the errno.
+int exchange_names(const std::string& a, const std::string& b);
 
 // Creates an empty file that did not exist before (never follows a link or
 // truncates anything). 0 done, else the errno.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "files/container_lock.h"
 #include "files/safe_write.h"
 #include "formats/archive_messages.h"
 #include "formats/rewrite.h"
@@ -24,48 +25,61 @@ std::string_view extension_of(std::string_view path) {
     return dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot + 1);
 }
 
-enum class Rewrite { kDone, kProtected, kCannotOpen, kEditFailed, kWriteFailed };
+enum class Rewrite { kDone, kProtected, kBusy, kCannotOpen, kEditFailed, kWriteFailed };
 
 // Runs `edit(in, out)` from the file into a temporary and renames it over the
-// file when the edit says done.
+// file when the edit says done, all under the file's container lock.
+// `write_error`, when given, receives the errno of a temporary that could
+// not be written (a full disk, a file-size limit).
 template <class Edit>
-Rewrite rewrite_file(files::FileTable& table, const char* path, Edit&& edit) {
-    if (files::write_protect_test(directory_of(path))) {
+Rewrite rewrite_file(files::FileTable& table, const char* path, Edit&& edit, Prompter& prompter,
+                     int* write_error = nullptr) {
+    files::ContainerLock lock;
+    const int locked = lock.acquire(path);
+    if (locked == EACCES || locked == EPERM || locked == EROFS ||
+        (locked == 0 && files::write_protect_test(directory_of(lock.file())))) {
         return Rewrite::kProtected;
     }
-    OpenFile file(table, path, "RB");
+    if (locked != 0) {
+        prompter.message("", {files::write_failure_text(path, locked)});
+        return locked == files::kErrorBusy ? Rewrite::kBusy : Rewrite::kCannotOpen;
+    }
+    OpenFile file(table, lock.file().c_str(), "RB");
     if (!file.ok()) {
         return Rewrite::kCannotOpen;
     }
     FileImage in(table, file.handle(), false);
-    files::SafeWrite temp(path);
+    files::SafeWrite temp(lock.file().c_str(), &lock);
     if (!temp.ok()) {
         return Rewrite::kWriteFailed;
     }
     RewriteImage out(temp);
     if (!edit(in, out)) {
-        return Rewrite::kEditFailed;
+        if (write_error != nullptr) {
+            *write_error = temp.last_error();
+        }
+        return temp.last_error() != 0 ? Rewrite::kWriteFailed : Rewrite::kEditFailed;
     }
-    return temp.commit() == 0 ? Rewrite::kDone : Rewrite::kWriteFailed;
+    if (temp.commit() != 0) {
+        // Changed by someone else meanwhile: the classic texts have no word for it.
+        if (temp.last_error() == files::kErrorChanged) {
+            prompter.message("", {files::write_failure_text(path, temp.last_error())});
+            return Rewrite::kBusy;
+        }
+        if (write_error != nullptr) {
+            *write_error = temp.last_error();
+        }
+        return Rewrite::kWriteFailed;
+    }
+    return Rewrite::kDone;
 }
 
-// A new file is created exclusively and written in place: nothing existed
-// before it, so a failure only has to remove it.
+// A new file appears only complete, and never over an existing one.
 int create_with(const char* path, const std::vector<std::uint8_t>& bytes) {
-    if (files::create_new_file(path) != 0) {
-        return 1;
-    }
-    files::FileTable table;
-    const int handle = table.open_file(path, "R+B");
-    const bool written =
-        handle >= 0 && table.write_block(handle, static_cast<std::uint32_t>(bytes.size()),
-                                         bytes.data()) == bytes.size();
-    const bool closed = handle >= 0 && table.close_file(handle) == 0;
-    if (!written || !closed) {
-        files::delete_file(path);
-        return 1;
-    }
-    return 0;
+    files::NewFileWrite out(path);
+    return out.ok() && out.write_at(0, bytes.data(), bytes.size()) == 0 && out.commit(false) == 0
+               ? 0
+               : 1;
 }
 
 }  // namespace
@@ -130,16 +144,21 @@ int create_lnx_file(const char* path, int directory_blocks) {
 int delete_tape_file(files::FileTable& table, const char* path, std::uint32_t data_offset,
                      std::string_view name, Prompter& prompter) {
     TapeEdit result = TapeEdit::kDone;
-    const Rewrite r = rewrite_file(table, path, [&](ImageIo& in, ImageIo& out) {
-        result = delete_tape_file(in, out, data_offset, name, prompter);
-        return result == TapeEdit::kDone;
-    });
+    const Rewrite r = rewrite_file(
+        table, path,
+        [&](ImageIo& in, ImageIo& out) {
+            result = delete_tape_file(in, out, data_offset, name, prompter);
+            return result == TapeEdit::kDone;
+        },
+        prompter);
     switch (r) {
         case Rewrite::kDone:
             return 0;
         case Rewrite::kProtected:
             prompter.message(kWarningTitle, write_protected_text(kCantDeleteAction));
             break;
+        case Rewrite::kBusy:
+            break;  // already said
         case Rewrite::kCannotOpen:
             prompter.message("", {kCantDeleteFileText});
             break;
@@ -167,12 +186,18 @@ int expand_tape_file(files::FileTable& table, const char* path, int files_to_add
         }
     }
     TapeEdit result = TapeEdit::kDone;
-    const Rewrite r = rewrite_file(table, path, [&](ImageIo& in, ImageIo& out) {
-        result = expand_tape_directory(in, out, files_to_add, options, prompter);
-        return result == TapeEdit::kDone;
-    });
+    const Rewrite r = rewrite_file(
+        table, path,
+        [&](ImageIo& in, ImageIo& out) {
+            result = expand_tape_directory(in, out, files_to_add, options, prompter);
+            return result == TapeEdit::kDone;
+        },
+        prompter);
     if (r == Rewrite::kDone || (r == Rewrite::kEditFailed && result == TapeEdit::kNothingToDo)) {
         return 0;
+    }
+    if (r == Rewrite::kBusy) {
+        return 1;
     }
     if (r == Rewrite::kProtected) {
         prompter.message(kWarningTitle, write_protected_text(kCantExpandAction));
@@ -185,16 +210,21 @@ int expand_tape_file(files::FileTable& table, const char* path, int files_to_add
 int expand_lnx_file(files::FileTable& table, const char* path, const LnxListing& listing,
                     int extra_blocks, Prompter& prompter) {
     LnxEdit result = LnxEdit::kDone;
-    const Rewrite r = rewrite_file(table, path, [&](ImageIo& in, ImageIo& out) {
-        result = expand_lnx_directory(in, listing, extra_blocks, out, prompter);
-        return result == LnxEdit::kDone;
-    });
+    const Rewrite r = rewrite_file(
+        table, path,
+        [&](ImageIo& in, ImageIo& out) {
+            result = expand_lnx_directory(in, listing, extra_blocks, out, prompter);
+            return result == LnxEdit::kDone;
+        },
+        prompter);
     switch (r) {
         case Rewrite::kDone:
             return 0;
         case Rewrite::kProtected:
             prompter.message(kWarningTitle, write_protected_text(kCantAddAction));
             break;
+        case Rewrite::kBusy:
+            break;  // already said
         case Rewrite::kCannotOpen:
             prompter.message("", {kCannotOpenToResizeText});
             break;
@@ -215,16 +245,21 @@ int expand_lnx_file(files::FileTable& table, const char* path, const LnxListing&
 int delete_lnx_file(files::FileTable& table, const char* path, const LnxListing& listing, int entry,
                     Prompter& prompter) {
     LnxEdit result = LnxEdit::kDone;
-    const Rewrite r = rewrite_file(table, path, [&](ImageIo& in, ImageIo& out) {
-        result = delete_lnx_file(in, listing, entry, out, prompter);
-        return result == LnxEdit::kDone;
-    });
+    const Rewrite r = rewrite_file(
+        table, path,
+        [&](ImageIo& in, ImageIo& out) {
+            result = delete_lnx_file(in, listing, entry, out, prompter);
+            return result == LnxEdit::kDone;
+        },
+        prompter);
     switch (r) {
         case Rewrite::kDone:
             return 0;
         case Rewrite::kProtected:
             prompter.message(kWarningTitle, write_protected_text(kCantDeleteAction));
             break;
+        case Rewrite::kBusy:
+            break;  // already said
         case Rewrite::kCannotOpen:
             prompter.message("", {kCantDeleteFileText});
             break;
@@ -243,11 +278,15 @@ int delete_lnx_file(files::FileTable& table, const char* path, const LnxListing&
 
 int format_lnx_file(files::FileTable& table, const char* path, const LnxListing& listing,
                     Prompter& prompter) {
-    const Rewrite r = rewrite_file(table, path, [&](ImageIo& in, ImageIo& out) {
-        return format_lnx(in, listing, out) == LnxEdit::kDone;
-    });
+    const Rewrite r = rewrite_file(
+        table, path,
+        [&](ImageIo& in, ImageIo& out) { return format_lnx(in, listing, out) == LnxEdit::kDone; },
+        prompter);
     if (r == Rewrite::kDone) {
         return 0;
+    }
+    if (r == Rewrite::kBusy) {
+        return 1;
     }
     if (r == Rewrite::kProtected) {
         prompter.message(kWarningTitle, write_protected_text(kCantDeleteAction));
@@ -257,15 +296,16 @@ int format_lnx_file(files::FileTable& table, const char* path, const LnxListing&
     return 1;
 }
 
-UpdateFile::UpdateFile(files::FileTable& table, const char* path) : table_(table), path_(path) {
-    if (files::get_file_attributes(path, attributes_) == 0 &&
-        (attributes_ & files::kAttrReadOnly) != 0) {
-        restore_ = files::set_file_attributes(
-                       path, static_cast<std::uint16_t>(attributes_ & ~files::kAttrReadOnly)) == 0;
+UpdateFile::UpdateFile(files::FileTable& table, const char* path) : table_(table) {
+    error_ = lock_.acquire(path);
+    if (error_ != 0) {
+        return;
     }
-    file_ = std::make_unique<OpenFile>(table, path, "R+B");
+    file_ = std::make_unique<OpenFile>(table, lock_.file().c_str(), "R+B");
     if (file_->ok()) {
         io_ = std::make_unique<FileImage>(table, file_->handle(), true);
+    } else {
+        error_ = table.last_error() != 0 ? table.last_error() : EIO;
     }
 }
 
@@ -280,95 +320,192 @@ int UpdateFile::close() {
     }
     io_.reset();
     file_.reset();
-    if (restore_) {
-        files::set_file_attributes(path_.c_str(), attributes_);
-        restore_ = false;
-    }
+    lock_.release();
     return status;
+}
+
+int add_tape_members(files::FileTable& table, const char* path, std::span<const NewMember> members,
+                     const TapeOptions& options, Prompter& prompter) {
+    const int count = static_cast<int>(members.size());
+    TapeEdit expanded = TapeEdit::kDone;
+    int write_error = 0;
+    const Rewrite r = rewrite_file(
+        table, path,
+        [&](ImageIo& in, ImageIo& out) {
+            // The room for the whole run is made once, in the same copy.
+            expanded = expand_tape_directory(in, out, count, options, prompter);
+            if (expanded == TapeEdit::kNothingToDo) {
+                if (out.resize(0) != 0 || append_range(in, 0, in.size(), out) != 0) {
+                    return false;
+                }
+            } else if (expanded != TapeEdit::kDone) {
+                return false;
+            }
+            for (const NewMember& m : members) {
+                TapeAppender add(out);
+                if (add.begin(m.name, m.type_byte) != TapeAppender::Begin::kStarted ||
+                    !add.write(m.bytes) || add.finish() != 0) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        prompter, &write_error);
+    switch (r) {
+        case Rewrite::kDone:
+            return 0;
+        case Rewrite::kProtected:
+            prompter.message(kWarningTitle, write_protected_text(kCantAddAction));
+            break;
+        case Rewrite::kBusy:
+            break;  // already said
+        case Rewrite::kCannotOpen:
+            prompter.message("", {files::write_failure_text(path, ENOENT)});
+            break;
+        case Rewrite::kEditFailed:
+            prompter.message("", {expanded == TapeEdit::kTooMany ? kCantExpandTapeDirectoryText
+                                                                 : kCantExpandUnknownText});
+            break;
+        case Rewrite::kWriteFailed:
+            prompter.message(
+                "", {files::write_failure_text(path, write_error != 0 ? write_error : EIO)});
+            break;
+    }
+    return 1;
+}
+
+int add_lnx_members(files::FileTable& table, const char* path, std::span<const NewMember> members,
+                    Prompter& prompter) {
+    std::vector<LnxNewFile> news;
+    for (const NewMember& m : members) {
+        news.push_back(LnxNewFile{m.name, m.type_letter, m.record_length, m.bytes.size()});
+    }
+    bool past_limit = false;
+    int write_error = 0;
+    const Rewrite r = rewrite_file(
+        table, path,
+        [&](ImageIo& in, ImageIo& out) {
+            LnxListing listing;
+            bool shown = false;
+            if (read_lnx_directory(in, listing, shown, prompter) == 0) {
+                return false;
+            }
+            // The room for the whole run, measured once.
+            const int needed = lnx_blocks_needed(listing, news);
+            if (needed > lnx::kMaxDirectoryBlocks) {
+                past_limit = true;
+                return false;
+            }
+            if (needed > listing.archive.directory_blocks) {
+                if (expand_lnx_directory(in, listing, needed - listing.archive.directory_blocks,
+                                         out, prompter) != LnxEdit::kDone ||
+                    read_lnx_directory(out, listing, shown, prompter) == 0) {
+                    return false;
+                }
+            } else if (out.resize(0) != 0 || append_range(in, 0, in.size(), out) != 0) {
+                return false;
+            }
+            LnxAppender add(out, listing);
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                if (add.begin(news[i]) != LnxAppender::Begin::kStarted ||
+                    !add.write(members[i].bytes) || add.finish() != 0) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        prompter, &write_error);
+    switch (r) {
+        case Rewrite::kDone:
+            return 0;
+        case Rewrite::kProtected:
+            prompter.message(kWarningTitle, write_protected_text(kCantAddAction));
+            break;
+        case Rewrite::kBusy:
+            break;  // already said
+        case Rewrite::kCannotOpen:
+            prompter.message("", {files::write_failure_text(path, ENOENT)});
+            break;
+        case Rewrite::kEditFailed:
+            if (past_limit) {
+                prompter.message("", kLnxPast99BlocksText);
+            } else {
+                prompter.message("", {kCannotExpandFileText});
+            }
+            break;
+        case Rewrite::kWriteFailed:
+            prompter.message(
+                "", {files::write_failure_text(path, write_error != 0 ? write_error : EIO)});
+            break;
+    }
+    return 1;
 }
 
 int Pc64Writer::begin(std::string_view directory, std::string_view c64_name, char letter,
                       const C64NameOptions& names, Prompter& prompter) {
     abandon();
-    // A name another writer takes between the choice and the creation is
-    // chosen again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const Pc64Name name = make_pc64_name(directory, c64_name, letter, names, prompter);
-        if (name.status != 0) {
-            return 1;
-        }
-        std::string path(directory);
-        if (!path.empty() && path.back() != '/') {
-            path += '/';
-        }
-        path += name.host_name;
-        const int created = files::create_new_file(path.c_str());
-        if (created == EEXIST) {
-            continue;
-        }
-        if (created == 0) {
-            handle_ = table_.open_file(path.c_str(), "R+B");
-        }
-        if (created != 0 || handle_ < 0) {
-            if (created == 0) {
-                files::delete_file(path.c_str());
-            }
-            prompter.message("", {kCantCreatePc64Text});
-            return 1;
-        }
-        path_ = path;
-        host_name_ = name.host_name;
-        failed_ = false;
-        std::string petscii(c64_name);
-        const auto header = pc64_header(petscii);
-        if (table_.write_block(handle_, header.size(), header.data()) != header.size()) {
-            failed_ = true;
-        }
-        return 0;
-    }
-    prompter.message("", {kCantCreatePc64Text});
-    return 1;
-}
-
-bool Pc64Writer::write(std::span<const std::uint8_t> bytes) {
-    if (handle_ < 0 || failed_) {
-        return false;
-    }
-    if (table_.write_block(handle_, static_cast<std::uint32_t>(bytes.size()), bytes.data()) !=
-        bytes.size()) {
-        failed_ = true;
-    }
-    return !failed_;
-}
-
-int Pc64Writer::finish(std::uint8_t record_length) {
-    if (handle_ < 0) {
+    const Pc64Name name = make_pc64_name(directory, c64_name, letter, names, prompter);
+    if (name.status != 0) {
         return 1;
     }
-    if (!failed_ && (table_.seek_file(handle_, 0, pc64::kRecordLength) != 0 ||
-                     table_.write_byte(handle_, record_length) != 0)) {
-        failed_ = true;
+    directory_ = directory;
+    if (!directory_.empty() && directory_.back() != '/') {
+        directory_ += '/';
     }
-    const int closed = table_.close_file(handle_);
-    handle_ = -1;
-    if (failed_ || closed != 0) {
-        files::delete_file(path_.c_str());
-        path_.clear();
+    prompter_ = &prompter;
+    c64_name_ = c64_name;
+    letter_ = letter;
+    names_ = names;
+    host_name_ = name.host_name;
+    file_ = std::make_unique<files::NewFileWrite>(directory_ + host_name_);
+    const auto header = pc64_header(c64_name_);
+    error_ = file_->ok() ? file_->write_at(0, header.data(), header.size()) : file_->last_error();
+    if (error_ != 0) {
+        file_.reset();
+        prompter.message("", {kCantCreatePc64Text});
         return 1;
     }
-    path_.clear();
+    written_ = header.size();
     return 0;
 }
 
+bool Pc64Writer::write(std::span<const std::uint8_t> bytes) {
+    if (file_ == nullptr || error_ != 0) {
+        return false;
+    }
+    error_ = file_->write_at(written_, bytes.data(), bytes.size());
+    written_ += bytes.size();
+    return error_ == 0;
+}
+
+int Pc64Writer::finish(std::uint8_t record_length) {
+    if (file_ == nullptr || error_ != 0) {
+        file_.reset();
+        return 1;
+    }
+    error_ = file_->write_at(pc64::kRecordLength, &record_length, 1);
+    // A name taken since it was chosen is chosen again.
+    constexpr int kNameAttempts = 3;
+    for (int attempt = 0; error_ == 0; ++attempt) {
+        error_ = file_->commit_as(directory_ + host_name_, false);
+        if (error_ != EEXIST || attempt + 1 == kNameAttempts) {
+            break;
+        }
+        const Pc64Name name = make_pc64_name(directory_, c64_name_, letter_, names_, *prompter_);
+        if (name.status != 0) {
+            break;
+        }
+        host_name_ = name.host_name;
+        error_ = 0;
+    }
+    file_.reset();
+    return error_ == 0 ? 0 : 1;
+}
+
 void Pc64Writer::abandon() {
-    if (handle_ >= 0) {
-        table_.close_file(handle_);
-        handle_ = -1;
-    }
-    if (!path_.empty()) {
-        files::delete_file(path_.c_str());
-        path_.clear();
-    }
+    file_.reset();
+    error_ = 0;
+    written_ = 0;
 }
 
 }  // namespace vellum::formats

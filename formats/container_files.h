@@ -2,14 +2,17 @@
 // The tape, PC64 and LNX operations on files named on the host. Reads go
 // through the buffered file layer; whole-file changes (delete, expand,
 // format) write a temporary beside the file and rename it over the file when
-// complete, so a failure leaves it as it was; appends open the file for update
-// with its read-only attribute cleared for the time.
+// complete, so a failure leaves it as it was. Every change holds the file's
+// container lock from before it reads to after it writes.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "files/buffered_file.h"
+#include "files/container_lock.h"
+#include "files/safe_write.h"
 #include "formats/image_file.h"
 #include "formats/lnx.h"
 #include "formats/pc64.h"
@@ -45,8 +48,27 @@ int delete_lnx_file(files::FileTable& table, const char* path, const LnxListing&
 int format_lnx_file(files::FileTable& table, const char* path, const LnxListing& listing,
                     Prompter& prompter);
 
-// A file opened for update ("R+B"), its read-only attribute cleared while
-// open and restored on close.
+// A host file to go into a tape or LNX archive.
+struct NewMember {
+    std::string name;            // PETSCII
+    std::uint8_t type_byte = 0;  // the C64 type byte of a tape entry
+    char type_letter = 'P';      // P, S, U or R in an LNX directory
+    std::uint8_t record_length = 0;
+    std::span<const std::uint8_t> bytes;
+};
+
+// Adds files to a T64 or LNX in one staged rewrite under its lock: the
+// directory grows first where it must, and the archive is replaced only when
+// every file is in, so a run cut off leaves it as it was. 0 done; 1 failed
+// (message shown, file unchanged).
+int add_tape_members(files::FileTable& table, const char* path, std::span<const NewMember> members,
+                     const TapeOptions& options, Prompter& prompter);
+int add_lnx_members(files::FileTable& table, const char* path, std::span<const NewMember> members,
+                    Prompter& prompter);
+
+// A file opened for update ("R+B") under its container lock, for changes
+// made in place (a name, a type, a label). A file without its write bit is
+// write-protected and is not opened (error() EACCES).
 class UpdateFile {
   public:
     UpdateFile(files::FileTable& table, const char* path);
@@ -57,22 +79,23 @@ class UpdateFile {
     ImageIo& io() { return *io_; }
     // 0 when every buffered write reached the file.
     int close();
+    // Why it did not open: an errno, files::kErrorBusy for another writer.
+    int error() const { return error_; }
 
   private:
     files::FileTable& table_;
-    std::string path_;
-    std::uint16_t attributes_ = 0;
-    bool restore_ = false;
+    files::ContainerLock lock_;
+    int error_ = 0;
     std::unique_ptr<OpenFile> file_;
     std::unique_ptr<FileImage> io_;
 };
 
-// A new PC64 file in `directory` under a free name, written as the bytes come;
-// a file not finished is removed.
+// A new PC64 file in `directory` under a free name. The bytes gather in a
+// temporary that takes the name only when finished, so a run cut off leaves
+// no PC64 file at all; a name another writer takes meanwhile is chosen again.
 class Pc64Writer {
   public:
     explicit Pc64Writer(files::FileTable& table) : table_(table) {}
-    ~Pc64Writer() { abandon(); }
     Pc64Writer(const Pc64Writer&) = delete;
     Pc64Writer& operator=(const Pc64Writer&) = delete;
 
@@ -80,17 +103,24 @@ class Pc64Writer {
     int begin(std::string_view directory, std::string_view c64_name, char letter,
               const C64NameOptions& names, Prompter& prompter);
     bool write(std::span<const std::uint8_t> bytes);
-    // Sets the record length and closes. 0 done; 1 failed (removed).
+    // Sets the record length and gives the file its name. 0 done; 1 failed
+    // (nothing left behind; error() says why).
     int finish(std::uint8_t record_length);
     void abandon();
     const std::string& host_name() const { return host_name_; }
+    int error() const { return error_; }
 
   private:
     files::FileTable& table_;
-    std::string path_;
+    Prompter* prompter_ = nullptr;
+    std::string directory_;
+    std::string c64_name_;
+    char letter_ = 'P';
+    C64NameOptions names_;
+    std::unique_ptr<files::NewFileWrite> file_;
+    std::uint64_t written_ = 0;
     std::string host_name_;
-    int handle_ = -1;
-    bool failed_ = false;
+    int error_ = 0;
 };
 
 }  // namespace vellum::formats

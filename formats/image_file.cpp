@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include "files/container_lock.h"
+#include "files/safe_write.h"
 #include "formats/container_type.h"
 #include "formats/disk_allocation.h"
 #include "formats/disk_messages.h"
@@ -37,7 +39,7 @@ std::size_t FileImage::write_at(std::uint64_t offset, std::span<const std::uint8
 
 bool FileImage::flush() {
     // Handles of the file table are host descriptors.
-    return table_.flush_file(handle_) == 0 && (!writable_ || ::fdatasync(handle_) == 0);
+    return table_.flush_file(handle_) == 0 && (!writable_ || files::flush_data(handle_) == 0);
 }
 
 int FileImage::resize(std::uint64_t new_size) {
@@ -79,32 +81,26 @@ int read_disk_directory(files::FileTable& table, const char* name, DiskImage& im
 int delete_disk_file(files::FileTable& table, const char* image_name, DiskImage& image,
                      SectorBuffer& buffer, const DiskOptions& options, Prompter& prompter,
                      std::string_view name, int ordinal, bool entry_only) {
-    std::uint16_t attributes = 0;
-    const bool have_attributes = files::get_file_attributes(image_name, attributes) == 0;
-    const bool read_only = have_attributes && (attributes & files::kAttrReadOnly) != 0;
-    if (read_only) {
-        files::set_file_attributes(image_name,
-                                   static_cast<std::uint16_t>(attributes & ~files::kAttrReadOnly));
+    // A file without its write bit is write-protected; another writer is
+    // waited for, then named.
+    files::ContainerLock lock;
+    const int locked = lock.acquire(image_name);
+    if (locked == EACCES || locked == EPERM || locked == EROFS) {
+        prompter.message(" Warning ", kCantDeleteWriteProtectedText);
+        return 0;
     }
-    int result = 0;
-    {
-        OpenFile file(table, image_name, "R+B");
-        if (!file.ok()) {
-            if (table.last_error() == EROFS) {
-                prompter.message(" Warning ", kCantDeleteWriteProtectedText);
-            } else {
-                prompter.message("", {kCantDeleteThisFileText, std::string(name)});
-            }
-        } else {
-            FileImage io(table, file.handle(), true);
-            DiskSession session{io, image, buffer, options, prompter};
-            result = delete_disk_file(session, name, ordinal, entry_only);
-        }
+    if (locked != 0) {
+        prompter.message("", {kCantDeleteThisFileText, files::write_failure_text(name, locked)});
+        return 0;
     }
-    if (read_only) {
-        files::set_file_attributes(image_name, attributes);
+    OpenFile file(table, lock.file().c_str(), "R+B");
+    if (!file.ok()) {
+        prompter.message("", {kCantDeleteThisFileText, std::string(name)});
+        return 0;
     }
-    return result;
+    FileImage io(table, file.handle(), true);
+    DiskSession session{io, image, buffer, options, prompter};
+    return delete_disk_file(session, name, ordinal, entry_only);
 }
 
 }  // namespace vellum::formats

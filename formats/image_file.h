@@ -63,8 +63,8 @@ int read_disk_directory(files::FileTable& table, const char* name, DiskImage& im
                         std::vector<PanelEntry>& rows, std::uint16_t& last_image_error,
                         DirectoryReport* report = nullptr);
 
-// Opens the image for writing (its read-only attribute cleared for the time) and
-// deletes one file, as delete_disk_file does.
+// Opens the image for writing under its container lock and deletes one file,
+// as delete_disk_file does; a write-protected image is left alone.
 int delete_disk_file(files::FileTable& table, const char* image_name, DiskImage& image,
                      SectorBuffer& buffer, const DiskOptions& options, Prompter& prompter,
                      std::string_view name, int ordinal, bool entry_only);

@@ -1,5 +1,6 @@
 // brante: the main program. Started by the loader with "/B" and the settings
 // block, or alone; every way out goes through the exit routine.
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "main/wiring.h"
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write fails with EFBIG, reported like a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     vellum::main::MainProgram program;
     vellum::main::connect_parts(program);
     uint16_t first_key = 0;

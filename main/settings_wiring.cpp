@@ -1,7 +1,6 @@
 #include "main/settings_wiring.h"
 
 #include <algorithm>
-#include <csignal>
 #include <string>
 
 #include "loader/settings_block.h"
@@ -209,8 +208,6 @@ SettingsReadResult read_settings_files(MainProgram& program) {
 }
 
 bool write_settings_files(MainProgram& program) {
-    // A file size limit makes the write fail instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
     sync_panels_to_block(program);
     const bool ini =
         config::write_ini_file(ini_path(program), ini_from_program(program), trace_to(program));

@@ -151,7 +151,8 @@ CommandOutcome change_c64_attributes(OpsContext& context, const PanelView& panel
                               : kC64Types[type < kC64Types.size() ? type : 0].code;
     formats::UpdateFile file(context.files, path.c_str());
     if (!file.ok()) {
-        ui::file_message_box(ui, centred("Can't open this C64 file..."), path);
+        ui::file_message_box(ui, centred("Can't open this C64 file..."),
+                             files::write_failure_text(path, file.error()));
         return outcome;
     }
     outcome.refresh = true;

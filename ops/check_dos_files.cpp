@@ -10,6 +10,7 @@
 #include <cctype>
 #include <map>
 
+#include "files/safe_write.h"
 #include "formats/container_type.h"
 
 namespace vellum::ops {
@@ -178,7 +179,7 @@ int fix_extensions(const std::string& directory, const std::vector<DosFileCheck>
         }
         const std::string from = joined(directory, check.name);
         const std::string to = joined(directory, check.better_name);
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        if (files::rename_no_replace_at(AT_FDCWD, from, to) == 0) {
             ++renamed;
         }
     }

@@ -198,6 +198,9 @@ ItemOutcome check_item(files::FileTable& table, const std::string& path, CheckRu
     report.line(report_text("   Filename: %cU%s%cU", kM, base_of(path).c_str(), kM));
     const formats::Detection detection = formats::detect_container(table, path.c_str());
     std::vector<std::uint8_t> original;
+    // A repair is written back only when the image is still what was read.
+    files::LockSet locks;
+    locks.note_read(path);
     if (detection.error == formats::DetectError::kCannotOpen ||
         load_whole_file(path, original) != 0) {
         report.line("     Error: Unable to open file to check.");
@@ -261,10 +264,14 @@ ItemOutcome check_item(files::FileTable& table, const std::string& path, CheckRu
         report.line("** A repair could not be written: the image is left unchanged. **");
         outcome.status = ItemStatus::kCouldNotCheck;
     } else if (!scan_only && work.bytes() != original) {
-        if (const int error = save_whole_file(path, work.bytes()); error != 0) {
+        int error = locks.lock(path);
+        if (error == 0) {
+            error = save_whole_file(path, work.bytes(), locks.held(path));
+        }
+        if (error != 0) {
             report.line(
                 report_text("** The repairs could not be saved (%s): the image is unchanged. **",
-                            std::strerror(error)));
+                            files::failure_reason(error).c_str()));
             prompter.message("", {report_text("%cCThe repairs could not be saved.", kM),
                                   "The image is unchanged."});
             outcome.status = ItemStatus::kCouldNotCheck;

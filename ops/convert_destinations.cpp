@@ -242,7 +242,8 @@ class HostFileDestination final : public Destination {
     // while the name is still free. 0 done, else the errno; a reserved name is
     // removed again on failure.
     int write_host_file(bool replace) {
-        files::NewFileWrite out(path_);
+        // A copy of data found in the source: the run syncs once at its end.
+        files::NewFileWrite out(path_, files::Flush::kEndOfRun);
         int error = out.ok() ? out.write_at(0, data_.data(), data_.size())
                              : (out.last_error() != 0 ? out.last_error() : EIO);
         if (error == 0) {
@@ -296,7 +297,14 @@ class ContainerDestination : public Destination {
                 error = out.commit(replace_);
             }
         } else if (error == 0) {
-            error = save_whole_file(path_, io_->bytes());
+            error =
+                save_whole_file(path_, io_->bytes(),
+                                context_.locks != nullptr ? context_.locks->held(path_) : nullptr);
+        }
+        if (error == files::kErrorChanged || error == files::kErrorBusy) {
+            context_.env.prompter.message(
+                "", {files::write_failure_text(platform::utf8_to_cp437(path_), error)});
+            return 1;
         }
         if (error != 0) {
             context_.env.prompter.message("", kCantWriteText);
@@ -939,9 +947,15 @@ std::unique_ptr<Destination> open_container_destination(
     // A read-only image stays so: nothing is written into it.
     auto io = shared;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & S_IWUSR) == 0 ||
         ::access(path.c_str(), W_OK) != 0) {
         io = nullptr;
+    } else if (const int locked = context.locks != nullptr ? context.locks->lock(path) : 0;
+               locked != 0) {
+        file_message(context.env.prompter, files::failure_reason(locked),
+                     platform::utf8_to_cp437(path));
+        status = DestStatus::kEndRun;
+        return nullptr;
     } else if (io == nullptr) {
         std::vector<std::uint8_t> bytes;
         if (load_whole_file(path, bytes) == 0) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "files/container_lock.h"
 #include "formats/image_io.h"
 #include "ops/convert_engine.h"
 
@@ -41,6 +42,9 @@ struct DestContext {
     int tagged_files = 1;        // slots a new tape gets beside its directory size
     int files_left = 1;          // files of the run not yet begun, this one included
     bool from_host = false;      // the source is a host directory (P00 letters are all P)
+    // The run's container locks: an existing container is locked before it
+    // is read and stays locked until it has been replaced.
+    files::LockSet* locks = nullptr;
     // True when the next destination write may go ahead (the test seam).
     bool write_allowed() { return !env.write_allowed || env.write_allowed(); }
 };

@@ -306,11 +306,16 @@ class Run {
             ++outcome_.failures;
             return;
         }
+        // What the source was when read: a move writes it back later.
+        if (!source().container_file.empty()) {
+            locks_.note_read(source().container_file);
+        }
         if (!src.open()) {
             ++outcome_.failures;
             return;
         }
         DestContext context{env_, settings};
+        context.locks = &locks_;
         context.auto_names = auto_names_;
         context.tagged_files = static_cast<int>(selection_.size());
         context.from_host = from_host;
@@ -418,6 +423,11 @@ class Run {
         if (destination != nullptr) {
             close_destination(*destination);
         }
+        // New host files are copies and were not flushed one by one: the run
+        // ends with one sync, before any container source loses its files.
+        if (outcome_.files_done > 0 && !existing_container_ && !dest().directory.empty()) {
+            files::sync_file_system(dest().directory);
+        }
         prompter().end_convert_progress();
         remove_container_sources(src);
     }
@@ -484,6 +494,10 @@ class Run {
             untag(row);
         }
         in_destination_.clear();
+        // A moved file's source goes now: its copy must be on the disk first.
+        if (!moves_.empty() && !container) {
+            files::sync_file_system(destination.path());
+        }
         for (PendingMove& move : moves_) {
             std::vector<std::uint8_t> back;
             if (!destination.read_back(move.dest_index, back) || back != move.data) {
@@ -579,7 +593,13 @@ class Run {
         }
         prompter().end_work();
         if (changed) {
-            if (save_whole_file(source().container_file, io.bytes()) != 0) {
+            const std::string& path = source().container_file;
+            if (const int locked = locks_.lock(path); locked != 0) {
+                message({files::write_failure_text(platform::utf8_to_cp437(path), locked)});
+                ++outcome_.failures;
+                return;
+            }
+            if (save_whole_file(path, io.bytes(), locks_.held(path)) != 0) {
                 message({centred("Can't write to the destination file...")});
                 ++outcome_.failures;
                 return;
@@ -598,6 +618,7 @@ class Run {
     bool auto_names_ = false;
     int format_ = kFormatT64;
     std::vector<int> in_destination_;  // rows finished into the open destination
+    files::LockSet locks_;
     std::vector<PendingMove> moves_;
     std::vector<int> container_removals_;
 };

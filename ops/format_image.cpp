@@ -124,6 +124,8 @@ FormatResult format_image(const FormatTarget& target, const formats::DiskOptions
         return FormatResult::kDeclined;
     }
     std::vector<std::uint8_t> bytes;
+    files::LockSet locks;
+    locks.note_read(target.file);
     if (load_whole_file(target.file, bytes) != 0) {
         prompter.message("", {"\xF7"
                               "CCan't open file to format..."});
@@ -137,7 +139,10 @@ FormatResult format_image(const FormatTarget& target, const formats::DiskOptions
         format_bytes(target, options, question.check_value, bytes, prompter);
     int error = 0;
     if (status == formats::FormatStatus::kDone) {
-        error = save_whole_file(target.file, bytes);
+        error = locks.lock(target.file);
+        if (error == 0) {
+            error = save_whole_file(target.file, bytes, locks.held(target.file));
+        }
     }
     prompter.end_work();
     if (status == formats::FormatStatus::kNotSupported) {
@@ -145,7 +150,7 @@ FormatResult format_image(const FormatTarget& target, const formats::DiskOptions
         return FormatResult::kFailed;
     }
     if (status != formats::FormatStatus::kDone || error != 0) {
-        failed(prompter, target.file, error != 0 ? std::strerror(error) : "Write failed.");
+        failed(prompter, target.file, error != 0 ? files::failure_reason(error) : "Write failed.");
         return FormatResult::kFailed;
     }
     return FormatResult::kDone;

@@ -72,7 +72,7 @@ int copy_link(const std::string& source, const std::string& destination, bool ov
         const std::string temp =
             destination + ".~" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
         if (::symlink(target.c_str(), temp.c_str()) == 0) {
-            if (::rename(temp.c_str(), destination.c_str()) == 0) {
+            if (files::rename_replace_at(AT_FDCWD, temp, destination) == 0) {
                 return kCopyOk;
             }
             ::unlink(temp.c_str());
@@ -442,9 +442,8 @@ CopyRun::Step CopyRun::copy_file(const std::string& source, const std::string& d
     const bool same_device =
         ::stat(progress_.to.c_str(), &target_dir) == 0 && target_dir.st_dev == st.st_dev;
     if (request_.move && same_device) {
-        const int error = overwrite
-                              ? (::rename(source.c_str(), destination.c_str()) == 0 ? 0 : errno)
-                              : rename_noreplace_at(AT_FDCWD, source, destination);
+        const int error = overwrite ? files::rename_replace_at(AT_FDCWD, source, destination)
+                                    : rename_noreplace_at(AT_FDCWD, source, destination);
         if (error == 0) {
             ++outcome_.files_copied;
             outcome_.bytes_copied += size;

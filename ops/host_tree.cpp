@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "files/safe_write.h"
+
 namespace vellum::ops {
 
 namespace {
@@ -277,7 +279,7 @@ int write_wipe_pattern(int fd, std::uint64_t length, bool random) {
         done += part;
     }
     // The cut that follows would drop pages not yet on the disk.
-    return ::fdatasync(fd) == 0 ? 0 : errno;
+    return files::flush_data(fd);
 }
 
 int delete_dos_file_at(int dir_fd, const std::string& name, const WipeOptions& options) {
@@ -312,28 +314,7 @@ int delete_dos_file(const std::string& path, const WipeOptions& options) {
 }
 
 int rename_noreplace_at(int dir_fd, const std::string& from, const std::string& to) {
-    if (::renameat2(dir_fd, from.c_str(), dir_fd, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-        return errno;
-    }
-    // The file system lacks the flag: a new link cannot replace anything.
-    struct stat st {};
-    if (::fstatat(dir_fd, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        if (::linkat(dir_fd, from.c_str(), dir_fd, to.c_str(), 0) != 0) {
-            return errno;
-        }
-        return ::unlinkat(dir_fd, from.c_str(), 0) == 0 ? 0 : errno;
-    }
-    struct stat target {};
-    if (::fstatat(dir_fd, to.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
-        return EEXIST;
-    }
-    return ::renameat(dir_fd, from.c_str(), dir_fd, to.c_str()) == 0 ? 0 : errno;
+    return files::rename_no_replace_at(dir_fd, from, to);
 }
 
 int rename_in_place(const std::string& path, std::string_view new_name) {

@@ -39,6 +39,8 @@ SubdirOutcome make_subdirectory(const std::string& file, const formats::DiskImag
     using namespace formats;
     SubdirOutcome out;
     std::vector<std::uint8_t> bytes;
+    files::LockSet locks;
+    locks.note_read(file);
     if (panel_image.type != kContainerD81 || load_whole_file(file, bytes) != 0) {
         prompter.message("", {"\xF7"
                               "CCan't open image file to create a sub-directory..."});
@@ -121,10 +123,14 @@ SubdirOutcome make_subdirectory(const std::string& file, const formats::DiskImag
                               file});
         return out;
     }
-    if (const int error = save_whole_file(file, io.bytes()); error != 0) {
+    int error = locks.lock(file);
+    if (error == 0) {
+        error = save_whole_file(file, io.bytes(), locks.held(file));
+    }
+    if (error != 0) {
         prompter.message("", {"\xF7"
                               "CCan't create sub-directory.!",
-                              file, std::strerror(error)});
+                              file, files::failure_reason(error)});
         return out;
     }
     out.result = SubdirResult::kDone;

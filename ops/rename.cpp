@@ -117,7 +117,8 @@ ContainerRename write_container_name(OpsContext& context, const PanelView& panel
     const std::string path = join(panel.directory, container);
     UpdateFile file(context.files, path.c_str());
     if (!file.ok()) {
-        ui::file_message_box(ui, centred("Cannot open C64 image file..."), path);
+        ui::file_message_box(ui, centred("Cannot open C64 image file..."),
+                             files::write_failure_text(path, file.error()));
         return ContainerRename::kEnd;
     }
     SlotEdit edit = SlotEdit::kDone;

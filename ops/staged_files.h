@@ -2,12 +2,15 @@
 // Whole-file destinations written under a unique temporary name beside the
 // target and renamed over it only when every file of the operation is
 // complete: a failure or a cancel leaves the old files as they were, and a
-// set of files is never half old, half new. (A minimal local helper until
-// the buffered file layer carries one for everybody.)
+// set of files is never half old, half new. The files are new copies of
+// data found elsewhere: flushed once, when the set is committed.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "files/safe_write.h"
 
 namespace vellum::ops {
 
@@ -18,9 +21,8 @@ class StagedFiles {
     StagedFiles(const StagedFiles&) = delete;
     StagedFiles& operator=(const StagedFiles&) = delete;
 
-    // Writes the bytes to a new temporary file in the target's directory and
-    // flushes it. `replace` allows the commit to rename over an existing
-    // target. 0 done; 1 failed (error() holds errno).
+    // Writes the bytes to a new temporary file in the target's directory. `replace` allows the
+    // commit to rename over an existing target. 0 done; 1 failed (error() holds errno).
     int stage(const std::string& target, std::span<const std::uint8_t> bytes, bool replace);
     // Renames every staged file onto its target. 0 done; 1 a rename failed
     // (the files not renamed yet are removed).
@@ -30,7 +32,7 @@ class StagedFiles {
 
   private:
     struct Entry {
-        std::string temp;
+        std::unique_ptr<files::NewFileWrite> file;
         std::string target;
         bool replace = false;
     };

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "files/safe_write.h"
 #include "formats/cbm_layout.h"
 
 namespace vellum::ops {
@@ -35,11 +36,9 @@ int swap_host_names(const std::string& directory, const std::string& first,
                     const std::string& second) {
     const std::string a = joined(directory, first);
     const std::string b = joined(directory, second);
-    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-        return errno;
+    const int exchanged = files::exchange_names(a, b);
+    if (exchanged != EINVAL && exchanged != ENOSYS && exchanged != EOPNOTSUPP) {
+        return exchanged;
     }
     return swap_host_names_parked(directory, first, second);
 }
@@ -54,18 +53,16 @@ int swap_host_names_parked(const std::string& directory, const std::string& firs
     if (parked.empty()) {
         return EEXIST;
     }
-    if (::rename(a.c_str(), parked.c_str()) != 0) {
-        return errno;
-    }
-    if (::rename(b.c_str(), a.c_str()) != 0) {
-        const int e = errno;
-        ::rename(parked.c_str(), a.c_str());
+    if (const int e = files::rename_replace_at(AT_FDCWD, a, parked); e != 0) {
         return e;
     }
-    if (::rename(parked.c_str(), b.c_str()) != 0) {
-        const int e = errno;
-        ::rename(a.c_str(), b.c_str());
-        ::rename(parked.c_str(), a.c_str());
+    if (const int e = files::rename_replace_at(AT_FDCWD, b, a); e != 0) {
+        files::rename_replace_at(AT_FDCWD, parked, a);
+        return e;
+    }
+    if (const int e = files::rename_replace_at(AT_FDCWD, parked, b); e != 0) {
+        files::rename_replace_at(AT_FDCWD, a, b);
+        files::rename_replace_at(AT_FDCWD, parked, a);
         return e;
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "ops/whole_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,11 +10,20 @@
 
 namespace vellum::ops {
 
-int load_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
+int load_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes,
+                    std::uint64_t limit) {
     bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO never holds the open up.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         return errno;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) > limit) {
+        const int error = !S_ISREG(st.st_mode) ? EINVAL : EFBIG;
+        ::close(fd);
+        return error;
     }
     std::uint8_t chunk[65536];
     int error = 0;
@@ -29,14 +39,20 @@ int load_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
         if (n == 0) {
             break;
         }
+        // A file still growing is read no further than the limit.
+        if (bytes.size() + static_cast<std::size_t>(n) > limit) {
+            error = EFBIG;
+            break;
+        }
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
     ::close(fd);
     return error;
 }
 
-int save_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    files::SafeWrite out(path.c_str());
+int save_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                    files::ContainerLock* lock) {
+    files::SafeWrite out(path.c_str(), lock);
     if (!out.ok()) {
         return out.last_error() != 0 ? out.last_error() : EIO;
     }

@@ -182,6 +182,7 @@ ProcessResult run_program(const std::string& path, const std::vector<std::string
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
+    sigaddset(&defaults, SIGXFSZ);  // ignored here: a write past a limit fails instead
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
@@ -258,6 +259,7 @@ ProcessResult run_shell_command_on_screen(const std::string& line, HostScreen& s
     if (pid == 0) {
         signal(SIGINT, SIG_DFL);
         signal(SIGQUIT, SIG_DFL);
+        signal(SIGXFSZ, SIG_DFL);
         const int s = slave.get();
         if (pass_keys) {
             setsid();

@@ -26,6 +26,8 @@
 // usage.
 #include <sys/stat.h>
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +52,7 @@
 #include "ops/create_image.h"
 #include "ops/format_image.h"
 #include "ops/image_prompter.h"
+#include "ops/whole_file.h"
 #include "platform/cp437.h"
 
 // IMAGE check [--repair] [--extended] (container_cli_check.cpp).
@@ -170,20 +173,49 @@ std::string shown_name(std::string_view petscii) {
     return platform::cp437_to_utf8(name_for_display(petscii, C64NameOptions{}));
 }
 
+bool is_directory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool is_regular_file(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A host file given as input: a regular file no larger than any C64 file
+// can be (a FIFO or device is refused unopened). One line on failure.
 bool read_host(const char* path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int error = ops::load_whole_file(path, bytes);
+    if (error != 0) {
+        std::fprintf(stderr, "%s: %s\n", path,
+                     error == EINVAL  ? "not a regular file"
+                     : error == EFBIG ? "too large for a C64 file"
+                                      : std::strerror(error));
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
     return true;
 }
 
 // A whole output file through the safe-write helper: complete or not there,
-// and an existing file replaced only when `replace` (an extract's OUT).
+// and an existing file replaced only when `replace` (an extract's OUT). A
+// copy of a member: synced once when the run ends. One line on failure.
 bool write_host(const char* path, const std::vector<std::uint8_t>& bytes, bool replace) {
-    files::NewFileWrite out(path);
-    return out.ok() && out.write_at(0, bytes.data(), bytes.size()) == 0 && out.commit(replace) == 0;
+    files::NewFileWrite out(path, files::Flush::kEndOfRun);
+    const int error = out.ok() ? out.write_at(0, bytes.data(), bytes.size()) : out.last_error();
+    if (error != 0 || out.commit(replace) != 0) {
+        std::fprintf(
+            stderr, "%s\n",
+            files::write_failure_text(path, error != 0 ? error : out.last_error()).c_str());
+        return false;
+    }
+    files::sync_file_system(path);
+    return true;
 }
 
 // An opened container: its kind and listing.
@@ -270,7 +302,6 @@ int extract_archive_member(ImageIo& io, const Opened& o, const PanelEntry& row, 
         }
     }
     if (!write_host(out, bytes, true)) {
-        std::fprintf(stderr, "%s: cannot write\n", out);
         return 1;
     }
     return status == ReadStatus::kOk ? 0 : 1;
@@ -295,7 +326,6 @@ int extract(files::FileTable& table, const char* path, const Opened& o, long n, 
     std::vector<std::uint8_t> bytes;
     const ReadStatus status = read_member(reader, bytes);
     if (!write_host(out, bytes, true)) {
-        std::fprintf(stderr, "%s: cannot write\n", out);
         return 1;
     }
     return status == ReadStatus::kOk ? 0 : 1;
@@ -307,78 +337,29 @@ struct HostFile {
     std::vector<std::uint8_t> bytes;
 };
 
+std::vector<NewMember> new_members(const std::vector<HostFile>& files) {
+    std::vector<NewMember> members;
+    for (const HostFile& f : files) {
+        members.push_back(NewMember{f.name, f.type.type_byte, f.type.name.front(),
+                                    f.type.record_length, f.bytes});
+    }
+    return members;
+}
+
 int add_to_tape(files::FileTable& table, const char* path, const std::vector<HostFile>& files,
                 Prompter& prompter) {
-    TapeOptions options;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i].bytes.size() < 2) {
-            std::fprintf(stderr, "%s: a tape file needs its start address\n",
-                         files[i].name.c_str());
+    for (const HostFile& f : files) {
+        if (f.bytes.size() < 2) {
+            std::fprintf(stderr, "%s: a tape file needs its start address\n", f.name.c_str());
             return 1;
         }
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            UpdateFile update(table, path);
-            if (!update.ok()) {
-                return 1;
-            }
-            TapeAppender add(update.io());
-            const auto begun = add.begin(files[i].name, files[i].type.type_byte);
-            if (begun == TapeAppender::Begin::kNoFreeSlot && attempt == 0) {
-                update.close();
-                const int left = static_cast<int>(files.size() - i);
-                if (expand_tape_file(table, path, left, options, prompter) != 0) {
-                    prompter.message("", {kCantExpandTapeDirectoryText});
-                    return 1;
-                }
-                continue;
-            }
-            if (begun != TapeAppender::Begin::kStarted || !add.write(files[i].bytes) ||
-                add.finish() != 0 || update.close() != 0) {
-                return 1;
-            }
-            break;
-        }
     }
-    return 0;
+    return add_tape_members(table, path, new_members(files), TapeOptions{}, prompter);
 }
 
 int add_to_lnx(files::FileTable& table, const char* path, const std::vector<HostFile>& files,
                Prompter& prompter) {
-    LnxListing listing;
-    bool flag = false;
-    if (read_lnx_file(table, path, listing, flag, prompter) == 0) {
-        return 1;
-    }
-    std::vector<LnxNewFile> news;
-    for (const HostFile& f : files) {
-        news.push_back(
-            LnxNewFile{f.name, f.type.name.front(), f.type.record_length, f.bytes.size()});
-    }
-    // The room for the whole run, measured once.
-    const int needed = lnx_blocks_needed(listing, news);
-    if (needed > lnx::kMaxDirectoryBlocks) {
-        prompter.message("", kLnxPast99BlocksText);
-        return 1;
-    }
-    if (needed > listing.archive.directory_blocks) {
-        if (expand_lnx_file(table, path, listing, needed - listing.archive.directory_blocks,
-                            prompter) != 0 ||
-            read_lnx_file(table, path, listing, flag, prompter) == 0) {
-            return 1;
-        }
-    }
-    UpdateFile update(table, path);
-    if (!update.ok()) {
-        return 1;
-    }
-    LnxAppender add(update.io(), listing);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (add.begin(news[i]) != LnxAppender::Begin::kStarted || !add.write(files[i].bytes) ||
-            add.finish() != 0) {
-            return 1;
-        }
-    }
-    return update.close();
+    return add_lnx_members(table, path, new_members(files), prompter);
 }
 
 bool has_extension(std::string_view path, std::string_view ext) {
@@ -403,7 +384,6 @@ int read_host_files(int argc, char** argv, int first, std::vector<HostFile>& fil
         }
         f.name = petscii_name(argv[i + 1]);
         if (!read_host(argv[i + 2], f.bytes)) {
-            std::fprintf(stderr, "%s: cannot read\n", argv[i + 2]);
             return 1;
         }
         files.push_back(std::move(f));
@@ -417,7 +397,7 @@ int write_new_ark(int argc, char** argv, Prompter& prompter) {
     if (argc < 6 || (argc - 3) % 3 != 0) {
         return usage();
     }
-    if (std::ifstream(path)) {
+    if (file_exists(path)) {
         std::fprintf(stderr, "%s: exists; an ARK is written new in one run\n", path);
         return 1;
     }
@@ -556,14 +536,18 @@ int pc64_command(int argc, char** argv, Prompter& prompter) {
     }
     std::vector<std::uint8_t> bytes;
     if (!read_host(argv[5], bytes)) {
-        std::fprintf(stderr, "%s: cannot read\n", argv[5]);
         return 1;
     }
     files::FileTable table;
     Pc64Writer writer(table);
     if (writer.begin(argv[2], petscii_name(argv[4]), pc64_type_letter(type.name, false),
-                     C64NameOptions{}, prompter) != 0 ||
-        !writer.write(bytes) || writer.finish(type.record_length) != 0) {
+                     C64NameOptions{}, prompter) != 0) {
+        return 1;
+    }
+    if (!writer.write(bytes) || writer.finish(type.record_length) != 0) {
+        std::fprintf(
+            stderr, "%s\n",
+            files::write_failure_text(argv[2], writer.error() != 0 ? writer.error() : EIO).c_str());
         return 1;
     }
     std::printf("%s\n", writer.host_name().c_str());
@@ -651,16 +635,6 @@ int format_of_extension(const std::string& ext) {
         }
     }
     return 0;
-}
-
-bool is_directory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool file_exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 // The destination side: a directory, an existing container, or the
@@ -808,8 +782,9 @@ int engine_add(files::FileTable& table, int argc, char** argv) {
         } else {
             row.host_name = argv[i];
         }
-        if (!file_exists(row.host_name) || is_directory(row.host_name)) {
-            std::fprintf(stderr, "%s: cannot read\n", row.host_name.c_str());
+        if (!is_regular_file(row.host_name)) {
+            std::fprintf(stderr, "%s: %s\n", row.host_name.c_str(),
+                         file_exists(row.host_name) ? "not a regular file" : "cannot read");
             return 1;
         }
         request.source.rows.push_back(std::move(row));
@@ -940,5 +915,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write fails with EFBIG, reported like a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     return run(argc, argv);
 }
