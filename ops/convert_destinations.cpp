@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 
 #include "files/safe_write.h"
@@ -61,11 +62,19 @@ bool acceptable_host_name(const std::string& name) {
            name.find('\0') == std::string::npos && name.front() != '-';
 }
 
+bool same_letters(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 // The host name a new file gets: offered from the C64 name, confirmed by
 // the user unless names are converted automatically, asked again while it
-// is not acceptable.
+// is not acceptable. The answer may spell the extension in other case
+// (a name typed in full is kept as typed); it never changes the kind.
 DestStatus choose_host_name(DestContext& context, const std::string& c64_name,
-                            const std::string& extension, std::string& name) {
+                            std::string& extension, std::string& name) {
     name = formats::reduce_to_host_name(c64_name, false, context.settings.names);
     if (context.auto_names && acceptable_host_name(name)) {
         return DestStatus::kOk;
@@ -84,6 +93,9 @@ DestStatus choose_host_name(DestContext& context, const std::string& c64_name,
                 break;
         }
         name = question.name;
+        if (same_letters(question.extension, extension)) {
+            extension = question.extension;
+        }
         if (acceptable_host_name(name)) {
             return DestStatus::kOk;
         }
@@ -166,7 +178,8 @@ class HostFileDestination final : public Destination {
             header_size_ = header.size();
         } else {
             std::string name;
-            if (const DestStatus s = choose_host_name(context_, file.name, "", name);
+            std::string no_extension;
+            if (const DestStatus s = choose_host_name(context_, file.name, no_extension, name);
                 s != DestStatus::kOk) {
                 return s;
             }
@@ -880,7 +893,7 @@ std::unique_ptr<Destination> make_destination(DestContext& context, int format,
         default:
             break;
     }
-    const std::string extension =
+    std::string extension =
         format == kFormatArk ? "ark" : std::string(formats::new_image_extension(kind));
     if (format == kFormatArk && context.tagged_files > 255 && !context.settings.separate_files) {
         context.env.prompter.message("", kArkTooManySelectedText);

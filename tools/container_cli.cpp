@@ -587,6 +587,14 @@ class FlagPrompter final : public ops::ConvertPrompter {
         return ExtendedDosAnswer{-1, question.auto_detect};
     }
     OverwriteAnswer ask_file_exists(std::string_view name) override {
+        if (!new_name.empty()) {
+            // The new container's name was free when the run began: whatever
+            // took it since is not replaced, and the run ends at the next file.
+            std::fprintf(stderr, "%s: exists now, not replaced\n",
+                         platform::cp437_to_utf8(name).c_str());
+            new_name_taken = true;
+            return OverwriteAnswer::kNo;
+        }
         if (overwrite == Overwrite::kYes) {
             return OverwriteAnswer::kAll;
         }
@@ -601,8 +609,12 @@ class FlagPrompter final : public ops::ConvertPrompter {
     }
     ops::DestinationNameAnswer ask_destination_name(ops::DestinationNameQuestion& q) override {
         if (q.dos_mode) {
+            if (new_name_taken) {
+                return ops::DestinationNameAnswer::kCancel;
+            }
             if (!new_name.empty()) {
                 q.name = new_name;
+                q.extension = new_extension;
             }
             return ops::DestinationNameAnswer::kAccept;
         }
@@ -620,7 +632,10 @@ class FlagPrompter final : public ops::ConvertPrompter {
     StderrPrompter printer;
     int format = ops::kFormatBin;
     Overwrite overwrite = Overwrite::kNo;
-    std::string new_name;  // a new container's host base name
+    // A new container's host name as typed: base name and extension.
+    std::string new_name;
+    std::string new_extension;
+    bool new_name_taken = false;
     int renames = 0;
 };
 
@@ -695,6 +710,7 @@ int destination_side(files::FileTable& table, const std::string& dest,
     const std::string name = slash == std::string::npos ? dest : dest.substr(slash + 1);
     prompter.format = format;
     prompter.new_name = name.substr(0, name.size() - ext.size() - 1);
+    prompter.new_extension = name.substr(name.size() - ext.size());
     return ops::read_host_side(directory, side) == 0 ? 0 : 1;
 }
 

@@ -274,6 +274,39 @@ TEST_F(ContainerCli, OverwriteFlagsAndFailures) {
     EXPECT_EQ(cli("src.d64 copy out/x.txt").status, 2);
 }
 
+// A new container takes the name as typed (the kind from the extension in
+// any case); a later copy to the same name adds to it; a file there that is
+// no container is left alone.
+TEST_F(ContainerCli, NewContainerKeepsItsNameAndTakesLaterFiles) {
+    put_three();
+    ASSERT_EQ(cli("src.d81 add alpha.prg beta.prg gamma.prg").status, 0);
+    for (const char* name : {"GAMES.D81", "NEW.D64", "Tape.T64", "lynx.Lnx"}) {
+        SCOPED_TRACE(name);
+        const Result first = cli(std::string("src.d81 copy 1 ") + name);
+        ASSERT_EQ(first.status, 0) << first.out;
+        std::vector<std::string> made;
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            const std::string file = e.path().filename().string();
+            if (file.find_first_of("GNTl") == 0) {
+                made.push_back(file);
+            }
+        }
+        EXPECT_EQ(made, std::vector<std::string>{name});
+        const Result more = cli(std::string("src.d81 copy --overwrite yes 2 3 ") + name);
+        ASSERT_EQ(more.status, 0) << more.out;
+        const std::string listed = cli(std::string(name) + " list").out;
+        for (const char* member : {"\"ALPHA\"", "\"BETA\"", "\"GAMMA\""}) {
+            EXPECT_NE(listed.find(member), std::string::npos) << listed;
+        }
+        fs::remove(dir_ / name);
+    }
+    put("junk.d64", {1, 2, 3});
+    const Result refused = cli("src.d81 copy --overwrite yes junk.d64");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find("junk.d64"), std::string::npos) << refused.out;
+    EXPECT_EQ(get("junk.d64"), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
 TEST_F(ContainerCli, AddWithNamesAndTypesIntoAnImage) {
     put_three();
     const Result added = cli("n.d64 add SEQ notes beta.prg PRG 'my game' gamma.prg");
