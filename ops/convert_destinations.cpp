@@ -103,6 +103,22 @@ DestStatus choose_host_name(DestContext& context, const std::string& c64_name,
     return DestStatus::kSkip;
 }
 
+// A unique name in place of the one `path` ends in, with its extension kept,
+// reserved by an empty file. False (message shown) when none was free.
+bool reserve_unique_name(DestContext& context, const std::string& directory, std::string& path) {
+    const std::string name = base_name_of(path);
+    const std::size_t dot = name.rfind('.');
+    const std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+    const std::string unique = make_unique_host_name(directory, base, ext, context.env.random);
+    if (unique.empty()) {
+        file_message(context.env.prompter, centred("Can't create the destination file..."), path);
+        return false;
+    }
+    path = join_dir(directory, unique);
+    return true;
+}
+
 // What to do with a host name that is taken: a unique one instead, replace
 // it, or pass over the file. `path` may change.
 DestStatus settle_existing(DestContext& context, const std::string& directory, std::string& path,
@@ -113,17 +129,9 @@ DestStatus settle_existing(DestContext& context, const std::string& directory, s
         return DestStatus::kOk;
     }
     if (context.settings.unique_names) {
-        const std::string name = base_name_of(path);
-        const std::size_t dot = name.rfind('.');
-        const std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-        const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
-        const std::string unique = make_unique_host_name(directory, base, ext, context.env.random);
-        if (unique.empty()) {
-            file_message(context.env.prompter, centred("Can't create the destination file..."),
-                         path);
+        if (!reserve_unique_name(context, directory, path)) {
             return DestStatus::kSkip;
         }
-        path = join_dir(directory, unique);
         replace = true;  // over the empty file that reserved the name
         reserved = true;
         return DestStatus::kOk;
@@ -187,9 +195,22 @@ class HostFileDestination final : public Destination {
                 name += "." + file.type_text;
             }
             path = join_dir(directory_, name);
-            if (const DestStatus s =
-                    settle_existing(context_, directory_, path, replace_, reserved_);
-                s != DestStatus::kOk) {
+            if (written_in_run(path)) {
+                // Names that reduce alike: the earlier file of the run stays.
+                if (!reserve_unique_name(context_, directory_, path)) {
+                    return DestStatus::kSkip;
+                }
+                replace_ = true;
+                reserved_ = true;
+                context_.env.prompter.message(
+                    "",
+                    {centred(platform::utf8_to_cp437(name) + " was written earlier in this run;"),
+                     centred("\"" + formats::name_for_display(file.name, context_.settings.names) +
+                             "\" goes to " + platform::utf8_to_cp437(base_name_of(path)) +
+                             " instead.")});
+            } else if (const DestStatus s =
+                           settle_existing(context_, directory_, path, replace_, reserved_);
+                       s != DestStatus::kOk) {
                 return s;
             }
         }
@@ -223,6 +244,10 @@ class HostFileDestination final : public Destination {
             return DestStatus::kSkip;
         }
         reserved_ = false;
+        struct stat st {};
+        if (::lstat(path_.c_str(), &st) == 0) {
+            written_.push_back({st.st_dev, st.st_ino});
+        }
         done_.push_back({path_, header_size_});
         return DestStatus::kOk;
     }
@@ -250,6 +275,16 @@ class HostFileDestination final : public Destination {
     void set_from_host(bool from_host) { from_host_ = from_host; }
 
   private:
+    // True when `path` is a file this run wrote.
+    bool written_in_run(const std::string& path) const {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            return false;
+        }
+        return std::find(written_.begin(), written_.end(), std::pair{st.st_dev, st.st_ino}) !=
+               written_.end();
+    }
+
     // Written beside the target and renamed onto it: over an existing file
     // (or the name reserved for a unique one) only when `replace`, else only
     // while the name is still free. 0 done, else the errno; a reserved name is
@@ -282,6 +317,7 @@ class HostFileDestination final : public Destination {
     bool reserved_ = false;
     bool from_host_ = false;
     std::vector<Done> done_;
+    std::vector<std::pair<dev_t, ino_t>> written_;  // the files of this run, by identity
 };
 
 // --- containers held in memory ---

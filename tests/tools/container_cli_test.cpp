@@ -307,6 +307,28 @@ TEST_F(ContainerCli, NewContainerKeepsItsNameAndTakesLaterFiles) {
     EXPECT_EQ(get("junk.d64"), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
+// Three names that reduce to the host name LEVEL1: every file is kept, and
+// each one written under another name is a line on standard error.
+TEST_F(ContainerCli, NamesThatReduceAlikeKeepEveryFile) {
+    put_three();
+    ASSERT_EQ(
+        cli("l.d64 add PRG 'LEVEL+1' alpha.prg PRG LEVEL1 beta.prg PRG 'LEVEL:1' gamma.prg").status,
+        0);
+    const Result copied = cli("l.d64 copy --format bin --overwrite yes out");
+    EXPECT_EQ(copied.status, 0) << copied.out;
+    std::vector<std::vector<std::uint8_t>> got;
+    for (const auto& e : fs::directory_iterator(dir_ / "out")) {
+        got.push_back(get("out/" + e.path().filename().string()));
+    }
+    std::sort(got.begin(), got.end());
+    std::vector<std::vector<std::uint8_t>> want = {pattern(700, 1), pattern(2, 2),
+                                                   pattern(5000, 3)};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(std::count(copied.out.begin(), copied.out.end(), '\n'), 2) << copied.out;
+    EXPECT_NE(copied.out.find("\"LEVEL:1\" goes to LEVEL"), std::string::npos) << copied.out;
+}
+
 TEST_F(ContainerCli, AddWithNamesAndTypesIntoAnImage) {
     put_three();
     const Result added = cli("n.d64 add SEQ notes beta.prg PRG 'my game' gamma.prg");
