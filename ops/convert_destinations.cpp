@@ -165,8 +165,8 @@ class HostFileDestination final : public Destination {
 
     DestStatus begin(DestFile& file) override {
         abandon();
-        if (file.empty) {
-            return DestStatus::kPassed;  // empty files are passed over
+        if (file.separator) {
+            return DestStatus::kPassed;  // a directory entry only, no file
         }
         std::string path;
         data_.clear();
@@ -571,10 +571,14 @@ class TapeDestination final : public ContainerDestination {
 
     DestStatus begin(DestFile& file) override {
         abandon();
-        if (file.empty) {
+        if (file.separator) {
             return DestStatus::kPassed;
         }
         auto& prompter = context_.env.prompter;
+        if (file.empty) {
+            prompter.message("", {formats::kTapeFileTooShortText});
+            return DestStatus::kSkip;
+        }
         appender_ = std::make_unique<formats::TapeAppender>(*io_);
         formats::TapeAppender::Begin begun = appender_->begin(file.name, file.type_byte);
         if (begun == formats::TapeAppender::Begin::kNoFreeSlot) {
@@ -625,10 +629,6 @@ class TapeDestination final : public ContainerDestination {
     DestStatus finish() override {
         if (appender_ == nullptr) {
             return DestStatus::kSkip;
-        }
-        if (bytes_ == 0) {
-            appender_.reset();
-            return DestStatus::kPassed;
         }
         if (bytes_ < 2) {
             appender_.reset();

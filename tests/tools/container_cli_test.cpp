@@ -329,6 +329,38 @@ TEST_F(ContainerCli, NamesThatReduceAlikeKeepEveryFile) {
     EXPECT_NE(copied.out.find("\"LEVEL:1\" goes to LEVEL"), std::string::npos) << copied.out;
 }
 
+// 0-byte members come out as 0-byte files, chosen alone too, as cbmconvert
+// extracts them; a PC64 file of its header alone is an empty file.
+TEST_F(ContainerCli, EmptyMembersComeOutEmpty) {
+    put_three();
+    put("empty.usr", {});
+    ASSERT_EQ(cli("x.lnx add PRG one alpha.prg USR empty empty.usr PRG three gamma.prg").status, 0);
+    const Result all = cli("x.lnx copy out");
+    EXPECT_EQ(all.status, 0) << all.out;
+    EXPECT_TRUE(fs::exists(dir_ / "out/EMPTY"));
+    EXPECT_EQ(get("out/EMPTY"), std::vector<std::uint8_t>{});
+    fs::create_directories(dir_ / "alone");
+    const Result alone = cli("x.lnx copy 2 alone");
+    EXPECT_EQ(alone.status, 0) << alone.out;
+    EXPECT_TRUE(fs::exists(dir_ / "alone/EMPTY"));
+    if (std::system("command -v cbmconvert > /dev/null 2>&1") == 0) {
+        fs::create_directories(dir_ / "oracle");
+        std::system(("cd '" + (dir_ / "oracle").string() +
+                     "' && timeout 20 cbmconvert -N -l ../x.lnx > /dev/null 2>&1")
+                        .c_str());
+        EXPECT_EQ(get("oracle/empty.usr"), get("out/EMPTY"));
+        EXPECT_TRUE(fs::exists(dir_ / "oracle/empty.usr"));
+    }
+    std::vector<std::uint8_t> header = {'C', '6', '4', 'F', 'i', 'l', 'e', 0, 'N', 'O', 'N', 'E'};
+    header.resize(26, 0);
+    put("none.p00", header);
+    fs::create_directories(dir_ / "p00");
+    const Result p00 = cli("none.p00 copy p00");
+    EXPECT_EQ(p00.status, 0) << p00.out;
+    EXPECT_TRUE(fs::exists(dir_ / "p00/NONE"));
+    EXPECT_EQ(get("p00/NONE"), std::vector<std::uint8_t>{});
+}
+
 TEST_F(ContainerCli, AddWithNamesAndTypesIntoAnImage) {
     put_three();
     const Result added = cli("n.d64 add SEQ notes beta.prg PRG 'my game' gamma.prg");
