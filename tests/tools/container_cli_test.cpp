@@ -164,6 +164,39 @@ TEST_F(ContainerCli, BadArgumentsAreUsageErrors) {
     EXPECT_EQ(cli("missing.t64 list").status, 1);
 }
 
+// Arguments no command takes are usage errors on every kind of file: the
+// usage on standard error, exit status 2.
+TEST_F(ContainerCli, UsageErrorsShowTheUsage) {
+    put_three();
+    ASSERT_EQ(cli("d.d64 add alpha.prg").status, 0);
+    ASSERT_EQ(cli("t.t64 create t64").status, 0);
+    for (const char* args : {"d.d64 frobnicate", "d.d64 list extra", "d.d64 add", "d.d64 extract 1",
+                             "d.d64 delete", "d.d64 expand", "d.d64 format now", "t.t64 list extra",
+                             "t.t64 add", "d.d64 copy alpha.prg", "d.d64 copy .d64"}) {
+        const Result r = cli(args);
+        EXPECT_EQ(r.status, 2) << args << "\n" << r.out;
+        EXPECT_NE(r.out.find("usage: container_cli"), std::string::npos) << args << "\n" << r.out;
+    }
+}
+
+// A command that fails says why in one line on standard error.
+TEST_F(ContainerCli, FailuresSayWhyInOneLine) {
+    put_three();
+    ASSERT_EQ(cli("d.d64 add alpha.prg").status, 0);
+    ASSERT_EQ(cli("t.t64 create t64").status, 0);
+    put("junk.d64", {1, 2, 3});
+    for (const char* args : {"t.t64 expand 799", "d.d64 copy nodir/NEW.D64",
+                             "d.d64 copy alpha.prg/NEW.D64", "missing.d64 copy out",
+                             "d.d64 copy junk.d64", "missing.d64 list", "d.d64 add missing.prg"}) {
+        const Result r = cli(args);
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << "\n" << r.out;
+        EXPECT_GT(r.out.size(), 1u) << args;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "nodir"));
+    EXPECT_EQ(get("junk.d64"), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
 // The image kinds of F12 without a screen: cc1541's blank images, a taken
 // name refused unless --overwrite, and format on a disk full of files.
 TEST_F(ContainerCli, CreateAndFormatEveryKind) {
