@@ -30,6 +30,9 @@ constexpr std::size_t kSideNumber = 0x02;
 constexpr std::size_t kSideRecordLength = 0x03;
 constexpr std::size_t kSideTable = 0x04;
 constexpr std::size_t kSuperTable = 0x03;
+// A last block's end byte: the whole block used, or none of it (an empty file).
+constexpr int kWholeBlockEnd = 0xFF;
+constexpr int kEmptyFileEnd = 1;
 
 enum class Role { kData, kSide, kInfo, kIndex, kRecord, kPartition };
 
@@ -832,7 +835,11 @@ bool FileChecker::repair_segment(EntryCheck& e, Segment& seg, bool& remove) {
         seg.code = 0;
         return true;
     }
-    if (!s_.write_link(seg.blocks.back().track, seg.blocks.back().sector, 0, 0xFF)) {
+    // A lone block whose end byte is below its data is an empty file, and
+    // stays one; elsewhere the last block is kept whole.
+    const bool empty_file = seg.bad_end && seg.blocks.size() == 1;
+    if (!s_.write_link(seg.blocks.back().track, seg.blocks.back().sector, 0,
+                       empty_file ? kEmptyFileEnd : kWholeBlockEnd)) {
         return false;
     }
     seg.code = 0;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 
 #include "files/safe_write.h"
@@ -61,11 +62,19 @@ bool acceptable_host_name(const std::string& name) {
            name.find('\0') == std::string::npos && name.front() != '-';
 }
 
+bool same_letters(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 // The host name a new file gets: offered from the C64 name, confirmed by
 // the user unless names are converted automatically, asked again while it
-// is not acceptable.
+// is not acceptable. The answer may spell the extension in other case
+// (a name typed in full is kept as typed); it never changes the kind.
 DestStatus choose_host_name(DestContext& context, const std::string& c64_name,
-                            const std::string& extension, std::string& name) {
+                            std::string& extension, std::string& name) {
     name = formats::reduce_to_host_name(c64_name, false, context.settings.names);
     if (context.auto_names && acceptable_host_name(name)) {
         return DestStatus::kOk;
@@ -84,11 +93,30 @@ DestStatus choose_host_name(DestContext& context, const std::string& c64_name,
                 break;
         }
         name = question.name;
+        if (same_letters(question.extension, extension)) {
+            extension = question.extension;
+        }
         if (acceptable_host_name(name)) {
             return DestStatus::kOk;
         }
     }
     return DestStatus::kSkip;
+}
+
+// A unique name in place of the one `path` ends in, with its extension kept,
+// reserved by an empty file. False (message shown) when none was free.
+bool reserve_unique_name(DestContext& context, const std::string& directory, std::string& path) {
+    const std::string name = base_name_of(path);
+    const std::size_t dot = name.rfind('.');
+    const std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+    const std::string unique = make_unique_host_name(directory, base, ext, context.env.random);
+    if (unique.empty()) {
+        file_message(context.env.prompter, centred("Can't create the destination file..."), path);
+        return false;
+    }
+    path = join_dir(directory, unique);
+    return true;
 }
 
 // What to do with a host name that is taken: a unique one instead, replace
@@ -101,17 +129,9 @@ DestStatus settle_existing(DestContext& context, const std::string& directory, s
         return DestStatus::kOk;
     }
     if (context.settings.unique_names) {
-        const std::string name = base_name_of(path);
-        const std::size_t dot = name.rfind('.');
-        const std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-        const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
-        const std::string unique = make_unique_host_name(directory, base, ext, context.env.random);
-        if (unique.empty()) {
-            file_message(context.env.prompter, centred("Can't create the destination file..."),
-                         path);
+        if (!reserve_unique_name(context, directory, path)) {
             return DestStatus::kSkip;
         }
-        path = join_dir(directory, unique);
         replace = true;  // over the empty file that reserved the name
         reserved = true;
         return DestStatus::kOk;
@@ -145,8 +165,8 @@ class HostFileDestination final : public Destination {
 
     DestStatus begin(DestFile& file) override {
         abandon();
-        if (file.empty) {
-            return DestStatus::kPassed;  // empty files are passed over
+        if (file.separator) {
+            return DestStatus::kPassed;  // a directory entry only, no file
         }
         std::string path;
         data_.clear();
@@ -166,7 +186,8 @@ class HostFileDestination final : public Destination {
             header_size_ = header.size();
         } else {
             std::string name;
-            if (const DestStatus s = choose_host_name(context_, file.name, "", name);
+            std::string no_extension;
+            if (const DestStatus s = choose_host_name(context_, file.name, no_extension, name);
                 s != DestStatus::kOk) {
                 return s;
             }
@@ -174,9 +195,22 @@ class HostFileDestination final : public Destination {
                 name += "." + file.type_text;
             }
             path = join_dir(directory_, name);
-            if (const DestStatus s =
-                    settle_existing(context_, directory_, path, replace_, reserved_);
-                s != DestStatus::kOk) {
+            if (written_in_run(path)) {
+                // Names that reduce alike: the earlier file of the run stays.
+                if (!reserve_unique_name(context_, directory_, path)) {
+                    return DestStatus::kSkip;
+                }
+                replace_ = true;
+                reserved_ = true;
+                context_.env.prompter.message(
+                    "",
+                    {centred(platform::utf8_to_cp437(name) + " was written earlier in this run;"),
+                     centred("\"" + formats::name_for_display(file.name, context_.settings.names) +
+                             "\" goes to " + platform::utf8_to_cp437(base_name_of(path)) +
+                             " instead.")});
+            } else if (const DestStatus s =
+                           settle_existing(context_, directory_, path, replace_, reserved_);
+                       s != DestStatus::kOk) {
                 return s;
             }
         }
@@ -210,6 +244,10 @@ class HostFileDestination final : public Destination {
             return DestStatus::kSkip;
         }
         reserved_ = false;
+        struct stat st {};
+        if (::lstat(path_.c_str(), &st) == 0) {
+            written_.push_back({st.st_dev, st.st_ino});
+        }
         done_.push_back({path_, header_size_});
         return DestStatus::kOk;
     }
@@ -237,6 +275,16 @@ class HostFileDestination final : public Destination {
     void set_from_host(bool from_host) { from_host_ = from_host; }
 
   private:
+    // True when `path` is a file this run wrote.
+    bool written_in_run(const std::string& path) const {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            return false;
+        }
+        return std::find(written_.begin(), written_.end(), std::pair{st.st_dev, st.st_ino}) !=
+               written_.end();
+    }
+
     // Written beside the target and renamed onto it: over an existing file
     // (or the name reserved for a unique one) only when `replace`, else only
     // while the name is still free. 0 done, else the errno; a reserved name is
@@ -270,6 +318,7 @@ class HostFileDestination final : public Destination {
     bool reserved_ = false;
     bool from_host_ = false;
     std::vector<Done> done_;
+    std::vector<std::pair<dev_t, ino_t>> written_;  // the files of this run, by identity
 };
 
 // --- containers held in memory ---
@@ -530,10 +579,14 @@ class TapeDestination final : public ContainerDestination {
 
     DestStatus begin(DestFile& file) override {
         abandon();
-        if (file.empty) {
+        if (file.separator) {
             return DestStatus::kPassed;
         }
         auto& prompter = context_.env.prompter;
+        if (file.empty) {
+            prompter.message("", {formats::kTapeFileTooShortText});
+            return DestStatus::kSkip;
+        }
         appender_ = std::make_unique<formats::TapeAppender>(*io_);
         formats::TapeAppender::Begin begun = appender_->begin(file.name, file.type_byte);
         if (begun == formats::TapeAppender::Begin::kNoFreeSlot) {
@@ -584,10 +637,6 @@ class TapeDestination final : public ContainerDestination {
     DestStatus finish() override {
         if (appender_ == nullptr) {
             return DestStatus::kSkip;
-        }
-        if (bytes_ == 0) {
-            appender_.reset();
-            return DestStatus::kPassed;
         }
         if (bytes_ < 2) {
             appender_.reset();
@@ -888,7 +937,7 @@ std::unique_ptr<Destination> make_destination(DestContext& context, int format,
         default:
             break;
     }
-    const std::string extension =
+    std::string extension =
         format == kFormatArk ? "ark" : std::string(formats::new_image_extension(kind));
     if (format == kFormatArk && context.tagged_files > 255 && !context.settings.separate_files) {
         context.env.prompter.message("", kArkTooManySelectedText);

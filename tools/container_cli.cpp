@@ -25,6 +25,8 @@
 // PETSCII with its letters unshifted, as the panels show them. Exit status 0 done, 1 failed, 2
 // usage.
 #include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -87,7 +89,9 @@ class StderrPrompter final : public ops::ImagePrompter {
             }
         }
         std::fprintf(stderr, "%s\n", platform::cp437_to_utf8(text).c_str());
+        ++said;
     }
+    int said = 0;  // messages printed
     bool ask(std::string_view title, const std::vector<std::string>& lines,
              bool default_yes) override {
         message(title, lines);
@@ -571,10 +575,17 @@ class FlagPrompter final : public ops::ConvertPrompter {
         return ExtendedDosAnswer{-1, question.auto_detect};
     }
     OverwriteAnswer ask_file_exists(std::string_view name) override {
+        if (!new_name.empty()) {
+            // The new container's name was free when the run began: whatever
+            // took it since is not replaced, and the run ends at the next file.
+            printer.message("", {std::string(name) + ": exists now, not replaced"});
+            new_name_taken = true;
+            return OverwriteAnswer::kNo;
+        }
         if (overwrite == Overwrite::kYes) {
             return OverwriteAnswer::kAll;
         }
-        std::fprintf(stderr, "%s: exists, passed over\n", platform::cp437_to_utf8(name).c_str());
+        printer.message("", {std::string(name) + ": exists, passed over"});
         return OverwriteAnswer::kNo;
     }
     ops::DestinationAnswer choose_destination_format(ops::DestinationFormatQuestion& q) override {
@@ -585,15 +596,19 @@ class FlagPrompter final : public ops::ConvertPrompter {
     }
     ops::DestinationNameAnswer ask_destination_name(ops::DestinationNameQuestion& q) override {
         if (q.dos_mode) {
+            if (new_name_taken) {
+                return ops::DestinationNameAnswer::kCancel;
+            }
             if (!new_name.empty()) {
                 q.name = new_name;
+                q.extension = new_extension;
             }
             return ops::DestinationNameAnswer::kAccept;
         }
         // A C64 name taken in the image.
         if (overwrite == Overwrite::kNo || ++renames > 99) {
-            std::fprintf(stderr, "\"%s\": exists in the image, passed over\n",
-                         shown_name(q.name).c_str());
+            printer.message("", {"\"" + name_for_display(q.name, C64NameOptions{}) +
+                                 "\": exists in the image, passed over"});
             return ops::DestinationNameAnswer::kSkip;
         }
         const std::string number = std::to_string(renames);
@@ -604,7 +619,10 @@ class FlagPrompter final : public ops::ConvertPrompter {
     StderrPrompter printer;
     int format = ops::kFormatBin;
     Overwrite overwrite = Overwrite::kNo;
-    std::string new_name;  // a new container's host base name
+    // A new container's host name as typed: base name and extension.
+    std::string new_name;
+    std::string new_extension;
+    bool new_name_taken = false;
     int renames = 0;
 };
 
@@ -642,40 +660,69 @@ int format_of_extension(const std::string& ext) {
 int destination_side(files::FileTable& table, const std::string& dest,
                      const ops::ConvertSettings& settings, FlagPrompter& prompter, bool same_format,
                      ops::ConvertSide& side) {
+    const auto read_directory = [&](const std::string& directory) {
+        if (const int error = ops::read_host_side(directory, side); error != 0) {
+            std::fprintf(stderr, "%s: %s\n", directory.c_str(), std::strerror(error));
+            return 1;
+        }
+        return 0;
+    };
     if (is_directory(dest)) {
         if (same_format) {
             prompter.format = ops::kFormatBin;
         }
-        return ops::read_host_side(dest, side) == 0 ? 0 : 1;
-    }
-    const std::string ext = lower_extension(dest);
-    const int format = format_of_extension(ext);
-    if (format == 0) {
-        std::fprintf(stderr, "%s: not a directory, nor a d64, x64, d71, d81, t64, lnx or ark\n",
-                     dest.c_str());
-        return 2;
-    }
-    if (file_exists(dest)) {
-        if (format == ops::kFormatArk) {
-            std::fprintf(stderr, "%s: exists; an ARK is written new in one run\n", dest.c_str());
-            return 1;
-        }
-        return ops::read_container_side(table, dest, settings, prompter, side);
+        return read_directory(dest);
     }
     const std::size_t slash = dest.rfind('/');
     const std::string directory = slash == std::string::npos ? "."
                                   : slash == 0               ? "/"
                                                              : dest.substr(0, slash);
     const std::string name = slash == std::string::npos ? dest : dest.substr(slash + 1);
+    const std::string ext = lower_extension(dest);
+    // A leading dot starts a name, not an extension.
+    const int format = name.size() > ext.size() + 1 ? format_of_extension(ext) : 0;
+    if (format == 0) {
+        std::fprintf(stderr, "%s: not a directory, nor a d64, x64, d71, d81, t64, lnx or ark\n",
+                     dest.c_str());
+        return usage();
+    }
+    if (file_exists(dest)) {
+        if (format == ops::kFormatArk) {
+            std::fprintf(stderr, "%s: exists; an ARK is written new in one run\n", dest.c_str());
+            return 1;
+        }
+        // An existing file takes the files only when it is a container.
+        const Detection detection = detect_container(table, dest.c_str());
+        if (detection.error != DetectError::kNone || detection.type() == kContainerNone) {
+            std::fprintf(stderr, "%s: exists and is not a container files can go into\n",
+                         dest.c_str());
+            return 1;
+        }
+        return ops::read_container_side(table, dest, settings, prompter.printer, side);
+    }
     prompter.format = format;
     prompter.new_name = name.substr(0, name.size() - ext.size() - 1);
-    return ops::read_host_side(directory, side) == 0 ? 0 : 1;
+    prompter.new_extension = name.substr(name.size() - ext.size());
+    return read_directory(directory);
 }
 
 int run_engine(files::FileTable& table, ops::ConvertRequest& request, FlagPrompter& prompter) {
     ops::ConvertEnv env{table, prompter, ops::default_random(), {}};
+    const int said = prompter.printer.said;
     const ops::ConvertOutcome outcome = ops::convert_files(env, request);
-    return outcome.failures == 0 && outcome.files_done > 0 ? 0 : 1;
+    if (outcome.failures == 0 && outcome.files_done > 0) {
+        return 0;
+    }
+    // A failure the run left unsaid.
+    if (prompter.printer.said == said) {
+        if (outcome.failures > 0) {
+            std::fprintf(stderr, "%d file%s not copied\n", outcome.failures,
+                         outcome.failures == 1 ? "" : "s");
+        } else {
+            std::fprintf(stderr, "no file copied\n");
+        }
+    }
+    return 1;
 }
 
 ops::ConvertSettings cli_settings() {
@@ -735,6 +782,9 @@ int copy_command(files::FileTable& table, int argc, char** argv) {
                          : ops::read_container_side(table, source, request.settings,
                                                     prompter.printer, request.source);
     if (read != 0) {
+        if (prompter.printer.said == 0) {
+            std::fprintf(stderr, "%s: cannot read\n", source.c_str());
+        }
         return 1;
     }
     const long rows = static_cast<long>(request.source.rows.size()) - 1;
@@ -825,30 +875,49 @@ int run(int argc, char** argv) {
     }
     const char* path = argv[1];
     const std::string_view command = argv[2];
+    // Every verb with the number of words it takes after it.
+    constexpr int kAnyNumber = -1;
+    struct Verb {
+        std::string_view name;
+        int least;
+        int most;
+    };
+    static constexpr Verb kVerbs[] = {
+        {"list", 0, 0},    {"copy", 1, kAnyNumber},   {"add", 1, kAnyNumber},
+        {"extract", 2, 2}, {"delete", 1, 1},          {"expand", 1, 1},
+        {"format", 0, 0},  {"create", 1, kAnyNumber}, {"check", 0, kAnyNumber}};
+    const int words = argc - 3;
+    const auto verb = std::find_if(std::begin(kVerbs), std::end(kVerbs),
+                                   [&](const Verb& v) { return v.name == command; });
+    if (verb == std::end(kVerbs) || words < verb->least ||
+        (verb->most != kAnyNumber && words > verb->most)) {
+        return usage();
+    }
     files::FileTable table;
     long n = 0;
     if (command == "create") {
-        return argc >= 4 ? create_command(path, argc, argv, prompter) : usage();
+        return create_command(path, argc, argv, prompter);
     }
     if (command == "format") {
-        return argc == 3 ? format_command(table, path, prompter) : usage();
+        return format_command(table, path, prompter);
     }
     if (command == "check") {
         return check_command(argc, argv);
     }
     if (command == "copy") {
-        return argc >= 4 ? copy_command(table, argc, argv) : usage();
+        return copy_command(table, argc, argv);
     }
     if (command == "add" && has_extension(path, "ARK")) {
         return write_new_ark(argc, argv, prompter);
     }
-    if (command == "add" && argc >= 4) {
+    if (command == "add") {
         FileType probe;
-        const bool triples = argc >= 6 && (argc - 3) % 3 == 0 && parse_type(argv[3], probe);
+        const bool triple_shape = argc >= 6 && (argc - 3) % 3 == 0;
+        const bool triples = triple_shape && parse_type(argv[3], probe);
         const int format = format_of_extension(lower_extension(path));
         const bool tape_or_lnx = format == ops::kFormatT64 || format == ops::kFormatLnx;
-        // Not a host file to take: the first word is a TYPE that did not parse.
-        if (!triples && !(file_exists(argv[3]) && !is_directory(argv[3]))) {
+        // TYPE NAME HOST meant, with a first word that is no TYPE (nor a file).
+        if (triple_shape && !triples && !file_exists(argv[3])) {
             return usage();
         }
         // The tape and LNX forms with names and types keep their own writers.
@@ -902,7 +971,18 @@ int run(int argc, char** argv) {
     }
     if (command == "expand" && argc == 4 && parse_number(argv[3], 0, 799, n)) {
         if (o.kind == kContainerT64) {
-            return expand_tape_file(table, path, static_cast<int>(n), TapeOptions{}, prompter);
+            const int said = prompter.said;
+            if (expand_tape_file(table, path, static_cast<int>(n), TapeOptions{}, prompter) == 0) {
+                return 0;
+            }
+            // The one refusal the expansion leaves unsaid: past the directory's limit.
+            if (prompter.said == said) {
+                std::fprintf(stderr,
+                             "%s: cannot make room for %ld more files (a tape directory holds at "
+                             "most %d entries; this one has %d)\n",
+                             path, n, t64::kMaxSlots, o.tape.slots);
+            }
+            return 1;
         }
         if (o.kind == kContainerLnx) {
             return expand_lnx_file(table, path, o.lnx, static_cast<int>(n), prompter);

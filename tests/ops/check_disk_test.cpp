@@ -143,10 +143,11 @@ struct DamageRow {
     const char* name;
     Base base;
     std::function<void(Image&)> patch;
-    const char* expect;                // a line of the scan-only report holds it
-    std::vector<std::string> touched;  // files whose bytes may change
-    bool problem = true;               // false: the damage is sound and nothing is reported
-    const char* repaired = "";         // a line of the "Yes to all" report holds it
+    const char* expect;                       // a line of the scan-only report holds it
+    std::vector<std::string> touched;         // files whose bytes may change
+    bool problem = true;                      // false: the damage is sound and nothing is reported
+    const char* repaired = "";                // a line of the "Yes to all" report holds it
+    std::function<void(Image&)> verify = {};  // checks the repaired image
 };
 
 void PrintTo(const DamageRow& row, std::ostream* os) {
@@ -343,6 +344,10 @@ TEST_P(CheckDiskDamage, ReportedKeptAndRepaired) {
     const Checked repaired = check_file(path, true, true);
     EXPECT_NE(repaired.outcome.status, ItemStatus::kCouldNotCheck) << repaired.report;
     EXPECT_NE(repaired.report.find(row.repaired), std::string::npos) << repaired.report;
+    if (row.verify) {
+        Image fixed{img.geometry, read_host_file(path)};
+        row.verify(fixed);
+    }
     const Checked again = check_file(path, false, true);
     EXPECT_EQ(again.outcome.problems, 0) << repaired.report << "\n--- second check:\n"
                                          << again.report;
@@ -494,13 +499,15 @@ const DamageRow kRows[] = {
      },
      "x-linked with \"F1\"",
      {"F0"}},
-    {"StartInsideAnotherChain", Base::kD64,
+    {"StartInsideAnotherChain",
+     Base::kD64,
      [](Image& i) {
          const BlockPos p = nth(i, "F2", 3);
          i.entry("F0")[3] = p.track;  // F0 comes first in the directory
          i.entry("F0")[4] = p.sector;
      },
-     "x-linked with \"F2\"", {"F0"}},
+     "x-linked with \"F2\"",
+     {"F0"}},
     {"FirstBlockZeroSizeTwo",
      Base::kD64,
      [](Image& i) {
@@ -521,6 +528,24 @@ const DamageRow kRows[] = {
      "appears ok",
      {"F8"},
      false},
+    // An empty file written with the end byte 0: truncated, it stays empty.
+    {"EmptyFileEndByteZero",
+     Base::kD64,
+     [](Image& i) {
+         const BlockPos p = nth(i, "F8", 0);
+         i.link(p, 0, 0);
+         std::fill_n(i.at(p.track, p.sector) + 2, formats::kSectorSize - 2, 0);
+     },
+     "bad t/s link (0/0)",
+     {"F8"},
+     true,
+     "bad t/s link (0/0), fixed.",
+     [](Image& i) {
+         const BlockPos p = nth(i, "F8", 0);
+         EXPECT_EQ(i.at(p.track, p.sector)[0], 0);
+         EXPECT_EQ(i.at(p.track, p.sector)[1], 1);
+         EXPECT_EQ(i.entry("F8")[0x1E], 1);
+     }},
     {"ChainEndByteBelowTwo",
      Base::kD64,
      [](Image& i) { i.link(nth(i, "F1", 2), 0, 0); },

@@ -218,6 +218,74 @@ TEST_F(ConvertEngineTest, UniqueNamesKeepTheOldFile) {
     EXPECT_EQ(made, 1);
 }
 
+// Names that reduce to one host name: a file written earlier in the run is
+// never overwritten, whatever the answer about files that were there before;
+// the later file gets a unique name and the run says so.
+struct CollisionCase {
+    const char* name;
+    std::vector<formats::OverwriteAnswer> answers;
+    bool unique_names;
+    bool taken_before;  // LEVEL1 is in the directory before the run
+};
+
+class NameCollisionTest : public ConvertEngineTest,
+                          public ::testing::WithParamInterface<CollisionCase> {};
+
+TEST_P(NameCollisionTest, EarlierFilesOfTheRunAreKept) {
+    const CollisionCase& c = GetParam();
+    const std::vector<std::string> names = {"LEVEL+1", "LEVEL1", "LEVEL:1"};
+    DiskBuilder b(formats::kContainerD64);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        b.add_file(names[i], 0x82, pattern(100 + i, static_cast<std::uint32_t>(i + 1)));
+    }
+    write_host_file(src("c.d64"), b.bytes());
+    if (c.taken_before) {
+        write_host_file(dst("LEVEL1"), {9});
+    }
+    settings_.unique_names = c.unique_names;
+    prompter_.format = kFormatBin;
+    prompter_.overwrite.assign(c.answers.begin(), c.answers.end());
+    const ConvertOutcome out = convert(src("c.d64"), dst_dir());
+    EXPECT_EQ(out.files_done, 3);
+    EXPECT_EQ(out.failures, 0);
+    std::vector<Bytes> got;
+    std::vector<std::string> made;
+    for (const auto& e : fs::directory_iterator(dst_dir())) {
+        got.push_back(read_host_file(e.path()));
+        made.push_back(e.path().filename().string());
+    }
+    std::vector<Bytes> want = {pattern(100, 1), pattern(101, 2), pattern(102, 3)};
+    if (c.taken_before && c.unique_names) {
+        want.push_back({9});
+    }
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    // One message per renamed file, naming the name it would have had and the one it got.
+    int told = 0;
+    for (const std::string& m : prompter_.messages) {
+        for (const std::string& n : made) {
+            if (n != "LEVEL1" && m.find("LEVEL1") != std::string::npos &&
+                m.find(n) != std::string::npos) {
+                ++told;
+            }
+        }
+    }
+    // Beside an old LEVEL1 with unique names on, no file of the run takes LEVEL1.
+    EXPECT_EQ(told, c.unique_names && c.taken_before ? 0 : 2)
+        << (prompter_.messages.empty() ? "no message" : prompter_.messages[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, NameCollisionTest,
+    ::testing::Values(
+        CollisionCase{"OverwriteAll", {formats::OverwriteAnswer::kAll}, false, false},
+        CollisionCase{"OverwriteAllOverAnOldFile", {formats::OverwriteAnswer::kAll}, false, true},
+        CollisionCase{"OverwriteNo", {formats::OverwriteAnswer::kNo}, false, false},
+        CollisionCase{"UniqueNames", {}, true, false},
+        CollisionCase{"UniqueNamesBesideAnOldFile", {}, true, true}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(ConvertEngineTest, TypeAddedToBinNames) {
     write_host_file(src("a.d64"), two_file_image(formats::kContainerD64));
     prompter_.format = kFormatBin;

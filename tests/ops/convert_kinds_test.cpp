@@ -132,6 +132,74 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RoundTripTest,
                                            RoundTripCase{"D64", kFormatD64, "ALPHA.d64"}),
                          [](const auto& info) { return info.param.name; });
 
+struct EmptyCase {
+    const char* name;
+    int into;               // the container the empty file goes into first; 0: a P00 of its own
+    const char* container;  // as it is then called
+    int out;                // the host format it comes out in
+    const char* file;       // the empty file's host name then
+};
+
+void PrintTo(const EmptyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EmptyMemberTest : public ConvertEngineTest,
+                        public ::testing::WithParamInterface<EmptyCase> {};
+
+// A 0-byte file goes into a container and comes out again as a 0-byte file,
+// or a PC64 file of the header alone.
+TEST_P(EmptyMemberTest, ComesOutEmpty) {
+    const EmptyCase& c = GetParam();
+    int files = 2;
+    if (c.into == 0) {
+        const auto header = formats::pc64_header("EMPTY");
+        write_host_file(dst(c.container), Bytes(header.begin(), header.end()));
+        files = 1;
+    } else {
+        write_host_file(src("alpha.prg"), kAlpha);
+        write_host_file(src("empty.prg"), {});
+        prompter_.format = c.into;
+        ASSERT_EQ(convert(src_dir(), dst_dir()).files_done, 2);
+        fs::remove_all(src_dir());
+        fs::create_directories(src_dir());
+    }
+    prompter_.format = c.out;
+    const ConvertOutcome out = convert(dst(c.container), src_dir());
+    EXPECT_EQ(out.files_done, files);
+    EXPECT_EQ(out.failures, 0);
+    EXPECT_TRUE(prompter_.messages.empty()) << prompter_.messages.front();
+    ASSERT_TRUE(fs::exists(src(c.file)));
+    Bytes want;
+    if (c.out == kFormatP00) {
+        const auto header = formats::pc64_header("EMPTY");
+        want.assign(header.begin(), header.end());
+    }
+    EXPECT_EQ(read_host_file(src(c.file)), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EmptyMemberTest,
+    ::testing::Values(EmptyCase{"LnxToBin", kFormatLnx, "ALPHA.lnx", kFormatBin, "EMPTY"},
+                      EmptyCase{"LnxToP00", kFormatLnx, "ALPHA.lnx", kFormatP00, "EMPTY.P00"},
+                      EmptyCase{"ArkToBin", kFormatArk, "ALPHA.ark", kFormatBin, "EMPTY"},
+                      EmptyCase{"D64ToP00", kFormatD64, "ALPHA.d64", kFormatP00, "EMPTY.P00"},
+                      EmptyCase{"HeaderOnlyP00ToBin", 0, "EMPTY.P00", kFormatBin, "EMPTY"}),
+    [](const auto& info) { return info.param.name; });
+
+// A tape file needs its start address: an empty file cannot go on a tape,
+// and the run says so.
+TEST_F(ConvertEngineTest, EmptyFileIsRefusedByATape) {
+    write_host_file(src("alpha.prg"), kAlpha);
+    write_host_file(src("empty.prg"), {});
+    prompter_.format = kFormatT64;
+    const ConvertOutcome out = convert(src_dir(), dst_dir());
+    EXPECT_EQ(out.files_done, 1);
+    EXPECT_EQ(out.failures, 1);
+    EXPECT_TRUE(prompter_.said("A tape file needs its two-byte start address."));
+    EXPECT_EQ(side(dst("ALPHA.t64"), false).rows.size(), 2u);
+}
+
 TEST_F(ConvertEngineTest, SeparateFilesMakeOneTapePerFile) {
     write_host_file(src("alpha.prg"), kAlpha);
     write_host_file(src("beta.prg"), kBeta);

@@ -164,6 +164,39 @@ TEST_F(ContainerCli, BadArgumentsAreUsageErrors) {
     EXPECT_EQ(cli("missing.t64 list").status, 1);
 }
 
+// Arguments no command takes are usage errors on every kind of file: the
+// usage on standard error, exit status 2.
+TEST_F(ContainerCli, UsageErrorsShowTheUsage) {
+    put_three();
+    ASSERT_EQ(cli("d.d64 add alpha.prg").status, 0);
+    ASSERT_EQ(cli("t.t64 create t64").status, 0);
+    for (const char* args : {"d.d64 frobnicate", "d.d64 list extra", "d.d64 add", "d.d64 extract 1",
+                             "d.d64 delete", "d.d64 expand", "d.d64 format now", "t.t64 list extra",
+                             "t.t64 add", "d.d64 copy alpha.prg", "d.d64 copy .d64"}) {
+        const Result r = cli(args);
+        EXPECT_EQ(r.status, 2) << args << "\n" << r.out;
+        EXPECT_NE(r.out.find("usage: container_cli"), std::string::npos) << args << "\n" << r.out;
+    }
+}
+
+// A command that fails says why in one line on standard error.
+TEST_F(ContainerCli, FailuresSayWhyInOneLine) {
+    put_three();
+    ASSERT_EQ(cli("d.d64 add alpha.prg").status, 0);
+    ASSERT_EQ(cli("t.t64 create t64").status, 0);
+    put("junk.d64", {1, 2, 3});
+    for (const char* args : {"t.t64 expand 799", "d.d64 copy nodir/NEW.D64",
+                             "d.d64 copy alpha.prg/NEW.D64", "missing.d64 copy out",
+                             "d.d64 copy junk.d64", "missing.d64 list", "d.d64 add missing.prg"}) {
+        const Result r = cli(args);
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << "\n" << r.out;
+        EXPECT_GT(r.out.size(), 1u) << args;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "nodir"));
+    EXPECT_EQ(get("junk.d64"), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
 // The image kinds of F12 without a screen: cc1541's blank images, a taken
 // name refused unless --overwrite, and format on a disk full of files.
 TEST_F(ContainerCli, CreateAndFormatEveryKind) {
@@ -272,6 +305,93 @@ TEST_F(ContainerCli, OverwriteFlagsAndFailures) {
     EXPECT_EQ(cli("src.d64 copy 9 out").status, 2);
     EXPECT_EQ(cli("src.d64 copy --format zip out").status, 2);
     EXPECT_EQ(cli("src.d64 copy out/x.txt").status, 2);
+}
+
+// A new container takes the name as typed (the kind from the extension in
+// any case); a later copy to the same name adds to it; a file there that is
+// no container is left alone.
+TEST_F(ContainerCli, NewContainerKeepsItsNameAndTakesLaterFiles) {
+    put_three();
+    ASSERT_EQ(cli("src.d81 add alpha.prg beta.prg gamma.prg").status, 0);
+    for (const char* name : {"GAMES.D81", "NEW.D64", "Tape.T64", "lynx.Lnx"}) {
+        SCOPED_TRACE(name);
+        const Result first = cli(std::string("src.d81 copy 1 ") + name);
+        ASSERT_EQ(first.status, 0) << first.out;
+        std::vector<std::string> made;
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            const std::string file = e.path().filename().string();
+            if (file.find_first_of("GNTl") == 0) {
+                made.push_back(file);
+            }
+        }
+        EXPECT_EQ(made, std::vector<std::string>{name});
+        const Result more = cli(std::string("src.d81 copy --overwrite yes 2 3 ") + name);
+        ASSERT_EQ(more.status, 0) << more.out;
+        const std::string listed = cli(std::string(name) + " list").out;
+        for (const char* member : {"\"ALPHA\"", "\"BETA\"", "\"GAMMA\""}) {
+            EXPECT_NE(listed.find(member), std::string::npos) << listed;
+        }
+        fs::remove(dir_ / name);
+    }
+    put("junk.d64", {1, 2, 3});
+    const Result refused = cli("src.d81 copy --overwrite yes junk.d64");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find("junk.d64"), std::string::npos) << refused.out;
+    EXPECT_EQ(get("junk.d64"), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+// Three names that reduce to the host name LEVEL1: every file is kept, and
+// each one written under another name is a line on standard error.
+TEST_F(ContainerCli, NamesThatReduceAlikeKeepEveryFile) {
+    put_three();
+    ASSERT_EQ(
+        cli("l.d64 add PRG 'LEVEL+1' alpha.prg PRG LEVEL1 beta.prg PRG 'LEVEL:1' gamma.prg").status,
+        0);
+    const Result copied = cli("l.d64 copy --format bin --overwrite yes out");
+    EXPECT_EQ(copied.status, 0) << copied.out;
+    std::vector<std::vector<std::uint8_t>> got;
+    for (const auto& e : fs::directory_iterator(dir_ / "out")) {
+        got.push_back(get("out/" + e.path().filename().string()));
+    }
+    std::sort(got.begin(), got.end());
+    std::vector<std::vector<std::uint8_t>> want = {pattern(700, 1), pattern(2, 2),
+                                                   pattern(5000, 3)};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(std::count(copied.out.begin(), copied.out.end(), '\n'), 2) << copied.out;
+    EXPECT_NE(copied.out.find("\"LEVEL:1\" goes to LEVEL"), std::string::npos) << copied.out;
+}
+
+// 0-byte members come out as 0-byte files, chosen alone too, as cbmconvert
+// extracts them; a PC64 file of its header alone is an empty file.
+TEST_F(ContainerCli, EmptyMembersComeOutEmpty) {
+    put_three();
+    put("empty.usr", {});
+    ASSERT_EQ(cli("x.lnx add PRG one alpha.prg USR empty empty.usr PRG three gamma.prg").status, 0);
+    const Result all = cli("x.lnx copy out");
+    EXPECT_EQ(all.status, 0) << all.out;
+    EXPECT_TRUE(fs::exists(dir_ / "out/EMPTY"));
+    EXPECT_EQ(get("out/EMPTY"), std::vector<std::uint8_t>{});
+    fs::create_directories(dir_ / "alone");
+    const Result alone = cli("x.lnx copy 2 alone");
+    EXPECT_EQ(alone.status, 0) << alone.out;
+    EXPECT_TRUE(fs::exists(dir_ / "alone/EMPTY"));
+    if (std::system("command -v cbmconvert > /dev/null 2>&1") == 0) {
+        fs::create_directories(dir_ / "oracle");
+        std::system(("cd '" + (dir_ / "oracle").string() +
+                     "' && timeout 20 cbmconvert -N -l ../x.lnx > /dev/null 2>&1")
+                        .c_str());
+        EXPECT_EQ(get("oracle/empty.usr"), get("out/EMPTY"));
+        EXPECT_TRUE(fs::exists(dir_ / "oracle/empty.usr"));
+    }
+    std::vector<std::uint8_t> header = {'C', '6', '4', 'F', 'i', 'l', 'e', 0, 'N', 'O', 'N', 'E'};
+    header.resize(26, 0);
+    put("none.p00", header);
+    fs::create_directories(dir_ / "p00");
+    const Result p00 = cli("none.p00 copy p00");
+    EXPECT_EQ(p00.status, 0) << p00.out;
+    EXPECT_TRUE(fs::exists(dir_ / "p00/NONE"));
+    EXPECT_EQ(get("p00/NONE"), std::vector<std::uint8_t>{});
 }
 
 TEST_F(ContainerCli, AddWithNamesAndTypesIntoAnImage) {
