@@ -40,8 +40,6 @@ std::string failure_reason(int error) {
         case EPERM:
         case EROFS:
             return "is write-protected";
-        case EFBIG:
-            return "would grow larger than this file system or limit allows";
         default:
             return std::strerror(error);
     }
@@ -50,7 +48,7 @@ std::string failure_reason(int error) {
 std::string write_failure_text(std::string_view path, int error) {
     std::string text(path);
     const bool sentence = error == kErrorBusy || error == kErrorChanged || error == EACCES ||
-                          error == EPERM || error == EROFS || error == EFBIG;
+                          error == EPERM || error == EROFS;
     return text + (sentence ? " " : ": ") + failure_reason(error);
 }
 

@@ -389,7 +389,9 @@ int NewFileWrite::commit_as(const std::string& target, bool replace) {
         if (S_ISDIR(st.st_mode)) {
             return last_error_ = EISDIR;
         }
-        if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+        // A file this user may not write is not replaced through its directory.
+        if (S_ISREG(st.st_mode) &&
+            ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0)) {
             return last_error_ = EACCES;
         }
         replacing = true;

@@ -40,9 +40,12 @@ Rewrite rewrite_file(files::FileTable& table, const char* path, Edit&& edit, Pro
         (locked == 0 && files::write_protect_test(directory_of(lock.file())))) {
         return Rewrite::kProtected;
     }
-    if (locked != 0) {
+    if (locked == files::kErrorBusy) {
         prompter.message("", {files::write_failure_text(path, locked)});
-        return locked == files::kErrorBusy ? Rewrite::kBusy : Rewrite::kCannotOpen;
+        return Rewrite::kBusy;
+    }
+    if (locked != 0) {
+        return Rewrite::kCannotOpen;
     }
     OpenFile file(table, lock.file().c_str(), "RB");
     if (!file.ok()) {

@@ -90,7 +90,9 @@ int delete_disk_file(files::FileTable& table, const char* image_name, DiskImage&
         return 0;
     }
     if (locked != 0) {
-        prompter.message("", {kCantDeleteThisFileText, files::write_failure_text(name, locked)});
+        prompter.message("", {kCantDeleteThisFileText, locked == files::kErrorBusy
+                                                           ? files::write_failure_text(name, locked)
+                                                           : std::string(name)});
         return 0;
     }
     OpenFile file(table, lock.file().c_str(), "R+B");

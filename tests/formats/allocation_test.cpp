@@ -292,9 +292,9 @@ TEST(Delete, WriteProtectedImageIsLeftAlone) {
     EXPECT_EQ(s.io->bytes(), b.bytes());
 }
 
-// Through a file on the host: a read-only image is deleted from and keeps its
-// mode; an image that cannot be opened names the file and is not created.
-TEST(DeleteImageFile, ReadOnlyModeIsRestoredAndAMissingImageIsReported) {
+// Through a file on the host: a read-only image is write-protected and stays
+// as it was; an image that cannot be opened names the file and is not created.
+TEST(DeleteImageFile, ReadOnlyImageIsWriteProtectedAndAMissingImageIsReported) {
     const vellum::testing::TempDir dir;
     ASSERT_TRUE(dir.valid());
     DiskBuilder b(kContainerD64);
@@ -314,8 +314,10 @@ TEST(DeleteImageFile, ReadOnlyModeIsRestoredAndAMissingImageIsReported) {
     test::RecordingPrompter prompter;
     EXPECT_EQ(
         delete_disk_file(table, path.c_str(), image, buffer, options, prompter, "GONE", 1, false),
-        2);
-    EXPECT_TRUE(prompter.messages.empty());
+        0);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].lines, kCantDeleteWriteProtectedText);
+    prompter.messages.clear();
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
@@ -324,9 +326,9 @@ TEST(DeleteImageFile, ReadOnlyModeIsRestoredAndAMissingImageIsReported) {
     std::uint16_t error = 9;
     DiskImage again = b.image();
     ASSERT_EQ(
-        read_disk_directory(table, path.c_str(), again, buffer, options, prompter, rows, error), 2);
-    EXPECT_EQ(rows[1].name_view(), "KEEP");
-    EXPECT_EQ(is_block_free(again, gone.track, gone.sector), 1);
+        read_disk_directory(table, path.c_str(), again, buffer, options, prompter, rows, error), 3);
+    EXPECT_EQ(rows[2].name_view(), "GONE");
+    EXPECT_EQ(is_block_free(again, gone.track, gone.sector), 0);
 
     const std::string missing = dir / "missing.d64";
     EXPECT_EQ(delete_disk_file(table, missing.c_str(), image, buffer, options, prompter, "GONE", 1,

@@ -180,7 +180,7 @@ TEST_F(HostFiles, TapeDeleteFailingMidWayLeavesTheFileByteIdentical) {
 
 TEST_F(HostFiles, TapeDeleteKeepsModeAndWritesThroughALink) {
     const fs::path path = host_tape(dir_);
-    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink(path, dir_ / "LINK.T64");
     ASSERT_EQ(delete_tape_file(table_, (dir_ / "LINK.T64").c_str(), 0x40 + 4 * 32 + 5000, "TWO",
                                prompter_),
@@ -188,7 +188,7 @@ TEST_F(HostFiles, TapeDeleteKeepsModeAndWritesThroughALink) {
     EXPECT_TRUE(prompter_.messages.empty());
     EXPECT_TRUE(fs::is_symlink(dir_ / "LINK.T64"));
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::group_read);
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     TapeListing l;
     ASSERT_EQ(read_tape_file(table_, path.c_str(), C64NameOptions{}, prompter_, l), 0);
     ASSERT_EQ(l.rows.size(), 3u);
@@ -233,14 +233,25 @@ TEST_F(HostFiles, TapeMessagesForMissingFileAndSlot) {
     EXPECT_EQ(prompter_.messages[1].lines[0], kCantDeleteFileText);
 }
 
-TEST_F(HostFiles, CreateRefusesExistingFilesAndUpdateRestoresReadOnly) {
+TEST_F(HostFiles, CreateRefusesExistingFilesAndUpdateLeavesReadOnlyAlone) {
     const fs::path t64 = dir_ / "NEW.T64";
     ASSERT_EQ(create_tape_file(t64.c_str(), 5, "NAME"), 0);
     EXPECT_EQ(create_tape_file(t64.c_str(), 5, "NAME"), 1);
     const fs::path lnx = dir_ / "NEW.LNX";
     ASSERT_EQ(create_lnx_file(lnx.c_str(), 2), 0);
     EXPECT_EQ(read_host_file(lnx), new_lnx_image(2));
+    // Without its write bit a file is write-protected: not opened for update,
+    // and its bit is not cleared for the time.
+    const auto before = read_host_file(t64);
     fs::permissions(t64, fs::perms::owner_read);
+    {
+        UpdateFile update(table_, t64.c_str());
+        EXPECT_FALSE(update.ok());
+        EXPECT_EQ(update.error(), EACCES);
+    }
+    EXPECT_EQ(fs::status(t64).permissions() & fs::perms::all, fs::perms::owner_read);
+    EXPECT_EQ(read_host_file(t64), before);
+    fs::permissions(t64, fs::perms::owner_read | fs::perms::owner_write);
     {
         UpdateFile update(table_, t64.c_str());
         ASSERT_TRUE(update.ok());
@@ -249,7 +260,6 @@ TEST_F(HostFiles, CreateRefusesExistingFilesAndUpdateRestoresReadOnly) {
         add.write(pattern_bytes(30, 1));
         ASSERT_EQ(add.finish(), 0);
     }
-    EXPECT_EQ(fs::status(t64).permissions() & fs::perms::all, fs::perms::owner_read);
     TapeListing l;
     read_tape_file(table_, t64.c_str(), C64NameOptions{}, prompter_, l);
     ASSERT_EQ(l.rows.size(), 2u);

@@ -173,7 +173,10 @@ TEST_F(ConvertTest, StagedFilesNeverReplaceWithoutLeave) {
         StagedFiles staged;
         ASSERT_EQ(staged.stage(dst("a"), Bytes{2}, false), 0);
         ASSERT_EQ(staged.stage(dst("b"), Bytes{3}, false), 0);
-        EXPECT_EQ(listing("dst").size(), 3u);
+        // Nothing staged shows under a name of its own before the commit.
+        for (const std::string& name : listing("dst")) {
+            EXPECT_TRUE(name == "a" || name.front() == '.') << name;
+        }
     }  // never committed: removed
     EXPECT_EQ(listing("dst"), (std::vector<std::string>{"a"}));
     StagedFiles staged;
