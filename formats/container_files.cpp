@@ -45,6 +45,9 @@ Rewrite rewrite_file(files::FileTable& table, const char* path, Edit&& edit, Pro
         return Rewrite::kBusy;
     }
     if (locked != 0) {
+        if (write_error != nullptr) {
+            *write_error = locked;
+        }
         return Rewrite::kCannotOpen;
     }
     OpenFile file(table, lock.file().c_str(), "RB");
@@ -327,6 +330,32 @@ int UpdateFile::close() {
     return status;
 }
 
+namespace {
+
+// The one message of an add that did not go through. 0 done, else 1.
+int report_add(Rewrite r, const char* path, int error, const std::vector<std::string>& edit_failed,
+               Prompter& prompter) {
+    switch (r) {
+        case Rewrite::kDone:
+            return 0;
+        case Rewrite::kProtected:
+            prompter.message(kWarningTitle, write_protected_text(kCantAddAction));
+            break;
+        case Rewrite::kBusy:
+            break;  // already said
+        case Rewrite::kEditFailed:
+            prompter.message("", edit_failed);
+            break;
+        case Rewrite::kCannotOpen:
+        case Rewrite::kWriteFailed:
+            prompter.message("", {files::write_failure_text(path, error != 0 ? error : EIO)});
+            break;
+    }
+    return 1;
+}
+
+}  // namespace
+
 int add_tape_members(files::FileTable& table, const char* path, std::span<const NewMember> members,
                      const TapeOptions& options, Prompter& prompter) {
     const int count = static_cast<int>(members.size());
@@ -354,27 +383,10 @@ int add_tape_members(files::FileTable& table, const char* path, std::span<const 
             return true;
         },
         prompter, &write_error);
-    switch (r) {
-        case Rewrite::kDone:
-            return 0;
-        case Rewrite::kProtected:
-            prompter.message(kWarningTitle, write_protected_text(kCantAddAction));
-            break;
-        case Rewrite::kBusy:
-            break;  // already said
-        case Rewrite::kCannotOpen:
-            prompter.message("", {files::write_failure_text(path, ENOENT)});
-            break;
-        case Rewrite::kEditFailed:
-            prompter.message("", {expanded == TapeEdit::kTooMany ? kCantExpandTapeDirectoryText
-                                                                 : kCantExpandUnknownText});
-            break;
-        case Rewrite::kWriteFailed:
-            prompter.message(
-                "", {files::write_failure_text(path, write_error != 0 ? write_error : EIO)});
-            break;
-    }
-    return 1;
+    return report_add(
+        r, path, write_error,
+        {expanded == TapeEdit::kTooMany ? kCantExpandTapeDirectoryText : kCantExpandUnknownText},
+        prompter);
 }
 
 int add_lnx_members(files::FileTable& table, const char* path, std::span<const NewMember> members,
@@ -418,30 +430,10 @@ int add_lnx_members(files::FileTable& table, const char* path, std::span<const N
             return true;
         },
         prompter, &write_error);
-    switch (r) {
-        case Rewrite::kDone:
-            return 0;
-        case Rewrite::kProtected:
-            prompter.message(kWarningTitle, write_protected_text(kCantAddAction));
-            break;
-        case Rewrite::kBusy:
-            break;  // already said
-        case Rewrite::kCannotOpen:
-            prompter.message("", {files::write_failure_text(path, ENOENT)});
-            break;
-        case Rewrite::kEditFailed:
-            if (past_limit) {
-                prompter.message("", kLnxPast99BlocksText);
-            } else {
-                prompter.message("", {kCannotExpandFileText});
-            }
-            break;
-        case Rewrite::kWriteFailed:
-            prompter.message(
-                "", {files::write_failure_text(path, write_error != 0 ? write_error : EIO)});
-            break;
-    }
-    return 1;
+    return report_add(
+        r, path, write_error,
+        past_limit ? kLnxPast99BlocksText : std::vector<std::string>{kCannotExpandFileText},
+        prompter);
 }
 
 int Pc64Writer::begin(std::string_view directory, std::string_view c64_name, char letter,
