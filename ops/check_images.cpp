@@ -272,8 +272,9 @@ ItemOutcome check_item(files::FileTable& table, const std::string& path, CheckRu
             report.line(
                 report_text("** The repairs could not be saved (%s): the image is unchanged. **",
                             files::failure_reason(error).c_str()));
-            prompter.message("", {report_text("%cCThe repairs could not be saved.", kM),
-                                  "The image is unchanged."});
+            prompter.message(
+                "", {report_text("%cCThe repairs could not be saved.", kM),
+                     files::write_failure_text(base_of(path), error), "The image is unchanged."});
             outcome.status = ItemStatus::kCouldNotCheck;
         }
     }

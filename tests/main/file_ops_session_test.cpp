@@ -1,6 +1,7 @@
 // F8, Shift-F8, Shift-F6, Ctrl-A and Alt-F5 through vellum in script mode:
 // host files, links and trees, the wipe, renames that never replace, and a
 // D64 checked with cc1541.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -267,6 +268,33 @@ TEST_F(FileOpsSession, D64DeleteOfTaggedEntriesAndShiftF8) {
     EXPECT_EQ(list.find("small"), std::string::npos) << list;
     // Two files' blocks were freed; SMALL's two stay used.
     EXPECT_NE(list.find("662 blocks free."), std::string::npos) << list;
+}
+
+// Another program holds the image's lock: F8 and Shift-F6 inside it wait,
+// then say so, and the image stays as it was.
+TEST_F(FileOpsSession, D64ChangesWaitForAnotherWriter) {
+    if (!have_cc1541())
+        GTEST_SKIP() << "cc1541 is not installed";
+    make_d64();
+    const std::string before = read_file(at("game.d64"));
+    const int fd = ::open(at("game.d64").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+    const std::string script =
+        "key Esc\nkey Home\nkey Down\nkey Enter\nkey Down\n"
+        "key F8\nkey Enter\nsnap delete\nkey Enter\n"
+        "key Shift-F6\nkey End\ntype X\nkey Enter\nsnap rename\nkey Enter\n";
+    const int status = run(script);
+    ::close(fd);
+    ASSERT_EQ(status, 0) << err_;
+    EXPECT_NE(snapshot("delete").find("is being changed by another program"), std::string::npos)
+        << snapshot("delete");
+    EXPECT_NE(snapshot("rename").find("is being changed by another program"), std::string::npos)
+        << snapshot("rename");
+    EXPECT_EQ(read_file(at("game.d64")), before);
 }
 
 TEST_F(FileOpsSession, F8InATapeRemovesTheFileAndCbmconvertReadsTheRest) {

@@ -250,6 +250,30 @@ TEST_F(CliScenes, LockedByAnotherWriterFailsWithTheMessage) {
     }
 }
 
+// CheckDisk takes the same lock: a repair found while another writer holds the
+// image is not written, and says why; the same repair goes through later.
+TEST_F(CliSafety, CheckDiskRepairWaitsForTheLock) {
+    ASSERT_EQ(cli({"disk.d64", "create", "d64"}).status, 0);
+    Bytes damaged = get("disk.d64");
+    constexpr std::size_t kBamOffset = 357 * 256;  // track 18 sector 0
+    constexpr std::size_t kTrackOneFreeCount = kBamOffset + 4;
+    damaged[kTrackOneFreeCount] = 5;  // the bitmap says 21
+    put("disk.d64", damaged);
+    const int fd = ::open(path("disk.d64").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+    const CliRun held = cli({"disk.d64", "check", "--repair"});
+    ::close(fd);
+    EXPECT_EQ(get("disk.d64"), damaged);
+    EXPECT_NE(held.err.find("another program"), std::string::npos) << held.err;
+    EXPECT_EQ(cli({"disk.d64", "check", "--repair"}).status, 1);
+    EXPECT_NE(get("disk.d64"), damaged);
+    EXPECT_EQ(cli({"disk.d64", "check"}).status, 0);
+}
+
 // Two runs adding to one D64 at the same moment: both files end up in it
 // (the second waits for the first), or one says why and nothing is lost.
 TEST_F(CliSafety, TwoWritersAtOnceLoseNothing) {
