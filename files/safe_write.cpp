@@ -53,9 +53,10 @@ std::string descriptor_path(int fd) {
     return kDescriptorDirectory + std::to_string(fd);
 }
 
-// Unnamed temporaries need a way to name them later.
+// Unnamed temporaries need a way to name them later; asked once.
 bool unnamed_temporaries_possible() {
-    return ::access(kDescriptorDirectory, X_OK) == 0;
+    static const bool possible = ::access(kDescriptorDirectory, X_OK) == 0;
+    return possible;
 }
 
 int sync_directory(const std::string& directory) {

@@ -6,7 +6,7 @@
 //   file (SafeWrite);
 // - a new file appears only complete (NewFileWrite); one that holds a copy of
 //   data still found elsewhere (extraction, conversion into new files) is not
-//   flushed one by one, the run ends with one sync_file_system() instead.
+//   flushed, and a move syncs once before it removes the originals.
 // Temporaries are unnamed (O_TMPFILE) where the file system has them, so a
 // killed run leaves nothing; elsewhere they are named ".NAME.vellum-XXXXXX"
 // and stale ones are removed when the same container is next written.
@@ -23,8 +23,10 @@ namespace vellum::files {
 
 // When a new file reaches the disk.
 enum class Flush {
-    kNow,       // before it takes its name: its data exists nowhere else
-    kEndOfRun,  // a copy: sync_file_system() once when the run ends
+    kNow,  // before it takes its name: its data exists nowhere else
+    // A copy of data that still exists elsewhere: not flushed. A run that
+    // then removes the original (a move) calls sync_file_system() first.
+    kCopy,
 };
 
 // A temporary file beside a target: unnamed where possible.
@@ -138,8 +140,8 @@ class NewFileWrite {
     int last_error_ = 0;
 };
 
-// Flushes the file system that holds `path` (a file or directory): the end
-// of a run whose new files were written with Flush::kEndOfRun. 0 or the errno.
+// Flushes the file system that holds `path` (a file or directory): before a
+// move removes the originals of files written with Flush::kCopy. 0 or the errno.
 int sync_file_system(const std::string& path);
 // Flushes a file's data (before a cut that would drop pages not yet written). 0 or the errno.
 int flush_data(int fd);

@@ -1,5 +1,8 @@
 #include "formats/bam.h"
 
+#include <algorithm>
+#include <array>
+
 #include "formats/cbm_layout.h"
 #include "formats/container_type.h"
 
@@ -137,13 +140,48 @@ int write_bam_track(ImageIo& io, const DiskImage& image, int track) {
     return (put_count == 1 && put_map == static_cast<std::size_t>(p.map_length)) ? 0 : 1;
 }
 
+namespace {
+
+// Reads of one sector at a time, the last one kept: the BAM of a track is a
+// few bytes, and the tracks of one BAM sector follow each other.
+class SectorReads final : public ImageIo {
+  public:
+    explicit SectorReads(ImageIo& io) : io_(io) {}
+    std::uint64_t size() const override { return io_.size(); }
+    bool writable() const override { return false; }
+    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        const std::uint64_t start = offset - offset % kSectorSize;
+        if (offset + out.size() > start + kSectorSize) {
+            return io_.read_at(offset, out);  // across a sector: read as asked
+        }
+        if (start != cached_at_ || held_ == 0) {
+            held_ = io_.read_at(start, sector_);
+            cached_at_ = start;
+        }
+        const std::size_t from = static_cast<std::size_t>(offset - start);
+        const std::size_t n = from >= held_ ? 0 : std::min(out.size(), held_ - from);
+        std::copy_n(sector_.begin() + static_cast<std::ptrdiff_t>(from), n, out.begin());
+        return n;
+    }
+    std::size_t write_at(std::uint64_t, std::span<const std::uint8_t>) override { return 0; }
+
+  private:
+    ImageIo& io_;
+    std::array<std::uint8_t, kSectorSize> sector_{};
+    std::uint64_t cached_at_ = 0;
+    std::size_t held_ = 0;
+};
+
+}  // namespace
+
 int read_bam(ImageIo& io, DiskImage& image, const DiskOptions& options) {
     for (auto& entry : image.bam) {
         entry.fill(0);
     }
+    SectorReads reads(io);
     int status = 0;
     for (int t = 1; t <= image.tracks; ++t) {
-        status |= read_bam_track(io, image, t);
+        status |= read_bam_track(reads, image, t);
     }
     recompute_blocks_free(image, options);
     return status;

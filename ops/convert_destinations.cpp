@@ -195,7 +195,10 @@ class HostFileDestination final : public Destination {
                 name += "." + file.type_text;
             }
             path = join_dir(directory_, name);
-            if (written_in_run(path)) {
+            // One look at the name: a free one needs nothing more.
+            struct stat st {};
+            const bool taken = ::lstat(path.c_str(), &st) == 0;
+            if (taken && written_in_run(st)) {
                 // Names that reduce alike: the earlier file of the run stays.
                 if (!reserve_unique_name(context_, directory_, path)) {
                     return DestStatus::kSkip;
@@ -208,6 +211,9 @@ class HostFileDestination final : public Destination {
                      centred("\"" + formats::name_for_display(file.name, context_.settings.names) +
                              "\" goes to " + platform::utf8_to_cp437(base_name_of(path)) +
                              " instead.")});
+            } else if (!taken) {
+                replace_ = false;
+                reserved_ = false;
             } else if (const DestStatus s =
                            settle_existing(context_, directory_, path, replace_, reserved_);
                        s != DestStatus::kOk) {
@@ -244,10 +250,6 @@ class HostFileDestination final : public Destination {
             return DestStatus::kSkip;
         }
         reserved_ = false;
-        struct stat st {};
-        if (::lstat(path_.c_str(), &st) == 0) {
-            written_.push_back({st.st_dev, st.st_ino});
-        }
         done_.push_back({path_, header_size_});
         return DestStatus::kOk;
     }
@@ -275,12 +277,8 @@ class HostFileDestination final : public Destination {
     void set_from_host(bool from_host) { from_host_ = from_host; }
 
   private:
-    // True when `path` is a file this run wrote.
-    bool written_in_run(const std::string& path) const {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
-            return false;
-        }
+    // True when the file looked at is one this run wrote.
+    bool written_in_run(const struct stat& st) const {
         return std::find(written_.begin(), written_.end(), std::pair{st.st_dev, st.st_ino}) !=
                written_.end();
     }
@@ -290,12 +288,19 @@ class HostFileDestination final : public Destination {
     // while the name is still free. 0 done, else the errno; a reserved name is
     // removed again on failure.
     int write_host_file(bool replace) {
-        // A copy of data found in the source: the run syncs once at its end.
-        files::NewFileWrite out(path_, files::Flush::kEndOfRun);
+        // A copy of data found in the source: not flushed one by one.
+        files::NewFileWrite out(path_, files::Flush::kCopy);
         int error = out.ok() ? out.write_at(0, data_.data(), data_.size())
                              : (out.last_error() != 0 ? out.last_error() : EIO);
+        files::FileIdentity written;
+        if (error == 0) {
+            error = files::identify_descriptor(out.fd(), written);
+        }
         if (error == 0) {
             error = out.commit(replace);
+        }
+        if (error == 0) {
+            written_.push_back({written.device, written.inode});
         }
         if (error != 0 && reserved_) {
             ::unlink(path_.c_str());

@@ -423,9 +423,9 @@ class Run {
         if (destination != nullptr) {
             close_destination(*destination);
         }
-        // New host files are copies and were not flushed one by one: the run
-        // ends with one sync, before any container source loses its files.
-        if (outcome_.files_done > 0 && !existing_container_ && !dest().directory.empty()) {
+        // New host files are copies and were not flushed: before a move takes
+        // its files out of the source container, one sync.
+        if (!container_removals_.empty() && !existing_container_ && !dest().directory.empty()) {
             files::sync_file_system(dest().directory);
         }
         prompter().end_convert_progress();
@@ -494,8 +494,11 @@ class Run {
             untag(row);
         }
         in_destination_.clear();
-        // A moved file's source goes now: its copy must be on the disk first.
-        if (!moves_.empty() && !container) {
+        // A moved host file goes now: its copy must be on the disk first.
+        // (A container source loses its files once the run is over.)
+        const std::uint8_t kind = source().container_type;
+        const bool removed_now = kind == formats::kContainerNone || kind == formats::kContainerPc64;
+        if (!moves_.empty() && !container && removed_now) {
             files::sync_file_system(destination.path());
         }
         for (PendingMove& move : moves_) {

@@ -40,9 +40,8 @@ void StagedFiles::discard() {
 int StagedFiles::stage(const std::string& target, std::span<const std::uint8_t> bytes,
                        bool replace) {
     // The files of a conversion hold data found elsewhere: one sync at the end.
-    Entry entry{
-        std::make_unique<files::NewFileWrite>(resolved_target(target), files::Flush::kEndOfRun),
-        resolved_target(target), replace};
+    Entry entry{std::make_unique<files::NewFileWrite>(resolved_target(target), files::Flush::kCopy),
+                resolved_target(target), replace};
     if (!entry.file->ok()) {
         error_ = entry.file->last_error();
         return 1;
@@ -62,9 +61,6 @@ int StagedFiles::commit() {
             discard();
             return 1;
         }
-    }
-    if (!entries_.empty()) {
-        files::sync_file_system(entries_.front().target);
     }
     entries_.clear();
     return 0;

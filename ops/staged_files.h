@@ -3,7 +3,7 @@
 // target and renamed over it only when every file of the operation is
 // complete: a failure or a cancel leaves the old files as they were, and a
 // set of files is never half old, half new. The files are new copies of
-// data found elsewhere: flushed once, when the set is committed.
+// data found elsewhere, so they are not flushed one by one.
 #include <cstdint>
 #include <memory>
 #include <span>

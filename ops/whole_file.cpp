@@ -4,11 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "files/safe_write.h"
 
 namespace vellum::ops {
+
+namespace {
+constexpr std::size_t kChunk = 65536;
+}  // namespace
 
 int load_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes,
                     std::uint64_t limit) {
@@ -25,10 +30,17 @@ int load_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes,
         ::close(fd);
         return error;
     }
-    std::uint8_t chunk[65536];
+    // Read straight into place at the size the file has; a file that grows
+    // meanwhile is read on, no further than the limit.
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
     int error = 0;
+    std::uint8_t chunk[kChunk];
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const bool in_place = done < bytes.size();
+        std::uint8_t* into = in_place ? bytes.data() + done : chunk;
+        const std::size_t room = in_place ? bytes.size() - done : sizeof chunk;
+        const ssize_t n = ::read(fd, into, room);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -39,13 +51,16 @@ int load_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes,
         if (n == 0) {
             break;
         }
-        // A file still growing is read no further than the limit.
-        if (bytes.size() + static_cast<std::size_t>(n) > limit) {
-            error = EFBIG;
-            break;
+        if (!in_place) {
+            if (done + static_cast<std::size_t>(n) > limit) {
+                error = EFBIG;
+                break;
+            }
+            bytes.insert(bytes.end(), chunk, chunk + n);
         }
-        bytes.insert(bytes.end(), chunk, chunk + n);
+        done += static_cast<std::size_t>(n);
     }
+    bytes.resize(std::min(done, bytes.size()));
     ::close(fd);
     return error;
 }

@@ -208,9 +208,9 @@ bool read_host(const char* path, std::vector<std::uint8_t>& bytes) {
 
 // A whole output file through the safe-write helper: complete or not there,
 // and an existing file replaced only when `replace` (an extract's OUT). A
-// copy of a member: synced once when the run ends. One line on failure.
+// copy of a member: not flushed. One line on failure.
 bool write_host(const char* path, const std::vector<std::uint8_t>& bytes, bool replace) {
-    files::NewFileWrite out(path, files::Flush::kEndOfRun);
+    files::NewFileWrite out(path, files::Flush::kCopy);
     const int error = out.ok() ? out.write_at(0, bytes.data(), bytes.size()) : out.last_error();
     if (error != 0 || out.commit(replace) != 0) {
         std::fprintf(
@@ -218,7 +218,6 @@ bool write_host(const char* path, const std::vector<std::uint8_t>& bytes, bool r
             files::write_failure_text(path, error != 0 ? error : out.last_error()).c_str());
         return false;
     }
-    files::sync_file_system(path);
     return true;
 }
 

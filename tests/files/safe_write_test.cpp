@@ -120,7 +120,7 @@ TEST(NewFileWrite, NeverClobbersAndLeavesNothingWhenDropped) {
     TempDir dir;
     write_text(dir / "taken", "mine");
     {
-        NewFileWrite out(dir / "taken", Flush::kEndOfRun);
+        NewFileWrite out(dir / "taken", Flush::kCopy);
         ASSERT_TRUE(out.ok());
         const std::uint8_t byte = 1;
         ASSERT_EQ(out.write_at(0, &byte, 1), 0);
@@ -132,7 +132,7 @@ TEST(NewFileWrite, NeverClobbersAndLeavesNothingWhenDropped) {
     }
     EXPECT_EQ(read_file(dir / "taken"), "mine");
     EXPECT_EQ(entries(dir.path()), 1);
-    NewFileWrite out(dir / "fresh", Flush::kEndOfRun);
+    NewFileWrite out(dir / "fresh", Flush::kCopy);
     const std::string text = "complete";
     ASSERT_EQ(out.write_at(0, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 0);
     ASSERT_EQ(out.commit(false), 0);
