@@ -77,16 +77,19 @@ class CliSafety : public ::testing::Test {
         return Bytes(std::istreambuf_iterator<char>(in), {});
     }
 
-    // container_cli with `args` in the scratch directory; standard error kept.
+    // container_cli with `args` in the scratch directory; standard error kept
+    // (through a pipe, which no file-size limit cuts short).
     CliRun cli(const std::vector<std::string>& args, const RunOptions& options = {}) {
-        const std::string err_file = path(".stderr");
+        int err_pipe[2];
+        if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
+            return {};
+        }
         const pid_t pid = ::fork();
         if (pid == 0) {
             if (::chdir(dir_.path().c_str()) != 0) {
                 ::_exit(126);
             }
-            const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            ::dup2(err, STDERR_FILENO);
+            ::dup2(err_pipe[1], STDERR_FILENO);
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, STDOUT_FILENO);
             if (options.file_size_limit != RLIM_INFINITY) {
@@ -110,17 +113,20 @@ class CliSafety : public ::testing::Test {
             ::execv(program.c_str(), argv.data());
             ::_exit(127);
         }
+        ::close(err_pipe[1]);
         if (options.kill_after_us >= 0) {
             std::this_thread::sleep_for(std::chrono::microseconds(options.kill_after_us));
             ::kill(pid, SIGKILL);
         }
+        CliRun r;
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(err_pipe[0], chunk, sizeof chunk)) > 0;) {
+            r.err.append(chunk, static_cast<std::size_t>(n));
+        }
+        ::close(err_pipe[0]);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        CliRun r;
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-        std::ifstream in(err_file);
-        r.err.assign(std::istreambuf_iterator<char>(in), {});
-        fs::remove(err_file);
         return r;
     }
 
@@ -187,15 +193,19 @@ TEST_F(CliScenes, FileSizeLimitLeavesTheArchiveAsItWas) {
     for (const Scene& s : kScenes) {
         SCOPED_TRACE(s.archive);
         build(s);
-        // Past the old size where the archive grows, inside it where it
-        // does not (a disk image).
-        RunOptions limited;
-        limited.file_size_limit = std::min(before_.size() + 1000, finished_.size() - 1);
-        const CliRun r = cli(s.add, limited);
-        EXPECT_EQ(r.status, 1) << r.err;  // not killed by SIGXFSZ
-        EXPECT_FALSE(r.err.empty());
-        EXPECT_EQ(get(s.archive), before_);
-        EXPECT_EQ(names(), listing_);
+        // The write that fails is the first, an early or a late one: past
+        // the old size where the archive grows, inside it where it does not
+        // (a disk image).
+        for (const std::size_t cut :
+             {std::size_t{0}, std::size_t{1000}, finished_.size() / 2, finished_.size() - 1}) {
+            RunOptions limited;
+            limited.file_size_limit = cut;
+            const CliRun r = cli(s.add, limited);
+            EXPECT_EQ(r.status, 1) << cut << ": " << r.err;  // not killed by SIGXFSZ
+            EXPECT_FALSE(r.err.empty()) << cut;
+            EXPECT_EQ(get(s.archive), before_) << cut;
+            EXPECT_EQ(names(), listing_) << cut;
+        }
         for (const auto& e : fs::directory_iterator(dir_.path())) {
             fs::remove_all(e.path());
         }
