@@ -66,9 +66,12 @@ struct BodyReader {
     bool byte(uint8_t& out) { return bytes(std::span<uint8_t>(&out, 1)); }
 };
 
-std::vector<uint8_t> framed(std::array<uint8_t, 2> version) {
-    std::vector<uint8_t> out(kCrcSize, 0);
-    out.insert(out.end(), version.begin(), version.end());
+// Made at its whole size, `body` included: GCC 12 takes an insert into a
+// vector of known size for a write past its end.
+std::vector<uint8_t> framed(std::array<uint8_t, 2> version, std::span<const uint8_t> body = {}) {
+    std::vector<uint8_t> out(kCrcSize + version.size() + body.size(), 0);
+    std::copy(version.begin(), version.end(), out.begin() + kCrcSize);
+    std::copy(body.begin(), body.end(), out.begin() + kCrcSize + version.size());
     return out;
 }
 
@@ -339,8 +342,7 @@ std::string load_problems_text(const LoadProblems& problems) {
 }
 
 std::vector<uint8_t> encode_colours(const ColourBytes& colours) {
-    std::vector<uint8_t> out = framed(kColourVersion);
-    out.insert(out.end(), colours.begin(), colours.end());
+    std::vector<uint8_t> out = framed(kColourVersion, colours);
     put_file_crc(out);
     return out;
 }
@@ -423,8 +425,7 @@ bool string_run(BodyReader& body, uint8_t count, std::span<std::string> kept, si
 }  // namespace
 
 std::vector<uint8_t> encode_panel_layouts(const PanelLayoutBytes& layouts) {
-    std::vector<uint8_t> out = framed(kPanelVersion);
-    out.insert(out.end(), layouts.begin(), layouts.end());
+    std::vector<uint8_t> out = framed(kPanelVersion, layouts);
     put_file_crc(out);
     return out;
 }

@@ -22,6 +22,8 @@ namespace {
 constexpr std::size_t kCrcLayoutOffset = 4;
 constexpr std::size_t kMaxOverviewBytes = 4u << 20;
 constexpr int kWrittenVersion = 2;
+// The bytes of an overview besides its program path and tables, to reserve at once.
+constexpr std::size_t kOverviewReserve = 64;
 constexpr int kOldTableRecord = 5;
 constexpr std::size_t kEntryBytes = 2 * kRecordSize;
 
@@ -472,7 +474,14 @@ OverviewRead read_overview(Project& project, const std::string& path, std::strin
 }
 
 std::vector<std::uint8_t> overview_bytes(const Project& project, const std::string& program_path) {
-    std::vector<std::uint8_t> out = {0xFF, 0xFF, static_cast<std::uint8_t>(kWrittenVersion), 0};
+    // Built up from empty: GCC 12 takes an insert into a vector of known size
+    // for a write past its end.
+    std::vector<std::uint8_t> out;
+    out.reserve(program_path.size() + kOverviewReserve);
+    for (const std::uint8_t b : {std::uint8_t{0xFF}, std::uint8_t{0xFF},
+                                 static_cast<std::uint8_t>(kWrittenVersion), std::uint8_t{0}}) {
+        out.push_back(b);
+    }
     out.insert(out.end(), program_path.begin(), program_path.end());
     out.push_back(0);
     out.push_back(project.configured ? 1 : 0);

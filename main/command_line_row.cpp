@@ -119,6 +119,27 @@ void leave_for_loader(MainProgram& program, const std::string& line, uint16_t ke
     std::_Exit(0);
 }
 
+// The screen and the panels back after a command or program that ran in
+// place; `may_pause` for a typed command (the "Press a key" pause option).
+void return_from_command(MainProgram& program, bool may_pause) {
+    ui::Ui& u = *program.ui;
+    ui::trace(u, -1, "Returning from command-line execution", "Process");
+    program.block[loader::kStatus] = loader::kStatusCreated;
+    program.console->resume();
+    ui::sync_screen_size(u);
+    ui::set_cursor_type(u, program.option(loader::Option::TallCursor));
+    if (program.hooks.layout_panels)
+        program.hooks.layout_panels(program);
+    settle_command_screen(program);
+    if (may_pause && panel_shown(program, active_side(program)) &&
+        program.option(loader::Option::PauseOnReturn) != 0)
+        press_a_key_pause(program);
+    if (program.hooks.read_panels)
+        program.hooks.read_panels(program, true);
+    set_command_line_text(program, "");
+    redraw_main_screen(program);
+}
+
 void run_in_place(MainProgram& program, const std::string& line, uint16_t key) {
     ui::Ui& u = *program.ui;
     ui::trace(u, -1, "Executing command-line without program exit", "Process");
@@ -130,26 +151,40 @@ void run_in_place(MainProgram& program, const std::string& line, uint16_t key) {
     std::fflush(stdout);
     platform::run_shell_command_on_screen(
         line, program.command_screen, !program.console->is_headless(), STDOUT_FILENO, STDIN_FILENO);
-    ui::trace(u, -1, "Returning from command-line execution", "Process");
-    program.block[loader::kStatus] = loader::kStatusCreated;
-    program.console->resume();
-    ui::sync_screen_size(u);
-    ui::set_cursor_type(u, program.option(loader::Option::TallCursor));
-    if (program.hooks.layout_panels)
-        program.hooks.layout_panels(program);
-    settle_command_screen(program);
     const bool viewer_launch =
         key == platform::kKeyF3 || key == platform::kKeyF4 || key == platform::kKeyAltF4;
-    if (!viewer_launch && panel_shown(program, active_side(program)) &&
-        program.option(loader::Option::PauseOnReturn) != 0)
-        press_a_key_pause(program);
-    if (program.hooks.read_panels)
-        program.hooks.read_panels(program, true);
-    set_command_line_text(program, "");
-    redraw_main_screen(program);
+    return_from_command(program, !viewer_launch);
+}
+
+// The screen handed over as for a typed command: windows, clock, key bar and
+// mouse put away.
+void leave_screen_for_command(MainProgram& program) {
+    ui::Ui& u = *program.ui;
+    if (u.settings.clock_shown != 0) {
+        ui::clock_off(u);
+        u.settings.clock_shown = 1;  // the clock comes back after the command
+    }
+    ui::close_all_windows(u);
+    u.fkeys.open = false;
+    u.fkeys.handle = 0;
+    place_command_line_cursor(program);
+    begin_command_on_screen(program);
+    ui::disable_mouse(u);
 }
 
 }  // namespace
+
+void run_program_in_place(MainProgram& program, const std::string& path,
+                          const std::vector<std::string>& args, const std::string& directory) {
+    ui::Ui& u = *program.ui;
+    leave_screen_for_command(program);
+    ui::trace(u, -1, "Executing command-line without program exit", "Process");
+    ui::trace(u, -1, "...", "");
+    program.console->suspend();
+    std::fflush(stdout);
+    platform::run_program(path, args, directory);
+    return_from_command(program, false);
+}
 
 bool is_launch_key(uint16_t key) {
     return key == platform::kKeyF3 || key == platform::kKeyF4 || key == platform::kKeyAltF4 ||
@@ -259,16 +294,7 @@ void execute_command_line(MainProgram& program, uint16_t key) {
                           "CThe command was not run.");
         return;
     }
-    if (u.settings.clock_shown != 0) {
-        ui::clock_off(u);
-        u.settings.clock_shown = 1;  // the clock comes back after the command
-    }
-    ui::close_all_windows(u);
-    u.fkeys.open = false;
-    u.fkeys.handle = 0;
-    place_command_line_cursor(program);
-    begin_command_on_screen(program);
-    ui::disable_mouse(u);
+    leave_screen_for_command(program);
     if (program.start_mode != StartMode::kStandAlone)
         leave_for_loader(program, line, key);
     run_in_place(program, line, key);

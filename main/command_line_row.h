@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vellum::main {
 
@@ -33,6 +34,13 @@ bool is_launch_key(uint16_t key);
 // process leaves for the loader to run it (this call then does not return);
 // alone it runs in place with the terminal handed to the command.
 void execute_command_line(MainProgram& program, uint16_t key);
+
+// Runs a program of ours (the disassembler) with the terminal handed to it
+// and comes back as after a launch: its arguments go to it as they are, with
+// no shell line and no limit of the block's command line, and it starts in
+// `directory`.
+void run_program_in_place(MainProgram& program, const std::string& path,
+                          const std::vector<std::string>& args, const std::string& directory);
 
 // The line "*** Press a key to return to VELLUM ***" over the last row until a key.
 void press_a_key_pause(MainProgram& program);

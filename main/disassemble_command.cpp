@@ -19,7 +19,6 @@ namespace vellum::main {
 
 namespace {
 
-constexpr std::uint16_t kDisassembleKey = 0x5700;
 constexpr std::uint8_t kFirstSpecialContainer = 0xF0;
 constexpr const char* kProgram = "morlaken";
 
@@ -47,30 +46,29 @@ void disassemble(MainProgram& program) {
                                            "CThe Disassembler program was not found.");
         return;
     }
-    const std::string line =
-        disassembler_line(dir, panel.host_names[static_cast<size_t>(n - 1)],
-                          program.settings_base_path, program.link.block.descriptor());
-    if (line.empty()) {
+    // The file and the settings travel as arguments of their own: no shell
+    // line, so no limit of the block's command line on any path.
+    const std::vector<std::string> args =
+        disassembler_arguments(dir, panel.host_names[static_cast<size_t>(n - 1)],
+                               program.settings_base_path, program.link.block.descriptor());
+    if (args.empty()) {
         ui::attention_box(*program.ui, std::string(1, formats::kMarkup) +
-                                           "CThe file name is too long for the Disassembler.");
+                                           "CThe Disassembler could not be started.");
         return;
     }
-    set_command_line_text(program, line);
-    program.cursor_index = static_cast<int>(line.size());
-    execute_command_line(program, kDisassembleKey);
+    run_program_in_place(program, dir + "/" + kProgram, args, panel.directory);
 }
 
 }  // namespace
 
-std::string disassembler_line(const std::string& program_dir, const std::string& host_name,
-                              const std::string& settings_base, int descriptor) {
-    const std::string line = shell_word(program_dir + "/" + kProgram) + " " +
-                             shell_word(host_name) + " " + shell_word(settings_base) + " " +
-                             std::to_string(descriptor) + " 0 /b";
-    if (descriptor < 0 || line.size() >= loader::kCommandLineSize) {
-        return "";
+std::vector<std::string> disassembler_arguments(const std::string& program_dir,
+                                                const std::string& host_name,
+                                                const std::string& settings_base, int descriptor) {
+    if (descriptor < 0) {
+        return {};
     }
-    return line;
+    return {program_dir + "/" + kProgram, host_name, settings_base,
+            std::to_string(descriptor),   "0",       "/b"};
 }
 
 void install_disassemble_operation(KeyOperations& ops, MainProgram& program) {

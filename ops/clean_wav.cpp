@@ -1,5 +1,6 @@
 #include "ops/clean_wav.h"
 
+#include <dlfcn.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -8,6 +9,38 @@
 namespace vellum::ops {
 
 namespace {
+
+// libsndfile is loaded when a WAV file is read: few runs ever need it, and
+// linking it (with its codec libraries) made every start of the main program
+// load eight libraries more.
+constexpr const char* kSndfileLibrary = "libsndfile.so.1";
+
+class Sndfile {
+  public:
+    Sndfile() : handle_(::dlopen(kSndfileLibrary, RTLD_NOW | RTLD_LOCAL)) {
+        if (handle_ != nullptr) {
+            open = reinterpret_cast<decltype(&sf_open)>(::dlsym(handle_, "sf_open"));
+            close = reinterpret_cast<decltype(&sf_close)>(::dlsym(handle_, "sf_close"));
+            readf_float =
+                reinterpret_cast<decltype(&sf_readf_float)>(::dlsym(handle_, "sf_readf_float"));
+        }
+    }
+    ~Sndfile() {
+        if (handle_ != nullptr) {
+            ::dlclose(handle_);
+        }
+    }
+    Sndfile(const Sndfile&) = delete;
+    Sndfile& operator=(const Sndfile&) = delete;
+    bool ok() const { return open != nullptr && close != nullptr && readf_float != nullptr; }
+
+    decltype(&sf_open) open = nullptr;
+    decltype(&sf_close) close = nullptr;
+    decltype(&sf_readf_float) readf_float = nullptr;
+
+  private:
+    void* handle_;
+};
 
 constexpr std::uint8_t kLow = 0x00;
 constexpr std::uint8_t kHigh = 0xFF;
@@ -84,8 +117,10 @@ SquaredWave square_wave(std::span<const float> samples, int threshold_percent, b
 }
 
 std::vector<std::uint8_t> wav_file_bytes(std::span<const std::uint8_t> samples, int rate) {
-    std::vector<std::uint8_t> out(WavHeader::kSize);
+    // Made at its whole size: GCC 12 takes an insert into a vector of known
+    // size for a write past its end.
     const auto data_size = static_cast<std::uint32_t>(samples.size());
+    std::vector<std::uint8_t> out(WavHeader::kSize + samples.size() + (data_size & 1));
     put_text(out, WavHeader::kRiff, "RIFF");
     put_le(out, WavHeader::kRiffSize, 36 + data_size + (data_size & 1), 4);
     put_text(out, WavHeader::kWave, "WAVE");
@@ -99,37 +134,36 @@ std::vector<std::uint8_t> wav_file_bytes(std::span<const std::uint8_t> samples, 
     put_le(out, WavHeader::kBits, 8, 2);
     put_text(out, WavHeader::kData, "data");
     put_le(out, WavHeader::kDataSize, data_size, 4);
-    out.insert(out.end(), samples.begin(), samples.end());
-    if ((data_size & 1) != 0) {
-        out.push_back(0);  // chunks are padded to even sizes
-    }
+    // Chunks are padded to even sizes: the zero byte is there already.
+    std::copy(samples.begin(), samples.end(), out.begin() + WavHeader::kSize);
     return out;
 }
 
 WavCleanResult clean_wav(const std::string& path, const WavCleanOptions& options) {
     WavCleanResult result;
+    const Sndfile sndfile;
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = sndfile.ok() ? sndfile.open(path.c_str(), SFM_READ, &info) : nullptr;
     if (file == nullptr) {
         result.error = WavCleanError::kNotReadable;
         return result;
     }
     if (!is_wav(info.format) || info.channels <= 0 || info.samplerate <= 0 || info.frames <= 0) {
-        sf_close(file);
+        sndfile.close(file);
         result.error = WavCleanError::kNotReadable;
         return result;
     }
     result.rate = info.samplerate;
     result.channels = info.channels;
     if (options.channel < 0 || options.channel > info.channels) {
-        sf_close(file);
+        sndfile.close(file);
         result.error = WavCleanError::kNoSuchChannel;
         return result;
     }
     std::vector<float> mono;
     std::vector<float> frames(static_cast<std::size_t>(info.channels) * 4096);
     for (;;) {
-        const sf_count_t got = sf_readf_float(file, frames.data(), 4096);
+        const sf_count_t got = sndfile.readf_float(file, frames.data(), 4096);
         if (got <= 0) {
             break;
         }
@@ -146,7 +180,7 @@ WavCleanResult clean_wav(const std::string& path, const WavCleanOptions& options
             mono.push_back(sum / static_cast<float>(info.channels));
         }
     }
-    sf_close(file);
+    sndfile.close(file);
     if (mono.empty()) {
         result.error = WavCleanError::kNotReadable;
         return result;
@@ -156,12 +190,13 @@ WavCleanResult clean_wav(const std::string& path, const WavCleanOptions& options
 }
 
 int wav_channels(const std::string& path) {
+    const Sndfile sndfile;
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = sndfile.ok() ? sndfile.open(path.c_str(), SFM_READ, &info) : nullptr;
     if (file == nullptr) {
         return 0;
     }
-    sf_close(file);
+    sndfile.close(file);
     return is_wav(info.format) && info.frames > 0 && info.samplerate > 0 ? info.channels : 0;
 }
 

@@ -47,7 +47,8 @@ std::string paged(const std::string& body, const std::string& name) {
 
 void append_hex_dump(std::string& out, const std::uint8_t* bytes, std::size_t count,
                      std::uint64_t offset, bool last) {
-    char text[16];
+    // Room for a whole 64-bit offset in hex, its spaces or new line and the NUL.
+    char text[24];
     for (std::size_t row = 0; row < count; row += kDumpWidth) {
         std::snprintf(text, sizeof text, "%08llx  ", static_cast<unsigned long long>(offset + row));
         out += text;

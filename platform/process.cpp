@@ -164,7 +164,8 @@ int open_pidfd(pid_t pid) {
 
 }  // namespace
 
-ProcessResult run_program(const std::string& path, const std::vector<std::string>& args) {
+ProcessResult run_program(const std::string& path, const std::vector<std::string>& args,
+                          const std::string& directory) {
     ProcessResult result;
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
@@ -185,8 +186,17 @@ ProcessResult run_program(const std::string& path, const std::vector<std::string
     sigaddset(&defaults, SIGXFSZ);  // ignored here: a write past a limit fails instead
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        posix_spawnattr_destroy(&attributes);
+        return result;
+    }
+    if (!directory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
+    const int spawned =
+        posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0)
         return result;

@@ -14,10 +14,11 @@ struct ProcessResult {
     int exit_code = 0;       // valid when started and not signalled
 };
 
-// Runs the program at `path` with `args` (args[0] included) and waits for it.
-// Interrupt and quit are ignored by the waiting parent and restored to their
-// defaults in the child.
-ProcessResult run_program(const std::string& path, const std::vector<std::string>& args);
+// Runs the program at `path` with `args` (args[0] included) and waits for it;
+// with `directory`, the program starts there. Interrupt and quit are ignored
+// by the waiting parent and restored to their defaults in the child.
+ProcessResult run_program(const std::string& path, const std::vector<std::string>& args,
+                          const std::string& directory = {});
 
 // The command processor: $COMSPEC, else $SHELL, else /bin/sh.
 std::string command_processor();

@@ -373,7 +373,7 @@ BouncingClockSaver::BouncingClockSaver(const loader::MirroredSettings& settings)
 int BouncingClockSaver::step(CellScreen& screen, SaverRandom& random, int64_t frame,
                              const SaverNow& now) {
     int hour = now.local.tm_hour;
-    std::string suffix;
+    std::string_view suffix;
     if (!twenty_four_hour) {
         suffix = hour >= 12 ? "pm" : "am";
         hour %= 12;

@@ -51,6 +51,27 @@ TEST_F(DisasmSession, FirstTimeConfigurationListingAndBack) {
     EXPECT_NE(stat(at("p.OVV").c_str(), &st), 0);
 }
 
+// Shift-F4 hands the disassembler its file and settings as arguments of
+// their own: a settings home deeper than any command line of the block holds
+// does not keep it from starting.
+TEST_F(DisasmSession, StartsWithASettingsHomeOfAnyLength) {
+    std::string home = dir_;
+    while (home.size() < 240) {
+        home += "/a-long-directory-name-for-the-settings";
+        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    }
+    home_ = home;
+    write("p.prg", program_bytes(27));
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Shift-F4\nsnap first\nkey Enter\n"
+                  "key Enter\nsnap listing\nkey Esc\nkey N\n"),
+              0)
+        << err_;
+    EXPECT_TRUE(has(snapshot("first"), "This is the first time you are working on this file."))
+        << snapshot("first");
+    EXPECT_TRUE(has(snapshot("listing"), "0801:0002:1  a9 00             lda #$00"))
+        << snapshot("listing");
+}
+
 // Yes to the save question writes p.OVV; the next Shift-F4 opens the project
 // at once, and so does Shift-F4 on the overview file itself.
 TEST_F(DisasmSession, SavedProjectOpensAgain) {

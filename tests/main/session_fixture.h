@@ -64,7 +64,8 @@ class SessionTest : public ::testing::Test {
         char real[4096];
         ASSERT_NE(realpath(session_.path().c_str(), real), nullptr);
         dir_ = real;
-        mkdir((dir_ + "/home").c_str(), 0700);
+        home_ = dir_ + "/home";
+        mkdir(home_.c_str(), 0700);
         // The panels' work directory: a short path of fixed length, so that
         // titles are not cut and do not move between runs; nothing else is
         // ever written to its parent, whose time the ".." entry shows.
@@ -99,7 +100,7 @@ class SessionTest : public ::testing::Test {
         std::ofstream(dir_ + "/script") << script;
         std::remove((dir_ + "/snap").c_str());
         const std::string line =
-            "cd '" + work_ + "' && TZ=UTC VELLUM='" + dir_ + "/home' VELLUM_SCRIPT='" + dir_ +
+            "cd '" + work_ + "' && TZ=UTC VELLUM='" + home_ + "' VELLUM_SCRIPT='" + dir_ +
             "/script' VELLUM_SNAPSHOT='" + dir_ + "/snap' VELLUM_TIME=2026-12-12T10:30:00 " +
             (screen.empty() ? "" : "VELLUM_SCREEN=" + screen + " ") + "'" VELLUM_BIN_DIR "/" +
             program + "' " + args + " " + redirect + " > '" + dir_ + "/out' 2> '" + dir_ + "/err'";
@@ -145,12 +146,13 @@ class SessionTest : public ::testing::Test {
             return "";
         return snap.substr(at, snap.find('\n', at) - at);
     }
-    std::string trace_file() const { return read_file(dir_ + "/home/VELLUM.dbg"); }
+    std::string trace_file() const { return read_file(home_ + "/VELLUM.dbg"); }
 
     TempDir session_;   // script, snapshots, output, settings home
     std::string dir_;   // its real path
     std::string root_;  // the work directory's parent
     std::string work_;
+    std::string home_;  // the settings home the programs are given ($VELLUM)
     char drive_ = 'C';
     std::string prompt_;
     std::string out_;
