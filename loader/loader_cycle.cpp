@@ -116,7 +116,7 @@ int run_loader(std::vector<std::string> user_args) {
     // Put back when brante dies holding the terminal raw on its own screen.
     const platform::TerminalRestorePoint terminal = platform::save_terminal(STDIN_FILENO);
 
-    const std::string brante = platform::executable_directory() + "/brante";
+    const std::string brante = platform::companion_directory("brante") + "/brante";
     const std::string descriptor = std::to_string(block.descriptor());
     CarriedScreenFile screen_file;
     // Keys go to a command only from the user's terminal, never in a script.
