@@ -92,6 +92,9 @@ int run_loader(std::vector<std::string> user_args) {
     // the programs change directory later.
     platform::make_environment_path_absolute("VELLUM_SCRIPT");
     platform::make_environment_path_absolute("VELLUM_SNAPSHOT");
+    // So are the directories that stand in for the installed ones.
+    platform::make_environment_path_absolute("VELLUM_LIBEXEC");
+    platform::make_environment_path_absolute("VELLUM_DATA");
     // A script session is checked whole before anything is shown, and shared
     // with every run of the main program through one file offset.
     std::string script_error;
