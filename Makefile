@@ -5,7 +5,10 @@ TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS       ?=
 
-.PHONY: run build build-deps test deps bench fuzz clean format
+.PHONY: run build build-deps test deps bench fuzz clean format install uninstall deb
+
+# Where `make install` puts the programs (DESTDIR, when given, goes before it).
+PREFIX     ?= /usr/local
 
 run: build
 	$(BUILD)/bin/vellum $(ARGS)
@@ -13,6 +16,24 @@ run: build
 build: build-deps
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUM_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The release build installed under $(PREFIX): bin/, libexec/vellum/,
+# share/vellum/, share/man/man1/, share/doc/vellum/. `make uninstall` (with
+# the same DESTDIR) removes what the last install wrote.
+install: build
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
+
+# A Debian package of the release build, with the same layout under /usr,
+# into $(BUILD)/package/.
+deb: build
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && cpack -G DEB
 
 build-deps:
 	@sh deps/ensure.sh deps/build-packages.txt

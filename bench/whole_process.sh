@@ -3,9 +3,9 @@
 #   script-mode vellum (bench/scripts/) against cbmconvert extracting a full
 #   D64 (144 files) and a full D81 (296 files) into an empty directory, as
 #   PC64 files (-P) and as raw files (-N);
-#   container_cli IMAGE copy DIR against cbmconvert on the same jobs (a 201-file
+#   vellum-cli IMAGE copy DIR against cbmconvert on the same jobs (a 201-file
 #   D81 and a full D64 to BIN, the D64 to P00);
-#   the listing of a full D64: vellum in script mode, and container_cli
+#   the listing of a full D64: vellum in script mode, and vellum-cli
 #   IMAGE list, against cc1541 -m.
 # With hyperfine: -N --warmup 5 --runs 41; without it 41 alternating runs
 # (after 5 of each to warm up) timed here. One line per pair: both means and
@@ -25,7 +25,7 @@ for tool in cc1541 cbmconvert; do
         exit 0
     fi
 done
-for program in vellum brante container_cli; do
+for program in vellum brante vellum-cli; do
     if [ ! -x "$bin/$program" ]; then
         echo "whole_process: $bin/$program is missing" >&2
         exit 1
@@ -38,7 +38,7 @@ out=$work/out
 mkdir -p "$out" "$work/home" "$work/files"
 
 # Source bytes for the files: any fixed data will do.
-head -c 8192 "$bin/container_cli" >"$work/bytes"
+head -c 8192 "$bin/vellum-cli" >"$work/bytes"
 
 # A full image: `count` files of 1 to `largest` blocks, named FILE001...
 make_image() {
@@ -163,17 +163,17 @@ for kind in d64 d81; do
     pair "full ${kind^^} to BIN (format 4)" bin.script "$bin/vellum" "$image" -- \
         cbmconvert -N -d "$image"
 done
-# The screenless extraction of the same jobs: container_cli IMAGE copy DIR.
-pair "container_cli copy, 201-file D81 BIN" list.script \
-    "$bin/container_cli" "$work/many.d81" copy --format bin "$out" -- \
+# The screenless extraction of the same jobs: vellum-cli IMAGE copy DIR.
+pair "vellum-cli copy, 201-file D81 BIN" list.script \
+    "$bin/vellum-cli" "$work/many.d81" copy --format bin "$out" -- \
     cbmconvert -N -d "$work/many.d81"
-pair "container_cli copy, full D64 BIN" list.script \
-    "$bin/container_cli" "$work/full.d64" copy --format bin "$out" -- \
+pair "vellum-cli copy, full D64 BIN" list.script \
+    "$bin/vellum-cli" "$work/full.d64" copy --format bin "$out" -- \
     cbmconvert -N -d "$work/full.d64"
-pair "container_cli copy, full D64 P00" list.script \
-    "$bin/container_cli" "$work/full.d64" copy --format p00 "$out" -- \
+pair "vellum-cli copy, full D64 P00" list.script \
+    "$bin/vellum-cli" "$work/full.d64" copy --format p00 "$out" -- \
     cbmconvert -P -d "$work/full.d64"
 pair "listing of a full D64" list.script "$bin/vellum" "$work/full.d64" -- \
     cc1541 -m "$work/list.d64"
-pair "container_cli list, full D64" list.script "$bin/container_cli" "$work/full.d64" list -- \
+pair "vellum-cli list, full D64" list.script "$bin/vellum-cli" "$work/full.d64" list -- \
     cc1541 -m "$work/list.d64"

@@ -60,6 +60,32 @@ int load_program(const std::string& path, std::vector<unsigned char>& bytes) {
     return 0;
 }
 
+std::string help_text() {
+    return "usage: morlaken --source PROGRAM [--overview FILE.OVV]\n"
+           "                [--dialect native|acme|64tass|ca65] [--style 0|1|2]\n"
+           "                [--no-load-address] [--start HEX] [--illegal]\n"
+           "                [--line-end dos|mac|unix] -o OUT\n"
+           "       morlaken --help | --version\n"
+           "\n"
+           "The disassembler. The main program starts it on Shift-F4 with its settings\n"
+           "block; --source writes a program's source without a screen.\n"
+           "\n"
+           "  --source PROGRAM   the C64 program file (at most 63999 bytes)\n"
+           "  --overview FILE    the project (labels, tables, comments, regions) saved\n"
+           "                     by the screen; without it, the first-time project with\n"
+           "                     the automatic labels\n"
+           "  --dialect D        native (the listing's own form), acme, 64tass or ca65\n"
+           "  --style N          the output style 0, 1 or 2 of \"Disassemble File\"\n"
+           "  --no-load-address  the file has no load address: its first two bytes are code\n"
+           "  --start HEX        the address of the first byte, when no overview is given\n"
+           "  --illegal          undocumented opcodes are disassembled too\n"
+           "  --line-end E       dos, mac or unix (the default)\n"
+           "  -o OUT             the source file written; never the program or overview\n"
+           "\n"
+           "Exit status: 0 written, 1 failed with one line on standard error.\n"
+           "See morlaken(1).\n";
+}
+
 int run_source_command(const std::vector<std::string>& args) {
     std::string program_path;
     std::string overview_path;

@@ -219,8 +219,8 @@ int run_module(const std::vector<std::string>& args) {
     s.view_only = !directory_writable();
 
     // 4. Derived names.
-    // Help is the main program's file, beside the programs.
-    s.help_path = platform::executable_directory() + "/VELLUM.HLP";
+    // Help is the main program's file, with the shared data.
+    s.help_path = platform::data_file("VELLUM.HLP");
     u.hooks.help = [&s](ui::Ui& ui) {
         ui::HelpInput input;
         input.file_path = s.help_path;

@@ -92,6 +92,9 @@ int run_loader(std::vector<std::string> user_args) {
     // the programs change directory later.
     platform::make_environment_path_absolute("VELLUM_SCRIPT");
     platform::make_environment_path_absolute("VELLUM_SNAPSHOT");
+    // So are the directories that stand in for the installed ones.
+    platform::make_environment_path_absolute("VELLUM_LIBEXEC");
+    platform::make_environment_path_absolute("VELLUM_DATA");
     // A script session is checked whole before anything is shown, and shared
     // with every run of the main program through one file offset.
     std::string script_error;
@@ -116,7 +119,7 @@ int run_loader(std::vector<std::string> user_args) {
     // Put back when brante dies holding the terminal raw on its own screen.
     const platform::TerminalRestorePoint terminal = platform::save_terminal(STDIN_FILENO);
 
-    const std::string brante = platform::executable_directory() + "/brante";
+    const std::string brante = platform::companion_directory("brante") + "/brante";
     const std::string descriptor = std::to_string(block.descriptor());
     CarriedScreenFile screen_file;
     // Keys go to a command only from the user's terminal, never in a script.

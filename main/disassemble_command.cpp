@@ -40,7 +40,7 @@ void disassemble(MainProgram& program) {
         static_cast<size_t>(n) > panel.host_names.size()) {
         return;
     }
-    const std::string dir = platform::executable_directory();
+    const std::string dir = platform::companion_directory(kProgram);
     if (access((dir + "/" + kProgram).c_str(), X_OK) != 0) {
         ui::attention_box(*program.ui, std::string(1, formats::kMarkup) +
                                            "CThe Disassembler program was not found.");

@@ -123,7 +123,7 @@ void build_paths(MainProgram& program, const std::string& home) {
     program.home_directory = home;
     // No home: no settings file and no default trace file anywhere.
     program.settings_base_path = home.empty() ? "" : home + "/" + kProgramName;
-    program.help_file_path = platform::executable_directory() + "/" + kProgramName + ".HLP";
+    program.help_file_path = platform::data_file(std::string(kProgramName) + ".HLP");
     program.copy_log_path = home.empty() ? "" : home + "/COPYLOG.TXT";
 }
 

@@ -120,3 +120,39 @@ TEST_F(LoaderCycle, FailuresReportMainProgram) {
 }
 
 }  // namespace
+
+// The loader finds brante beside itself (the build tree), in the installed
+// layout's libexec/vellum, or in $VELLUM_LIBEXEC, which may be relative.
+TEST(LoaderFindsBrante, InEveryLayout) {
+    struct Layout {
+        const char* name;
+        const char* vellum;  // where the loader sits
+        const char* brante;
+        const char* libexec_env;  // null = unset
+    };
+    const Layout layouts[] = {
+        {"flat", "vellum", "brante", nullptr},
+        {"installed", "usr/bin/vellum", "usr/libexec/vellum/brante", nullptr},
+        {"override", "usr/bin/vellum", "alt/brante", "alt"},
+    };
+    for (const Layout& l : layouts) {
+        TempDir temp;
+        ASSERT_TRUE(temp.valid());
+        const std::string dir = temp.path();
+        const std::string script =
+            "cd '" + dir + "' && mkdir -p \"$(dirname '" + l.vellum + "')\" \"$(dirname '" +
+            l.brante + "')\" && cp '" VELLUM_BIN_DIR "/vellum' '" + l.vellum +
+            "' && cp '" VELLUM_TEST_BIN_DIR "/fake_brante' '" + l.brante + "'";
+        ASSERT_EQ(std::system(script.c_str()), 0) << l.name;
+        std::ofstream(dir + "/plan") << "end\n";
+        const std::string line =
+            "cd '" + dir + "' && FAKE_BRANTE_PLAN='" + dir + "/plan' FAKE_BRANTE_LOG='" + dir +
+            "/log' " +
+            (l.libexec_env ? "VELLUM_LIBEXEC=" + std::string(l.libexec_env) : std::string("")) +
+            " './" + l.vellum + "' > out 2>&1";
+        const int status = std::system(line.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << l.name << "\n"
+                                                                   << read_file(dir + "/out");
+        EXPECT_EQ(read_file(dir + "/log").rfind("args [/B] [", 0), 0u) << l.name;
+    }
+}

@@ -303,7 +303,7 @@ TEST_F(FileOpsSession, F8InATapeRemovesTheFileAndCbmconvertReadsTheRest) {
     fs::create_directory(at("src"));
     write("src/a.prg", std::string(300, 'a'));
     write("src/b.prg", std::string(700, 'b'));
-    const std::string cli = "'" VELLUM_BIN_DIR "/container_cli' '" + at("t.t64") + "' ";
+    const std::string cli = "'" VELLUM_BIN_DIR "/vellum-cli' '" + at("t.t64") + "' ";
     ASSERT_EQ(std::system((cli + "create t64 --slots 3 --name 'my tape' >/dev/null").c_str()), 0);
     ASSERT_EQ(std::system((cli + "add PRG first '" + at("src/a.prg") + "' PRG second '" +
                            at("src/b.prg") + "' >/dev/null")

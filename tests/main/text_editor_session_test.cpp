@@ -316,7 +316,7 @@ TEST_F(TextEditorSession, CtrlNOnAnEntryNamesItsContainer) {
         std::string size = "Size: 7 bytes (1 disk block)";
         bool load = true;  // the bytes can be read: "Load: $0801"
     };
-    const std::string cli = "'" VELLUM_BIN_DIR "/container_cli' ";
+    const std::string cli = "'" VELLUM_BIN_DIR "/vellum-cli' ";
     const ft::Bytes hello = {0x01, 0x08, 'h', 'e', 'l', 'l', 'o'};
     ft::Bytes sda = ft::sda_stub(8);
     const ft::Bytes arc = ft::arc_file({{.name = "HELLO", .data = hello}});

@@ -18,9 +18,9 @@ class HomeDirectoryTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(temp_.valid());
         dir_ = temp_.path();
-        ASSERT_EQ(mkdir((dir_ + "/programs").c_str(), 0755), 0);
-        ASSERT_EQ(mkdir((dir_ + "/user").c_str(), 0755), 0);
-        ASSERT_EQ(mkdir((dir_ + "/chosen").c_str(), 0755), 0);
+        for (const char* d : {"/programs", "/portable", "/user", "/chosen", "/xdg"})
+            ASSERT_EQ(mkdir((dir_ + d).c_str(), 0755), 0);
+        std::ofstream(dir_ + "/portable/VELLUM.INI") << "x";
         std::ofstream(dir_ + "/file") << "x";
     }
     vellum::testing::TempDir temp_;
@@ -28,41 +28,54 @@ class HomeDirectoryTest : public ::testing::Test {
 };
 
 TEST_F(HomeDirectoryTest, FirstUsablePlaceOrNone) {
-    // A directory that does not exist stands for one that cannot be
-    // written: the test may run as root, for whom modes do not count.
-    const std::string unwritable = dir_ + "/no-such-programs";
     struct Case {
         const char* name;
         std::string vellum;  // "-" = unset
         std::string home;    // "-" = unset
+        std::string xdg;     // "-" = unset
         std::string programs;
         std::string expected;       // empty: no home
         std::string problem_names;  // a part of the one-line reason
     };
+    const std::string programs = dir_ + "/programs";
+    const std::string portable = dir_ + "/portable";
+    const std::string user = dir_ + "/user";
     const Case cases[] = {
-        {"$VELLUM wins", dir_ + "/chosen/", dir_ + "/user", dir_ + "/programs", dir_ + "/chosen",
+        {"$VELLUM wins", dir_ + "/chosen/", user, dir_ + "/xdg", portable, dir_ + "/chosen", ""},
+        {"a portable copy keeps its settings", "-", user, dir_ + "/xdg", portable, portable, ""},
+        {"empty $VELLUM counts as unset", "", "-", "-", portable, portable, ""},
+        {"programs' directory without VELLUM.INI is passed over", "-", user, "-", programs,
+         user + "/.config/vellum", ""},
+        {"$XDG_CONFIG_HOME/vellum, made", "-", user, dir_ + "/xdg/", programs, dir_ + "/xdg/vellum",
          ""},
-        {"programs' directory", "-", dir_ + "/user", dir_ + "/programs", dir_ + "/programs", ""},
-        {"empty $VELLUM counts as unset", "", "-", dir_ + "/programs", dir_ + "/programs", ""},
-        {"$HOME/.vellum, made", "-", dir_ + "/user", unwritable, dir_ + "/user/.vellum", ""},
-        {"no HOME: no home at all", "-", "-", unwritable, "", "HOME is not set"},
-        {"empty HOME", "-", "", unwritable, "", "HOME is not set"},
-        {"relative HOME", "-", "user", unwritable, "", "HOME (user) is not an absolute path"},
-        {"HOME that cannot hold .vellum", "-", dir_ + "/missing", unwritable, "",
-         dir_ + "/missing/.vellum cannot be made"},
-        {"HOME/.vellum a file", "-", dir_ + "/file-home", unwritable, "",
-         dir_ + "/file-home/.vellum is not a writable directory"},
-        {"$VELLUM missing: nothing else tried", dir_ + "/gone", dir_ + "/user", dir_ + "/programs",
-         "", dir_ + "/gone ($VELLUM) is not a writable directory"},
-        {"$VELLUM a file", dir_ + "/file", dir_ + "/user", dir_ + "/programs", "",
-         dir_ + "/file ($VELLUM)"},
+        {"$XDG_CONFIG_HOME without HOME", "-", "-", dir_ + "/xdg", programs, dir_ + "/xdg/vellum",
+         ""},
+        {"relative XDG_CONFIG_HOME counts as unset", "-", user, "xdg", programs,
+         user + "/.config/vellum", ""},
+        {"empty XDG_CONFIG_HOME counts as unset", "-", user, "", programs, user + "/.config/vellum",
+         ""},
+        {"no HOME: no home at all", "-", "-", "-", programs, "", "HOME is not set"},
+        {"empty HOME", "-", "", "-", programs, "", "HOME is not set"},
+        {"relative HOME", "-", "user", "-", programs, "", "HOME (user) is not an absolute path"},
+        {"HOME that cannot hold .config", "-", dir_ + "/missing", "-", programs, "",
+         dir_ + "/missing/.config/vellum cannot be made"},
+        {".config a file", "-", dir_ + "/file-config", "-", programs, "",
+         dir_ + "/file-config/.config/vellum cannot be made"},
+        {".config/vellum a file", "-", dir_ + "/file-home", "-", programs, "",
+         dir_ + "/file-home/.config/vellum is not a writable directory"},
+        {"$VELLUM missing: nothing else tried", dir_ + "/gone", user, dir_ + "/xdg", portable, "",
+         dir_ + "/gone ($VELLUM) is not a writable directory"},
+        {"$VELLUM a file", dir_ + "/file", user, "-", portable, "", dir_ + "/file ($VELLUM)"},
     };
+    ASSERT_EQ(mkdir((dir_ + "/file-config").c_str(), 0755), 0);
+    std::ofstream(dir_ + "/file-config/.config") << "x";
     ASSERT_EQ(mkdir((dir_ + "/file-home").c_str(), 0755), 0);
-    std::ofstream(dir_ + "/file-home/.vellum") << "x";
+    ASSERT_EQ(mkdir((dir_ + "/file-home/.config").c_str(), 0755), 0);
+    std::ofstream(dir_ + "/file-home/.config/vellum") << "x";
+    const auto value = [](const std::string& v) { return v == "-" ? nullptr : v.c_str(); };
     for (const Case& c : cases) {
         const HomeDirectory home =
-            find_home_directory(c.vellum == "-" ? nullptr : c.vellum.c_str(),
-                                c.home == "-" ? nullptr : c.home.c_str(), c.programs);
+            find_home_directory(value(c.vellum), value(c.home), value(c.xdg), c.programs);
         EXPECT_EQ(home.path, c.expected) << c.name;
         if (c.expected.empty()) {
             EXPECT_NE(home.problem.find(c.problem_names), std::string::npos)
@@ -74,12 +87,76 @@ TEST_F(HomeDirectoryTest, FirstUsablePlaceOrNone) {
             EXPECT_EQ(home.problem, "") << c.name;
         }
     }
+    // What was made is private; what was there keeps its mode.
+    for (const std::string& made :
+         {user + "/.config", user + "/.config/vellum", dir_ + "/xdg/vellum"}) {
+        struct stat st = {};
+        ASSERT_EQ(stat(made.c_str(), &st), 0) << made;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << made;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+    }
     struct stat st = {};
-    ASSERT_EQ(stat((dir_ + "/user/.vellum").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat((dir_ + "/xdg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_NE(stat((dir_ + "/programs/VELLUM.INI").c_str(), &st), 0) << "nothing made there";
     EXPECT_NE(stat((dir_ + "/missing").c_str(), &st), 0) << "nothing made for a missing HOME";
     EXPECT_NE(stat((dir_ + "/gone").c_str(), &st), 0) << "nothing made for a missing $VELLUM";
+}
+
+// The installed layout (usr/bin, usr/libexec/vellum, usr/share/vellum) and
+// the flat one of the build tree, seen from each program's directory.
+TEST(ProgramFiles, InstalledLayoutThenOwnDirectory) {
+    vellum::testing::TempDir temp;
+    ASSERT_TRUE(temp.valid());
+    const std::string usr = temp.path() + "/usr";
+    const std::string bin = usr + "/bin";
+    const std::string libexec = usr + "/libexec/vellum";
+    const std::string data = usr + "/share/vellum";
+    const std::string flat = temp.path() + "/build/bin";
+    for (const std::string& d :
+         {usr, bin, usr + "/libexec", libexec, usr + "/share", data, temp.path() + "/build", flat})
+        ASSERT_EQ(mkdir(d.c_str(), 0755), 0) << d;
+    const auto put = [](const std::string& path, mode_t mode) {
+        std::ofstream(path) << "x";
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    };
+    put(libexec + "/brante", 0755);
+    put(libexec + "/morlaken", 0644);  // there, but no program
+    put(data + "/VELLUM.HLP", 0644);
+    put(flat + "/brante", 0755);
+    put(flat + "/VELLUM.HLP", 0644);
+
+    struct Companion {
+        const char* name;
+        const char* env;  // null = unset
+        std::string from;
+        std::string expected;
+    };
+    const Companion companions[] = {
+        {"brante", nullptr, bin, libexec},             // installed, from bin/
+        {"brante", nullptr, libexec, libexec},         // installed, beside it
+        {"morlaken", nullptr, bin, bin},               // not runnable there: own directory
+        {"brante", nullptr, flat, flat},               // the build tree
+        {"brante", "/elsewhere/", bin, "/elsewhere"},  // $VELLUM_LIBEXEC
+    };
+    for (const Companion& c : companions)
+        EXPECT_EQ(companion_directory(c.name, c.env, c.from), c.expected)
+            << c.name << " from " << c.from;
+
+    struct Data {
+        const char* env;
+        std::string from;
+        std::string expected;
+    };
+    const Data files[] = {
+        {nullptr, bin, data + "/VELLUM.HLP"},
+        {nullptr, libexec, data + "/VELLUM.HLP"},
+        {nullptr, flat, flat + "/VELLUM.HLP"},
+        {nullptr, temp.path(), temp.path() + "/VELLUM.HLP"},  // nowhere: where it belongs
+        {"/data/", bin, "/data/VELLUM.HLP"},
+    };
+    for (const Data& d : files)
+        EXPECT_EQ(data_file("VELLUM.HLP", d.env, d.from), d.expected) << d.from;
 }
 
 TEST(EnvironmentPath, RelativePathsBecomeAbsolute) {

@@ -1,4 +1,4 @@
-// container_cli run as a program: every command on T64, LNX and PC64 files.
+// vellum-cli run as a program: every command on T64, LNX and PC64 files.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,7 +35,7 @@ std::vector<std::uint8_t> pattern(std::size_t n, std::uint32_t seed) {
     return out;
 }
 
-class ContainerCli : public ::testing::Test {
+class VellumCli : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
@@ -49,7 +49,7 @@ class ContainerCli : public ::testing::Test {
     Result cli(const std::string& args) {
         Result r;
         const std::string cmd =
-            "cd '" + dir_.string() + "' && '" VELLUM_BIN_DIR "/container_cli' " + args + " 2>&1";
+            "cd '" + dir_.string() + "' && '" VELLUM_BIN_DIR "/vellum-cli' " + args + " 2>&1";
         FILE* pipe = popen(cmd.c_str(), "r");
         char chunk[4096];
         std::size_t n;
@@ -80,7 +80,7 @@ class ContainerCli : public ::testing::Test {
     fs::path dir_;
 };
 
-TEST_F(ContainerCli, TapeCreateAddListExtractDeleteExpand) {
+TEST_F(VellumCli, TapeCreateAddListExtractDeleteExpand) {
     put("a.prg", pattern(300, 1));
     put("b.seq", pattern(1000, 2));
     put("c.prg", pattern(2, 3));
@@ -108,7 +108,7 @@ TEST_F(ContainerCli, TapeCreateAddListExtractDeleteExpand) {
     EXPECT_EQ(cli("t.t64 add PRG one one.prg").status, 1);
 }
 
-TEST_F(ContainerCli, LnxCreateAddListExtractDeleteFormat) {
+TEST_F(VellumCli, LnxCreateAddListExtractDeleteFormat) {
     put("a.prg", pattern(254, 1));
     put("b.seq", pattern(255, 2));
     put("r.rel", pattern(5000, 3));
@@ -139,7 +139,7 @@ TEST_F(ContainerCli, LnxCreateAddListExtractDeleteFormat) {
     EXPECT_EQ(fs::file_size(dir_ / "x.lnx"), 254u);
 }
 
-TEST_F(ContainerCli, Pc64PrintsTheNameAndListsIt) {
+TEST_F(VellumCli, Pc64PrintsTheNameAndListsIt) {
     put("b.seq", pattern(700, 2));
     const Result made = cli("pc64 . SEQ 'test program' b.seq");
     ASSERT_EQ(made.status, 0) << made.out;
@@ -150,7 +150,7 @@ TEST_F(ContainerCli, Pc64PrintsTheNameAndListsIt) {
     EXPECT_EQ(get("back"), pattern(700, 2));
 }
 
-TEST_F(ContainerCli, BadArgumentsAreUsageErrors) {
+TEST_F(VellumCli, BadArgumentsAreUsageErrors) {
     put("a.prg", pattern(10, 1));
     ASSERT_EQ(cli("t.t64 create t64 --slots 5").status, 0);
     for (const char* args :
@@ -166,7 +166,7 @@ TEST_F(ContainerCli, BadArgumentsAreUsageErrors) {
 
 // Arguments no command takes are usage errors on every kind of file: the
 // usage on standard error, exit status 2.
-TEST_F(ContainerCli, UsageErrorsShowTheUsage) {
+TEST_F(VellumCli, UsageErrorsShowTheUsage) {
     put_three();
     ASSERT_EQ(cli("d.d64 add alpha.prg").status, 0);
     ASSERT_EQ(cli("t.t64 create t64").status, 0);
@@ -175,12 +175,12 @@ TEST_F(ContainerCli, UsageErrorsShowTheUsage) {
                              "t.t64 add", "d.d64 copy alpha.prg", "d.d64 copy .d64"}) {
         const Result r = cli(args);
         EXPECT_EQ(r.status, 2) << args << "\n" << r.out;
-        EXPECT_NE(r.out.find("usage: container_cli"), std::string::npos) << args << "\n" << r.out;
+        EXPECT_NE(r.out.find("usage: vellum-cli"), std::string::npos) << args << "\n" << r.out;
     }
 }
 
 // A command that fails says why in one line on standard error.
-TEST_F(ContainerCli, FailuresSayWhyInOneLine) {
+TEST_F(VellumCli, FailuresSayWhyInOneLine) {
     put_three();
     ASSERT_EQ(cli("d.d64 add alpha.prg").status, 0);
     ASSERT_EQ(cli("t.t64 create t64").status, 0);
@@ -199,7 +199,7 @@ TEST_F(ContainerCli, FailuresSayWhyInOneLine) {
 
 // The image kinds of F12 without a screen: cc1541's blank images, a taken
 // name refused unless --overwrite, and format on a disk full of files.
-TEST_F(ContainerCli, CreateAndFormatEveryKind) {
+TEST_F(VellumCli, CreateAndFormatEveryKind) {
     if (std::system("command -v cc1541 > /dev/null 2>&1") != 0) {
         GTEST_SKIP() << "cc1541 is not installed";
     }
@@ -246,7 +246,7 @@ TEST_F(ContainerCli, CreateAndFormatEveryKind) {
 // The engine verbs: list of disk images, copy between every kind with its
 // flags, add into disk images, and the exit status.
 
-TEST_F(ContainerCli, AddListsAndCopiesBackOutOfEveryImageKind) {
+TEST_F(VellumCli, AddListsAndCopiesBackOutOfEveryImageKind) {
     put_three();
     for (const char* image : {"a.d64", "a.x64", "a.d71", "a.d81"}) {
         SCOPED_TRACE(image);
@@ -266,7 +266,7 @@ TEST_F(ContainerCli, AddListsAndCopiesBackOutOfEveryImageKind) {
     }
 }
 
-TEST_F(ContainerCli, CopyIntoEveryWritableKindAndBack) {
+TEST_F(VellumCli, CopyIntoEveryWritableKindAndBack) {
     put_three();
     ASSERT_EQ(cli("src.d64 add alpha.prg beta.prg gamma.prg").status, 0);
     for (const char* kind : {"t.t64", "t.lnx", "t.ark", "t.d81"}) {
@@ -283,7 +283,7 @@ TEST_F(ContainerCli, CopyIntoEveryWritableKindAndBack) {
     }
 }
 
-TEST_F(ContainerCli, OverwriteFlagsAndFailures) {
+TEST_F(VellumCli, OverwriteFlagsAndFailures) {
     put_three();
     ASSERT_EQ(cli("src.d64 add alpha.prg").status, 0);
     put("out/ALPHA", {1, 2, 3});
@@ -310,7 +310,7 @@ TEST_F(ContainerCli, OverwriteFlagsAndFailures) {
 // A new container takes the name as typed (the kind from the extension in
 // any case); a later copy to the same name adds to it; a file there that is
 // no container is left alone.
-TEST_F(ContainerCli, NewContainerKeepsItsNameAndTakesLaterFiles) {
+TEST_F(VellumCli, NewContainerKeepsItsNameAndTakesLaterFiles) {
     put_three();
     ASSERT_EQ(cli("src.d81 add alpha.prg beta.prg gamma.prg").status, 0);
     for (const char* name : {"GAMES.D81", "NEW.D64", "Tape.T64", "lynx.Lnx"}) {
@@ -342,7 +342,7 @@ TEST_F(ContainerCli, NewContainerKeepsItsNameAndTakesLaterFiles) {
 
 // Three names that reduce to the host name LEVEL1: every file is kept, and
 // each one written under another name is a line on standard error.
-TEST_F(ContainerCli, NamesThatReduceAlikeKeepEveryFile) {
+TEST_F(VellumCli, NamesThatReduceAlikeKeepEveryFile) {
     put_three();
     ASSERT_EQ(
         cli("l.d64 add PRG 'LEVEL+1' alpha.prg PRG LEVEL1 beta.prg PRG 'LEVEL:1' gamma.prg").status,
@@ -364,7 +364,7 @@ TEST_F(ContainerCli, NamesThatReduceAlikeKeepEveryFile) {
 
 // 0-byte members come out as 0-byte files, chosen alone too, as cbmconvert
 // extracts them; a PC64 file of its header alone is an empty file.
-TEST_F(ContainerCli, EmptyMembersComeOutEmpty) {
+TEST_F(VellumCli, EmptyMembersComeOutEmpty) {
     put_three();
     put("empty.usr", {});
     ASSERT_EQ(cli("x.lnx add PRG one alpha.prg USR empty empty.usr PRG three gamma.prg").status, 0);
@@ -394,7 +394,7 @@ TEST_F(ContainerCli, EmptyMembersComeOutEmpty) {
     EXPECT_EQ(get("p00/NONE"), std::vector<std::uint8_t>{});
 }
 
-TEST_F(ContainerCli, AddWithNamesAndTypesIntoAnImage) {
+TEST_F(VellumCli, AddWithNamesAndTypesIntoAnImage) {
     put_three();
     const Result added = cli("n.d64 add SEQ notes beta.prg PRG 'my game' gamma.prg");
     ASSERT_EQ(added.status, 0) << added.out;

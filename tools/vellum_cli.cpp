@@ -1,25 +1,25 @@
-// container_cli: lists, extracts, creates and changes T64, LNX and PC64 files,
+// vellum-cli: lists, extracts, creates and changes T64, LNX and PC64 files,
 // lists and extracts the other archive kinds, writes new ARKs and checks
 // cartridge files, with the same operations the panels use.
 //
-//   container_cli SRC list                      every kind, disk images included
-//   container_cli SRC copy [--format bin|p00|same] [--overwrite no|yes|unique] [N...] DEST
-//                 DEST a host directory, or an image/archive (new or existing) by its
-//                 extension: d64, x64, d71, d81, t64, lnx, ark
-//   container_cli DEST add HOST...              host files into any writable kind
-//   container_cli DEST add TYPE NAME HOST...    the same with C64 names and types
-//   container_cli ARCHIVE extract N OUT        N: 1 is the first entry after ".."
-//   container_cli FILE create KIND [--name NAME] [--id ID] [--tracks 35|40]
-//                 [--dos speed|dolphin|prologic] [--error-bytes] [--pattern]
-//                 [--slots N] [--blocks N] [--overwrite]
-//                 KIND: d64, x64, t64, lnx, d71, d81, d2m or g64
-//   container_cli NEW.ARK add TYPE NAME HOST [TYPE NAME HOST ...]   one run
-//   container_cli IMAGE check [--repair] [--extended]   CheckDisk; --repair answers Yes
-//   container_cli ARCHIVE add TYPE NAME HOST [TYPE NAME HOST ...]
-//   container_cli ARCHIVE delete N
-//   container_cli ARCHIVE expand N             T64: files to make room for; LNX: blocks
-//   container_cli FILE format                  D64, X64, D71, D81, T64, LNX: empty it
-//   container_cli pc64 DIR TYPE NAME HOST      prints the PC64 file's name
+//   vellum-cli SRC list                         every kind, disk images included
+//   vellum-cli SRC copy [--format bin|p00|same] [--overwrite no|yes|unique] [N...] DEST
+//              DEST a host directory, or an image/archive (new or existing) by its
+//              extension: d64, x64, d71, d81, t64, lnx, ark
+//   vellum-cli DEST add HOST...                 host files into any writable kind
+//   vellum-cli DEST add TYPE NAME HOST...       the same with C64 names and types
+//   vellum-cli ARCHIVE extract N OUT           N: 1 is the first entry after ".."
+//   vellum-cli FILE create KIND [--name NAME] [--id ID] [--tracks 35|40]
+//              [--dos speed|dolphin|prologic] [--error-bytes] [--pattern]
+//              [--slots N] [--blocks N] [--overwrite]
+//              KIND: d64, x64, t64, lnx, d71, d81, d2m or g64
+//   vellum-cli NEW.ARK add TYPE NAME HOST [TYPE NAME HOST ...]      one run
+//   vellum-cli IMAGE check [--repair] [--extended]      CheckDisk; --repair answers Yes
+//   vellum-cli ARCHIVE add TYPE NAME HOST [TYPE NAME HOST ...]
+//   vellum-cli ARCHIVE delete N
+//   vellum-cli ARCHIVE expand N                T64: files to make room for; LNX: blocks
+//   vellum-cli FILE format                     D64, X64, D71, D81, T64, LNX: empty it
+//   vellum-cli pc64 DIR TYPE NAME HOST         prints the PC64 file's name
 //
 // TYPE is PRG, SEQ, USR or REL:n (n the record length). NAME is stored as
 // PETSCII with its letters unshifted, as the panels show them. Exit status 0 done, 1 failed, 2
@@ -49,6 +49,7 @@
 #include "formats/container_files.h"
 #include "formats/container_type.h"
 #include "formats/image_file.h"
+#include "loader/version.h"
 #include "ops/convert_engine.h"
 #include "ops/convert_side.h"
 #include "ops/create_image.h"
@@ -57,7 +58,7 @@
 #include "ops/whole_file.h"
 #include "platform/cp437.h"
 
-// IMAGE check [--repair] [--extended] (container_cli_check.cpp).
+// IMAGE check [--repair] [--extended] (vellum_cli_check.cpp).
 int check_command(int argc, char** argv);
 
 namespace {
@@ -103,22 +104,41 @@ class StderrPrompter final : public ops::ImagePrompter {
     }
 };
 
-int usage() {
+void print_usage(std::FILE* to) {
     std::fprintf(
-        stderr,
-        "usage: container_cli SRC list\n"
-        "       container_cli SRC copy [--format bin|p00|same] [--overwrite no|yes|unique]\n"
+        to,
+        "usage: vellum-cli SRC list\n"
+        "       vellum-cli SRC copy [--format bin|p00|same] [--overwrite no|yes|unique]\n"
         "       [N...] DEST\n"
-        "       container_cli DEST add HOST... | add TYPE NAME HOST...\n"
-        "       container_cli ARCHIVE extract N OUT | add TYPE NAME HOST... |\n"
+        "       vellum-cli DEST add HOST... | add TYPE NAME HOST...\n"
+        "       vellum-cli ARCHIVE extract N OUT | add TYPE NAME HOST... |\n"
         "       delete N | expand N | format\n"
-        "       container_cli FILE create d64|x64|t64|lnx|d71|d81|d2m|g64 [--name NAME]\n"
+        "       vellum-cli FILE create d64|x64|t64|lnx|d71|d81|d2m|g64 [--name NAME]\n"
         "       [--id ID] [--tracks 35|40] [--dos speed|dolphin|prologic] [--error-bytes]\n"
         "       [--pattern] [--slots N] [--blocks N] [--overwrite]\n"
-        "       container_cli NEW.ARK add TYPE NAME HOST...\n"
-        "       container_cli IMAGE check [--repair] [--extended]\n"
-        "       container_cli pc64 DIR TYPE NAME HOST\n");
+        "       vellum-cli NEW.ARK add TYPE NAME HOST...\n"
+        "       vellum-cli IMAGE check [--repair] [--extended]\n"
+        "       vellum-cli pc64 DIR TYPE NAME HOST\n"
+        "       vellum-cli --help | --version\n");
+}
+
+int usage() {
+    print_usage(stderr);
     return 2;
+}
+
+// --help: the usage and what the words mean, on standard output.
+int help() {
+    print_usage(stdout);
+    std::printf(
+        "\n"
+        "The container comes first, then the verb. N counts entries from 1, the first\n"
+        "after \"..\"; TYPE is PRG, SEQ, USR or REL:n; NAME is stored as the capitals\n"
+        "the panels show.\n"
+        "Exit status: 0 done, 1 failed (one line per failure on standard error),\n"
+        "2 usage; check: 0 clean, 1 problems found, 2 not checked.\n"
+        "See vellum-cli(1).\n");
+    return 0;
 }
 
 bool parse_number(const char* text, long low, long high, long& value) {
@@ -866,6 +886,13 @@ int list_side(const ops::ConvertSide& side) {
 
 int run(int argc, char** argv) {
     StderrPrompter prompter;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        return help();
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("vellum-cli (VELLUM) %s\n", loader::kVersionNumber);
+        return 0;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "pc64") == 0) {
         return pc64_command(argc, argv, prompter);
     }

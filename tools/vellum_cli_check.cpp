@@ -1,4 +1,4 @@
-// container_cli IMAGE check [--repair] [--extended]: CheckDisk without a
+// vellum-cli IMAGE check [--repair] [--extended]: CheckDisk without a
 // screen. The report goes to standard output; with --repair every question
 // takes its default answer, without it nothing is written.
 #include <cstdio>
@@ -63,7 +63,7 @@ int check_command(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--extended") == 0) {
             extended = true;
         } else {
-            std::fprintf(stderr, "usage: container_cli IMAGE check [--repair] [--extended]\n");
+            std::fprintf(stderr, "usage: vellum-cli IMAGE check [--repair] [--extended]\n");
             return 2;
         }
     }

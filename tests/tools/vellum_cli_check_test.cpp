@@ -1,4 +1,4 @@
-// container_cli IMAGE check [--repair] [--extended]: the report on standard
+// vellum-cli IMAGE check [--repair] [--extended]: the report on standard
 // output, nothing written without --repair, and the exit status (0 clean,
 // 1 problems found, 2 could not check).
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ class CheckCli : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
     int cli(const std::string& args, std::string& out) {
-        FILE* pipe = popen(("cd '" + dir_.string() + "' && '" VELLUM_BIN_DIR "/container_cli' " +
+        FILE* pipe = popen(("cd '" + dir_.string() + "' && '" VELLUM_BIN_DIR "/vellum-cli' " +
                             args + " 2>/dev/null")
                                .c_str(),
                            "r");

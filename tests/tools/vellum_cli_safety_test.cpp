@@ -1,4 +1,4 @@
-// container_cli under the faults a real disk and a real user bring: a
+// vellum-cli under the faults a real disk and a real user bring: a
 // file-size limit, a kill at a random moment, two writers at once, a file the
 // user may not write, special files as input, temporaries left by a killed run.
 // Every archive must afterwards be either exactly as it was or exactly as a
@@ -77,7 +77,7 @@ class CliSafety : public ::testing::Test {
         return Bytes(std::istreambuf_iterator<char>(in), {});
     }
 
-    // container_cli with `args` in the scratch directory; standard error kept
+    // vellum-cli with `args` in the scratch directory; standard error kept
     // (through a pipe, which no file-size limit cuts short).
     CliRun cli(const std::vector<std::string>& args, const RunOptions& options = {}) {
         int err_pipe[2];
@@ -103,7 +103,7 @@ class CliSafety : public ::testing::Test {
             }
             ::alarm(static_cast<unsigned>(options.timeout_s));
             std::vector<char*> argv;
-            std::string program = VELLUM_BIN_DIR "/container_cli";
+            std::string program = VELLUM_BIN_DIR "/vellum-cli";
             argv.push_back(program.data());
             std::vector<std::string> copy = args;
             for (std::string& a : copy) {

@@ -1,4 +1,4 @@
-// container_cli on the other archive kinds: list and extract (refusals
+// vellum-cli on the other archive kinds: list and extract (refusals
 // included), a new ARK from `add` that cbmconvert extracts byte-exact, and
 // `check` on sound and damaged cartridges.
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ class ArchiveCli : public ::testing::Test {
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return r;
     }
-    Result cli(const std::string& args) { return sh("'" VELLUM_BIN_DIR "/container_cli' " + args); }
+    Result cli(const std::string& args) { return sh("'" VELLUM_BIN_DIR "/vellum-cli' " + args); }
     void put(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         std::ofstream out(dir_ / name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()),

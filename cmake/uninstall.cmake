@@ -1,0 +1,28 @@
+# cmake -DMANIFEST=BUILD/install_manifest.txt -P uninstall.cmake: removes every
+# file the last install wrote, then the program's own directories when that
+# left them empty. The manifest names the files without DESTDIR: give the same
+# DESTDIR as to the install.
+if(NOT EXISTS "${MANIFEST}")
+    message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (run the install first).")
+endif()
+file(STRINGS "${MANIFEST}" files)
+set(dirs "")
+foreach(installed IN LISTS files)
+    set(f "$ENV{DESTDIR}${installed}")
+    if(IS_SYMLINK "${f}" OR EXISTS "${f}")
+        message(STATUS "Removing ${f}")
+        file(REMOVE "${f}")
+    endif()
+    get_filename_component(dir "${f}" DIRECTORY)
+    get_filename_component(name "${dir}" NAME)
+    if(name STREQUAL "vellum")
+        list(APPEND dirs "${dir}")
+    endif()
+endforeach()
+list(REMOVE_DUPLICATES dirs)
+foreach(dir IN LISTS dirs)
+    file(GLOB left "${dir}/*")
+    if(NOT left)
+        file(REMOVE_RECURSE "${dir}")
+    endif()
+endforeach()
