@@ -28,9 +28,9 @@ std::string resolved_path(const std::string& path) {
     return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
 }
 
-}  // namespace
-
-std::string failure_reason(int error) {
+// Our words for the failures a user meets most, said after the file's name;
+// null for the rest, which keep the system's text.
+const char* own_reason(int error) {
     switch (error) {
         case kErrorBusy:
             return "is being changed by another program";
@@ -41,15 +41,21 @@ std::string failure_reason(int error) {
         case EROFS:
             return "is write-protected";
         default:
-            return std::strerror(error);
+            return nullptr;
     }
 }
 
+}  // namespace
+
+std::string failure_reason(int error) {
+    const char* own = own_reason(error);
+    return own != nullptr ? own : std::strerror(error);
+}
+
 std::string write_failure_text(std::string_view path, int error) {
-    std::string text(path);
-    const bool sentence = error == kErrorBusy || error == kErrorChanged || error == EACCES ||
-                          error == EPERM || error == EROFS;
-    return text + (sentence ? " " : ": ") + failure_reason(error);
+    const char* own = own_reason(error);
+    return std::string(path) +
+           (own != nullptr ? std::string(" ") + own : ": " + std::string(std::strerror(error)));
 }
 
 int identify_file(const std::string& path, FileIdentity& identity) {
@@ -158,12 +164,6 @@ int ContainerLock::check_unchanged() const {
         return kErrorChanged;
     }
     return 0;
-}
-
-void ContainerLock::note_written() {
-    if (fd_ >= 0) {
-        identify_descriptor(fd_, seen_);
-    }
 }
 
 void ContainerLock::adopt(int fd) {

@@ -66,14 +66,12 @@ class ContainerLock {
     bool held() const { return fd_ >= 0; }
     // The file locked, links resolved.
     const std::string& file() const { return file_; }
-    // What the file was when locked, or when this process last wrote it.
+    // What the file was when locked, or when this process replaced it.
     const FileIdentity& identity() const { return seen_; }
 
     // 0 when the name still leads to the file locked, unchanged since it was
-    // locked or since note_written(); else kErrorChanged.
+    // locked (or since this process replaced it); else kErrorChanged.
     int check_unchanged() const;
-    // This process changed the locked file in place.
-    void note_written();
     // The file was replaced by `fd` (already locked by the caller, see
     // lock_descriptor): the lock goes with it and the old descriptor closes.
     void adopt(int fd);

@@ -161,20 +161,11 @@ int Temporary::link_new(const std::string& target) {
         unnamed_ = false;
         return 0;
     }
-    if (::renameat2(AT_FDCWD, named_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    const int error = rename_no_replace_at(AT_FDCWD, named_, target);
+    if (error == 0) {
         named_.clear();
-        return 0;
     }
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-        return errno;
-    }
-    // Without the flag, a hard link is taken only when the name is free.
-    if (::link(named_.c_str(), target.c_str()) != 0) {
-        return errno;
-    }
-    ::unlink(named_.c_str());
-    named_.clear();
-    return 0;
+    return error;
 }
 
 int Temporary::link_over(const std::string& target) {
@@ -184,8 +175,8 @@ int Temporary::link_over(const std::string& target) {
     if (const int error = name_it(); error != 0) {
         return error;
     }
-    if (::rename(named_.c_str(), target.c_str()) != 0) {
-        return errno;
+    if (const int error = rename_replace_at(AT_FDCWD, named_, target); error != 0) {
+        return error;
     }
     named_.clear();
     return 0;
@@ -460,15 +451,6 @@ int rename_replace_at(int dir_fd, const std::string& from, const std::string& to
 
 int exchange_names(const std::string& a, const std::string& b) {
     return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
-}
-
-int create_new_file(const char* name) {
-    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        return errno;
-    }
-    ::close(fd);
-    return 0;
 }
 
 bool write_protect_test(const std::string& directory) {

@@ -155,10 +155,6 @@ int rename_replace_at(int dir_fd, const std::string& from, const std::string& to
 // system cannot, or the errno.
 int exchange_names(const std::string& a, const std::string& b);
 
-// Creates an empty file that did not exist before (never follows a link or
-// truncates anything). 0 done, else the errno.
-int create_new_file(const char* name);
-
 // write-protect test: a unique temporary file is created and removed in
 // `directory`. True when the directory cannot be written.
 bool write_protect_test(const std::string& directory);
