@@ -7,11 +7,6 @@
 
 namespace vellum::ui {
 
-void print_at(Ui& ui, int handle, int col, int row, std::string_view text) {
-    set_text_cursor(ui, handle, col, row);
-    print_text(ui, handle, text);
-}
-
 void add_field(Ui& ui, int handle, int x, int y, int width, std::string* text, int length) {
     reset_template(ui);
     Control& c = ui.control_template;

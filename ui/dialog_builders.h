@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "ui/dialog_builder.h"  // print_at
+
 namespace vellum::ui {
 
 struct Ui;
 
-void print_at(Ui& ui, int handle, int col, int row, std::string_view text);
 // A text field `width` columns wide holding up to `length` - 1 characters.
 void add_field(Ui& ui, int handle, int x, int y, int width, std::string* text, int length);
 // A decimal field `width` cells wide, kept within low..high.

@@ -111,27 +111,26 @@ void info_box(Ui& ui, std::string_view text, int duration) {
     close_window(ui, handle);
 }
 
-uint16_t ask_buttons(Ui& ui, int handle, ButtonSet set, int default_button) {
+int draw_buttons(Ui& ui, int handle, ButtonSet set, int default_button) {
     switch (set) {
         case ButtonSet::Ok:
-            button_row(ui, handle, {"Ok"}, 0);
-            break;
+            return button_row(ui, handle, {"Ok"}, 0);
         case ButtonSet::OkCancel:
-            button_row(ui, handle, {"Ok", "Cancel"}, default_button);
-            break;
+            return button_row(ui, handle, {"Ok", "Cancel"}, default_button);
         case ButtonSet::YesCancel:
-            button_row(ui, handle, {"Yes", "Cancel"}, default_button);
-            break;
+            return button_row(ui, handle, {"Yes", "Cancel"}, default_button);
         case ButtonSet::YesNo:
-            button_row(ui, handle, {"Yes", "No"}, default_button);
-            break;
+            return button_row(ui, handle, {"Yes", "No"}, default_button);
         case ButtonSet::YesNoCancel:
-            button_row(ui, handle, {"Yes", "No", "Cancel"}, default_button);
-            break;
+            return button_row(ui, handle, {"Yes", "No", "Cancel"}, default_button);
         case ButtonSet::YesNoAllCancel:
-            button_row(ui, handle, {"Yes", "No", "All", "Cancel"}, default_button);
-            break;
+            return button_row(ui, handle, {"Yes", "No", "All", "Cancel"}, default_button);
     }
+    return -1;
+}
+
+uint16_t ask_buttons(Ui& ui, int handle, ButtonSet set, int default_button) {
+    draw_buttons(ui, handle, set, default_button);
     return run_dialog(ui, handle);
 }
 

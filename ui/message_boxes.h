@@ -20,6 +20,8 @@ uint16_t file_message_box(Ui& ui, std::string_view text, std::string_view file_n
 // Shows the text for duration / 35 clock ticks, then closes.
 void info_box(Ui& ui, std::string_view text, int duration);
 
+// Draws a button set into an open window; answers the first button's number.
+int draw_buttons(Ui& ui, int handle, ButtonSet set, int default_button);
 // Draws a button set into an open window and runs the dialog; Cancel answers Esc.
 uint16_t ask_buttons(Ui& ui, int handle, ButtonSet set, int default_button);
 inline uint16_t ask_ok(Ui& ui, int handle) {
