@@ -7,7 +7,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
-#include "ui/dialog_builders.h"
+#include "ui/dialog_builder.h"
 #include "ui/events.h"
 #include "ui/fkey_bar.h"
 #include "ui/message_boxes.h"
@@ -35,7 +35,6 @@ constexpr int kAreaListHeight = 18;
 constexpr int kAreaFirstRow = 3;
 constexpr int kCommandFieldWidth = 12;
 constexpr int kInfoDuration = 400;
-constexpr uint8_t kNoLink = 0xFF;
 constexpr int kMouseKeyboardArea = 1;
 constexpr int kScreenSaverArea = 6;
 
@@ -55,131 +54,11 @@ size_t at(Option option) {
     return static_cast<size_t>(option);
 }
 
-// Adds one page's frames and controls to an open window.
-class PageBuilder {
-  public:
-    PageBuilder(ui::Ui& ui, int handle) : ui_(ui), handle_(handle) {}
-
-    // A single-line group frame with its title in the top edge.
-    void frame(int x, int y, int width, int height, std::string_view title) {
-        const ui::Window* w = ui::window_of(ui_, handle_);
-        if (w == nullptr)
-            return;
-        const uint8_t attr = w->colours.text;
-        const int left = w->area.left + x;
-        const int top = w->area.top + y;
-        const std::string inner(static_cast<size_t>(std::max(width - 2, 0)), '\xC4');
-        ui::put_string_at(ui_, top, left, "\xDA" + inner + "\xBF", attr);
-        for (int row = 1; row < height - 1; ++row) {
-            ui::put_string_at(ui_, top + row, left, "\xB3", attr);
-            ui::put_string_at(ui_, top + row, left + width - 1, "\xB3", attr);
-        }
-        ui::put_string_at(ui_, top + height - 1, left, "\xC0" + inner + "\xD9", attr);
-        ui::put_string_at(ui_, top, left + 2, title, w->colours.title);
-    }
-
-    void text(int x, int y, std::string_view label) { ui::print_at(ui_, handle_, x, y, label); }
-
-    int check(int x, int y, std::string_view label, uint8_t* value, int link = kNoLink) {
-        ui::Control& c = start(ui::kCheckBox, x, y, link);
-        c.name = std::string(label);
-        c.var = value;
-        return ui::add_control(ui_, handle_);
-    }
-
-    // One button of a radio group: it stands for `low` to `high`.
-    int radio(int x, int y, int group, int low, int high, std::string_view label, uint8_t* value,
-              int link = kNoLink) {
-        ui::Control& c = start(ui::kRadioButton, x, y, link);
-        c.gid = static_cast<uint8_t>(group);
-        c.lowlimit = static_cast<uint16_t>(low);
-        c.hilimit = static_cast<uint16_t>(high);
-        c.name = std::string(label);
-        c.var = value;
-        return ui::add_control(ui_, handle_);
-    }
-
-    // A run of radio buttons one below the other; the last one stands for
-    // every value from its own up to 255. Answers the first control.
-    int radios(int x, int y, std::initializer_list<std::pair<const char*, int>> buttons,
-               uint8_t* value, int link = kNoLink) {
-        const int group = ui::new_group_number(ui_);
-        int first = -1;
-        int row = y;
-        const auto* last = buttons.end() - 1;
-        for (auto it = buttons.begin(); it != buttons.end(); ++it) {
-            const int high = it == last ? 255 : (it + 1)->second - 1;
-            const int n = radio(x, row++, group, it->second, high, it->first, value, link);
-            if (first < 0)
-                first = n;
-        }
-        return first;
-    }
-
-    // A decimal field after its label, kept within low..high; a value outside
-    // them shows the field's default.
-    template <typename T>
-    int number(int x, int y, std::string_view label, T* value, int low, int high, int def,
-               int width = 3, int link = kNoLink) {
-        if (*value < low || *value > high)
-            *value = static_cast<T>(def);
-        int field_x = x;
-        if (!label.empty()) {
-            text(x, y, label);
-            field_x = x + static_cast<int>(label.size()) + 1;
-        }
-        ui::Control& c = start(ui::kInputField, field_x, y, link);
-        c.inputtype = ui::kInputDecimal;
-        c.width = static_cast<uint8_t>(width);
-        c.lowlimit = static_cast<uint16_t>(low);
-        c.hilimit = static_cast<uint16_t>(high);
-        c.default_value = static_cast<uint16_t>(def);
-        c.var = value;
-        return ui::add_control(ui_, handle_);
-    }
-
-    int group() { return ui::new_group_number(ui_); }
-
-    int hex(int x, int y, uint16_t* value) {
-        ui::Control& c = start(ui::kInputField, x, y, kNoLink);
-        c.inputtype = ui::kInputHex;
-        c.width = 4;
-        c.hilimit = 0xFFFF;
-        c.var = value;
-        return ui::add_control(ui_, handle_);
-    }
-
-    int field(int x, int y, int width, std::string* value, int length, int link = kNoLink) {
-        ui::Control& c = start(ui::kInputField, x, y, link);
-        c.width = static_cast<uint8_t>(width);
-        c.inputlength = static_cast<uint8_t>(std::min(length, 255));
-        c.var = value;
-        return ui::add_control(ui_, handle_);
-    }
-
-  private:
-    ui::Control& start(uint8_t type, int x, int y, int link) {
-        ui::reset_template(ui_);
-        ui::Control& c = ui_.control_template;
-        c.type = type;
-        c.x = static_cast<uint8_t>(x);
-        c.y = static_cast<uint8_t>(y);
-        if (link != kNoLink) {
-            c.linked = 1;
-            c.linkindex = static_cast<uint8_t>(link);
-        }
-        return c;
-    }
-
-    ui::Ui& ui_;
-    int handle_;
-};
-
-uint8_t* opt(ConfigValues& v, Option option) {
-    return &v.options[at(option)];
+uint8_t& opt(ConfigValues& v, Option option) {
+    return v.options[at(option)];
 }
 
-void editors_page(PageBuilder& p, ConfigValues& v) {
+void editors_page(ui::DialogBuilder& p, ConfigValues& v) {
     p.frame(0, 0, 72, 6, " External Programs ");
     const struct {
         const char* label;
@@ -190,7 +69,7 @@ void editors_page(PageBuilder& p, ConfigValues& v) {
     for (size_t i = 0; i < 3; ++i) {
         const int row = 1 + static_cast<int>(i);
         p.check(2, row, externals[i].label, opt(v, externals[i].option));
-        p.field(33, row, kCommandFieldWidth, &v.external_commands[i],
+        p.field(33, row, kCommandFieldWidth, v.external_commands[i],
                 static_cast<int>(loader::kExternalCommandSize));
     }
     p.check(2, 4, "Use external when file too large", opt(v, Option::ExternalWhenTooLarge));
@@ -208,22 +87,22 @@ void editors_page(PageBuilder& p, ConfigValues& v) {
     p.check(32, 12, "Auto-convert Unicode format", opt(v, Option::AutoConvertUnicode));
 }
 
-void mouse_keyboard_page(PageBuilder& p, ConfigValues& v) {
+void mouse_keyboard_page(ui::DialogBuilder& p, ConfigValues& v) {
     p.frame(0, 0, 17, 8, " Key Delay ");
     p.radios(2, 1, {{"None", 0}, {"Short", 1}, {"Normal", 2}, {"Long", 3}},
-             &v.mirrored.repeat_delay);
+             v.mirrored.repeat_delay);
     p.frame(18, 0, 17, 8, " Key Repeat ");
     p.radios(20, 1, {{"Fastest", 0}, {"Faster", 1}, {"Normal", 8}, {"Medium", 16}, {"Slow", 24}},
-             &v.mirrored.repeat_rate);
+             v.mirrored.repeat_rate);
     p.frame(36, 0, 17, 8, " Mouse Mvmt ");
     p.radios(38, 1, {{"Fast", 0}, {"Medium", 1}, {"Normal", 2}, {"Slow", 3}},
-             &v.mirrored.mouse_speed);
+             v.mirrored.mouse_speed);
     p.frame(54, 0, 18, 8, " Mouse Click ");
-    p.radios(56, 1, {{"Fast", 0}, {"Medium", 1}, {"Slower", 2}, {"Slowest", 3}}, &v.double_click);
-    p.check(2, 9, "Left-handed mouse", &v.mirrored.swap_mouse_buttons);
+    p.radios(56, 1, {{"Fast", 0}, {"Medium", 1}, {"Slower", 2}, {"Slowest", 3}}, v.double_click);
+    p.check(2, 9, "Left-handed mouse", v.mirrored.swap_mouse_buttons);
 }
 
-void visual_page(PageBuilder& p, ConfigValues& v) {
+void visual_page(ui::DialogBuilder& p, ConfigValues& v) {
     p.frame(0, 0, 24, 7, " Screen Height ");
     p.radios(2, 1, {{"No change", 0}, {"25 lines", 25}, {"43 lines", 43}, {"50 lines", 50}},
              opt(v, Option::ScreenRows));
@@ -231,9 +110,9 @@ void visual_page(PageBuilder& p, ConfigValues& v) {
     p.frame(25, 0, 22, 7, " Color Mode ");
     p.radios(27, 1, {{"Color", 0}, {"Mono/Laptop", 1}}, opt(v, Option::ColourMode));
     p.frame(48, 0, 24, 7, " Time & Date ");
-    const int clock = p.check(50, 1, "Display time", &v.mirrored.clock_shown);
-    p.check(50, 2, "24 hour time", &v.mirrored.clock_24_hour, clock);
-    p.check(50, 3, "Include date", &v.mirrored.date_shown, clock);
+    const int clock = p.check(50, 1, "Display time", v.mirrored.clock_shown);
+    p.check(50, 2, "24 hour time", v.mirrored.clock_24_hour, {.link = clock});
+    p.check(50, 3, "Include date", v.mirrored.date_shown, {.link = clock});
     p.frame(0, 8, 72, 6, " Other ");
     p.check(2, 9, "Path prompt", opt(v, Option::PathPrompt));
     p.check(2, 10, "Fkey bar", opt(v, Option::KeyBar));
@@ -241,7 +120,7 @@ void visual_page(PageBuilder& p, ConfigValues& v) {
     p.check(36, 10, "Show mode", opt(v, Option::ShowVideoMode));
 }
 
-void image_creation_page(PageBuilder& p, ConfigValues& v, uint16_t& t64_size) {
+void image_creation_page(ui::DialogBuilder& p, ConfigValues& v, uint16_t& t64_size) {
     p.frame(0, 0, 35, 4, " Extended D64 Detect ");
     p.radios(2, 1, {{"Always ask the user", 0}, {"Auto-detect DOS type", 1}},
              opt(v, Option::AutoDetectDos));
@@ -260,10 +139,10 @@ void image_creation_page(PageBuilder& p, ConfigValues& v, uint16_t& t64_size) {
     p.check(2, 12, "Put files on dir trk", opt(v, Option::PutFilesOnDirTrack));
     p.check(2, 13, "Auto-expand T64 dir.", opt(v, Option::AutoExpandT64));
     p.frame(36, 10, 36, 3, " T64 Dir. Options ");
-    p.number(38, 11, "T64 directory size:", &t64_size, 1, 799, 30);
+    p.number(38, 11, "T64 directory size:", t64_size, 1, 799, 30);
 }
 
-void image_conversion_page(PageBuilder& p, ConfigValues& v) {
+void image_conversion_page(ui::DialogBuilder& p, ConfigValues& v) {
     p.frame(0, 0, 24, 11, " Convert Default Type ");
     p.radios(2, 1,
              {{"D64", 1},
@@ -287,52 +166,53 @@ void image_conversion_page(PageBuilder& p, ConfigValues& v) {
     p.number(27, 9, "SYNC size (bits)", opt(v, Option::SyncBits), 10, 40, 10);
 }
 
-void check_disk_page(PageBuilder& p, ConfigValues& v) {
+void check_disk_page(ui::DialogBuilder& p, ConfigValues& v) {
     p.frame(0, 0, 72, 4, " Logging ");
     const int log = p.check(2, 1, "Log findings to file", opt(v, Option::LogCheckFindings));
-    p.check(2, 2, "Overwrite old log files", opt(v, Option::OverwriteLogs), log);
+    p.check(2, 2, "Overwrite old log files", opt(v, Option::OverwriteLogs), {.link = log});
     p.frame(0, 4, 72, 6, " Choose Disk Tests ");
     p.check(2, 5, "Xlinked with directory", opt(v, Option::CheckCrossLinks));
     p.check(2, 6, "Clear file slack space", opt(v, Option::ClearSlackSpace));
     const int extra = p.check(2, 7, "Do extra disk checks", opt(v, Option::ExtraDiskChecks));
-    p.check(36, 5, "Find deleted files", opt(v, Option::FindDeletedFiles), extra);
-    p.check(36, 6, "Find lost chains", opt(v, Option::FindLostChains), extra);
-    p.check(36, 7, "Zero unused sectors", opt(v, Option::ZeroUnusedSectors), extra);
-    p.check(36, 8, "Compress directory", opt(v, Option::CompressDirectory), extra);
+    p.check(36, 5, "Find deleted files", opt(v, Option::FindDeletedFiles), {.link = extra});
+    p.check(36, 6, "Find lost chains", opt(v, Option::FindLostChains), {.link = extra});
+    p.check(36, 7, "Zero unused sectors", opt(v, Option::ZeroUnusedSectors), {.link = extra});
+    p.check(36, 8, "Compress directory", opt(v, Option::CompressDirectory), {.link = extra});
     p.frame(0, 10, 35, 4, " File Repair ");
     p.radios(2, 11, {{"Scan only", 0}, {"Scan/repair", 1}}, opt(v, Option::CheckRepair));
     p.frame(36, 10, 36, 4, " Output ");
     p.check(38, 11, "Continuous", opt(v, Option::CheckContinuous));
 }
 
-uint8_t* saver_value(ConfigValues& v, Option option) {
-    return &v.mirrored.saver_parameters[at(option) - at(Option::SaverStarCount)];
+uint8_t& saver_value(ConfigValues& v, Option option) {
+    return v.mirrored.saver_parameters[at(option) - at(Option::SaverStarCount)];
 }
 
 // A module parameter's field with the limits and default of its module.
-void saver_number(PageBuilder& p, ConfigValues& v, int x, int y, std::string_view label,
+void saver_number(ui::DialogBuilder& p, ConfigValues& v, int x, int y, std::string_view label,
                   Option option, int link) {
     for (const ui::SaverParameter& s : ui::saver_parameter_table())
         if (s.option == option)
             p.number(x, y, label, saver_value(v, option), s.low, s.high,
-                     ui::saver_parameter_default(option), 3, link);
+                     ui::saver_parameter_default(option), 3, {.link = link});
 }
 
-void screen_saver_page(PageBuilder& p, ConfigValues& v) {
+void screen_saver_page(ui::DialogBuilder& p, ConfigValues& v) {
     p.frame(0, 0, 40, 6, " Screen Saver ");
-    const int on = p.check(2, 1, "Use the screen saver", &v.mirrored.saver_on);
-    p.number(6, 2, "Delay (minutes):", &v.mirrored.saver_delay_minutes, 1, 90, 3, 3, on);
-    p.number(6, 3, "Module time (minutes):", &v.mirrored.saver_module_minutes, 1, 90, 1, 3, on);
-    p.check(6, 4, "Mouse movement ends it", &v.mirrored.mouse_ends_saver, on);
+    const int on = p.check(2, 1, "Use the screen saver", v.mirrored.saver_on);
+    p.number(6, 2, "Delay (minutes):", v.mirrored.saver_delay_minutes, 1, 90, 3, 3, {.link = on});
+    p.number(6, 3, "Module time (minutes):", v.mirrored.saver_module_minutes, 1, 90, 1, 3,
+             {.link = on});
+    p.check(6, 4, "Mouse movement ends it", v.mirrored.mouse_ends_saver, {.link = on});
     p.frame(41, 0, 31, 6, " Module Choice ");
     p.radios(43, 1, {{"First selected only", 0}, {"Random, each module time", 1}},
-             &v.mirrored.saver_module_choice);
+             v.mirrored.saver_module_choice);
     p.frame(0, 6, 72, 10, " Modules ");
     std::array<int, ui::kSaverModuleCount> module = {};
     for (int i = 0; i < ui::kSaverModuleCount; ++i)
         module[static_cast<size_t>(i)] =
             p.check(2, 7 + i, ui::saver_module_names()[static_cast<size_t>(i)],
-                    &v.mirrored.saver_modules[static_cast<size_t>(i)]);
+                    v.mirrored.saver_modules[static_cast<size_t>(i)]);
     const auto row = [](ui::SaverModuleKind kind) { return 7 + static_cast<int>(kind); };
     const auto link = [&module](ui::SaverModuleKind kind) {
         return module[static_cast<size_t>(kind)];
@@ -352,24 +232,25 @@ void screen_saver_page(PageBuilder& p, ConfigValues& v) {
     saver_number(p, v, 37, row(K::BouncingClock), "Speed:", Option::SaverClockSpeed,
                  link(K::BouncingClock));
     p.check(50, row(K::BouncingClock), "Show date", saver_value(v, Option::SaverClockDate),
-            link(K::BouncingClock));
+            {.link = link(K::BouncingClock)});
     p.check(24, row(K::ReadyPrompt), "Blinking cursor", saver_value(v, Option::SaverReadyBlink),
-            link(K::ReadyPrompt));
+            {.link = link(K::ReadyPrompt)});
     p.check(50, row(K::ReadyPrompt), "C64 colours", saver_value(v, Option::SaverReadyColours),
-            link(K::ReadyPrompt));
+            {.link = link(K::ReadyPrompt)});
     saver_number(p, v, 24, row(K::Life), "Fill %:", Option::SaverLifeDensity, link(K::Life));
     saver_number(p, v, 37, row(K::Life), "Speed:", Option::SaverLifeSpeed, link(K::Life));
     saver_number(p, v, 50, row(K::Life), "Reseed:", Option::SaverLifeReseed, link(K::Life));
-    p.check(62, row(K::Life), "Wrap", saver_value(v, Option::SaverLifeWrap), link(K::Life));
+    p.check(62, row(K::Life), "Wrap", saver_value(v, Option::SaverLifeWrap),
+            {.link = link(K::Life)});
 }
 
-void panel_options_page(PageBuilder& p, ConfigValues& v) {
+void panel_options_page(ui::DialogBuilder& p, ConfigValues& v) {
     p.frame(0, 0, 72, 5, " Panel Height ");
     // "Full Screen" stands for every value but 0.
     const int group = p.group();
     p.radio(2, 1, group, 1, 255, "Full Screen (100%)", opt(v, Option::FullScreen));
     const int part = p.radio(2, 2, group, 0, 0, "% of screen", opt(v, Option::FullScreen));
-    p.number(20, 2, "", opt(v, Option::PanelHeight), 1, 100, 75, 3, part);
+    p.number(20, 2, "", opt(v, Option::PanelHeight), 1, 100, 75, 3, {.link = part});
     p.frame(0, 5, 72, 9, " Movement & Other ");
     p.check(2, 6, "Save active panel path on exit", opt(v, Option::SaveActivePath));
     p.check(2, 7, "Save inactive panel path on exit", opt(v, Option::SaveInactivePath));
@@ -380,41 +261,42 @@ void panel_options_page(PageBuilder& p, ConfigValues& v) {
     p.check(38, 8, "Pause on return from shell", opt(v, Option::PauseOnReturn));
 }
 
-void copy_move_page(PageBuilder& p, ConfigValues& v) {
+void copy_move_page(ui::DialogBuilder& p, ConfigValues& v) {
     p.frame(0, 0, 72, 11, " File Copy/Move Settings ");
     p.check(2, 1, "Retain date & time on file copies", opt(v, Option::RetainDateTime));
     p.check(2, 2, "Calculate size of selected files", opt(v, Option::CalculateSize));
     const int retry =
         p.check(2, 3, "Retry read on error,     times max.", opt(v, Option::RetryRead));
     // The count sits in the gap of its label.
-    p.number(2 + 4 + 21, 3, "", opt(v, Option::RetryCount), 1, 50, 10, 3, retry);
+    p.number(2 + 4 + 21, 3, "", opt(v, Option::RetryCount), 1, 50, 10, 3, {.link = retry});
     const int wipe = p.check(2, 4, "\"WipeFile\" files before deleting", opt(v, Option::WipeFile));
-    p.radios(6, 5, {{"Linear", 0}, {"Random", 1}}, opt(v, Option::WipeMethod), wipe);
+    p.radios(6, 5, {{"Linear", 0}, {"Random", 1}}, opt(v, Option::WipeMethod), {.link = wipe});
     const int log = p.check(2, 8, "Log DOS copy/move disk errors", opt(v, Option::LogCopyErrors));
     p.text(6, 9, "Log:");
-    p.field(11, 9, 58, &v.copy_log_path, 256, log);
+    p.field(11, 9, 58, v.copy_log_path, 256, {.link = log});
 }
 
-void disassembler_page(PageBuilder& p, ConfigValues& v) {
+void disassembler_page(ui::DialogBuilder& p, ConfigValues& v) {
     p.frame(0, 0, 72, 18, " Disassembler Config ");
     p.text(2, 1, "Start address (in hex):$");
-    p.hex(26, 1, &v.disassembly_start);
-    p.check(2, 2, "Skip first two bytes of file (load address)", &v.skip_load_address);
-    p.check(2, 3, "Allow illegal opcodes", &v.illegal_opcodes);
+    p.hex(26, 1, v.disassembly_start);
+    p.check(2, 2, "Skip first two bytes of file (load address)", v.skip_load_address);
+    p.check(2, 3, "Allow illegal opcodes", v.illegal_opcodes);
     const int rom =
         p.check(2, 4, "Auto-assign ROM & I/O addresses", opt(v, Option::AssignRomLabels));
     p.radios(6, 5,
              {{"Use predefined names ($d012 = \"raster\")", 0},
               {"Use shorter labels ($d012 = \"_d012\")", 1}},
-             opt(v, Option::RomLabelStyle), rom);
+             opt(v, Option::RomLabelStyle), {.link = rom});
     const int group = p.group();
-    uint8_t* type = opt(v, Option::DisassemblyFormat);
+    uint8_t& type = opt(v, Option::DisassemblyFormat);
     const int text = p.radio(2, 8, group, 0, 0, "Text", type);
     p.radio(2, 12, group, 1, 1, "C64 SEQ (text)", type);
     const int prg = p.radio(2, 13, group, 2, 255, "C64 PRG", type);
-    p.radios(6, 9, {{"DOS", 0}, {"Mac", 1}, {"Unix", 2}}, opt(v, Option::DisassemblyLineEnd), text);
-    p.number(6, 14, "Start#:", opt(v, Option::DisassemblyStartLine), 0, 100, 10, 3, prg);
-    p.number(20, 14, "Inc:", opt(v, Option::DisassemblyIncrement), 1, 10, 10, 3, prg);
+    p.radios(6, 9, {{"DOS", 0}, {"Mac", 1}, {"Unix", 2}}, opt(v, Option::DisassemblyLineEnd),
+             {.link = text});
+    p.number(6, 14, "Start#:", opt(v, Option::DisassemblyStartLine), 0, 100, 10, 3, {.link = prg});
+    p.number(20, 14, "Inc:", opt(v, Option::DisassemblyIncrement), 1, 10, 10, 3, {.link = prg});
     p.radios(36, 8,
              {{"No formatting", 0},
               {"Indent unlabelled lines by 2", 1},
@@ -425,16 +307,16 @@ void disassembler_page(PageBuilder& p, ConfigValues& v) {
     p.radios(54, 13, {{"Use \".asc\"", 0}, {"Use \".text\"", 1}}, opt(v, Option::DisassemblyText));
 }
 
-void other_page(PageBuilder& p, ConfigValues& v, uint8_t& recalculate) {
+void other_page(ui::DialogBuilder& p, ConfigValues& v, uint8_t& recalculate) {
     p.frame(0, 0, 72, 5, " Confirmations & Etc. ");
     p.check(2, 1, "Auto-save settings on exit", opt(v, Option::SaveOnExit));
-    p.check(2, 2, "Beep on errors", &v.mirrored.sound_on);
+    p.check(2, 2, "Beep on errors", v.mirrored.sound_on);
     p.check(2, 3, "Confirm on exit", opt(v, Option::ConfirmOnExit));
     p.frame(0, 5, 72, 6, " Unusual Things ");
-    p.check(2, 6, "ALT-key drops main menus", &v.mirrored.alt_opens_menu);
+    p.check(2, 6, "ALT-key drops main menus", v.mirrored.alt_opens_menu);
     p.check(2, 7, "Show \"Welcome to...\" box on startup", opt(v, Option::WelcomeBox));
     p.check(2, 8, "Use Windows long file names", opt(v, Option::LongFileNames));
-    p.check(2, 9, "Recalculate PAUSE value", &recalculate);
+    p.check(2, 9, "Recalculate PAUSE value", recalculate);
 }
 
 // The saver or the mouse as the page sets them, before Ok keeps anything.
@@ -493,28 +375,17 @@ int open_area_list(ui::Ui& ui, uint8_t& chosen) {
         return 0;
     ui::print_text(ui, h,
                    "\n" + kMarkup + "C" + kMarkup + "BSelect area to change" + kMarkup + "B");
-    const int group = ui::new_group_number(ui);
+    ui::DialogBuilder b(ui, h);
+    const int group = b.group();
     for (int i = 0; i < kConfigurationAreas; ++i) {
         char label[40];
         std::snprintf(label, sizeof label, "%c - %-22.22s", kAreaKeys[i],
                       kAreaNames[static_cast<size_t>(i)]);
-        ui::reset_template(ui);
-        ui::Control& c = ui.control_template;
-        c.type = ui::kSelectionItem;
-        c.x = static_cast<uint8_t>((kAreaListWidth - 4 - 28) / 2);
-        c.y = static_cast<uint8_t>(kAreaFirstRow + i);
-        c.width = 28;
-        c.gid = static_cast<uint8_t>(group);
-        c.lowlimit = static_cast<uint16_t>(i);
-        c.hilimit = static_cast<uint16_t>(i);
-        c.hotkey = static_cast<uint16_t>(kAreaKeys[i]);
-        c.name = label;
-        c.var = &chosen;
-        c.start = i == chosen ? 1 : 0;
-        ui::add_control(ui, h);
+        b.item((kAreaListWidth - 4 - 28) / 2, kAreaFirstRow + i, group, i, label, chosen,
+               {.hotkey = static_cast<uint16_t>(kAreaKeys[i]), .start = i == chosen, .width = 28});
     }
     ui::window_of(ui, h)->dialog.hot_keys_answer = true;
-    ui::button_row(ui, h, {"Edit", "Ok", "Cancel"}, 0);
+    b.buttons({"Edit", "Ok", "Cancel"}, 0);
     return h;
 }
 
@@ -597,7 +468,7 @@ uint16_t run_configuration_page(ui::Ui& ui, int area, ConfigValues& values, cons
     const int h = ui::open_window_centred(ui, title, kPageWidth, kPageHeight, ui::kKindInfo, true);
     if (h == 0)
         return pk::kKeyEsc;
-    PageBuilder p(ui, h);
+    ui::DialogBuilder p(ui, h);
     auto& options = values.options;
     uint16_t t64_size = static_cast<uint16_t>(options[at(Option::T64DirectorySize)] |
                                               options[at(Option::T64DirectorySize) + 1] << 8);
@@ -643,18 +514,19 @@ uint16_t run_configuration_page(ui::Ui& ui, int area, ConfigValues& values, cons
         ui::button_row(ui, h, {"^Test", "Prev", "Next", "Ok", "Cancel"}, 3);
     else
         ui::button_row(ui, h, {"Prev", "Next", "Ok", "Cancel"}, 2);
+    constexpr std::array<uint16_t, 5> kPageAnswers = {'P', 'N', 'O', pk::kKeyEnter, pk::kKeyEsc};
+    constexpr std::array<uint16_t, 6> kTestPageAnswers = {'T', 'P',           'N',
+                                                          'O', pk::kKeyEnter, pk::kKeyEsc};
     uint16_t answer = 0;
     for (;;) {
-        answer = ui::run_dialog(ui, h);
-        if (answer == pk::kKeyEnter)
-            answer = 'O';
-        if (testable && answer == 'T') {
-            run_page_test(ui, area, values);
-            continue;
-        }
-        if (answer == 'P' || answer == 'N' || answer == 'O' || answer == pk::kKeyEsc)
+        answer =
+            testable ? ui::run_until(ui, h, kTestPageAnswers) : ui::run_until(ui, h, kPageAnswers);
+        if (answer != 'T')
             break;
+        run_page_test(ui, area, values);
     }
+    if (answer == pk::kKeyEnter)
+        answer = 'O';
     ui::close_window(ui, h);
     if (answer == pk::kKeyEsc) {
         values = remembered;
