@@ -7,6 +7,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_builder.h"
 #include "ui/events.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
@@ -83,10 +84,8 @@ bool BoxPrompter::ask(std::string_view title, const std::vector<std::string>& li
     }
     set_text_cursor(ui_, handle, 0, 1);
     print_text(ui_, handle, text);
-    uint16_t answer = ask_yes_no(ui_, handle, default_yes ? 0 : 1);
-    while (answer != 'Y' && answer != 'N' && answer != platform::kKeyEsc) {
-        answer = run_dialog(ui_, handle);
-    }
+    draw_buttons(ui_, handle, ButtonSet::YesNo, default_yes ? 0 : 1);
+    const uint16_t answer = run_until(ui_, handle, {'Y', 'N', platform::kKeyEsc});
     close_window(ui_, handle);
     return answer == 'Y';
 }
@@ -105,10 +104,8 @@ formats::QuestionAnswer BoxPrompter::ask_yes_no_cancel(std::string_view title,
     }
     set_text_cursor(ui_, handle, 0, 1);
     print_text(ui_, handle, text);
-    uint16_t answer = ui::ask_yes_no_cancel(ui_, handle, default_yes ? 0 : 1);
-    while (answer != 'Y' && answer != 'N' && answer != platform::kKeyEsc) {
-        answer = run_dialog(ui_, handle);
-    }
+    draw_buttons(ui_, handle, ButtonSet::YesNoCancel, default_yes ? 0 : 1);
+    const uint16_t answer = run_until(ui_, handle, {'Y', 'N', platform::kKeyEsc});
     close_window(ui_, handle);
     if (answer == 'Y') {
         return formats::QuestionAnswer::kYes;
@@ -194,47 +191,26 @@ int choose_in_box(Ui& ui, ChoiceRequest& request) {
         print_text(ui, handle, text);
     }
     uint8_t chosen = static_cast<uint8_t>(std::clamp(request.selected, 0, std::max(items - 1, 0)));
-    uint8_t check_value = request.check_value ? 1 : 0;
-    const int group = new_group_number(ui);
+    DialogBuilder b(ui, handle);
+    const int group = b.group();
     for (int i = 0; i < items; ++i) {
-        reset_template(ui);
-        Control& c = ui.control_template;
-        c.type = kRadioButton;
-        c.x = 1;
-        c.y = static_cast<uint8_t>(text_rows + 1 + i);
-        c.gid = static_cast<uint8_t>(group);
-        c.lowlimit = static_cast<uint16_t>(i);
-        c.hilimit = static_cast<uint16_t>(i);
-        c.name = request.items[static_cast<size_t>(i)];
-        c.var = &chosen;
-        if (i < 9) {
-            c.hotkey = static_cast<uint16_t>('1' + i);
-        }
-        add_control(ui, handle);
+        // The items are numbered "1-", "2-", ...: a digit picks its item and answers.
+        const uint16_t digit = i < 9 ? static_cast<uint16_t>('1' + i) : 0;
+        b.radio(1, text_rows + 1 + i, group, i, request.items[static_cast<size_t>(i)], chosen,
+                {.hotkey = digit});
     }
     if (check) {
-        reset_template(ui);
-        Control& c = ui.control_template;
-        c.type = kCheckBox;
-        c.x = 1;
-        c.y = static_cast<uint8_t>(text_rows + 2 + items);
-        c.name = request.check_label;
-        c.var = &check_value;
-        add_control(ui, handle);
+        b.check(1, text_rows + 2 + items, request.check_label, request.check_value);
     }
-    // The items are numbered "1-", "2-", ...: a digit picks its item and answers.
-    const auto is_digit = [](uint16_t key) { return key >= '1' && key <= '9'; };
     window_of(ui, handle)->dialog.hot_keys_answer = true;
-    uint16_t answer = ask_ok_cancel(ui, handle, 0);
-    while (answer != 'O' && answer != platform::kKeyEnter && answer != platform::kKeyEsc &&
-           !is_digit(answer)) {
-        answer = run_dialog(ui, handle);
-    }
+    b.buttons(ButtonSet::OkCancel, 0);
+    const uint16_t answer = b.run_until(
+        {'O', platform::kKeyEnter, platform::kKeyEsc, '1', '2', '3', '4', '5', '6', '7', '8', '9'});
     close_window(ui, handle);
     if (answer == platform::kKeyEsc) {
         return -1;
     }
-    request.check_value = check_value != 0;
+    b.commit();
     request.selected = chosen;
     return chosen;
 }
@@ -287,36 +263,19 @@ formats::NameAnswer BoxPrompter::ask_name(const formats::NameRequest& request) {
     std::string edited = request.name.substr(
         0,
         std::min<std::size_t>(request.name.size(), static_cast<std::size_t>(request.max_length)));
-    uint8_t check_value = request.check_value ? 1 : 0;
-    reset_template(ui_);
-    Control& field = ui_.control_template;
-    field.type = kInputField;
-    field.x = 1;
-    field.y = static_cast<uint8_t>(text_rows);
-    field.width = static_cast<uint8_t>(field_width);
-    field.inputlength = static_cast<uint8_t>(request.max_length);
-    field.var = &edited;
-    add_control(ui_, handle);
+    bool check_value = request.check_value;
+    DialogBuilder b(ui_, handle);
+    b.field(1, text_rows, field_width, edited, request.max_length);
     if (check) {
-        reset_template(ui_);
-        Control& c = ui_.control_template;
-        c.type = kCheckBox;
-        c.x = 1;
-        c.y = static_cast<uint8_t>(text_rows + 2);
-        c.name = request.check_label;
-        c.var = &check_value;
-        add_control(ui_, handle);
+        b.check(1, text_rows + 2, request.check_label, check_value);
     }
-    uint16_t answer = ask_ok_cancel(ui_, handle, 0);
-    while (answer != 'O' && answer != platform::kKeyEnter && answer != platform::kKeyEsc &&
-           answer != 'C') {
-        answer = run_dialog(ui_, handle);
-    }
+    b.buttons(ButtonSet::OkCancel, 0);
+    const bool ok = b.run_ok_cancel();
     close_window(ui_, handle);
-    if (answer == platform::kKeyEsc || answer == 'C') {
+    if (!ok) {
         return {};
     }
-    return formats::NameAnswer{false, edited, check_value != 0};
+    return formats::NameAnswer{false, edited, check_value};
 }
 
 formats::OverwriteAnswer BoxPrompter::ask_file_exists(std::string_view name) {
@@ -344,20 +303,13 @@ formats::QuestionAnswer BoxPrompter::ask_question(formats::QuestionRequest& requ
         return formats::QuestionAnswer::kCancel;
     }
     print_text(ui_, handle, text);
-    uint8_t check_value = request.check_value ? 1 : 0;
+    DialogBuilder b(ui_, handle);
     if (check) {
-        reset_template(ui_);
-        Control& c = ui_.control_template;
-        c.type = kCheckBox;
-        c.x = 1;
-        c.y = static_cast<uint8_t>(text_rows + 1);
-        c.name = request.check_label;
-        c.var = &check_value;
-        add_control(ui_, handle);
+        b.check(1, text_rows + 1, request.check_label, request.check_value);
     }
     const uint16_t answer = ask_yes_no(ui_, handle, 0);
     close_window(ui_, handle);
-    request.check_value = check_value != 0;
+    b.commit();  // the check box counts whatever the answer
     if (answer == platform::kKeyEsc) {
         return formats::QuestionAnswer::kCancel;
     }

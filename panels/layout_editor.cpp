@@ -8,6 +8,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_builder.h"
 #include "ui/events.h"
 #include "ui/fkey_bar.h"
 #include "ui/menu.h"
@@ -237,47 +238,33 @@ struct Editor {
         if (h == 0)
             return -1;
         uint8_t chosen = static_cast<uint8_t>(std::max(selected, 0));
-        const int group = ui::new_group_number(ui);
+        ui::DialogBuilder b(ui, h);
+        const int group = b.group();
+        std::vector<uint16_t> ends = {pk::kKeyEsc, 'O', pk::kKeyEnter};
+        if (extra != 0) {
+            ends.push_back(extra);
+            ends.push_back(static_cast<uint16_t>(std::tolower(extra)));
+        }
         for (size_t i = 0; i < items.size(); ++i) {
-            ui::reset_template(ui);
-            ui::Control& c = ui.control_template;
-            c.type = ui::kSelectionItem;
-            c.x = 1;
-            c.y = static_cast<uint8_t>(1 + i);
-            c.width = static_cast<uint8_t>(width - 6);
-            c.gid = static_cast<uint8_t>(group);
-            c.lowlimit = static_cast<uint16_t>(i);
-            c.hilimit = static_cast<uint16_t>(i);
-            c.hotkey = static_cast<uint16_t>(items[i][0]);
-            c.name = items[i];
-            c.var = &chosen;
-            c.start = static_cast<int>(i) == selected ? 1 : 0;
-            ui::add_control(ui, h);
+            const auto hotkey = static_cast<uint16_t>(items[i][0]);
+            b.item(
+                1, 1 + static_cast<int>(i), group, static_cast<int>(i), items[i], chosen,
+                {.hotkey = hotkey, .start = static_cast<int>(i) == selected, .width = width - 6});
+            ends.push_back(hotkey);
         }
         ui::window_of(ui, h)->dialog.hot_keys_answer = true;
-        ui::button_row(ui, h, {"Ok", "Cancel"}, 0);
+        b.buttons({"Ok", "Cancel"}, 0);
+        const uint16_t key = ui::run_until(ui, h, ends);
         int answer = -1;
-        for (;;) {
-            const uint16_t key = ui::run_dialog(ui, h);
-            if (key == pk::kKeyEsc)
-                break;
-            if (key == 'O' || key == pk::kKeyEnter) {
-                answer = chosen;
-                break;
-            }
-            if (extra != 0 && std::toupper(key & 0xFF) == extra && (key >> 8) == 0) {
-                if (extra_chosen != nullptr)
-                    *extra_chosen = true;
-                break;
-            }
-            bool hot = false;
+        if (key == 'O' || key == pk::kKeyEnter) {
+            answer = chosen;
+        } else if (extra != 0 && std::toupper(key) == extra) {
+            if (extra_chosen != nullptr)
+                *extra_chosen = true;
+        } else {
             for (size_t i = 0; i < items.size(); ++i)
-                if ((key >> 8) == 0 && key == static_cast<uint16_t>(items[i][0])) {
+                if (key == static_cast<uint16_t>(items[i][0]))
                     answer = static_cast<int>(i);
-                    hot = true;
-                }
-            if (hot)
-                break;
         }
         ui::close_window(ui, h);
         return answer;
