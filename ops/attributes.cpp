@@ -19,7 +19,7 @@
 #include "platform/host_files.h"
 #include "platform/key_codes.h"
 #include "ui/controls.h"
-#include "ui/dialog.h"
+#include "ui/dialog_builder.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/ui.h"
@@ -57,15 +57,6 @@ constexpr std::array<C64Type, 6> kC64Types = {{
     {"Rel", 4},
     {"!!!", 6},
 }};
-
-// Ok/Cancel (or Ok alone in view mode) until an answer; true for Ok.
-bool run_ok_cancel(ui::Ui& ui, int h, bool view) {
-    std::uint16_t answer = view ? ui::ask_ok(ui, h) : ui::ask_ok_cancel(ui, h, 0);
-    while (answer != 'O' && answer != platform::kKeyEnter && answer != platform::kKeyEsc) {
-        answer = ui::run_dialog(ui, h);
-    }
-    return !view && answer != platform::kKeyEsc;
-}
 
 // The host attributes of an entry as the panel shows them, from lstat.
 bool host_bits(const std::string& path, std::uint8_t& bits, struct stat& st) {
@@ -116,33 +107,23 @@ CommandOutcome change_c64_attributes(OpsContext& context, const PanelView& panel
     ui::print_text(ui, h, text);
     const C64Start start = c64_start_values(tagged, first.attributes);
     std::uint8_t type = static_cast<std::uint8_t>(start.type_row);
-    std::uint8_t locked = start.locked ? 1 : 0;
-    std::uint8_t closed = start.closed ? 1 : 0;
-    const int group = ui::new_group_number(ui);
+    bool locked = start.locked;
+    bool closed = start.closed;
+    ui::DialogBuilder b(ui, h);
+    const int group = b.group();
     int row = 4;
-    const auto radio = [&](const char* label, int value) {
-        ui::reset_template(ui);
-        ui::Control& c = ui.control_template;
-        c.type = ui::kRadioButton;
-        c.x = 10;
-        c.y = static_cast<std::uint8_t>(row++);
-        c.gid = static_cast<std::uint8_t>(group);
-        c.lowlimit = static_cast<std::uint16_t>(value);
-        c.hilimit = static_cast<std::uint16_t>(value);
-        c.name = label;
-        c.var = &type;
-        ui::add_control(ui, h);
-    };
     int value = 0;
     if (tagged) {
-        radio("No change", value++);
+        b.radio(10, row++, group, value++, "No change", type);
     }
     for (const C64Type& t : kC64Types) {
-        radio(t.label, value++);
+        b.radio(10, row++, group, value++, t.label, type);
     }
-    add_check(ui, h, 9, row++, "Locked", &locked);
-    add_check(ui, h, 9, row++, "Closed", &closed);
-    const bool ok = run_ok_cancel(ui, h, view);
+    b.check(9, row++, "Locked", locked);
+    b.check(9, row++, "Closed", closed);
+    // View mode has Ok alone and changes nothing.
+    b.buttons(view ? ui::ButtonSet::Ok : ui::ButtonSet::OkCancel, 0);
+    const bool ok = b.run_ok_cancel() && !view;
     ui::close_window(ui, h);
     if (!ok) {
         return outcome;
@@ -169,7 +150,7 @@ CommandOutcome change_c64_attributes(OpsContext& context, const PanelView& panel
         }
         const OpsEntry& entry = panel.entries[static_cast<std::size_t>(index)];
         const SlotEdit edit = set_disk_entry_type(session, entry.position, entry.name, choice,
-                                                  locked != 0, closed != 0, defaulted);
+                                                  locked, closed, defaulted);
         if (edit == SlotEdit::kNotFound) {
             ui::file_message_box(ui, centred("Can't find this file..."),
                                  formats::name_for_display(entry.name, context.names));
@@ -228,14 +209,15 @@ CommandOutcome change_dos_attributes(OpsContext& context, const PanelView& panel
         ui::set_text_cursor(ui, h, 24, 3);
         ui::print_text(ui, h, std::string(1, kMarkup) + "Bclr" + kMarkup + "B");
     }
+    ui::DialogBuilder b(ui, h);
     for (std::size_t i = 0; i < kAttributeBits.size(); ++i) {
         const int row = 4 + static_cast<int>(i);
         if (tagged) {
-            add_check(ui, h, 6, row, kAttributeBits[i].label, &set_boxes[i]);
-            add_check(ui, h, 22, row, kAttributeBits[i].label, &clear_boxes[i]);
+            b.check(6, row, kAttributeBits[i].label, set_boxes[i]);
+            b.check(22, row, kAttributeBits[i].label, clear_boxes[i]);
         } else {
             set_boxes[i] = (first_bits & kAttributeBits[i].bit) != 0 ? 1 : 0;
-            add_check(ui, h, 14, row, kAttributeBits[i].label, &set_boxes[i]);
+            b.check(14, row, kAttributeBits[i].label, set_boxes[i]);
         }
     }
     if (!tagged) {
@@ -247,7 +229,8 @@ CommandOutcome change_dos_attributes(OpsContext& context, const PanelView& panel
                        date_line(when.tm_mon + 1, when.tm_mday, when.tm_year + 1900) +
                            time_line(when.tm_hour, when.tm_min, when.tm_sec));
     }
-    const bool ok = run_ok_cancel(ui, h, view);
+    b.buttons(view ? ui::ButtonSet::Ok : ui::ButtonSet::OkCancel, 0);
+    const bool ok = b.run_ok_cancel() && !view;
     ui::close_window(ui, h);
     if (!ok) {
         return outcome;

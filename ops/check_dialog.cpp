@@ -9,6 +9,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_builder.h"
 #include "ui/events.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
@@ -63,34 +64,26 @@ bool check_run_dialog(ui::Ui& ui, const std::string& what, CheckSettings& settin
                        what +
                        "\xF7"
                        "B");
-    uint8_t mode = settings.in_depth ? 1 : 0;
-    uint8_t overwrite = settings.overwrite_log ? 1 : 0;
-    uint8_t skip_separators = settings.xlink_with_directory ? 0 : 1;
-    uint8_t repair = settings.repair ? 1 : 0;
-    uint8_t extra = settings.extra_checks ? 1 : 0;
-    uint8_t continuous = settings.continuous ? 1 : 0;
-    const int group = ui::new_group_number(ui);
-    add_radio(ui, h, 3, 2, group, 0, "basic", &mode);
-    add_radio(ui, h, 20, 2, group, 1, "in-depth", &mode);
-    add_check(ui, h, 3, 4, "Overwrite old logs", &overwrite);
-    add_check(ui, h, 3, 5, "Skip disk \"SEP\" files", &skip_separators);
-    add_check(ui, h, 3, 6, "Enable file repair", &repair);
-    add_check(ui, h, 3, 7, "Do extra disk checks", &extra);
-    add_check(ui, h, 3, 8, "Continuous output", &continuous);
-    uint16_t answer = ui::ask_ok_cancel(ui, h, 0);
-    while (answer != 'O' && answer != pk::kKeyEnter && answer != pk::kKeyEsc && answer != 'C') {
-        answer = ui::run_dialog(ui, h);
-    }
+    int mode = settings.in_depth;
+    // The box asks the other way round from the setting.
+    bool skip_separators = !settings.xlink_with_directory;
+    ui::DialogBuilder b(ui, h);
+    const int group = b.group();
+    b.radio(3, 2, group, 0, "basic", mode);
+    b.radio(20, 2, group, 1, "in-depth", mode);
+    b.check(3, 4, "Overwrite old logs", settings.overwrite_log);
+    b.check(3, 5, "Skip disk \"SEP\" files", skip_separators);
+    b.check(3, 6, "Enable file repair", settings.repair);
+    b.check(3, 7, "Do extra disk checks", settings.extra_checks);
+    b.check(3, 8, "Continuous output", settings.continuous);
+    b.buttons(ui::ButtonSet::OkCancel, 0);
+    const bool ok = b.run_ok_cancel();
     ui::close_window(ui, h);
-    if (answer == pk::kKeyEsc || answer == 'C') {
+    if (!ok) {
         return false;
     }
     settings.in_depth = mode != 0;
-    settings.overwrite_log = overwrite != 0;
-    settings.xlink_with_directory = skip_separators == 0;
-    settings.repair = repair != 0;
-    settings.extra_checks = extra != 0;
-    settings.continuous = continuous != 0;
+    settings.xlink_with_directory = !skip_separators;
     return true;
 }
 

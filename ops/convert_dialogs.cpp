@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "ops/dialog_controls.h"
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_builder.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/ui.h"
@@ -66,14 +68,14 @@ DestinationAnswer ScreenConvertPrompter::confirm_container_destination(
         return DestinationAnswer::kCancel;
     }
     ui::print_text(ui_, h, text);
-    std::uint8_t check_value = question.check_value ? 1 : 0;
+    ui::DialogBuilder b(ui_, h);
     if (check) {
-        add_check(ui_, h, 3, text_rows + 1, question.check_label, &check_value);
+        b.check(3, text_rows + 1, question.check_label, question.check_value);
     }
     // Esc and N are answers of their own; any other key accepts.
     const std::uint16_t answer = ui::ask_yes_no(ui_, h, 0);
     ui::close_window(ui_, h);
-    question.check_value = check_value != 0;
+    b.commit();  // the check box counts whatever the answer
     if (answer == pk::kKeyEsc) {
         return DestinationAnswer::kCancel;
     }
@@ -99,34 +101,26 @@ DestinationAnswer ScreenConvertPrompter::choose_destination_format(
     }
     ui::print_text(ui_, h, text);
     std::uint8_t format = static_cast<std::uint8_t>(std::clamp(question.format, 1, kFormats) - 1);
-    const int group = ui::new_group_number(ui_);
+    ui::DialogBuilder b(ui_, h);
+    const int group = b.group();
+    // A digit picks its format and answers at once.
+    std::vector<std::uint16_t> ends = {'O', pk::kKeyEnter, 'N', pk::kKeyEsc};
     for (int i = 0; i < kFormats; ++i) {
         char label[32];
         std::snprintf(label, sizeof label, "%d - %s", i + 1,
                       std::string(kDestinationFormatTexts[static_cast<std::size_t>(i)]).c_str());
-        add_radio(ui_, h, kFormatColumn, text_rows + 1 + i, group, i, label, &format,
-                  static_cast<std::uint16_t>('1' + i));
+        const auto digit = static_cast<std::uint16_t>('1' + i);
+        b.radio(kFormatColumn, text_rows + 1 + i, group, i, label, format, {.hotkey = digit});
+        ends.push_back(digit);
     }
-    std::uint8_t separate = question.separate_files ? 1 : 0;
-    std::uint8_t auto_names = question.auto_convert_names ? 1 : 0;
-    std::uint8_t keep_case = question.keep_host_case ? 1 : 0;
-    std::uint8_t add_type = question.add_type_to_name ? 1 : 0;
     const int row = text_rows + 1;
-    add_check(ui_, h, kSwitchColumn, row, "Create separate files", &separate);
-    add_check(ui_, h, kSwitchColumn, row + 1, "Auto-convert filenames", &auto_names);
-    add_check(ui_, h, kSwitchColumn, row + 2, "Keep DOS filename case", &keep_case);
-    add_check(ui_, h, kSwitchColumn, row + 3, "Add C64 type to name", &add_type);
-    // A digit picks its format and answers at once.
+    b.check(kSwitchColumn, row, "Create separate files", question.separate_files);
+    b.check(kSwitchColumn, row + 1, "Auto-convert filenames", question.auto_convert_names);
+    b.check(kSwitchColumn, row + 2, "Keep DOS filename case", question.keep_host_case);
+    b.check(kSwitchColumn, row + 3, "Add C64 type to name", question.add_type_to_name);
     ui::window_of(ui_, h)->dialog.hot_keys_answer = true;
-    ui::button_row(ui_, h, {"Ok", "No", "Cancel"}, 0);
-    std::uint16_t answer = ui::run_dialog(ui_, h);
-    const auto is_digit = [kFormats](std::uint16_t key) {
-        return key >= '1' && key < '1' + kFormats;
-    };
-    while (answer != 'O' && answer != pk::kKeyEnter && answer != 'N' && answer != pk::kKeyEsc &&
-           !is_digit(answer)) {
-        answer = ui::run_dialog(ui_, h);
-    }
+    b.buttons({"Ok", "No", "Cancel"}, 0);
+    const std::uint16_t answer = ui::run_until(ui_, h, ends);
     ui::close_window(ui_, h);
     if (answer == pk::kKeyEsc) {
         return DestinationAnswer::kCancel;
@@ -134,11 +128,9 @@ DestinationAnswer ScreenConvertPrompter::choose_destination_format(
     if (answer == 'N') {
         return question.f11 ? DestinationAnswer::kCancel : DestinationAnswer::kNo;
     }
-    question.format = (is_digit(answer) ? answer - '1' : format) + 1;
-    question.separate_files = separate != 0;
-    question.auto_convert_names = auto_names != 0;
-    question.keep_host_case = keep_case != 0;
-    question.add_type_to_name = add_type != 0;
+    const bool digit = answer >= '1' && answer < '1' + kFormats;
+    question.format = (digit ? answer - '1' : format) + 1;
+    b.commit();
     return DestinationAnswer::kAccept;
 }
 
@@ -160,16 +152,14 @@ DestinationNameAnswer ScreenConvertPrompter::ask_destination_name(
     ui::print_text(ui_, h, text);
     std::string name = question.name;
     const int field_x = (width - 4 - field_width - static_cast<int>(extension.size())) / 2;
-    add_field(ui_, h, field_x, text_rows, field_width, &name,
-              question.dos_mode ? kHostNameLength : kC64NameLength);
+    ui::DialogBuilder b(ui_, h);
+    b.field(field_x, text_rows, field_width, name,
+            question.dos_mode ? kHostNameLength : kC64NameLength);
     if (!extension.empty()) {
-        print_at(ui_, h, field_x + field_width, text_rows, extension);
+        b.text(field_x + field_width, text_rows, extension);
     }
-    ui::button_row(ui_, h, {"Ok", "^Skip", "Cancel"}, 0);
-    std::uint16_t answer = ui::run_dialog(ui_, h);
-    while (answer != 'O' && answer != pk::kKeyEnter && answer != 'S' && answer != pk::kKeyEsc) {
-        answer = ui::run_dialog(ui_, h);
-    }
+    b.buttons({"Ok", "^Skip", "Cancel"}, 0);
+    const std::uint16_t answer = b.run_until({'O', pk::kKeyEnter, 'S', pk::kKeyEsc});
     ui::close_window(ui_, h);
     if (answer == pk::kKeyEsc) {
         return DestinationNameAnswer::kCancel;

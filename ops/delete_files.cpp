@@ -16,6 +16,7 @@
 #include "ops/host_tree.h"
 #include "platform/key_codes.h"
 #include "ui/controls.h"
+#include "ui/dialog_builder.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/trace_log.h"
@@ -81,18 +82,9 @@ BoxChoice ask_delete(OpsContext& context, const PanelView& panel, const std::vec
                                               : "this file";
     text += "\n" + centred(std::string("Do you want to delete ") + what + "?");
     ui::print_text(ui, h, text);
-    const auto check_box = [&](int row, const char* label, std::uint8_t* value) {
-        ui::reset_template(ui);
-        ui::Control& c = ui.control_template;
-        c.type = ui::kCheckBox;
-        c.x = 6;
-        c.y = static_cast<std::uint8_t>(row);
-        c.name = label;
-        c.var = value;
-        ui::add_control(ui, h);
-    };
-    check_box(4, "Calculate size of selected files", &choice.calculate);
-    check_box(5, "\"WipeFile\" files before delete  ", &choice.wipe);
+    ui::DialogBuilder b(ui, h);
+    b.check(6, 4, "Calculate size of selected files", choice.calculate);
+    b.check(6, 5, "\"WipeFile\" files before delete  ", choice.wipe);
     const std::uint16_t answer = ui::ask_yes_no(ui, h, 0);
     ui::close_window(ui, h);
     choice.yes = answer == 'Y';

@@ -6,7 +6,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
-#include "ui/dialog_builders.h"
+#include "ui/dialog_builder.h"
 #include "ui/ui.h"
 #include "ui/window.h"
 
@@ -42,18 +42,16 @@ bool ask_disk_label(ui::Ui& ui, std::string& name, std::string* id, int name_len
     }
     std::string edited_name = name;
     std::string edited_id = id != nullptr ? *id : std::string();
-    ui::print_at(ui, h, 1, 1, "Name:");
-    ui::add_field(ui, h, kFieldColumn, 1, name_length + 1, &edited_name, name_length + 1);
+    ui::DialogBuilder b(ui, h);
+    b.text(1, 1, "Name:");
+    b.field(kFieldColumn, 1, name_length + 1, edited_name, name_length + 1);
     if (id != nullptr) {
-        ui::print_at(ui, h, 1, 3, "ID:");
-        ui::add_field(ui, h, kFieldColumn, 3, formats::label::kIdentifierLength + 1, &edited_id,
-                      formats::label::kIdentifierLength + 1);
+        b.text(1, 3, "ID:");
+        b.field(kFieldColumn, 3, formats::label::kIdentifierLength + 1, edited_id,
+                formats::label::kIdentifierLength + 1);
     }
-    ui::button_row(ui, h, {"Ok", "Cancel"}, 0);
-    std::uint16_t answer = 0;
-    do {
-        answer = ui::run_dialog(ui, h);
-    } while (answer != platform::kKeyEnter && answer != platform::kKeyEsc && answer != 'O');
+    b.buttons({"Ok", "Cancel"}, 0);
+    const std::uint16_t answer = b.run_until({platform::kKeyEnter, platform::kKeyEsc, 'O'});
     ui::close_window(ui, h);
     if (answer == platform::kKeyEsc) {
         return false;

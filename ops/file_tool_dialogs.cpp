@@ -9,6 +9,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_builder.h"
 #include "ui/events.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
@@ -20,15 +21,6 @@ namespace vellum::ops {
 namespace {
 
 namespace pk = platform;
-
-// Runs the dialog until Ok or Cancel; true for Ok.
-bool run_ok_cancel(ui::Ui& ui, int h) {
-    uint16_t answer = ui::ask_ok_cancel(ui, h, 0);
-    while (answer != 'O' && answer != pk::kKeyEnter && answer != pk::kKeyEsc && answer != 'C') {
-        answer = ui::run_dialog(ui, h);
-    }
-    return answer != pk::kKeyEsc && answer != 'C';
-}
 
 // A tool's dialog window with its subject centred in bold on the first row; 0
 // when it cannot be opened.
@@ -88,14 +80,16 @@ bool split_dialog(ui::Ui& ui, const std::string& name, std::uint64_t& part_size)
         if (h == 0) {
             return false;
         }
-        const int group = ui::new_group_number(ui);
+        ui::DialogBuilder b(ui, h);
+        const int group = b.group();
         for (std::size_t i = 0; i < kSplitSizes.size(); ++i) {
-            add_radio(ui, h, 3, 2 + static_cast<int>(i), group, static_cast<int>(i),
-                      kSplitSizes[i].label, &choice);
+            b.radio(3, 2 + static_cast<int>(i), group, static_cast<int>(i), kSplitSizes[i].label,
+                    choice);
         }
-        add_radio(ui, h, 3, 5, group, static_cast<int>(kSplitSizes.size()), "Custom size", &choice);
-        add_field(ui, h, 20, 5, 14, &custom, 14);
-        const bool ok = run_ok_cancel(ui, h);
+        b.radio(3, 5, group, static_cast<int>(kSplitSizes.size()), "Custom size", choice);
+        b.field(20, 5, 14, custom, 14);
+        b.buttons(ui::ButtonSet::OkCancel, 0);
+        const bool ok = b.run_ok_cancel();
         ui::close_window(ui, h);
         if (!ok) {
             return false;
@@ -118,11 +112,12 @@ bool decode_dialog(ui::Ui& ui, const std::string& what, bool& save_resource_fork
     if (h == 0) {
         return false;
     }
-    uint8_t resource = save_resource_fork ? 1 : 0;
-    add_check(ui, h, 3, 2, "Save resource fork", &resource);
-    const bool ok = run_ok_cancel(ui, h);
+    ui::DialogBuilder b(ui, h);
+    b.check(3, 2, "Save resource fork", save_resource_fork);
+    b.buttons(ui::ButtonSet::OkCancel, 0);
+    const bool ok = b.run_ok_cancel();
     ui::close_window(ui, h);
-    save_resource_fork = resource != 0;
+    b.commit();  // the box counts on Cancel too
     return ok;
 }
 
@@ -131,26 +126,22 @@ bool string_search_dialog(ui::Ui& ui, const std::string& what, SearchChoices& ch
     if (h == 0) {
         return false;
     }
-    print_at(ui, h, 2, 2,
-             "\xF7"
-             "LSearch for:");
+    ui::DialogBuilder b(ui, h);
+    b.text(2, 2,
+           "\xF7"
+           "LSearch for:");
     std::string text = choices.text;
-    add_field(ui, h, 2, 3, 68, &text, 69);
-    uint8_t case_sensitive = choices.case_sensitive ? 1 : 0;
-    uint8_t hex = choices.hex ? 1 : 0;
-    uint8_t petscii = choices.petscii ? 1 : 0;
-    add_check(ui, h, 3, 5, "Case sensitive", &case_sensitive);
-    add_check(ui, h, 25, 5, "HEX string", &hex);
-    add_check(ui, h, 45, 5, "PETSCII", &petscii);
-    const bool ok = run_ok_cancel(ui, h);
+    b.field(2, 3, 68, text, 69);
+    b.check(3, 5, "Case sensitive", choices.case_sensitive);
+    b.check(25, 5, "HEX string", choices.hex);
+    b.check(45, 5, "PETSCII", choices.petscii);
+    b.buttons(ui::ButtonSet::OkCancel, 0);
+    const bool ok = b.run_ok_cancel();
     ui::close_window(ui, h);
     if (!ok) {
         return false;
     }
     choices.text = text;
-    choices.case_sensitive = case_sensitive != 0;
-    choices.hex = hex != 0;
-    choices.petscii = petscii != 0;
     return true;
 }
 
@@ -159,28 +150,28 @@ bool print_dialog(ui::Ui& ui, const std::string& what, bool have_printer, PrintC
     if (h == 0) {
         return false;
     }
-    uint8_t mode = choices.hex_dump ? 1 : 0;
-    uint8_t headers = choices.page_headers ? 1 : 0;
-    uint8_t target = choices.to_file || !have_printer ? 1 : 0;
-    const int kinds = ui::new_group_number(ui);
-    add_radio(ui, h, 3, 2, kinds, 0, "Text", &mode);
-    add_radio(ui, h, 20, 2, kinds, 1, "Hex dump", &mode);
-    add_check(ui, h, 3, 4, "Page headers", &headers);
-    const int targets = ui::new_group_number(ui);
+    int mode = choices.hex_dump;
+    int target = choices.to_file || !have_printer;
+    ui::DialogBuilder b(ui, h);
+    const int kinds = b.group();
+    b.radio(3, 2, kinds, 0, "Text", mode);
+    b.radio(20, 2, kinds, 1, "Hex dump", mode);
+    b.check(3, 4, "Page headers", choices.page_headers);
+    const int targets = b.group();
     if (have_printer) {
-        add_radio(ui, h, 3, 6, targets, 0, "Printer (lpr)", &target);
+        b.radio(3, 6, targets, 0, "Printer (lpr)", target);
     } else {
         // No printer command: shown, not offered.
-        print_at(ui, h, 7, 6, "Printer (lpr)");
+        b.text(7, 6, "Printer (lpr)");
     }
-    add_radio(ui, h, 24, 6, targets, 1, "File", &target);
-    const bool ok = run_ok_cancel(ui, h);
+    b.radio(24, 6, targets, 1, "File", target);
+    b.buttons(ui::ButtonSet::OkCancel, 0);
+    const bool ok = b.run_ok_cancel();
     ui::close_window(ui, h);
     if (!ok) {
         return false;
     }
     choices.hex_dump = mode != 0;
-    choices.page_headers = headers != 0;
     choices.to_file = target != 0 || !have_printer;
     return true;
 }
@@ -191,27 +182,25 @@ bool clean_wav_dialog(ui::Ui& ui, const std::string& what, int channels, int& ch
     if (h == 0) {
         return false;
     }
-    auto threshold = static_cast<uint16_t>(threshold_percent);
-    auto chosen = static_cast<uint16_t>(channel);
-    uint8_t inverted = invert ? 1 : 0;
-    print_at(ui, h, 3, 2,
-             "\xF7"
-             "LThreshold (% of peak)");
-    add_number(ui, h, 27, 2, &threshold, kMinThreshold, kMaxThreshold, 4);
-    print_at(ui, h, 3, 4,
-             "\xF7"
-             "LChannel (0 = mix of " +
-                 std::to_string(channels) + ")");
-    add_number(ui, h, 27, 4, &chosen, 0, std::max(channels, 1), 4);
-    add_check(ui, h, 3, 6, "Invert", &inverted);
-    const bool ok = run_ok_cancel(ui, h);
+    ui::DialogBuilder b(ui, h);
+    b.text(3, 2,
+           "\xF7"
+           "LThreshold (% of peak)");
+    b.number(27, 2, threshold_percent, kMinThreshold, kMaxThreshold, 4);
+    b.text(3, 4,
+           "\xF7"
+           "LChannel (0 = mix of " +
+               std::to_string(channels) + ")");
+    b.number(27, 4, channel, 0, std::max(channels, 1), 4);
+    b.check(3, 6, "Invert", invert);
+    b.buttons(ui::ButtonSet::OkCancel, 0);
+    const bool ok = b.run_ok_cancel();
     ui::close_window(ui, h);
     if (!ok) {
         return false;
     }
-    threshold_percent = std::clamp<int>(threshold, kMinThreshold, kMaxThreshold);
-    channel = std::min<int>(chosen, channels);
-    invert = inverted != 0;
+    threshold_percent = std::clamp(threshold_percent, kMinThreshold, kMaxThreshold);
+    channel = std::min(channel, channels);
     return true;
 }
 
@@ -220,23 +209,21 @@ bool find_dialog(ui::Ui& ui, const std::string& start, FindChoices& choices) {
     if (h == 0) {
         return false;
     }
-    print_at(ui, h, 3, 2,
-             "\xF7"
-             "LName:");
+    ui::DialogBuilder b(ui, h);
+    b.text(3, 2,
+           "\xF7"
+           "LName:");
     std::string name = choices.name;
-    add_field(ui, h, 10, 2, 44, &name, 69);
-    uint8_t subdirectories = choices.subdirectories ? 1 : 0;
-    uint8_t inside = choices.inside_images ? 1 : 0;
-    add_check(ui, h, 3, 4, "Search subdirectories", &subdirectories);
-    add_check(ui, h, 3, 5, "Look inside disk images", &inside);
-    const bool ok = run_ok_cancel(ui, h);
+    b.field(10, 2, 44, name, 69);
+    b.check(3, 4, "Search subdirectories", choices.subdirectories);
+    b.check(3, 5, "Look inside disk images", choices.inside_images);
+    b.buttons(ui::ButtonSet::OkCancel, 0);
+    const bool ok = b.run_ok_cancel();
     ui::close_window(ui, h);
     if (!ok) {
         return false;
     }
     choices.name = name;
-    choices.subdirectories = subdirectories != 0;
-    choices.inside_images = inside != 0;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "ops/host_copy_dialogs.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "ops/command_util.h"
@@ -8,6 +9,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_builder.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/ui.h"
@@ -87,34 +89,26 @@ bool ScreenHostCopyPrompter::ask_copy_dialog(HostCopyDialog& dialog) {
     } else {
         head += ui::shorten_file_name(dialog.single_name, kDialogWidth - 20) + " to...";
     }
-    print_at(ui_, h, 1, 0, head);
+    ui::DialogBuilder b(ui_, h);
+    b.text(1, 0, head);
     std::string destination = dialog.destination;
-    add_field(ui_, h, 1, 1, kDialogWidth - 6, &destination, kPathLength);
-    std::uint8_t calculate = dialog.calculate_size ? 1 : 0;
-    std::uint8_t retry = dialog.retry ? 1 : 0;
-    std::uint16_t limit = static_cast<std::uint16_t>(dialog.retry_limit);
-    std::uint8_t log = dialog.log ? 1 : 0;
     std::string log_path = dialog.log_path;
-    add_check(ui_, h, 1, 3, "Calculate size of selected files", &calculate);
+    b.field(1, 1, kDialogWidth - 6, destination, kPathLength);
+    b.check(1, 3, "Calculate size of selected files", dialog.calculate_size);
     // The count sits in the gap of the text, after "[ ] Retry read on error, ".
-    add_check(ui_, h, 1, 4, "Retry read on error,     times max.", &retry);
-    add_number(ui_, h, 26, 4, &limit, 1, 50, 3);
-    add_check(ui_, h, 1, 5, "Log encountered disk errors to file", &log);
-    print_at(ui_, h, 1, 6, "Log path:");
-    add_field(ui_, h, 11, 6, kLogFieldWidth, &log_path, kPathLength);
-    std::uint16_t answer = ui::ask_ok_cancel(ui_, h, 0);
-    while (answer != 'O' && answer != pk::kKeyEnter && answer != pk::kKeyEsc) {
-        answer = ui::run_dialog(ui_, h);
-    }
+    b.check(1, 4, "Retry read on error,     times max.", dialog.retry);
+    b.number(26, 4, dialog.retry_limit, 1, 50, 3);
+    b.check(1, 5, "Log encountered disk errors to file", dialog.log);
+    b.text(1, 6, "Log path:");
+    b.field(11, 6, kLogFieldWidth, log_path, kPathLength);
+    b.buttons(ui::ButtonSet::OkCancel, 0);
+    const bool ok = b.run_ok_cancel();
     ui::close_window(ui_, h);
-    if (answer == pk::kKeyEsc) {
+    if (!ok) {
         return false;
     }
     dialog.destination = destination;
-    dialog.calculate_size = calculate != 0;
-    dialog.retry = retry != 0;
-    dialog.retry_limit = std::clamp<int>(limit, 1, 50);
-    dialog.log = log != 0;
+    dialog.retry_limit = std::clamp(dialog.retry_limit, 1, 50);
     dialog.log_path = log_path;
     return true;
 }
@@ -131,32 +125,28 @@ HostExistsAnswer ScreenHostCopyPrompter::ask_host_exists(const HostExistsQuestio
     } else {
         ui::button_row(ui_, h, {"c^Opy", "copy ^All", "^Skip", "s^Kip all", "^Log"}, 0);
     }
+    struct ExistsKey {
+        std::uint16_t key;
+        HostExistsAnswer answer;
+    };
+    static constexpr std::array<ExistsKey, 7> kExistsKeys = {{
+        {'O', HostExistsAnswer::kOverwrite},
+        {pk::kKeyEnter, HostExistsAnswer::kOverwrite},
+        {'A', HostExistsAnswer::kOverwriteAll},
+        {'S', HostExistsAnswer::kSkip},
+        {'K', HostExistsAnswer::kSkipAll},
+        {'L', HostExistsAnswer::kLog},
+        {pk::kKeyEsc, HostExistsAnswer::kCancel},
+    }};
+    std::array<std::uint16_t, kExistsKeys.size()> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        keys[i] = kExistsKeys[i].key;
+    }
+    const std::uint16_t key = ui::run_until(ui_, h, keys);
     HostExistsAnswer answer = HostExistsAnswer::kCancel;
-    for (bool asking = true; asking;) {
-        asking = false;
-        switch (ui::run_dialog(ui_, h)) {
-            case 'O':
-            case pk::kKeyEnter:
-                answer = HostExistsAnswer::kOverwrite;
-                break;
-            case 'A':
-                answer = HostExistsAnswer::kOverwriteAll;
-                break;
-            case 'S':
-                answer = HostExistsAnswer::kSkip;
-                break;
-            case 'K':
-                answer = HostExistsAnswer::kSkipAll;
-                break;
-            case 'L':
-                answer = HostExistsAnswer::kLog;
-                break;
-            case pk::kKeyEsc:
-                answer = HostExistsAnswer::kCancel;
-                break;
-            default:
-                asking = true;
-                break;
+    for (const ExistsKey& k : kExistsKeys) {
+        if (k.key == key) {
+            answer = k.answer;
         }
     }
     ui::close_window(ui_, h);

@@ -7,6 +7,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_builder.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/ui.h"
@@ -22,10 +23,6 @@ using loader::Option;
 constexpr int kNameLength = 58;
 constexpr int kDialogWidth = kNameLength + 6;
 
-bool is_accept(uint16_t key) {
-    return key == 'O' || key == pk::kKeyEnter;
-}
-
 // Step 1: the kind, or -1.
 int choose_kind(ui::Ui& ui, int preselected) {
     const int h = ui::open_window_centred(ui, " Create New Image ", 30, 13, ui::kKindInfo, true);
@@ -33,18 +30,19 @@ int choose_kind(ui::Ui& ui, int preselected) {
         return -1;
     }
     uint8_t chosen = static_cast<uint8_t>(preselected);
-    const int group = ui::new_group_number(ui);
+    ui::DialogBuilder b(ui, h);
+    const int group = b.group();
     for (int i = 0; i < formats::kNewImageKinds; ++i) {
         char label[32];
         std::snprintf(label, sizeof label, "%d - %s", i + 1,
                       std::string(kImageKindNames[static_cast<std::size_t>(i)]).c_str());
-        add_radio(ui, h, 4, i + 1, group, i, label, &chosen, static_cast<uint16_t>('1' + i));
+        b.radio(4, i + 1, group, i, label, chosen, {.hotkey = static_cast<uint16_t>('1' + i)});
     }
     ui::window_of(ui, h)->dialog.hot_keys_answer = true;
-    uint16_t answer = ui::ask_ok_cancel(ui, h, 0);
-    while (!is_accept(answer) && answer != pk::kKeyEsc && !(answer >= '1' && answer <= '8')) {
-        answer = ui::run_dialog(ui, h);
-    }
+    b.buttons(ui::ButtonSet::OkCancel, 0);
+    // A digit picks its kind and answers at once.
+    const uint16_t answer =
+        b.run_until({'O', pk::kKeyEnter, pk::kKeyEsc, '1', '2', '3', '4', '5', '6', '7', '8'});
     ui::close_window(ui, h);
     if (answer == pk::kKeyEsc) {
         return -1;
@@ -58,36 +56,36 @@ int choose_kind(ui::Ui& ui, int preselected) {
 // The choices of step 2, as the settings start them.
 struct KindChoices {
     std::string name;
-    uint8_t forty = 0;
+    bool forty = false;
     uint8_t dos = 0;
-    uint8_t errors = 0;
-    uint8_t pattern = 0;
+    bool errors = false;
+    bool pattern = false;
     uint16_t t64_slots = 30;
     uint16_t lnx_blocks = 1;
-    uint8_t partition = 0;
+    bool partition = false;
     uint16_t partition_blocks = formats::d2m::kMaxPartitionBlocks;
 };
 
 KindChoices choices_from(loader::OptionTable options, NewImageKind kind) {
     KindChoices c;
     c.name = "sample." + std::string(formats::new_image_extension(kind));
-    c.forty = options[Option::FortyTrackImages] != 0 ? 1 : 0;
+    c.forty = options[Option::FortyTrackImages] != 0;
     c.dos = static_cast<uint8_t>(std::min<int>(options[Option::DefaultExtendedDos], 2));
-    c.errors = options[Option::AppendErrorBlock] != 0 ? 1 : 0;
-    c.pattern = options[Option::Pattern4B01] != 0 ? 1 : 0;
+    c.errors = options[Option::AppendErrorBlock] != 0;
+    c.pattern = options[Option::Pattern4B01] != 0;
     const int slots = options.word(Option::T64DirectorySize);
     c.t64_slots = static_cast<uint16_t>(slots >= 1 && slots <= 799 ? slots : 30);
     return c;
 }
 
 // The DOS choice under "Use 40 track format".
-int add_forty_track_options(ui::Ui& ui, int h, int row, KindChoices& c) {
-    add_check(ui, h, 1, row, "Use 40 track format", &c.forty);
-    const int group = ui::new_group_number(ui);
+int add_forty_track_options(ui::DialogBuilder& b, int row, KindChoices& c) {
+    b.check(1, row, "Use 40 track format", c.forty);
+    const int group = b.group();
     static constexpr std::array<std::string_view, 3> kDos = {
         "Use Speed DOS format", "Use Dolphin DOS format", "Use ProLogic DOS format"};
     for (int i = 0; i < 3; ++i) {
-        add_radio(ui, h, 5, row + 1 + i, group, i, kDos[static_cast<std::size_t>(i)], &c.dos);
+        b.radio(5, row + 1 + i, group, i, kDos[static_cast<std::size_t>(i)], c.dos);
     }
     return row + 4;
 }
@@ -118,62 +116,52 @@ bool ask_name_and_options(ui::Ui& ui, NewImageKind kind, KindChoices& c) {
     if (h == 0) {
         return false;
     }
-    print_at(ui, h, 1, 0, "Enter DOS filename (with path if necessary)");
+    ui::DialogBuilder b(ui, h);
+    b.text(1, 0, "Enter DOS filename (with path if necessary)");
     std::string name = c.name;
-    add_field(ui, h, 1, 1, kNameLength, &name, kNameLength);
+    b.field(1, 1, kNameLength, name, kNameLength);
     int row = 3;
     switch (kind) {
         case NewImageKind::kD64:
-            row = add_forty_track_options(ui, h, row, c);
-            add_check(ui, h, 1, row++, "Append error bytes", &c.errors);
-            add_check(ui, h, 1, row++, "Use $4B $01 format", &c.pattern);
+            row = add_forty_track_options(b, row, c);
+            b.check(1, row++, "Append error bytes", c.errors);
+            b.check(1, row++, "Use $4B $01 format", c.pattern);
             break;
         case NewImageKind::kG64:
-            row = add_forty_track_options(ui, h, row, c);
-            add_check(ui, h, 1, row++, "Use $4B $01 format", &c.pattern);
+            row = add_forty_track_options(b, row, c);
+            b.check(1, row++, "Use $4B $01 format", c.pattern);
             break;
         case NewImageKind::kX64:
-            add_check(ui, h, 1, row++, "Use $4B $01 format", &c.pattern);
+            b.check(1, row++, "Use $4B $01 format", c.pattern);
             break;
         case NewImageKind::kT64:
-            print_at(ui, h, 1, row, "T64 directory size:");
-            add_number(ui, h, 27, row++, &c.t64_slots, 1, 799);
+            b.text(1, row, "T64 directory size:");
+            b.number(27, row++, c.t64_slots, 1, 799, 5);
             break;
         case NewImageKind::kLnx:
-            print_at(ui, h, 1, row, "LNX directory block size:");
-            add_number(ui, h, 27, row++, &c.lnx_blocks, 1, 99);
+            b.text(1, row, "LNX directory block size:");
+            b.number(27, row++, c.lnx_blocks, 1, 99, 5);
             break;
         case NewImageKind::kD71:
         case NewImageKind::kD81:
-            add_check(ui, h, 1, row++, "Append error bytes", &c.errors);
+            b.check(1, row++, "Append error bytes", c.errors);
             break;
         case NewImageKind::kD2m:
-            add_check(ui, h, 1, row++, "Append error bytes", &c.errors);
-            add_check(ui, h, 1, row, "Create native partition of       system blocks.",
-                      &c.partition);
-            add_number(ui, h, 31, row++, &c.partition_blocks, formats::d2m::kMinPartitionBlocks,
-                       formats::d2m::kMaxPartitionBlocks);
+            b.check(1, row++, "Append error bytes", c.errors);
+            b.check(1, row, "Create native partition of       system blocks.", c.partition);
+            b.number(31, row++, c.partition_blocks, formats::d2m::kMinPartitionBlocks,
+                     formats::d2m::kMaxPartitionBlocks, 5);
             break;
     }
-    uint16_t answer = ui::ask_ok_cancel(ui, h, 0);
-    while (!is_accept(answer) && answer != pk::kKeyEsc) {
-        answer = ui::run_dialog(ui, h);
-    }
+    b.buttons(ui::ButtonSet::OkCancel, 0);
+    const uint16_t answer = b.run_until({'O', pk::kKeyEnter, pk::kKeyEsc});
     ui::close_window(ui, h);
+    b.commit();  // the choices stay as left, whatever the answer
     c.name = name;
     return answer != pk::kKeyEsc && name.find_first_not_of(' ') != std::string::npos;
 }
 
-uint16_t answer_loop(ui::Ui& ui, int h, uint16_t answer) {
-    while (answer != 'Y' && answer != 'N' && answer != pk::kKeyEsc && answer != 'O' &&
-           answer != pk::kKeyEnter) {
-        answer = ui::run_dialog(ui, h);
-    }
-    return answer;
-}
-
 }  // namespace
-
 bool ScreenImagePrompter::confirm_format(FormatQuestion& question) {
     const std::string text = joined_lines(question.lines);
     const int measure = ui::measure_text(text);
@@ -186,13 +174,14 @@ bool ScreenImagePrompter::confirm_format(FormatQuestion& question) {
         return false;
     }
     ui::print_text(ui_, h, text);
-    uint8_t check_value = question.check_value ? 1 : 0;
+    ui::DialogBuilder b(ui_, h);
     if (check) {
-        add_check(ui_, h, 3, text_rows + 1, question.check_label, &check_value);
+        b.check(3, text_rows + 1, question.check_label, question.check_value);
     }
-    const uint16_t answer = answer_loop(ui_, h, ui::ask_yes_no(ui_, h, 0));
+    b.buttons(ui::ButtonSet::YesNo, 0);
+    const uint16_t answer = b.run_until({'Y', 'N', pk::kKeyEsc, 'O', pk::kKeyEnter});
     ui::close_window(ui_, h);
-    question.check_value = check_value != 0;
+    b.commit();  // the check box counts whatever the answer
     return answer == 'Y';
 }
 
@@ -202,25 +191,22 @@ bool ScreenImagePrompter::ask_subdirectory(SubdirQuestion& question) {
     if (h == 0) {
         return false;
     }
-    print_at(ui_, h, 1, 0, "Enter sub-directory name...");
+    ui::DialogBuilder b(ui_, h);
+    b.text(1, 0, "Enter sub-directory name...");
     std::string name = question.name;
-    add_field(ui_, h, 1, 1, 17, &name, 17);
-    print_at(ui_, h, 1, 3, "Size in tracks (1 track = 40 sectors)");
+    b.field(1, 1, 17, name, 17);
+    b.text(1, 3, "Size in tracks (1 track = 40 sectors)");
     char range[48];
     std::snprintf(range, sizeof range, "(minimum 3, maximum %d)", question.max_tracks);
-    print_at(ui_, h, 8, 4, range);
-    uint16_t tracks = static_cast<uint16_t>(question.tracks);
-    add_number(ui_, h, 1, 4, &tracks, 3, question.max_tracks);
-    uint16_t answer = ui::ask_ok_cancel(ui_, h, 0);
-    while (!is_accept(answer) && answer != pk::kKeyEsc) {
-        answer = ui::run_dialog(ui_, h);
-    }
-    ui::close_window(ui_, h);
-    if (answer == pk::kKeyEsc) {
+    b.text(8, 4, range);
+    b.number(1, 4, question.tracks, 3, question.max_tracks, 5);
+    b.buttons(ui::ButtonSet::OkCancel, 0);
+    if (!b.run_ok_cancel()) {
+        ui::close_window(ui_, h);
         return false;
     }
+    ui::close_window(ui_, h);
     question.name = name;
-    question.tracks = tracks;
     return true;
 }
 

@@ -17,7 +17,7 @@
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "ui/controls.h"
-#include "ui/dialog.h"
+#include "ui/dialog_builder.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/ui.h"
@@ -63,19 +63,9 @@ bool ask_new_name(ui::Ui& ui, bool host, bool directory, const std::string& show
     const int room = kBoxWidth - 4 - static_cast<int>(head.size()) - 6;
     head += ui::shorten_file_name(shown_old, room > 8 ? room : 8) + " to...";
     ui::print_text(ui, h, head + "\n(check the case of the name!)");
-    ui::reset_template(ui);
-    ui::Control& field = ui.control_template;
-    field.type = ui::kInputField;
-    field.x = 1;
-    field.y = 2;
-    field.width = kFieldWidth;
-    field.inputlength = kFieldLength;
-    field.var = &text;
-    ui::add_control(ui, h);
-    std::uint16_t answer = 0;
-    do {
-        answer = ui::run_dialog(ui, h);
-    } while (answer != platform::kKeyEnter && answer != platform::kKeyEsc);
+    ui::DialogBuilder b(ui, h);
+    b.field(1, 2, kFieldWidth, text, kFieldLength);
+    const std::uint16_t answer = b.run_until({platform::kKeyEnter, platform::kKeyEsc});
     ui::close_window(ui, h);
     return answer == platform::kKeyEnter && !text.empty();
 }
