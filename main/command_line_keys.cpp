@@ -20,6 +20,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_builder.h"
 #include "ui/fkey_bar.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
@@ -189,19 +190,9 @@ uint16_t hot_key_of(int index) {
     return static_cast<uint16_t>(index < 9 ? '1' + index : 'A' + index - 9);
 }
 
-void add_item(ui::Ui& u, int handle, int col, int row, int width, int group, uint16_t hot_key,
+void add_item(ui::DialogBuilder& b, int col, int row, int width, int group, uint16_t hot_key,
               const std::string& text, bool selected) {
-    ui::reset_template(u);
-    ui::Control& c = u.control_template;
-    c.type = ui::kSelectionItem;
-    c.x = static_cast<uint8_t>(col);
-    c.y = static_cast<uint8_t>(row);
-    c.width = static_cast<uint8_t>(width);
-    c.gid = static_cast<uint8_t>(group);
-    c.hotkey = hot_key;
-    c.selectdef = selected ? 1 : 0;
-    c.name = text;
-    ui::add_control(u, handle);
+    b.item(col, row, group, text, {.hotkey = hot_key, .width = width, .selected = selected});
 }
 
 // The selection item chosen in the window, counted from 0; -1 when none.
@@ -253,15 +244,16 @@ uint16_t run_recall_window(MainProgram& program, const History& history, int& se
                                                count + 4 + (count == 0 ? 1 : 0), ui::kKindInfo);
     if (handle == 0)
         return pk::kKeyEsc;
-    const int group = ui::new_group_number(u);
+    ui::DialogBuilder b(u, handle);
+    const int group = b.group();
     const int first = 0;
     for (int i = 0; i < count; ++i) {
         ui::set_text_cursor(u, handle, 0, i);
         ui::print_text(u, handle, entry_label(i + 1));
-        add_item(u, handle, 2, i, width, group, hot_key_of(i),
-                 history.entries[static_cast<size_t>(i)], i == history.position);
+        add_item(b, 2, i, width, group, hot_key_of(i), history.entries[static_cast<size_t>(i)],
+                 i == history.position);
     }
-    add_item(u, handle, 0, count, width + 2, group, 0, "", history.position >= count);
+    add_item(b, 0, count, width + 2, group, 0, "", history.position >= count);
     focus_item(u, handle, first, std::min(history.position, count));
     const uint16_t key = ui::run_dialog(u, handle);
     selected = selected_item(u, handle);
@@ -510,15 +502,16 @@ void user_menu(MainProgram& program) {
                                     static_cast<int>(loader::kUserMenuEntries) + 4, ui::kKindInfo);
         if (handle == 0)
             return;
-        const int group = ui::new_group_number(u);
+        ui::DialogBuilder b(u, handle);
+        const int group = b.group();
         for (int i = 0; i < static_cast<int>(loader::kUserMenuEntries); ++i) {
             ui::set_text_cursor(u, handle, 0, i);
             ui::print_text(u, handle, entry_label(i));
-            add_item(u, handle, 2, i, kUserMenuWidth - 6, group, static_cast<uint16_t>('0' + i),
+            add_item(b, 2, i, kUserMenuWidth - 6, group, static_cast<uint16_t>('0' + i),
                      user_command(program, i), i == selected);
         }
         focus_item(u, handle, 0, selected);
-        ui::button_row(u, handle, {"^Ok", "^Edit", "^Delete", "^Cancel"}, 0);
+        b.buttons({"^Ok", "^Edit", "^Delete", "^Cancel"}, 0);
         const uint16_t key = ui::run_dialog(u, handle);
         const int item = selected_item(u, handle);
         ui::close_window(u, handle);

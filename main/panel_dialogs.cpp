@@ -4,7 +4,7 @@
 
 #include "platform/key_codes.h"
 #include "ui/controls.h"
-#include "ui/dialog.h"
+#include "ui/dialog_builder.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/ui.h"
@@ -32,19 +32,9 @@ bool ask_patterns(ui::Ui& ui, std::string_view title, std::string& text) {
     }
     ui::set_text_cursor(ui, h, 1, 0);
     ui::print_text(ui, h, "Enter wildcard patterns...");
-    ui::reset_template(ui);
-    ui::Control& field = ui.control_template;
-    field.type = ui::kInputField;
-    field.x = 1;
-    field.y = 1;
-    field.width = kPatternLength;
-    field.inputlength = kPatternLength;
-    field.var = &edited;
-    ui::add_control(ui, h);
-    uint16_t answer = 0;
-    do {
-        answer = ui::run_dialog(ui, h);
-    } while (answer != pk::kKeyEnter && answer != pk::kKeyEsc);
+    ui::DialogBuilder b(ui, h);
+    b.field(1, 1, kPatternLength, edited, kPatternLength);
+    const uint16_t answer = b.run_until({pk::kKeyEnter, pk::kKeyEsc});
     ui::close_window(ui, h);
     ui.help = saved;
     if (answer == pk::kKeyEsc) {
@@ -64,24 +54,13 @@ int mini_status_dialog(ui::Ui& ui, int preselect) {
         return 0;
     }
     uint8_t choice = static_cast<uint8_t>(preselect >= 0 && preselect <= 3 ? preselect : 0);
-    const int group = ui::new_group_number(ui);
+    ui::DialogBuilder b(ui, h);
+    const int group = b.group();
     for (size_t i = 0; i < kItems.size(); ++i) {
-        ui::reset_template(ui);
-        ui::Control& c = ui.control_template;
-        c.type = ui::kRadioButton;
-        c.x = 7;
-        c.y = static_cast<uint8_t>(i);
-        c.gid = static_cast<uint8_t>(group);
-        c.lowlimit = static_cast<uint16_t>(i);
-        c.hilimit = static_cast<uint16_t>(i);
-        c.name = kItems[i];
-        c.var = &choice;
-        ui::add_control(ui, h);
+        b.radio(7, static_cast<int>(i), group, static_cast<int>(i), kItems[i], choice);
     }
-    uint16_t answer = ui::ask_ok_cancel(ui, h, 0);
-    while (answer != 'O' && answer != pk::kKeyEnter && answer != pk::kKeyEsc) {
-        answer = ui::run_dialog(ui, h);
-    }
+    b.buttons(ui::ButtonSet::OkCancel, 0);
+    const uint16_t answer = b.run_until({'O', pk::kKeyEnter, pk::kKeyEsc});
     ui::close_window(ui, h);
     ui.help = saved;
     return answer == pk::kKeyEsc ? 0 : choice;

@@ -8,6 +8,7 @@
 #include "ui/colours.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_builder.h"
 #include "ui/fkey_bar.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
@@ -50,7 +51,7 @@ void enable_trace_dialog(ui::Ui& ui) {
     if (name.size() > kTraceNameLength) {
         name.resize(kTraceNameLength);
     }
-    uint8_t append = 0;
+    bool append = false;
     const int h =
         ui::open_window_upper_centre(ui, " Enable Program Tracing ", 72, 7, ui::kKindPlain);
     if (h == 0) {
@@ -58,33 +59,16 @@ void enable_trace_dialog(ui::Ui& ui) {
     }
     ui::set_text_cursor(ui, h, 1, 0);
     ui::print_text(ui, h, "Enter trace log path & filename:");
-    ui::reset_template(ui);
-    ui::Control& field = ui.control_template;
-    field.type = ui::kInputField;
-    field.x = 1;
-    field.y = 1;
-    field.width = 66;
-    field.inputlength = static_cast<uint8_t>(kTraceNameLength);
-    field.var = &name;
-    ui::add_control(ui, h);
-    ui::reset_template(ui);
-    ui::Control& box = ui.control_template;
-    box.type = ui::kCheckBox;
-    box.x = 1;
-    box.y = 2;
-    box.name = "Append to existing log";
-    box.var = &append;
-    ui::add_control(ui, h);
-    ui::button_row(ui, h, {"Ok", "Cancel"}, 0);
-    uint16_t answer = 0;
-    do {
-        answer = ui::run_dialog(ui, h);
-    } while (answer != 'O' && answer != pk::kKeyEnter && answer != pk::kKeyEsc);
+    ui::DialogBuilder b(ui, h);
+    b.field(1, 1, 66, name, static_cast<int>(kTraceNameLength));
+    b.check(1, 2, "Append to existing log", append);
+    b.buttons({"Ok", "Cancel"}, 0);
+    const bool ok = b.run_ok_cancel();
     ui::close_window(ui, h);
-    if (answer == pk::kKeyEsc) {
+    if (!ok) {
         return;
     }
-    if (!ui.trace.start_trace(ui::TraceOrigin::kMenu, name, append != 0)) {
+    if (!ui.trace.start_trace(ui::TraceOrigin::kMenu, name, append)) {
         // Tracing stays off; saying it is on would be wrong.
         ui::file_message_box(ui,
                              "\xF7"
