@@ -13,7 +13,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
-#include "ui/dialog_builders.h"
+#include "ui/dialog_builder.h"
 #include "ui/events.h"
 #include "ui/fkey_bar.h"
 #include "ui/menu.h"
@@ -204,19 +204,17 @@ int ask_track_operation(ui::Ui& ui) {
     static constexpr std::array<const char*, 3> kEntries = {"Set all on ", "Clear all  ",
                                                             "Toggle bits"};
     std::uint8_t chosen = 0;
-    const int group = ui::new_group_number(ui);
+    ui::DialogBuilder b(ui, h);
+    const int group = b.group();
     for (int i = 0; i < 3; ++i) {
         char label[32];
         std::snprintf(label, sizeof label, "%d -  %s", i + 1,
                       kEntries[static_cast<std::size_t>(i)]);
-        ui::add_radio(ui, h, 7, 3 + i, group, i, label, &chosen,
-                      static_cast<std::uint16_t>('1' + i));
+        b.radio(7, 3 + i, group, i, label, chosen, {.hotkey = static_cast<std::uint16_t>('1' + i)});
     }
     ui::window_of(ui, h)->dialog.hot_keys_answer = true;
-    std::uint16_t answer = ui::ask_ok_cancel(ui, h, 0);
-    while (!is_accept(answer) && answer != pk::kKeyEsc && !(answer >= '1' && answer <= '3')) {
-        answer = ui::run_dialog(ui, h);
-    }
+    b.buttons(ui::ButtonSet::OkCancel, 0);
+    const std::uint16_t answer = b.run_until({'O', pk::kKeyEnter, pk::kKeyEsc, '1', '2', '3'});
     ui::close_window(ui, h);
     if (answer == pk::kKeyEsc) {
         return 0;
@@ -241,19 +239,18 @@ void display_set_dialog(BamRun& run) {
     const std::string heading =
         std::string("\n      ") + formats::kMarkup + "BUsed        Free" + formats::kMarkup + "B";
     ui::print_text(ui, h, heading);
-    const int used_group = ui::new_group_number(ui);
+    ui::DialogBuilder b(ui, h);
+    const int used_group = b.group();
     for (std::size_t i = 0; i < kBamUsedCharacters.size(); ++i) {
         const std::string label =
             std::string("\"") + static_cast<char>(kBamUsedCharacters[i]) + "\"";
-        ui::add_radio(ui, h, 6, 3 + static_cast<int>(i), used_group, static_cast<int>(i), label,
-                      &used);
+        b.radio(6, 3 + static_cast<int>(i), used_group, static_cast<int>(i), label, used);
     }
-    const int free_group = ui::new_group_number(ui);
+    const int free_group = b.group();
     for (std::size_t i = 0; i < kBamFreeCharacters.size(); ++i) {
         const std::string label =
             std::string("\"") + static_cast<char>(kBamFreeCharacters[i]) + "\"";
-        ui::add_radio(ui, h, 19, 3 + static_cast<int>(i), free_group, static_cast<int>(i), label,
-                      &free);
+        b.radio(19, 3 + static_cast<int>(i), free_group, static_cast<int>(i), label, free);
     }
     const std::uint16_t answer = ui::ask_ok_cancel(ui, h, 0);
     ui::close_window(ui, h);
@@ -393,8 +390,9 @@ bool set_blocks_free_dialog(ui::Ui& ui, formats::DiskImage& image,
     std::snprintf(text, sizeof text, "Enter new value (0-%u)", most);
     ui::print_text(ui, h, "\n" + centred_text(text));
     std::uint16_t value = image.blocks_free;
-    ui::add_number(ui, h, 14, 3, &value, 0, static_cast<int>(std::min<std::uint32_t>(most, 65535)));
-    ui::button_row(ui, h, {"Ok", "Cancel", "Reset"}, 0);
+    ui::DialogBuilder b(ui, h);
+    b.number(14, 3, value, 0, static_cast<int>(std::min<std::uint32_t>(most, 65535)), 5);
+    b.buttons({"Ok", "Cancel", "Reset"}, 0);
     const std::uint16_t answer = ui::run_dialog(ui, h);
     ui::close_window(ui, h);
     if (answer == 'R') {

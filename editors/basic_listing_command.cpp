@@ -11,6 +11,7 @@
 #include "ui/clock.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_builder.h"
 #include "ui/events.h"
 #include "ui/fkey_bar.h"
 #include "ui/message_boxes.h"
@@ -51,11 +52,6 @@ int open_saved_area(ui::Ui& ui, int left, int top, int width, int height) {
     return ui::draw_window(ui);
 }
 
-void print_at(ui::Ui& ui, int handle, int col, int row, std::string_view text) {
-    ui::set_text_cursor(ui, handle, col, row);
-    ui::print_text(ui, handle, text);
-}
-
 // 'S', 'F', or Esc.
 uint16_t ask_destination(ui::Ui& ui, std::string_view shown_name) {
     constexpr int kWidth = 48;
@@ -71,10 +67,7 @@ uint16_t ask_destination(ui::Ui& ui, std::string_view shown_name) {
                        " selected.\n\xF7"
                        "CWhere do you want to DeTokenize this file?");
     ui::button_row(ui, h, {"Screen", "File", "Cancel"}, 0);
-    uint16_t answer = ui::run_dialog(ui, h);
-    while (answer != 'S' && answer != 'F' && answer != pk::kKeyEsc) {
-        answer = ui::run_dialog(ui, h);
-    }
+    const uint16_t answer = ui::run_until(ui, h, {'S', 'F', pk::kKeyEsc});
     ui::close_window(ui, h);
     return answer;
 }
@@ -171,13 +164,13 @@ void list_on_screen(ui::Ui& ui, BasicLister& lister, std::string_view shown_name
                    "\xF7"
                    "CDe-Tokenize File");
     const int status = open_saved_area(ui, 0, 1, cols, 1);
-    print_at(ui, status, 0, 0, "File:");
-    print_at(ui, status, kStatusNameColumn, 0,
-             ui::shorten_file_name(shown_name, kStatusNameWidth + 6));
-    print_at(ui, status, kLoadAddressLabelColumn, 0, "Load Address:");
+    ui::print_at(ui, status, 0, 0, "File:");
+    ui::print_at(ui, status, kStatusNameColumn, 0,
+                 ui::shorten_file_name(shown_name, kStatusNameWidth + 6));
+    ui::print_at(ui, status, kLoadAddressLabelColumn, 0, "Load Address:");
     char address[8];
     std::snprintf(address, sizeof address, "$%4.4X", lister.load_address());
-    print_at(ui, status, kLoadAddressColumn, 0, address);
+    ui::print_at(ui, status, kLoadAddressColumn, 0, address);
     const bool key_bar = ui.options[loader::Option::KeyBar] != 0;
     const int area = open_saved_area(ui, 0, 2, cols, screen_rows - (key_bar ? 4 : 2));
     ui::clear_window(ui, area);

@@ -12,7 +12,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
-#include "ui/dialog_builders.h"
+#include "ui/dialog_builder.h"
 #include "ui/events.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
@@ -37,15 +37,6 @@ std::string format_int(const char* pattern, int value) {
 
 void say(ui::Ui& ui, const std::string& text) {
     ui::attention_box(ui, text);
-}
-
-// Runs a field dialog until Enter (or Ok) or Esc.
-bool run_field_dialog(ui::Ui& ui, int handle) {
-    std::uint16_t answer = 0;
-    do {
-        answer = ui::run_dialog(ui, handle);
-    } while (answer != pk::kKeyEnter && answer != pk::kKeyEsc && answer != 'O');
-    return answer != pk::kKeyEsc;
 }
 
 std::string shown_petscii(std::span<const std::uint8_t> bytes, bool lowercase) {
@@ -173,8 +164,9 @@ bool ask_directory_text(ui::Ui& ui, std::string_view title, const std::vector<st
     }
     ui::print_text(ui, h, prompt);
     std::string edited = text;
-    ui::add_field(ui, h, 1, rows + 1, std::min(length + 1, width - 4), &edited, length + 1);
-    const bool ok = run_field_dialog(ui, h);
+    ui::DialogBuilder b(ui, h);
+    b.field(1, rows + 1, std::min(length + 1, width - 4), edited, length + 1);
+    const bool ok = b.run_ok_cancel();
     ui::close_window(ui, h);
     if (ok) {
         text = edited;
@@ -190,8 +182,9 @@ bool ask_directory_number(ui::Ui& ui, std::string_view title, std::string_view p
     }
     ui::print_text(ui, h, prompt);
     std::uint16_t field = static_cast<std::uint16_t>(std::min<std::uint32_t>(value, high));
-    ui::add_number(ui, h, 1, 2, &field, 0, static_cast<int>(high), 6);
-    const bool ok = run_field_dialog(ui, h);
+    ui::DialogBuilder b(ui, h);
+    b.number(1, 2, field, 0, static_cast<int>(high), 6);
+    const bool ok = b.run_ok_cancel();
     ui::close_window(ui, h);
     if (ok) {
         value = std::min<std::uint32_t>(field, high);
@@ -286,23 +279,23 @@ void set_column_dialog(DirectoryRun& run) {
             return;
         }
         std::uint8_t choice = several ? 0 : static_cast<std::uint8_t>(current & de::kFileTypeMask);
-        const int group = ui::new_group_number(ui);
+        ui::DialogBuilder b(ui, h);
+        const int group = b.group();
         static constexpr std::array<const char*, 6> kTypes = {"Del", "Seq", "Prg",
                                                               "Usr", "Rel", "!!!"};
         int y = 0;
         if (several) {
-            ui::add_radio(ui, h, 2, y++, group, 0, " No change", &choice);
+            b.radio(2, y++, group, 0, " No change", choice);
         }
         for (std::size_t i = 0; i < kTypes.size(); ++i) {
-            ui::add_radio(ui, h, 2, y++, group, static_cast<int>(i) + (several ? 1 : 0), kTypes[i],
-                          &choice);
+            b.radio(2, y++, group, static_cast<int>(i) + (several ? 1 : 0), kTypes[i], choice);
         }
-        std::uint8_t locked = (current & 0x40) != 0 ? 1 : 0;
-        std::uint8_t closed = (current & 0x80) != 0 || (current == 0) ? 1 : 0;
-        ui::add_check(ui, h, 16, 1, "Locked", &locked);
-        ui::add_check(ui, h, 16, 2, "Closed", &closed);
-        ui::button_row(ui, h, {"Ok", "Cancel"}, 0);
-        const bool ok = run_field_dialog(ui, h);
+        bool locked = (current & 0x40) != 0;
+        bool closed = (current & 0x80) != 0 || current == 0;
+        b.check(16, 1, "Locked", locked);
+        b.check(16, 2, "Closed", closed);
+        b.buttons({"Ok", "Cancel"}, 0);
+        const bool ok = b.run_ok_cancel();
         ui::close_window(ui, h);
         if (!ok) {
             return;
@@ -313,7 +306,7 @@ void set_column_dialog(DirectoryRun& run) {
             if (!several || choice > 0) {
                 type = static_cast<std::uint8_t>(several ? choice - 1 : choice);
             }
-            type |= static_cast<std::uint8_t>((locked != 0 ? 0x40 : 0) | (closed != 0 ? 0x80 : 0));
+            type |= static_cast<std::uint8_t>((locked ? 0x40 : 0) | (closed ? 0x80 : 0));
             bool defaulted = false;
             row[de::kType] = settled_type(type, defaulted);
             if (defaulted && !told) {
@@ -344,7 +337,8 @@ std::vector<std::uint8_t> choose_separator(ui::Ui& ui, const SeparatorStore& sto
                                "B"));
         std::uint8_t kind = static_cast<std::uint8_t>(
             std::min<int>(ui.options[loader::Option::SeparatorKind], kSeparatorKinds - 1));
-        const int group = ui::new_group_number(ui);
+        ui::DialogBuilder b(ui, h);
+        const int group = b.group();
         for (int k = 0; k < kSeparatorKinds; ++k) {
             const std::vector<std::uint8_t> name = separator_name(store, k);
             const std::string quoted =
@@ -352,15 +346,11 @@ std::vector<std::uint8_t> choose_separator(ui::Ui& ui, const SeparatorStore& sto
             char label[64];
             std::snprintf(label, sizeof label, "%-18.18s %s", quoted.c_str(),
                           k == kCustomSeparatorKind ? "User" : "");
-            ui::add_radio(ui, h, 3, 2 + k, group, k, label, &kind);
+            b.radio(3, 2 + k, group, k, label, kind);
         }
         ui::window_of(ui, h)->dialog.hot_keys_answer = true;
-        ui::button_row(ui, h, {"Ok", "^User", "Cancel"}, 0);
-        std::uint16_t answer = 0;
-        do {
-            answer = ui::run_dialog(ui, h);
-        } while (answer != pk::kKeyEnter && answer != pk::kKeyEsc && answer != 'O' &&
-                 answer != 'U' && answer != 'u');
+        b.buttons({"Ok", "^User", "Cancel"}, 0);
+        const std::uint16_t answer = b.run_until({pk::kKeyEnter, pk::kKeyEsc, 'O', 'U', 'u'});
         ui::close_window(ui, h);
         if (answer == pk::kKeyEsc) {
             return {};

@@ -5,6 +5,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_builder.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/ui.h"
@@ -95,18 +96,10 @@ std::uint16_t Dispatch::editor(bool internal_only, ViewedFile& file) {
                     mark("CThe file you are about to edit might be too large for the internal\n") +
                     mark("Ceditor. Do you want to edit it with the external editor instead?"));
             std::uint8_t& check = ui_.options[loader::Option::ExternalWhenTooLarge];
-            ui::reset_template(ui_);
-            ui::Control& c = ui_.control_template;
-            c.type = ui::kCheckBox;
-            c.x = 1;
-            c.y = 4;
-            c.name = "Use external editor when file too large";
-            c.var = &check;
-            ui::add_control(ui_, handle);
-            std::uint16_t answer = ui::ask_yes_no(ui_, handle, 0);
-            while (answer != 'Y' && answer != 'N' && answer != pk::kKeyEsc) {
-                answer = ui::run_dialog(ui_, handle);
-            }
+            ui::DialogBuilder b(ui_, handle);
+            b.check(1, 4, "Use external editor when file too large", check);
+            b.buttons(ui::ButtonSet::YesNo, 0);
+            const std::uint16_t answer = b.run_until({'Y', 'N', pk::kKeyEsc});
             ui::close_window(ui_, handle);
             if (answer == pk::kKeyEsc) {
                 return 0;

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "formats/container_type.h"
-#include "ui/dialog_builders.h"
+#include "ui/dialog_builder.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/ui.h"

@@ -10,6 +10,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_builder.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/ui.h"
@@ -160,20 +161,9 @@ bool may_leave(HexRun& run) {
 
 std::uint16_t run_text_field(ui::Ui& ui, int handle, std::string& text, int row, int width,
                              int length) {
-    ui::reset_template(ui);
-    ui::Control& field = ui.control_template;
-    field.type = ui::kInputField;
-    field.x = 1;
-    field.y = static_cast<std::uint8_t>(row);
-    field.width = static_cast<std::uint8_t>(width);
-    field.inputlength = static_cast<std::uint8_t>(length);
-    field.var = &text;
-    ui::add_control(ui, handle);
-    std::uint16_t answer = 0;
-    do {
-        answer = ui::run_dialog(ui, handle);
-    } while (answer != platform::kKeyEnter && answer != platform::kKeyEsc);
-    return answer;
+    ui::DialogBuilder b(ui, handle);
+    b.field(1, row, width, text, length);
+    return b.run_until({platform::kKeyEnter, platform::kKeyEsc});
 }
 
 void go_to_address(HexRun& run) {

@@ -9,6 +9,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_builder.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/ui.h"
@@ -56,29 +57,14 @@ bool edit_fields(ui::Ui& ui, GcrFields& fields, std::span<const GcrField> layout
     for (const GcrField& f : layout) {
         values.push_back(fields.bytes[f.at]);
     }
+    ui::DialogBuilder b(ui, h);
     for (std::size_t i = 0; i < layout.size(); ++i) {
         const GcrField& f = layout[i];
-        ui::set_text_cursor(ui, h, f.col, f.row);
-        ui::print_text(ui, h, f.label);
-        ui::reset_template(ui);
-        ui::Control& field = ui.control_template;
-        field.type = ui::kInputField;
-        field.inputtype = ui::kInputHex;
-        field.x = static_cast<std::uint8_t>(f.col + 11);
-        field.y = static_cast<std::uint8_t>(f.row);
-        field.width = 2;
-        field.inputlength = 0;  // two digits for a byte
-        field.varsize = 1;
-        field.lowlimit = 0;
-        field.hilimit = 255;
-        field.var = &values[i];
-        ui::add_control(ui, h);
+        b.text(f.col, f.row, f.label);
+        b.hex(f.col + 11, f.row, values[i], 2, 0, 255, 0);  // two digits for a byte
     }
-    ui::button_row(ui, h, {"Ok", "Cancel"}, 0);
-    std::uint16_t answer = 0;
-    do {
-        answer = ui::run_dialog(ui, h);
-    } while (answer != platform::kKeyEnter && answer != platform::kKeyEsc && answer != 'O');
+    b.buttons({"Ok", "Cancel"}, 0);
+    const std::uint16_t answer = b.run_until({platform::kKeyEnter, platform::kKeyEsc, 'O'});
     ui::close_window(ui, h);
     if (answer == platform::kKeyEsc) {
         return false;

@@ -10,6 +10,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_builder.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/standard_fkeys.h"
@@ -45,33 +46,6 @@ constexpr int kBoxWidth = 52;
 constexpr int kBoxHeight = 13;
 constexpr int kScaleRow = 9;
 
-void add_radio(ui::Ui& ui, int handle, int y, int group, int index, std::string_view label,
-               uint8_t* value) {
-    ui::reset_template(ui);
-    ui::Control& c = ui.control_template;
-    c.type = ui::kRadioButton;
-    c.x = 0;
-    c.y = static_cast<uint8_t>(y);
-    c.gid = static_cast<uint8_t>(group);
-    c.lowlimit = static_cast<uint16_t>(index);
-    c.hilimit = static_cast<uint16_t>(index);
-    c.name = std::string(label);
-    c.var = value;
-    c.hotkey = static_cast<uint16_t>('1' + index);
-    ui::add_control(ui, handle);
-}
-
-void add_check(ui::Ui& ui, int handle, int y, std::string_view label, uint8_t* value) {
-    ui::reset_template(ui);
-    ui::Control& c = ui.control_template;
-    c.type = ui::kCheckBox;
-    c.x = 0;
-    c.y = static_cast<uint8_t>(y);
-    c.name = std::string(label);
-    c.var = value;
-    ui::add_control(ui, handle);
-}
-
 // " Convert PETASCII to ASCII ": the choice (0-4), or -1 for Esc. The
 // check box changes "Auto-convert filenames" in place.
 int choose_style(ui::Ui& ui, std::string_view selected, uint8_t& auto_convert) {
@@ -86,21 +60,19 @@ int choose_style(ui::Ui& ui, std::string_view selected, uint8_t& auto_convert) {
                    "\xF7"
                    "CWhat was the source text format?");
     uint8_t chosen = kAutoDetect;
-    const int group = ui::new_group_number(ui);
+    ui::DialogBuilder b(ui, h);
+    const int group = b.group();
     for (int i = 0; i < static_cast<int>(kChoices.size()); ++i) {
         char label[48];
         std::snprintf(label, sizeof label, "%d - %s", i + 1,
                       std::string(kChoices[static_cast<std::size_t>(i)]).c_str());
-        add_radio(ui, h, 4 + i, group, i, label, &chosen);
+        b.radio(0, 4 + i, group, i, label, chosen, {.hotkey = static_cast<uint16_t>('1' + i)});
     }
-    add_check(ui, h, 10, "Auto-convert filenames", &auto_convert);
+    b.check(0, 10, "Auto-convert filenames", auto_convert);
     ui::window_of(ui, h)->dialog.hot_keys_answer = true;
-    uint16_t answer = ui::ask_ok_cancel(ui, h, 0);
+    b.buttons(ui::ButtonSet::OkCancel, 0);
     // 5 only selects; 1 to 4 select and close.
-    while (answer != 'O' && answer != pk::kKeyEnter && answer != pk::kKeyEsc &&
-           !(answer >= '1' && answer <= '4')) {
-        answer = ui::run_dialog(ui, h);
-    }
+    const uint16_t answer = b.run_until({'O', pk::kKeyEnter, pk::kKeyEsc, '1', '2', '3', '4'});
     ui::close_window(ui, h);
     if (answer == pk::kKeyEsc) {
         return -1;

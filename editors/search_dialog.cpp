@@ -3,6 +3,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_builder.h"
 #include "ui/events.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
@@ -31,37 +32,18 @@ bool typed_pattern(ui::Ui& ui, SearchKind kind, std::string& text, bool& case_se
     }
     ui::print_text(ui, handle, "Enter " + what + " search string...");
     std::string edited = text.substr(0, std::min(text.size(), kMaxTypedSearch));
-    std::uint8_t check = case_sensitive ? 1 : 0;
-    ui::reset_template(ui);
-    ui::Control& field = ui.control_template;
-    field.type = ui::kInputField;
-    field.x = 1;
-    field.y = 1;
-    field.width = kFieldWidth;
-    field.inputlength = static_cast<std::uint8_t>(kMaxTypedSearch);
-    field.var = &edited;
-    ui::add_control(ui, handle);
+    ui::DialogBuilder b(ui, handle);
+    b.field(1, 1, kFieldWidth, edited, static_cast<int>(kMaxTypedSearch));
     if (characters) {
-        ui::reset_template(ui);
-        ui::Control& c = ui.control_template;
-        c.type = ui::kCheckBox;
-        c.x = 1;
-        c.y = 3;
-        c.name = "Case sensitive search";
-        c.var = &check;
-        ui::add_control(ui, handle);
+        b.check(1, 3, "Case sensitive search", case_sensitive);
     }
-    std::uint16_t answer = ui::ask_ok_cancel(ui, handle, 0);
-    while (answer != 'O' && answer != platform::kKeyEnter && answer != platform::kKeyEsc &&
-           answer != 'C') {
-        answer = ui::run_dialog(ui, handle);
-    }
+    b.buttons(ui::ButtonSet::OkCancel, 0);
+    const bool ok = b.run_ok_cancel();
     ui::close_window(ui, handle);
-    if (answer == platform::kKeyEsc || answer == 'C') {
+    if (!ok) {
         return false;
     }
     text = edited;
-    case_sensitive = check != 0;
     return true;
 }
 

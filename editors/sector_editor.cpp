@@ -15,7 +15,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
-#include "ui/dialog_builders.h"
+#include "ui/dialog_builder.h"
 #include "ui/events.h"
 #include "ui/fkey_bar.h"
 #include "ui/menu.h"
@@ -347,10 +347,11 @@ void go_to(SectorRun& run) {
         if (h == 0) {
             return;
         }
-        ui::print_at(ui, h, 4, 1, "track:");
-        ui::add_number(ui, h, 12, 1, &track, 1, image.tracks, 4);
-        ui::print_at(ui, h, 3, 2, "sector:");
-        ui::add_number(ui, h, 12, 2, &sector, 0, largest_sector(image), 4);
+        ui::DialogBuilder b(ui, h);
+        b.text(4, 1, "track:");
+        b.number(12, 1, track, 1, image.tracks, 4);
+        b.text(3, 2, "sector:");
+        b.number(12, 2, sector, 0, largest_sector(image), 4);
         const std::uint16_t answer = ui::ask_ok_cancel(ui, h, 0);
         ui::close_window(ui, h);
         if (answer != 'O' && answer != pk::kKeyEnter) {
@@ -441,13 +442,12 @@ bool ask_pattern(SectorRun& run, DiskPatternKind kind) {
         if (h == 0) {
             return false;
         }
-        ui::print_at(ui, h, 1, 0,
-                     ascii ? "Enter ASCII search string..." : "Enter HEX search string...");
+        ui::DialogBuilder b(ui, h);
+        b.text(1, 0, ascii ? "Enter ASCII search string..." : "Enter HEX search string...");
         std::string edited = text;
-        ui::add_field(ui, h, 1, 2, 70, &edited, static_cast<int>(kMaxDiskPatternText) + 1);
-        std::uint8_t case_flag = run.ascii_case_sensitive ? 1 : 0;
+        b.field(1, 2, 70, edited, static_cast<int>(kMaxDiskPatternText) + 1);
         if (ascii) {
-            ui::add_check(ui, h, 1, 3, "Case sensitive search", &case_flag);
+            b.check(1, 3, "Case sensitive search", run.ascii_case_sensitive);
         }
         const std::uint16_t answer = ui::ask_ok_cancel(ui, h, 0);
         ui::close_window(ui, h);
@@ -455,7 +455,7 @@ bool ask_pattern(SectorRun& run, DiskPatternKind kind) {
             return false;
         }
         text = edited;
-        run.ascii_case_sensitive = case_flag != 0;
+        b.commit();
         const DiskPatternError error =
             parse_disk_pattern(kind, text, run.ascii_case_sensitive, run.pattern);
         if (error == DiskPatternError::kEmpty) {

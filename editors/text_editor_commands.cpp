@@ -11,6 +11,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_builder.h"
 #include "ui/events.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
@@ -39,55 +40,19 @@ class HelpPage {
     ui::HelpContext saved_;
 };
 
-void add_field(ui::Ui& ui, int handle, std::string& text, int x, int y, int width, int length) {
-    ui::reset_template(ui);
-    ui::Control& field = ui.control_template;
-    field.type = ui::kInputField;
-    field.x = static_cast<std::uint8_t>(x);
-    field.y = static_cast<std::uint8_t>(y);
-    field.width = static_cast<std::uint8_t>(width);
-    field.inputlength = static_cast<std::uint8_t>(length);
-    field.var = &text;
-    ui::add_control(ui, handle);
-}
-
-void add_check(ui::Ui& ui, int handle, int x, int y, std::string_view label, std::uint8_t* value) {
-    ui::reset_template(ui);
-    ui::Control& c = ui.control_template;
-    c.type = ui::kCheckBox;
-    c.x = static_cast<std::uint8_t>(x);
-    c.y = static_cast<std::uint8_t>(y);
-    c.name = std::string(label);
-    c.var = value;
-    ui::add_control(ui, handle);
-}
-
-void add_format_choices(ui::Ui& ui, int handle, int y, std::uint8_t* format) {
-    const int group = ui::new_group_number(ui);
+void add_format_choices(ui::DialogBuilder& b, int y, std::uint8_t& format) {
+    const int group = b.group();
     static constexpr const char* kNames[] = {"DOS Text", "Mac", "Unix"};
     static constexpr int kColumns[] = {1, 16, 26};
     for (int i = 0; i < 3; ++i) {
-        ui::reset_template(ui);
-        ui::Control& c = ui.control_template;
-        c.type = ui::kRadioButton;
-        c.x = static_cast<std::uint8_t>(kColumns[i]);
-        c.y = static_cast<std::uint8_t>(y);
-        c.gid = static_cast<std::uint8_t>(group);
-        c.lowlimit = static_cast<std::uint16_t>(i);
-        c.hilimit = static_cast<std::uint16_t>(i);
-        c.name = kNames[i];
-        c.var = format;
-        ui::add_control(ui, handle);
+        b.radio(kColumns[i], y, group, i, kNames[i], format);
     }
 }
 
-// Runs a dialog until Ok, Enter or Esc; true for Ok and Enter.
-bool confirm(ui::Ui& ui, int handle) {
-    std::uint16_t answer = ui::ask_ok_cancel(ui, handle, 0);
-    while (answer != 'O' && answer != pk::kKeyEnter && answer != pk::kKeyEsc) {
-        answer = ui::run_dialog(ui, handle);
-    }
-    return answer != pk::kKeyEsc;
+// Ok and Cancel under the dialog; true for Ok and Enter.
+bool confirm(ui::DialogBuilder& b) {
+    b.buttons(ui::ButtonSet::OkCancel, 0);
+    return b.run_ok_cancel();
 }
 
 std::string full_path(const EditorRun& run, const std::string& name) {
@@ -181,10 +146,11 @@ bool save_buffer(EditorRun& run, bool ask) {
             return false;
         }
         ui::print_text(ui, handle, "Save to file...");
-        add_field(ui, handle, name, 1, 1, 68, 255);
+        ui::DialogBuilder b(ui, handle);
+        b.field(1, 1, 68, name, 255);
         std::uint8_t chosen = format > kLineEndUnix ? std::uint8_t{kLineEndDos} : format;
-        add_format_choices(ui, handle, 3, &chosen);
-        const bool ok = confirm(ui, handle);
+        add_format_choices(b, 3, chosen);
+        const bool ok = confirm(b);
         ui::close_window(ui, handle);
         if (!ok || name.empty()) {
             return false;
@@ -235,16 +201,17 @@ void save_block(EditorRun& run) {
     std::uint8_t& format = ui.options[loader::Option::SaveFormat];
     std::string name = kDefaultBlockName;
     std::uint8_t chosen = format > kLineEndUnix ? std::uint8_t{kLineEndDos} : format;
-    std::uint8_t append = 0;
+    bool append = false;
     const int handle = ui::open_window_centred(ui, " Save Block ", 72, 8, ui::kKindInfo);
     if (handle == 0) {
         return;
     }
     ui::print_text(ui, handle, "Save tagged block to...");
-    add_field(ui, handle, name, 1, 1, 68, 255);
-    add_format_choices(ui, handle, 3, &chosen);
-    add_check(ui, handle, 1, 4, "Append tagged block to specified file", &append);
-    const bool ok = confirm(ui, handle);
+    ui::DialogBuilder b(ui, handle);
+    b.field(1, 1, 68, name, 255);
+    add_format_choices(b, 3, chosen);
+    b.check(1, 4, "Append tagged block to specified file", append);
+    const bool ok = confirm(b);
     ui::close_window(ui, handle);
     if (!ok || name.empty()) {
         return;
@@ -256,7 +223,7 @@ void save_block(EditorRun& run) {
         return;
     }
     const bool there = exists(target);
-    if (append != 0 && !there) {
+    if (append && !there) {
         const int h = ui::open_window_centred(ui, " Save Block ", 52, 7, ui::kKindInfo);
         if (h == 0) {
             return;
@@ -267,18 +234,19 @@ void save_block(EditorRun& run) {
                        "BCan't find the specified file to append to.\xF7"
                        "B\n" +
                            editor_text("Should it be created as a new file?"));
-        const bool create = confirm(ui, h);
+        ui::DialogBuilder question(ui, h);
+        const bool create = confirm(question);
         ui::close_window(ui, h);
         if (!create) {
             return;
         }
-    } else if (append == 0 && there && name != kDefaultBlockName) {
+    } else if (!append && there && name != kDefaultBlockName) {
         const std::uint16_t answer = ui::ask_file_exists(ui, name);
         if (answer != 'Y' && answer != 'A') {
             return;
         }
     }
-    write_with_box(run, target, save_block_text(run.model.block_text(), format), append != 0);
+    write_with_box(run, target, save_block_text(run.model.block_text(), format), append);
 }
 
 bool ask_save_changes(EditorRun& run) {
@@ -362,10 +330,7 @@ void paste_other(EditorRun& run) {
     std::snprintf(start_text, sizeof start_text, "%X",
                   static_cast<unsigned>(clipboard.source_offset));
     std::string start = start_text;
-    std::uint8_t address = 1;
-    std::uint8_t header = 1;
-    std::uint8_t ascii = 1;
-    std::uint8_t comma = 0;
+    HexDumpOptions options;  // the check boxes start as its defaults
     const int handle = ui::open_window_centred(ui, " Paste Other ", 50, 12, ui::kKindInfo);
     if (handle == 0) {
         return;
@@ -381,22 +346,21 @@ void paste_other(EditorRun& run) {
     ui::print_text(ui, handle,
                    "\xF7"
                    "LStart address (in hex):$");
-    add_field(ui, handle, start, 25, 3, 11, 9);
-    add_check(ui, handle, 1, 5, "Include address", &address);
-    add_check(ui, handle, 1, 6, "Include block header", &header);
-    add_check(ui, handle, 1, 7, "Include ASCII block", &ascii);
-    add_check(ui, handle, 1, 8, "Paste as comma list", &comma);
-    std::uint16_t answer = ui::ask_yes_no(ui, handle, 0);
-    while (answer != 'Y' && answer != 'N' && answer != pk::kKeyEsc) {
-        answer = ui::run_dialog(ui, handle);
-    }
+    ui::DialogBuilder b(ui, handle);
+    b.field(25, 3, 11, start, 9);
+    b.check(1, 5, "Include address", options.address);
+    b.check(1, 6, "Include block header", options.header);
+    b.check(1, 7, "Include ASCII block", options.ascii);
+    b.check(1, 8, "Paste as comma list", options.comma_list);
+    b.buttons(ui::ButtonSet::YesNo, 0);
+    const std::uint16_t answer = b.run_until({'Y', 'N', pk::kKeyEsc});
     ui::close_window(ui, handle);
     if (answer == pk::kKeyEsc) {
         return;
     }
     std::string block;
     if (answer == 'Y') {
-        HexDumpOptions options;
+        b.commit();
         std::uint32_t value = 0;
         for (const char c : start) {
             const int digit = c >= '0' && c <= '9'   ? c - '0'
@@ -408,10 +372,6 @@ void paste_other(EditorRun& run) {
             }
         }
         options.start = value;
-        options.address = address != 0;
-        options.header = header != 0;
-        options.ascii = ascii != 0;
-        options.comma_list = comma != 0;
         block = hex_dump(clipboard.bytes, options);
     } else {
         // The bytes as they are; a zero would end a line, so it goes in as a blank.
@@ -460,16 +420,17 @@ bool ask_strings(EditorRun& run, bool with_replace) {
     std::string replace = run.memory.replace;
     std::uint8_t& case_sensitive = ui.options[loader::Option::CaseSensitiveSearch];
     ui::print_text(ui, handle, "Search for...");
-    add_field(ui, handle, search, 1, 1, 56, 120);
+    ui::DialogBuilder b(ui, handle);
+    b.field(1, 1, 56, search, 120);
     int row = 3;
     if (with_replace) {
         ui::set_text_cursor(ui, handle, 0, 3);
         ui::print_text(ui, handle, "and Replace with...");
-        add_field(ui, handle, replace, 1, 4, 56, 120);
+        b.field(1, 4, 56, replace, 120);
         row = 6;
     }
-    add_check(ui, handle, 1, row, "Case sensitive search", &case_sensitive);
-    const bool ok = confirm(ui, handle);
+    b.check(1, row, "Case sensitive search", case_sensitive);
+    const bool ok = confirm(b);
     ui::close_window(ui, handle);
     if (!ok || search.empty()) {
         return false;
@@ -567,8 +528,9 @@ void go_to_line_dialog(EditorRun& run) {
     }
     std::string typed;
     ui::print_text(ui, handle, "Enter line#");
-    add_field(ui, handle, typed, 1, 1, 22, 10);
-    const bool ok = confirm(ui, handle);
+    ui::DialogBuilder b(ui, handle);
+    b.field(1, 1, 22, typed, 10);
+    const bool ok = confirm(b);
     ui::close_window(ui, handle);
     if (!ok || typed.empty()) {
         return;

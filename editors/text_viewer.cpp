@@ -10,6 +10,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_builder.h"
 #include "ui/events.h"
 #include "ui/fkey_bar.h"
 #include "ui/menu.h"
@@ -397,19 +398,9 @@ void Viewer::go_to_line() {
         }
         ui::print_text(ui_, handle, mark("CEnter line # ..."));
         std::string edited = typed;
-        ui::reset_template(ui_);
-        ui::Control& field = ui_.control_template;
-        field.type = ui::kInputField;
-        field.x = 1;
-        field.y = 1;
-        field.width = 22;
-        field.inputlength = 10;
-        field.var = &edited;
-        ui::add_control(ui_, handle);
-        std::uint16_t answer = ui::run_dialog(ui_, handle);
-        while (answer != pk::kKeyEnter && answer != pk::kKeyEsc) {
-            answer = ui::run_dialog(ui_, handle);
-        }
+        ui::DialogBuilder b(ui_, handle);
+        b.field(1, 1, 22, edited, 10);
+        const std::uint16_t answer = b.run_until({pk::kKeyEnter, pk::kKeyEsc});
         ui::close_window(ui_, handle);
         if (answer == pk::kKeyEsc || edited.empty()) {
             break;
