@@ -7,7 +7,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
-#include "ui/dialog_builders.h"
+#include "ui/dialog_builder.h"
 #include "ui/ui.h"
 #include "ui/window.h"
 
@@ -70,7 +70,6 @@ bool edit_comment(Session& s, std::uint16_t address) {
     }
     ui::Ui& u = *s.ui;
     CommentForm form = comment_form_at(s.project, address);
-    std::uint8_t separator = form.separator ? 1 : 0;
     const int handle = ui::open_window_centred(u, " Edit Comment & Blank Line ",
                                                kCommentFieldWidth + 6, 8, ui::kKindInfo, true);
     if (handle == 0) {
@@ -78,19 +77,17 @@ bool edit_comment(Session& s, std::uint16_t address) {
     }
     char text[40];
     std::snprintf(text, sizeof text, "Edit/add comment at $%4.4X:", address);
-    ui::print_at(u, handle, 1, 0, text);
-    ui::add_field(u, handle, 1, 1, kCommentFieldWidth, &form.comment, kCommentLength + 1);
-    ui::add_check(u, handle, 1, 3, "Add separator after present line", &separator);
-    ui::button_row(u, handle, {"Remove Comnt", "Ok", "Cancel"}, 1);
-    std::uint16_t answer = 0;
-    while (answer != 'R' && answer != 'O' && answer != pk::kKeyEnter && answer != pk::kKeyEsc) {
-        answer = ui::run_dialog(u, handle);
-    }
+    ui::DialogBuilder b(u, handle);
+    b.text(1, 0, text);
+    b.field(1, 1, kCommentFieldWidth, form.comment, kCommentLength + 1);
+    b.check(1, 3, "Add separator after present line", form.separator);
+    b.buttons({"Remove Comnt", "Ok", "Cancel"}, 1);
+    const std::uint16_t answer = b.run_until({'R', 'O', pk::kKeyEnter, pk::kKeyEsc});
     ui::close_window(u, handle);
     if (answer == pk::kKeyEsc) {
         return false;
     }
-    form.separator = separator != 0;
+    b.commit();
     return store_comment(s.project, address, form, answer == 'R');
 }
 

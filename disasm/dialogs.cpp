@@ -14,7 +14,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
-#include "ui/dialog_builders.h"
+#include "ui/dialog_builder.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/ui.h"
@@ -25,52 +25,6 @@ namespace vellum::disasm {
 namespace pk = platform;
 
 namespace {
-
-// One dialog control, described field by field.
-struct ControlPlan {
-    std::uint8_t type = ui::kPushButton;
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int group = 0;
-    int index = 0;
-    std::string label;
-    ui::ControlVar var;
-    std::uint8_t input = ui::kInputText;
-    int length = 0;
-    int low = 0;
-    int high = 0;
-};
-
-void place(ui::Ui& u, int handle, const ControlPlan& plan) {
-    ui::reset_template(u);
-    ui::Control& c = u.control_template;
-    c.type = plan.type;
-    c.x = static_cast<std::uint8_t>(plan.x);
-    c.y = static_cast<std::uint8_t>(plan.y);
-    c.width = static_cast<std::uint8_t>(plan.width);
-    c.gid = static_cast<std::uint8_t>(plan.group);
-    c.name = plan.label;
-    c.var = plan.var;
-    c.inputtype = plan.input;
-    c.inputlength = static_cast<std::uint8_t>(plan.length);
-    if (plan.type == ui::kRadioButton) {
-        c.lowlimit = static_cast<std::uint16_t>(plan.index);
-        c.hilimit = static_cast<std::uint16_t>(plan.index);
-    } else {
-        c.lowlimit = static_cast<std::uint16_t>(plan.low);
-        c.hilimit = static_cast<std::uint16_t>(plan.high);
-    }
-    ui::add_control(u, handle);
-}
-
-std::uint16_t run_ok_cancel(ui::Ui& u, int handle) {
-    std::uint16_t answer = ui::ask_ok_cancel(u, handle, 0);
-    while (answer != 'O' && answer != pk::kKeyEnter && answer != pk::kKeyEsc && answer != 'C') {
-        answer = ui::run_dialog(u, handle);
-    }
-    return answer == 'C' ? pk::kKeyEsc : answer;
-}
 
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa {};
@@ -94,89 +48,70 @@ bool configuration_window(Session& s, bool first_time) {
     const std::uint16_t highest =
         static_cast<std::uint16_t>(length >= 0xFFFF ? 0 : 0xFFFF - length);
     std::uint16_t start = std::min(p.start_address, highest);
-    std::uint8_t skip = p.skip_load_address ? 1 : 0;
-    std::uint8_t illegal = p.illegal ? 1 : 0;
-    std::uint8_t rom = static_cast<std::uint8_t>(o.auto_rom);
-    std::uint8_t short_rom = static_cast<std::uint8_t>(o.short_rom);
-    std::uint8_t format = static_cast<std::uint8_t>(o.output_format);
-    std::uint8_t ending = static_cast<std::uint8_t>(o.line_ending);
-    std::uint16_t start_line = static_cast<std::uint16_t>(o.start_line);
-    std::uint16_t increment = static_cast<std::uint16_t>(o.increment);
-    std::uint8_t formatted = o.style != 0 ? 1 : 0;
-    std::uint8_t origin = static_cast<std::uint8_t>(o.origin_star);
-    std::uint8_t text_op = static_cast<std::uint8_t>(o.text_dot_text);
+    bool skip = p.skip_load_address;
+    bool formatted = o.style != 0;
 
     const int handle =
         ui::open_window_centred(u, " Disassembler Config ", 72, 21, ui::kKindInfo, true);
     if (handle == 0) {
         return false;
     }
-    ui::print_at(u, handle, 1, 0, "Start address (in hex):$");
-    place(u, handle, {ui::kInputField, 25, 0, 6, 0, 0, "", &start, ui::kInputHex, 5, 0, highest});
-    place(u, handle,
-          {ui::kCheckBox, 1, 2, 0, 0, 0, "Skip first two bytes of file (load address)", &skip});
-    place(u, handle, {ui::kCheckBox, 1, 3, 0, 0, 0, "Allow illegal opcodes", &illegal});
-    place(u, handle, {ui::kCheckBox, 1, 4, 0, 0, 0, "Auto-assign ROM & I/O addresses", &rom});
-    const int rom_group = ui::new_group_number(u);
-    place(u, handle,
-          {ui::kRadioButton, 5, 5, 0, rom_group, 0, "Use predefined names ($d012 = \"raster\")",
-           &short_rom});
-    place(u, handle,
-          {ui::kRadioButton, 5, 6, 0, rom_group, 1, "Use shorter labels ($d012 = \"_d012\")",
-           &short_rom});
-    ui::print_at(u, handle, 1, 8, " Output File Options ");
-    const int format_group = ui::new_group_number(u);
-    const int ending_group = ui::new_group_number(u);
-    place(u, handle, {ui::kRadioButton, 2, 9, 0, format_group, 0, "Text", &format});
-    place(u, handle, {ui::kRadioButton, 14, 9, 0, ending_group, 0, "DOS", &ending});
-    place(u, handle, {ui::kRadioButton, 24, 9, 0, ending_group, 1, "Mac", &ending});
-    place(u, handle, {ui::kRadioButton, 34, 9, 0, ending_group, 2, "Unx", &ending});
-    place(u, handle, {ui::kRadioButton, 2, 10, 0, format_group, 1, "C64 SEQ (text)", &format});
-    place(u, handle, {ui::kRadioButton, 2, 11, 0, format_group, 2, "C64 PRG ($0801)", &format});
-    ui::print_at(u, handle, 24, 11, "Start Line#:");
-    place(u, handle,
-          {ui::kInputField, 37, 11, 5, 0, 0, "", &start_line, ui::kInputDecimal, 4, 0, 100});
-    ui::print_at(u, handle, 44, 11, "Increment:");
-    place(u, handle,
-          {ui::kInputField, 55, 11, 4, 0, 0, "", &increment, ui::kInputDecimal, 3, 1, 10});
-    place(u, handle, {ui::kCheckBox, 2, 12, 0, 0, 0, "Format output", &formatted});
-    ui::print_at(u, handle, 1, 14, " Pseudo-Op Format ");
-    ui::print_at(u, handle, 2, 15,
-                 "\xF7"
-                 "BCODE address op...\xF7"
-                 "B");
-    ui::print_at(u, handle, 2, 16,
-                 "\xF7"
-                 "BASCII table op...\xF7"
-                 "B");
-    const int origin_group = ui::new_group_number(u);
-    const int text_group = ui::new_group_number(u);
-    place(u, handle, {ui::kRadioButton, 24, 15, 0, origin_group, 0, "Use \"ORG=\"", &origin});
-    place(u, handle, {ui::kRadioButton, 42, 15, 0, origin_group, 1, "Use \"*=\"", &origin});
-    place(u, handle, {ui::kRadioButton, 24, 16, 0, text_group, 0, "Use \".asc\"", &text_op});
-    place(u, handle, {ui::kRadioButton, 42, 16, 0, text_group, 1, "Use \".text\"", &text_op});
-    const std::uint16_t answer = run_ok_cancel(u, handle);
+    ui::DialogBuilder b(u, handle);
+    b.text(1, 0, "Start address (in hex):$");
+    b.hex(25, 0, start, 6, 0, highest, 5);
+    b.check(1, 2, "Skip first two bytes of file (load address)", skip);
+    b.check(1, 3, "Allow illegal opcodes", p.illegal);
+    b.check(1, 4, "Auto-assign ROM & I/O addresses", o.auto_rom);
+    const int rom_group = b.group();
+    b.radio(5, 5, rom_group, 0, "Use predefined names ($d012 = \"raster\")", o.short_rom);
+    b.radio(5, 6, rom_group, 1, "Use shorter labels ($d012 = \"_d012\")", o.short_rom);
+    b.text(1, 8, " Output File Options ");
+    const int format_group = b.group();
+    const int ending_group = b.group();
+    b.radio(2, 9, format_group, 0, "Text", o.output_format);
+    b.radio(14, 9, ending_group, 0, "DOS", o.line_ending);
+    b.radio(24, 9, ending_group, 1, "Mac", o.line_ending);
+    b.radio(34, 9, ending_group, 2, "Unx", o.line_ending);
+    b.radio(2, 10, format_group, 1, "C64 SEQ (text)", o.output_format);
+    b.radio(2, 11, format_group, 2, "C64 PRG ($0801)", o.output_format);
+    b.text(24, 11, "Start Line#:");
+    b.number(37, 11, o.start_line, 0, 100, 5, {.length = 4});
+    b.text(44, 11, "Increment:");
+    b.number(55, 11, o.increment, 1, 10, 4, {.length = 3});
+    b.check(2, 12, "Format output", formatted);
+    b.text(1, 14, " Pseudo-Op Format ");
+    b.text(2, 15,
+           "\xF7"
+           "BCODE address op...\xF7"
+           "B");
+    b.text(2, 16,
+           "\xF7"
+           "BASCII table op...\xF7"
+           "B");
+    const int origin_group = b.group();
+    b.radio(24, 15, origin_group, 0, "Use \"ORG=\"", o.origin_star);
+    b.radio(42, 15, origin_group, 1, "Use \"*=\"", o.origin_star);
+    const int text_group = b.group();
+    b.radio(24, 16, text_group, 0, "Use \".asc\"", o.text_dot_text);
+    b.radio(42, 16, text_group, 1, "Use \".text\"", o.text_dot_text);
+    b.buttons(ui::ButtonSet::OkCancel, 0);
+    const bool ok = b.run_ok_cancel();
     ui::close_window(u, handle);
-    if (answer == pk::kKeyEsc) {
+    if (!ok) {
         return false;  // every value stays as it was
     }
     const std::uint16_t old_start = p.start_address;
     const bool old_skip = p.skip_load_address;
-    o.auto_rom = rom;
-    o.short_rom = short_rom;
-    o.output_format = std::min<int>(format, 2);
-    o.line_ending = std::min<int>(ending, 2);
-    o.start_line = std::min<int>(start_line, 100);
-    o.increment = std::clamp<int>(increment, 1, 10);
-    if (formatted == 0) {
+    o.output_format = std::min(o.output_format, 2);
+    o.line_ending = std::min(o.line_ending, 2);
+    o.start_line = std::min(o.start_line, 100);
+    o.increment = std::clamp(o.increment, 1, 10);
+    if (!formatted) {
         o.style = 0;
     } else if (o.style == 0) {
         o.style = 1;
     }
-    o.origin_star = origin;
-    o.text_dot_text = text_op;
-    p.illegal = illegal != 0;
-    bool new_skip = skip != 0;
+    bool new_skip = skip;
     std::uint16_t new_start = start;
     if (p.configured && new_start != old_start) {
         const int box =
@@ -238,63 +173,63 @@ void disassemble_to_file(Session& s) {
     ui::Ui& u = *s.ui;
     DisasmOptions& o = s.project.options;
     std::string name = s.output_path;
-    std::uint8_t format = static_cast<std::uint8_t>(o.output_format);
-    std::uint8_t ending = static_cast<std::uint8_t>(o.line_ending);
-    std::uint16_t start_line = static_cast<std::uint16_t>(o.start_line);
-    std::uint16_t increment = static_cast<std::uint16_t>(o.increment);
-    std::uint8_t style = static_cast<std::uint8_t>(o.style);
-    std::uint8_t dialect = static_cast<std::uint8_t>(o.dialect);
+    // Kept over the tries; the options take them once the file is written.
+    int format = o.output_format;
+    int ending = o.line_ending;
+    int start_line = o.start_line;
+    int increment = o.increment;
+    int style = o.style;
+    int dialect = o.dialect;
     for (;;) {
         const int handle =
             ui::open_window_centred(u, " Disassemble File ", 74, 19, ui::kKindInfo, true);
         if (handle == 0) {
             return;
         }
-        ui::print_at(u, handle, 1, 0, "Enter filename for disassembly output...");
-        place(u, handle, {ui::kInputField, 1, 1, 68, 0, 0, "", &name, ui::kInputText, 250});
-        ui::print_at(u, handle, 1, 3,
-                     "\xF7"
-                     "BDestination file format:\xF7"
-                     "B");
-        const int format_group = ui::new_group_number(u);
-        const int ending_group = ui::new_group_number(u);
-        place(u, handle, {ui::kRadioButton, 2, 4, 0, format_group, 0, "Text", &format});
-        place(u, handle, {ui::kRadioButton, 14, 4, 0, ending_group, 0, "DOS", &ending});
-        place(u, handle, {ui::kRadioButton, 24, 4, 0, ending_group, 1, "Mac", &ending});
-        place(u, handle, {ui::kRadioButton, 34, 4, 0, ending_group, 2, "Unix", &ending});
-        place(u, handle, {ui::kRadioButton, 2, 5, 0, format_group, 1, "C64 SEQ", &format});
-        place(u, handle, {ui::kRadioButton, 2, 6, 0, format_group, 2, "C64 PRG", &format});
-        ui::print_at(u, handle, 16, 6, "Start Line#:");
-        place(u, handle,
-              {ui::kInputField, 29, 6, 5, 0, 0, "", &start_line, ui::kInputDecimal, 4, 0, 100});
-        ui::print_at(u, handle, 36, 6, "Increment:");
-        place(u, handle,
-              {ui::kInputField, 47, 6, 4, 0, 0, "", &increment, ui::kInputDecimal, 3, 1, 10});
-        ui::print_at(u, handle, 1, 8,
-                     "\xF7"
-                     "BDestination style options:\xF7"
-                     "B");
-        const int style_group = ui::new_group_number(u);
-        place(u, handle, {ui::kRadioButton, 2, 9, 0, style_group, 0, "No formatting", &style});
-        place(u, handle,
-              {ui::kRadioButton, 2, 10, 0, style_group, 1, "Indent non-labelled code lines by 2",
-               &style});
-        place(u, handle,
-              {ui::kRadioButton, 2, 11, 0, style_group, 2, "Align labels/ops in columns", &style});
-        place(u, handle,
-              {ui::kRadioButton, 2, 12, 0, style_group, 3, "Just like it is on screen", &style});
-        ui::print_at(u, handle, 46, 8,
-                     "\xF7"
-                     "BAssembler:\xF7"
-                     "B");
-        const int dialect_group = ui::new_group_number(u);
-        place(u, handle, {ui::kRadioButton, 46, 9, 0, dialect_group, 0, "Native", &dialect});
-        place(u, handle, {ui::kRadioButton, 46, 10, 0, dialect_group, 1, "ACME", &dialect});
-        place(u, handle, {ui::kRadioButton, 46, 11, 0, dialect_group, 2, "64tass", &dialect});
-        place(u, handle, {ui::kRadioButton, 46, 12, 0, dialect_group, 3, "ca65", &dialect});
-        const std::uint16_t answer = run_ok_cancel(u, handle);
+        ui::DialogBuilder b(u, handle);
+        b.text(1, 0, "Enter filename for disassembly output...");
+        b.field(1, 1, 68, name, 250);
+        b.text(1, 3,
+               "\xF7"
+               "BDestination file format:\xF7"
+               "B");
+        const int format_group = b.group();
+        const int ending_group = b.group();
+        b.radio(2, 4, format_group, 0, "Text", format);
+        b.radio(14, 4, ending_group, 0, "DOS", ending);
+        b.radio(24, 4, ending_group, 1, "Mac", ending);
+        b.radio(34, 4, ending_group, 2, "Unix", ending);
+        b.radio(2, 5, format_group, 1, "C64 SEQ", format);
+        b.radio(2, 6, format_group, 2, "C64 PRG", format);
+        b.text(16, 6, "Start Line#:");
+        b.number(29, 6, start_line, 0, 100, 5, {.length = 4});
+        b.text(36, 6, "Increment:");
+        b.number(47, 6, increment, 1, 10, 4, {.length = 3});
+        b.text(1, 8,
+               "\xF7"
+               "BDestination style options:\xF7"
+               "B");
+        static constexpr std::array<const char*, 4> kStyles = {
+            "No formatting", "Indent non-labelled code lines by 2", "Align labels/ops in columns",
+            "Just like it is on screen"};
+        const int style_group = b.group();
+        for (int i = 0; i < 4; ++i) {
+            b.radio(2, 9 + i, style_group, i, kStyles[static_cast<std::size_t>(i)], style);
+        }
+        b.text(46, 8,
+               "\xF7"
+               "BAssembler:\xF7"
+               "B");
+        static constexpr std::array<const char*, 4> kDialects = {"Native", "ACME", "64tass",
+                                                                 "ca65"};
+        const int dialect_group = b.group();
+        for (int i = 0; i < 4; ++i) {
+            b.radio(46, 9 + i, dialect_group, i, kDialects[static_cast<std::size_t>(i)], dialect);
+        }
+        b.buttons(ui::ButtonSet::OkCancel, 0);
+        const bool ok = b.run_ok_cancel();
         ui::close_window(u, handle);
-        if (answer == pk::kKeyEsc) {
+        if (!ok) {
             return;
         }
         if (name.empty()) {
@@ -316,17 +251,17 @@ void disassemble_to_file(Session& s) {
                 continue;
             }
         }
-        o.line_ending = std::min<int>(ending, 2);
-        o.style = std::min<int>(style, 3);
-        o.dialect = std::min<int>(dialect, 3);
+        o.line_ending = std::min(ending, 2);
+        o.style = std::min(style, 3);
+        o.dialect = std::min(dialect, 3);
         store_options(s);
         OutputChoice choice;
-        choice.format = std::min<int>(format, 2);
+        choice.format = std::min(format, 2);
         choice.line_ending = o.line_ending;
         choice.style = o.style;
         choice.dialect = o.dialect;
-        choice.start_line = std::min<int>(start_line, 100);
-        choice.increment = std::clamp<int>(increment, 1, 10);
+        choice.start_line = std::min(start_line, 100);
+        choice.increment = std::clamp(increment, 1, 10);
         ui::trace(u, -1, "Disassembling to file", "Disasm");
         const int info = ui::open_window_centred(u, " Disassembly ", 36, 4, ui::kKindInfo);
         if (info != 0) {
@@ -378,30 +313,32 @@ std::string hex_field(std::uint16_t address, bool zero_page) {
 
 // " Add/Modify ... Label " over the fields; false when cancelled.
 bool label_dialog(Session& s, const std::string& title, const std::string& status, LabelForm& form,
-                  std::uint8_t& zero_page) {
+                  bool& zero_page) {
     ui::Ui& u = *s.ui;
     const int handle = ui::open_window_centred(u, title, 44, 11, ui::kKindInfo, true);
     if (handle == 0) {
         return false;
     }
+    ui::DialogBuilder b(u, handle);
     if (!status.empty()) {
-        ui::print_at(u, handle, 1, 0, status);
+        b.text(1, 0, status);
     }
-    ui::print_at(u, handle, 1, 2, "Addr:$");
-    place(u, handle, {ui::kInputField, 7, 2, 6, 0, 0, "", &form.address, ui::kInputText, 5});
-    ui::print_at(u, handle, 15, 2, "Name: ");
-    place(u, handle, {ui::kInputField, 21, 2, 10, 0, 0, "", &form.name, ui::kInputText, 10});
-    place(u, handle, {ui::kCheckBox, 1, 3, 0, 0, 0, "Zero Page", &zero_page});
-    ui::print_at(u, handle, 1, 5,
-                 std::string(1, formats::kMarkup) +
-                     "BAbove address linked to:" + std::string(1, formats::kMarkup) + "B");
-    ui::print_at(u, handle, 1, 6, "Addr:$");
-    place(u, handle, {ui::kInputField, 7, 6, 6, 0, 0, "", &form.link_address, ui::kInputText, 5});
-    ui::print_at(u, handle, 15, 6, "or Name: ");
-    place(u, handle, {ui::kInputField, 24, 6, 10, 0, 0, "", &form.link_name, ui::kInputText, 10});
-    const std::uint16_t answer = run_ok_cancel(u, handle);
+    b.text(1, 2, "Addr:$");
+    b.field(7, 2, 6, form.address, 5);
+    b.text(15, 2, "Name: ");
+    b.field(21, 2, 10, form.name, 10);
+    b.check(1, 3, "Zero Page", zero_page);
+    b.text(1, 5,
+           std::string(1, formats::kMarkup) +
+               "BAbove address linked to:" + std::string(1, formats::kMarkup) + "B");
+    b.text(1, 6, "Addr:$");
+    b.field(7, 6, 6, form.link_address, 5);
+    b.text(15, 6, "or Name: ");
+    b.field(24, 6, 10, form.link_name, 10);
+    b.buttons(ui::ButtonSet::OkCancel, 0);
+    const bool ok = b.run_ok_cancel();
     ui::close_window(u, handle);
-    return answer != pk::kKeyEsc;
+    return ok;
 }
 
 }  // namespace
@@ -410,7 +347,7 @@ bool set_label(Session& s, std::uint16_t address, int label_kind, bool zero_page
                bool pointer_hint, bool destination, bool new_from_list) {
     Project& p = s.project;
     LabelForm form;
-    std::uint8_t zero_page = 0;
+    bool zero_page = false;
     std::string status;
     std::string title = " Add New Label ";
     if (!new_from_list) {
@@ -432,7 +369,7 @@ bool set_label(Session& s, std::uint16_t address, int label_kind, bool zero_page
             make_label_name(p, entry);
             form.name = entry.name;
         }
-        zero_page = zp && label_address < 0x100 ? 1 : 0;
+        zero_page = zp && label_address < 0x100;
         form.address = hex_field(label_address, zp);
         if (entry.result == 1 && entry.link_offset != 0) {
             EntryRecord master;
@@ -469,14 +406,14 @@ bool set_label(Session& s, std::uint16_t address, int label_kind, bool zero_page
 bool set_partial_label(Session& s, std::uint16_t source, std::uint8_t value) {
     ui::Ui& u = *s.ui;
     Project& p = s.project;
-    const std::string b(1, formats::kMarkup);
+    const std::string m(1, formats::kMarkup);
     PartialForm form;
-    std::uint8_t half = 0;
+    int half = 0;  // 0 low, 1 high
     std::string links;
     EntryRecord entry;
     find_entry_at(p, source, entry);
     if (entry.result == 1 && entry.partial) {
-        half = entry.high_half ? 1 : 0;
+        half = entry.high_half;
         value = static_cast<std::uint8_t>(entry.high_half ? entry.reference_address >> 8
                                                           : entry.reference_address & 0xFF);
         char text[8];
@@ -486,7 +423,7 @@ bool set_partial_label(Session& s, std::uint16_t source, std::uint8_t value) {
         find_entry_at(p, entry.reference_address, target);
         form.reference_name = target.result == 1 ? target.name : "";
         const int refs = count_label_refs(p, entry.reference_address);
-        links = " " + b + "B(" + std::to_string(refs) + " link" + (refs == 1 ? "" : "s") + ")" + b +
+        links = " " + m + "B(" + std::to_string(refs) + " link" + (refs == 1 ? "" : "s") + ")" + m +
                 "B";
     }
     char text[16];
@@ -498,24 +435,24 @@ bool set_partial_label(Session& s, std::uint16_t source, std::uint8_t value) {
         if (handle == 0) {
             return false;
         }
-        ui::print_at(u, handle, 1, 0, "Addr:$");
-        place(u, handle, {ui::kInputField, 7, 0, 6, 0, 0, "", &form.address, ui::kInputText, 5});
+        ui::DialogBuilder b(u, handle);
+        b.text(1, 0, "Addr:$");
+        b.field(7, 0, 6, form.address, 5);
         std::snprintf(text, sizeof text, "  Value:$%2.2x", value);
-        ui::print_at(u, handle, 14, 0, text + links);
-        ui::print_at(u, handle, 1, 2, b + "BReference what label:" + b + "B");
-        ui::print_at(u, handle, 1, 3, "   Addr:$");
-        place(u, handle,
-              {ui::kInputField, 10, 3, 6, 0, 0, "", &form.reference_address, ui::kInputText, 5});
-        ui::print_at(u, handle, 1, 4, "or Name:");
-        place(u, handle,
-              {ui::kInputField, 10, 4, 10, 0, 0, "", &form.reference_name, ui::kInputText, 10});
-        ui::print_at(u, handle, 1, 6, b + "BWhich half:" + b + "B");
-        const int group = ui::new_group_number(u);
-        place(u, handle, {ui::kRadioButton, 14, 6, 0, group, 0, "Low", &half});
-        place(u, handle, {ui::kRadioButton, 24, 6, 0, group, 1, "High", &half});
-        const std::uint16_t answer = run_ok_cancel(u, handle);
+        b.text(14, 0, text + links);
+        b.text(1, 2, m + "BReference what label:" + m + "B");
+        b.text(1, 3, "   Addr:$");
+        b.field(10, 3, 6, form.reference_address, 5);
+        b.text(1, 4, "or Name:");
+        b.field(10, 4, 10, form.reference_name, 10);
+        b.text(1, 6, m + "BWhich half:" + m + "B");
+        const int group = b.group();
+        b.radio(14, 6, group, 0, "Low", half);
+        b.radio(24, 6, group, 1, "High", half);
+        b.buttons(ui::ButtonSet::OkCancel, 0);
+        const bool ok = b.run_ok_cancel();
         ui::close_window(u, handle);
-        if (answer == pk::kKeyEsc) {
+        if (!ok) {
             return false;
         }
         form.high_half = half == 1;
@@ -551,7 +488,7 @@ std::string hex4(long value) {
 bool set_table(Session& s, std::uint16_t address, bool new_from_list) {
     ui::Ui& u = *s.ui;
     Project& p = s.project;
-    const std::string b(1, formats::kMarkup);
+    const std::string m(1, formats::kMarkup);
     TableForm form;
     form.start = hex4(address);
     form.end = hex4(address);
@@ -590,49 +527,48 @@ bool set_table(Session& s, std::uint16_t address, bool new_from_list) {
     form.width = entry.width == 0 ? "" : std::to_string(entry.width);
     form.opened_type = form.type;
     form.opened_width = form.width;
-    std::uint8_t type = static_cast<std::uint8_t>(type_choice(form.type));
-    std::uint8_t base = static_cast<std::uint8_t>(form.base);
-    std::uint8_t allow = form.allow_labels ? 1 : 0;
+    int type = type_choice(form.type);
     const std::string title = editing ? " Edit Table " : " Add New Table ";
     for (;;) {
         const int handle = ui::open_window_centred(u, title, 50, 17, ui::kKindInfo, true);
         if (handle == 0) {
             return false;
         }
-        ui::print_at(u, handle, 1, 0, "Start:$");
-        place(u, handle, {ui::kInputField, 8, 0, 6, 0, 0, "", &form.start, ui::kInputText, 5});
-        ui::print_at(u, handle, 16, 0, "End:$");
-        place(u, handle, {ui::kInputField, 21, 0, 6, 0, 0, "", &form.end, ui::kInputText, 5});
-        ui::print_at(u, handle, 29, 0, "or size:");
-        place(u, handle, {ui::kInputField, 38, 0, 7, 0, 0, "", &form.size, ui::kInputText, 6});
-        ui::print_at(u, handle, 1, 2, "Label:");
-        place(u, handle, {ui::kInputField, 8, 2, 10, 0, 0, "", &form.name, ui::kInputText, 10});
-        ui::print_at(u, handle, 1, 3, "Width:     (in bytes/line)");
-        place(u, handle, {ui::kInputField, 8, 3, 4, 0, 0, "", &form.width, ui::kInputText, 4});
-        ui::print_at(u, handle, 1, 5, b + "BTable type" + b + "B       " + b + "BBase" + b + "B");
-        const int type_group = ui::new_group_number(u);
-        const int base_group = ui::new_group_number(u);
+        ui::DialogBuilder b(u, handle);
+        b.text(1, 0, "Start:$");
+        b.field(8, 0, 6, form.start, 5);
+        b.text(16, 0, "End:$");
+        b.field(21, 0, 6, form.end, 5);
+        b.text(29, 0, "or size:");
+        b.field(38, 0, 7, form.size, 6);
+        b.text(1, 2, "Label:");
+        b.field(8, 2, 10, form.name, 10);
+        b.text(1, 3, "Width:     (in bytes/line)");
+        b.field(8, 3, 4, form.width, 4);
+        b.text(1, 5, m + "BTable type" + m + "B       " + m + "BBase" + m + "B");
+        const int type_group = b.group();
+        const int base_group = b.group();
         const char* type_names[] = {".byte", p.options.text_dot_text == 1 ? ".text" : ".asc",
                                     ".word", ".dbyte"};
         for (int i = 0; i < 4; ++i) {
-            place(u, handle, {ui::kRadioButton, 1, 6 + i, 0, type_group, i, type_names[i], &type});
+            b.radio(1, 6 + i, type_group, i, type_names[i], type);
         }
-        ui::print_at(u, handle, 1, 10, b + "BSpecial tables" + b + "B");
-        place(u, handle, {ui::kRadioButton, 1, 11, 0, type_group, 4, "Font", &type});
-        place(u, handle, {ui::kRadioButton, 1, 12, 0, type_group, 5, "Sprite", &type});
+        b.text(1, 10, m + "BSpecial tables" + m + "B");
+        b.radio(1, 11, type_group, 4, "Font", type);
+        b.radio(1, 12, type_group, 5, "Sprite", type);
         const char* base_names[] = {"Hex", "Dec+", "Binary", "Octal", "Dec+/-"};
         for (int i = 0; i < 5; ++i) {
-            place(u, handle, {ui::kRadioButton, 18, 6 + i, 0, base_group, i, base_names[i], &base});
+            b.radio(18, 6 + i, base_group, i, base_names[i], form.base);
         }
-        place(u, handle, {ui::kCheckBox, 18, 12, 0, 0, 0, "Allow labels", &allow});
-        const std::uint16_t answer = run_ok_cancel(u, handle);
+        b.check(18, 12, "Allow labels", form.allow_labels);
+        b.buttons(ui::ButtonSet::OkCancel, 0);
+        const bool ok = b.run_ok_cancel();
         ui::close_window(u, handle);
-        if (answer == pk::kKeyEsc) {
+        if (!ok) {
             return false;
         }
-        form.type = kTableTypes[std::min<std::size_t>(type, kTableTypes.size() - 1)];
-        form.base = base;
-        form.allow_labels = allow != 0;
+        form.type = kTableTypes[std::min<std::size_t>(static_cast<std::size_t>(type),
+                                                      kTableTypes.size() - 1)];
         const FormResult result = apply_table_form(p, form);
         if (result != FormResult::kAgain) {
             return result == FormResult::kStored;

@@ -10,6 +10,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dialog_builder.h"
 #include "ui/events.h"
 #include "ui/fkey_bar.h"
 #include "ui/menu.h"
@@ -680,21 +681,13 @@ std::uint16_t ask_text(Session& s, const std::string& title, const std::string& 
         return pk::kKeyEsc;
     }
     ui::print_text(u, handle, prompt);
-    ui::reset_template(u);
-    ui::Control& field = u.control_template;
-    field.type = ui::kInputField;
-    field.x = 1;
-    field.y = 1;
-    field.width = static_cast<std::uint8_t>(width - 4);
-    field.inputlength = static_cast<std::uint8_t>(length + 1);
-    field.var = &text;
-    ui::add_control(u, handle);
-    std::uint16_t answer = ui::ask_ok_cancel(u, handle, 0);
-    while (answer != 'O' && answer != pk::kKeyEnter && answer != pk::kKeyEsc && answer != 'C') {
-        answer = ui::run_dialog(u, handle);
-    }
+    ui::DialogBuilder b(u, handle);
+    b.field(1, 1, width - 4, text, length + 1);
+    b.buttons(ui::ButtonSet::OkCancel, 0);
+    // Cancel's hot key answers Esc.
+    const std::uint16_t answer = b.run_until({'O', pk::kKeyEnter, pk::kKeyEsc});
     ui::close_window(u, handle);
-    return answer == 'C' ? pk::kKeyEsc : answer;
+    return answer;
 }
 
 void goto_address(Session& s) {

@@ -11,7 +11,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
-#include "ui/dialog_builders.h"
+#include "ui/dialog_builder.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/ui.h"
@@ -336,49 +336,35 @@ constexpr int kListHeight = 17;
 constexpr int kFormWidth = 44;
 constexpr int kFormHeight = 16;
 
-std::uint16_t run_buttons(ui::Ui& u, int handle, std::initializer_list<std::uint16_t> answers) {
-    for (;;) {
-        const std::uint16_t answer = ui::run_dialog(u, handle);
-        for (std::uint16_t wanted : answers) {
-            if (answer == wanted) {
-                return answer;
-            }
-        }
-    }
-}
-
 // " Add New Region Entry " and " Edit Region Entry "; false when cancelled.
 bool region_form_dialog(Session& s, const std::string& title, const std::string& caption,
                         RegionForm& form) {
     ui::Ui& u = *s.ui;
-    std::uint8_t isolate = form.isolate ? 1 : 0;
-    std::uint8_t rom = form.rom_labels ? 1 : 0;
     std::uint8_t type = form.type == kRegionDrive ? 1 : form.type == kRegionC64 ? 0 : 255;
     const int handle =
         ui::open_window_centred(u, title, kFormWidth, kFormHeight, ui::kKindInfo, true);
     if (handle == 0) {
         return false;
     }
-    ui::print_at(u, handle, 1, 0, caption);
-    ui::print_at(u, handle, 1, 2, " File offset: $");
-    ui::add_field(u, handle, 16, 2, 10, &form.offset, 9);
-    ui::print_at(u, handle, 1, 3, "Code address: $");
-    ui::add_field(u, handle, 16, 3, 6, &form.address, 5);
-    ui::print_at(u, handle, 1, 5, kMark + "BLabel sharing options" + kMark + "B");
-    ui::add_check(u, handle, 2, 6, "Isolate the regions labels", &isolate);
-    ui::add_check(u, handle, 2, 7, "Use C64 ROM labels", &rom);
-    ui::print_at(u, handle, 1, 9, kMark + "BRegion type" + kMark + "B");
-    const int group = ui::new_group_number(u);
-    ui::add_radio(u, handle, 2, 10, group, 0, "C64 memory", &type);
-    ui::add_radio(u, handle, 2, 11, group, 1, "1541 drive code", &type);
-    ui::button_row(u, handle, {"Ok", "Cancel"}, 0);
-    const std::uint16_t answer = run_buttons(u, handle, {'O', pk::kKeyEnter, pk::kKeyEsc});
+    ui::DialogBuilder b(u, handle);
+    b.text(1, 0, caption);
+    b.text(1, 2, " File offset: $");
+    b.field(16, 2, 10, form.offset, 9);
+    b.text(1, 3, "Code address: $");
+    b.field(16, 3, 6, form.address, 5);
+    b.text(1, 5, kMark + "BLabel sharing options" + kMark + "B");
+    b.check(2, 6, "Isolate the regions labels", form.isolate);
+    b.check(2, 7, "Use C64 ROM labels", form.rom_labels);
+    b.text(1, 9, kMark + "BRegion type" + kMark + "B");
+    const int group = b.group();
+    b.radio(2, 10, group, 0, "C64 memory", type);
+    b.radio(2, 11, group, 1, "1541 drive code", type);
+    b.buttons({"Ok", "Cancel"}, 0);
+    const bool ok = b.run_ok_cancel();
     ui::close_window(u, handle);
-    if (answer == pk::kKeyEsc) {
+    if (!ok) {
         return false;
     }
-    form.isolate = isolate != 0;
-    form.rom_labels = rom != 0;
     form.type = type == 0 ? kRegionC64 : type == 1 ? kRegionDrive : form.type;
     return true;
 }
@@ -452,31 +438,21 @@ bool edit_regions(Session& s, std::uint32_t offset, std::uint16_t address) {
     if (handle == 0) {
         return false;
     }
-    ui::print_at(u, handle, 1, 0, region_header_text());
-    const int group = ui::new_group_number(u);
+    ui::DialogBuilder b(u, handle);
+    b.text(1, 0, region_header_text());
+    const int group = b.group();
     int first_item = -1;
     for (int r = 1; r <= kMaxRegions; ++r) {
-        ui::reset_template(u);
-        ui::Control& c = u.control_template;
-        c.type = ui::kSelectionItem;
-        c.x = 1;
-        c.y = static_cast<std::uint8_t>(r);
-        c.width = kRegionRowWidth;
-        c.gid = static_cast<std::uint8_t>(group);
-        c.lowlimit = static_cast<std::uint16_t>(r - 1);
-        c.hilimit = static_cast<std::uint16_t>(r - 1);
-        c.name = region_row_text(p, r);
-        c.var = &chosen;
-        c.start = r - 1 == chosen ? 1 : 0;
-        const int item = ui::add_control(u, handle);
+        const int item = b.item(1, r, group, r - 1, region_row_text(p, r), chosen,
+                                {.start = r - 1 == chosen, .width = kRegionRowWidth});
         if (first_item < 0) {
             first_item = item;
         }
     }
-    ui::button_row(u, handle, {"Add", "Edit", "Remove", "Ok", "Cancel"}, 3);
+    b.buttons({"Add", "Edit", "Remove", "Ok", "Cancel"}, 3);
     bool changed = false;
     for (;;) {
-        const std::uint16_t answer = ui::run_dialog(u, handle);
+        const std::uint16_t answer = b.run_until({'A', 'E', 'R', 'O', pk::kKeyEnter, pk::kKeyEsc});
         int row = chosen + 1;
         bool done = false;
         if (answer == 'A' || answer == 'E') {
@@ -486,10 +462,8 @@ bool edit_regions(Session& s, std::uint32_t offset, std::uint16_t address) {
         } else if (answer == 'R') {
             done = remove_from_dialog(s, row);
             row = std::min<int>(row, std::max<int>(1, static_cast<int>(p.regions.size())));
-        } else if (answer == 'O' || answer == pk::kKeyEnter || answer == pk::kKeyEsc) {
-            break;
         } else {
-            continue;
+            break;  // Ok, Enter or Esc
         }
         changed = changed || done;
         chosen = static_cast<std::uint8_t>(row - 1);
