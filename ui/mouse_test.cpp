@@ -5,7 +5,7 @@
 
 #include "platform/key_codes.h"
 #include "ui/controls.h"
-#include "ui/dialog_builders.h"
+#include "ui/dialog_builder.h"
 #include "ui/events.h"
 #include "ui/printer.h"
 #include "ui/ui.h"
