@@ -13,7 +13,6 @@ namespace vellum::editors {
 
 namespace {
 
-constexpr int kTitleColour = 41;
 constexpr int kDialogWidth = 72;
 constexpr int kFieldWidth = 68;
 
@@ -137,7 +136,7 @@ SearchResult run_search_on_screen(ui::Ui& ui, formats::ImageIo& io, SearchKind k
         under.push_back(s.at(1 + static_cast<int>(i), 0));
     }
     ui::put_string_at(ui, 0, 1, label,
-                      static_cast<std::uint8_t>(ui::colour(ui, kTitleColour) | 0x80));
+                      static_cast<std::uint8_t>(ui::colour(ui, ui::kEditorTitleColour) | 0x80));
     SearchRequest request;
     request.pattern = pattern;
     request.fold_case = characters && !patterns.case_sensitive;

@@ -30,11 +30,8 @@ namespace pk = platform;
 
 namespace {
 
-constexpr int kTitleColour = 41;
-constexpr int kLabelColour = 42;
-constexpr int kValueColour = 43;
-constexpr int kTextColour = 45;
-constexpr int kBlockColour = 46;
+constexpr int kTextColour = ui::kEditorDataColour;
+constexpr int kBlockColour = ui::kEditorTagColour;
 
 constexpr std::size_t kSavePiece = 500;
 // Bytes of a file read at most: every loaded byte costs at least a quarter
@@ -298,8 +295,8 @@ void Editor::define_keys() {
 }
 
 void Editor::draw_status() {
-    const std::uint8_t label = ui::colour(ui_, kLabelColour);
-    const std::uint8_t value = ui::colour(ui_, kValueColour);
+    const std::uint8_t label = ui::colour(ui_, ui::kEditorLabelColour);
+    const std::uint8_t value = ui::colour(ui_, ui::kEditorValueColour);
     const std::string blank(static_cast<std::size_t>(cols()), ' ');
     ui::put_string_at(ui_, 1, 0, blank, value);
     ui::put_string_at(ui_, 2, 0, blank, value);
@@ -378,7 +375,7 @@ void Editor::draw_text() {
 void Editor::draw() {
     m_.window_rows = static_cast<std::size_t>(text_rows());
     m_.follow_cursor();
-    const std::uint8_t title = ui::colour(ui_, kTitleColour);
+    const std::uint8_t title = ui::colour(ui_, ui::kEditorTitleColour);
     ui::put_string_at(ui_, 0, 0, std::string(static_cast<std::size_t>(cols()), ' '), title);
     ui::put_string_at(ui_, 0, 0, "\xFE", title);
     const std::string& heading = r_.request.title;

@@ -482,7 +482,7 @@ bool ask_strings(EditorRun& run, bool with_replace) {
 }
 
 void searching_row(ui::Ui& ui, const char* text) {
-    ui::put_string_at(ui, 0, 1, text, ui::colour(ui, 41));
+    ui::put_string_at(ui, 0, 1, text, ui::colour(ui, ui::kEditorTitleColour));
 }
 
 }  // namespace

@@ -25,11 +25,8 @@ namespace pk = platform;
 
 namespace {
 
-constexpr int kTitleColour = 41;
-constexpr int kLabelColour = 42;
-constexpr int kValueColour = 43;
-constexpr int kTextColour = 45;
-constexpr int kMatchColour = 46;
+constexpr int kTextColour = ui::kEditorDataColour;
+constexpr int kMatchColour = ui::kEditorTagColour;
 
 constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kCarriageReturn = 0x0D;
@@ -258,8 +255,8 @@ void Viewer::define_keys() {
 }
 
 void Viewer::draw_status() {
-    const std::uint8_t label = ui::colour(ui_, kLabelColour);
-    const std::uint8_t value = ui::colour(ui_, kValueColour);
+    const std::uint8_t label = ui::colour(ui_, ui::kEditorLabelColour);
+    const std::uint8_t value = ui::colour(ui_, ui::kEditorValueColour);
     ui::set_attributes(ui_, 0, 1, cols() - 1, 2, value);
     ui::put_string_at(ui_, 1, 0, std::string(static_cast<std::size_t>(cols()), ' '), value);
     ui::put_string_at(ui_, 2, 0, std::string(static_cast<std::size_t>(cols()), ' '), value);
@@ -350,7 +347,7 @@ void Viewer::draw_scroll_bar() {
     const std::uint64_t n = line_count();
     const bool bar = n > static_cast<std::uint64_t>(text_rows()) + 1;
     const std::uint8_t text = ui::colour(ui_, kTextColour);
-    const std::uint8_t label = ui::colour(ui_, kLabelColour);
+    const std::uint8_t label = ui::colour(ui_, ui::kEditorLabelColour);
     for (int r = first; r <= last; ++r) {
         s.at(column, r) = platform::Cell{' ', text};
     }
@@ -370,7 +367,7 @@ void Viewer::draw_scroll_bar() {
 }
 
 void Viewer::draw() {
-    const std::uint8_t title = ui::colour(ui_, kTitleColour);
+    const std::uint8_t title = ui::colour(ui_, ui::kEditorTitleColour);
     ui::put_string_at(ui_, 0, 0, std::string(static_cast<std::size_t>(cols()), ' '), title);
     ui::put_string_at(ui_, 0, 0, std::string(1, static_cast<char>(kCloseMark)), title);
     const std::string heading = "View File";
