@@ -70,17 +70,19 @@ std::optional<Association> find_association(std::string_view text, std::string_v
     return std::nullopt;
 }
 
-int internal_tool_of(std::string_view command) {
+InternalTool internal_tool_of(std::string_view command) {
     const struct {
         const char* upper;
         const char* lower;
-        int tool;
-    } tools[] = {{"@EDIT", "@edit", 1}, {"@VIEW", "@view", 2}, {"@HEX", "@hex", 3}};
+        InternalTool tool;
+    } tools[] = {{"@EDIT", "@edit", InternalTool::kEditor},
+                 {"@VIEW", "@view", InternalTool::kViewer},
+                 {"@HEX", "@hex", InternalTool::kHexEditor}};
     for (const auto& t : tools)
         if (command.find(t.upper) != std::string_view::npos ||
             command.find(t.lower) != std::string_view::npos)
             return t.tool;
-    return 0;
+    return InternalTool::kNone;
 }
 
 std::optional<std::string> read_extension_file(const std::string& path) {
