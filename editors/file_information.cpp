@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 
+#include "files/names.h"
 #include "formats/bam.h"
 #include "formats/c64_names.h"
 #include "formats/container_type.h"
@@ -246,18 +247,7 @@ std::string upper_extension(const std::string& name) {
     if (dot == std::string::npos || dot == 0 || (slash != std::string::npos && dot <= slash + 1)) {
         return {};
     }
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return ext;
-}
-
-std::string base_name(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return files::upper(name.substr(dot + 1));
 }
 
 // A regular file that can be opened for reading; FIFOs and devices are
@@ -661,7 +651,7 @@ std::vector<std::string> entry_info_lines(files::FileTable& table,
         x64 = true;
     }
     lines.push_back("  In: " + b + std::string(kind_name(type_code, x64, false)) + b);
-    lines.push_back("      " + base_name(where.container_file));
+    lines.push_back("      " + files::base_name(where.container_file));
     if (e.type_view() == "PRG" && have_bytes && source.io->size() >= 2) {
         std::array<std::uint8_t, 2> load{};
         if (source.io->read_at(0, load) == load.size()) {

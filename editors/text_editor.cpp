@@ -11,6 +11,7 @@
 
 #include "editors/text_detect.h"
 #include "editors/text_editor_ui.h"
+#include "files/names.h"
 #include "files/safe_write.h"
 #include "loader/option_index.h"
 #include "platform/key_codes.h"
@@ -52,21 +53,12 @@ int upper(int c) {
     return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
 }
 
-std::string base_name(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string extension_of(const std::string& name) {
     const std::size_t dot = name.find_last_of('.');
     if (dot == std::string::npos || dot == 0) {
         return {};
     }
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext) {
-        c = static_cast<char>(upper(c));
-    }
-    return ext;
+    return files::upper(name.substr(dot + 1));
 }
 
 // Reads up to kMaxRead bytes. 0 done, else the errno.
@@ -221,7 +213,7 @@ bool Editor::load() {
 }
 
 void Editor::apply_name_rules() {
-    const std::string name = base_name(r_.path.empty() ? r_.request.source_name : r_.path);
+    const std::string name = files::base_name(r_.path.empty() ? r_.request.source_name : r_.path);
     if (extension_of(name) == "C") {
         ui_.options[loader::Option::TabSize] = 2;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/names.h"
 #include "formats/bam.h"
 #include "formats/container_type.h"
 #include "formats/image_file.h"
@@ -417,10 +418,6 @@ std::string zipcode_list_error_text(int error) {
 
 namespace {
 
-std::string base_name(std::string_view path) {
-    return std::string(path.substr(last_component(path)));
-}
-
 // Passes everything on but the directory reader's own messages, which the
 // set replaces with its texts.
 class ZipListPrompter final : public Prompter {
@@ -447,7 +444,7 @@ void show_decode_error(Prompter& prompter, int error, const std::string& part_pa
         "", {marked("Unable to decode ZipCode!"), zipcode_list_error_text(error).substr(2) + ".",
              "Problem file: \xF7"
              "B\"" +
-                 base_name(part_path) +
+                 files::base_name(part_path) +
                  "\"\xF7"
                  "B"});
 }
@@ -797,13 +794,13 @@ ZipFileSetResult list_zipcode_file_set_bytes(std::span<const std::uint8_t> direc
 int load_zipcode_file_set(files::FileTable& table, std::string_view path, ZipFileSetParts& set) {
     set = ZipFileSetParts{};
     const std::size_t at = last_component(path);
-    const std::string name = base_name(path);
+    const std::string name = files::base_name(path);
     const bool lower = !name.empty() && name[0] >= 'a' && name[0] <= 'z';
     std::string dir_path = zipcode_sibling_path(path, lower ? 'x' : 'X');
     if (files::file_exists(table, dir_path.c_str()) == 0) {
         dir_path = zipcode_sibling_path(path, lower ? 'X' : 'x');
     }
-    set.directory_name = base_name(dir_path);
+    set.directory_name = files::base_name(dir_path);
     constexpr std::size_t kMaxDirectory =
         zip_file_set::kFirstRecordAt + 255 * zip_file_set::kRecordSize;
     if (!load_file(table, dir_path, kMaxDirectory, set.directory)) {
@@ -840,7 +837,7 @@ ZipFileSetResult list_zipcode_file_set(files::FileTable& table, std::string_view
         rows.push_back(parent_entry());
         return result;
     }
-    const std::string name = base_name(directory_path);
+    const std::string name = files::base_name(directory_path);
     const bool lower = !name.empty() && name[0] >= 'a' && name[0] <= 'z';
     result = list_zipcode_file_set_bytes(set.directory, set.parts, rows);
     if (!result.problem_file.empty()) {

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "files/names.h"
 #include "files/safe_write.h"
 #include "formats/archive_messages.h"
 #include "formats/archives.h"
@@ -106,7 +107,7 @@ DestStatus choose_host_name(DestContext& context, const std::string& c64_name,
 // A unique name in place of the one `path` ends in, with its extension kept,
 // reserved by an empty file. False (message shown) when none was free.
 bool reserve_unique_name(DestContext& context, const std::string& directory, std::string& path) {
-    const std::string name = base_name_of(path);
+    const std::string name = files::base_name(path);
     const std::size_t dot = name.rfind('.');
     const std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
     const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
@@ -140,7 +141,7 @@ DestStatus settle_existing(DestContext& context, const std::string& directory, s
         replace = true;
         return DestStatus::kOk;
     }
-    switch (context.env.prompter.ask_file_exists(platform::utf8_to_cp437(base_name_of(path)))) {
+    switch (context.env.prompter.ask_file_exists(platform::utf8_to_cp437(files::base_name(path)))) {
         case formats::OverwriteAnswer::kAll:
             context.overwrite_all = true;
             replace = true;
@@ -209,7 +210,7 @@ class HostFileDestination final : public Destination {
                     "",
                     {centred(platform::utf8_to_cp437(name) + " was written earlier in this run;"),
                      centred("\"" + formats::name_for_display(file.name, context_.settings.names) +
-                             "\" goes to " + platform::utf8_to_cp437(base_name_of(path)) +
+                             "\" goes to " + platform::utf8_to_cp437(files::base_name(path)) +
                              " instead.")});
             } else if (!taken) {
                 replace_ = false;
@@ -968,7 +969,7 @@ std::unique_ptr<Destination> make_destination(DestContext& context, int format,
     formats::NewImageSettings settings;
     settings.kind = kind;
     settings.disk_name = formats::disk_name_from_base(
-        platform::utf8_to_cp437(without_extension(base_name_of(path))));
+        platform::utf8_to_cp437(without_extension(files::base_name(path))));
     settings.id = random_disk_id(context.env.random);
     if (kind == formats::NewImageKind::kD64) {
         settings.forty_tracks = context.settings.forty_tracks;
@@ -987,7 +988,7 @@ std::unique_ptr<Destination> make_destination(DestContext& context, int format,
             return std::make_unique<LnxDestination>(context, path, io, true, replace);
         default: {
             const formats::DiskImage image =
-                geometry_of(base_name_of(path), io->bytes(), settings.extended_dos);
+                geometry_of(files::base_name(path), io->bytes(), settings.extended_dos);
             return std::make_unique<DiskDestination>(context, path, io, true, replace, image);
         }
     }
