@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "files/names.h"
+#include "files/whole_file.h"
 #include "formats/bam.h"
 #include "formats/container_type.h"
 #include "formats/image_file.h"
@@ -16,23 +17,6 @@ std::string marked(std::string_view text) {
     out += 'C';
     out += text;
     return out;
-}
-
-// Reads a whole file through the table, at most `limit` bytes. False when it
-// cannot be opened.
-bool load_file(files::FileTable& table, const std::string& path, std::size_t limit,
-               std::vector<std::uint8_t>& out) {
-    out.clear();
-    OpenFile file(table, path.c_str(), "RB");
-    if (!file.ok()) {
-        return false;
-    }
-    const std::size_t length = std::min<std::size_t>(table.file_length(file.handle()), limit);
-    out.resize(length);
-    const std::uint32_t got =
-        table.read_block(file.handle(), static_cast<std::uint32_t>(length), out.data());
-    out.resize(got);
-    return true;
 }
 
 // The largest part a disk set can need: every sector stored.
@@ -243,7 +227,7 @@ int load_zipcode_parts(files::FileTable& table, std::string_view part_path, ZipP
     const int count = parts.tracks == 40 ? zip_part::kParts : zip_part::kPartsOf35Tracks;
     for (int i = 0; i < count; ++i) {
         const auto n = static_cast<std::size_t>(i);
-        if (!load_file(table, parts.paths[n], kMaxPartBytes, parts.bytes[n])) {
+        if (!files::read_file_start(table, parts.paths[n], kMaxPartBytes, parts.bytes[n])) {
             return 1;
         }
     }
@@ -803,7 +787,7 @@ int load_zipcode_file_set(files::FileTable& table, std::string_view path, ZipFil
     set.directory_name = files::base_name(dir_path);
     constexpr std::size_t kMaxDirectory =
         zip_file_set::kFirstRecordAt + 255 * zip_file_set::kRecordSize;
-    if (!load_file(table, dir_path, kMaxDirectory, set.directory)) {
+    if (!files::read_file_start(table, dir_path, kMaxDirectory, set.directory)) {
         return 6;
     }
     const std::string prefix(path.substr(0, at));
@@ -812,7 +796,7 @@ int load_zipcode_file_set(files::FileTable& table, std::string_view path, ZipFil
         bool found = false;
         for (const bool case_lower : {lower, !lower}) {
             const std::string part_path = prefix + file_set_part_name(name, p, case_lower);
-            if (load_file(table, part_path, 1u << 20, bytes)) {
+            if (files::read_file_start(table, part_path, 1u << 20, bytes)) {
                 found = true;
                 break;
             }

@@ -1,5 +1,6 @@
 #include "ops/check_images.h"
 #include "files/names.h"
+#include "files/whole_file.h"
 #include "ops/check_report.h"
 
 #include <unistd.h>
@@ -13,7 +14,6 @@
 #include "formats/cbm_layout.h"
 #include "formats/disk_image.h"
 #include "formats/image_file.h"
-#include "ops/whole_file.h"
 
 namespace vellum::ops {
 
@@ -194,7 +194,7 @@ ItemOutcome check_item(files::FileTable& table, const std::string& path, CheckRu
     files::LockSet locks;
     locks.note_read(path);
     if (detection.error == formats::DetectError::kCannotOpen ||
-        load_whole_file(path, original) != 0) {
+        files::load_whole_file(path, original) != 0) {
         report.line("     Error: Unable to open file to check.");
         outcome.status = ItemStatus::kCouldNotCheck;
         return outcome;
@@ -258,7 +258,7 @@ ItemOutcome check_item(files::FileTable& table, const std::string& path, CheckRu
     } else if (!scan_only && work.bytes() != original) {
         int error = locks.lock(path);
         if (error == 0) {
-            error = save_whole_file(path, work.bytes(), locks.held(path));
+            error = files::save_whole_file(path, work.bytes(), locks.held(path));
         }
         if (error != 0) {
             report.line(

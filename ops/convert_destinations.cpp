@@ -10,6 +10,7 @@
 
 #include "files/names.h"
 #include "files/safe_write.h"
+#include "files/whole_file.h"
 #include "formats/archive_messages.h"
 #include "formats/archives.h"
 #include "formats/ark_writer.h"
@@ -24,7 +25,6 @@
 #include "formats/pc64.h"
 #include "formats/t64.h"
 #include "ops/convert_context.h"
-#include "ops/whole_file.h"
 #include "platform/cp437.h"
 
 namespace vellum::ops {
@@ -266,7 +266,7 @@ class HostFileDestination final : public Destination {
     }
 
     bool read_back(std::size_t n, std::vector<std::uint8_t>& out) override {
-        if (n >= done_.size() || load_whole_file(done_[n].path, out) != 0 ||
+        if (n >= done_.size() || files::load_whole_file(done_[n].path, out) != 0 ||
             out.size() < done_[n].header) {
             return false;
         }
@@ -352,9 +352,9 @@ class ContainerDestination : public Destination {
                 error = out.commit(replace_);
             }
         } else if (error == 0) {
-            error =
-                save_whole_file(path_, io_->bytes(),
-                                context_.locks != nullptr ? context_.locks->held(path_) : nullptr);
+            error = files::save_whole_file(
+                path_, io_->bytes(),
+                context_.locks != nullptr ? context_.locks->held(path_) : nullptr);
         }
         if (error == files::kErrorChanged || error == files::kErrorBusy) {
             context_.env.prompter.message(
@@ -376,7 +376,7 @@ class ContainerDestination : public Destination {
   protected:
     bool reload(formats::MemoryImage& into) {
         std::vector<std::uint8_t> bytes;
-        if (load_whole_file(path_, bytes) != 0) {
+        if (files::load_whole_file(path_, bytes) != 0) {
             return false;
         }
         into = formats::MemoryImage(std::move(bytes), false);
@@ -1013,7 +1013,7 @@ std::unique_ptr<Destination> open_container_destination(
         return nullptr;
     } else if (io == nullptr) {
         std::vector<std::uint8_t> bytes;
-        if (load_whole_file(path, bytes) == 0) {
+        if (files::load_whole_file(path, bytes) == 0) {
             io = std::make_shared<formats::MemoryImage>(std::move(bytes), true);
         }
     }

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "files/names.h"
+#include "files/whole_file.h"
 #include "formats/archive_messages.h"
 #include "formats/bam.h"
 #include "formats/chain_reader.h"
@@ -11,7 +12,6 @@
 #include "formats/pc64.h"
 #include "formats/t64.h"
 #include "ops/convert_context.h"
-#include "ops/whole_file.h"
 #include "platform/cp437.h"
 
 namespace vellum::ops {
@@ -127,7 +127,7 @@ bool ConvertSource::open() {
     }
     if (image_ == nullptr) {
         std::vector<std::uint8_t> bytes;
-        if (load_whole_file(path, bytes) != 0) {
+        if (files::load_whole_file(path, bytes) != 0) {
             file_message(env_.prompter, centred("Can't open the source file..."), path);
             return false;
         }
@@ -154,7 +154,7 @@ SourceOpen ConvertSource::open_row(const ConvertRow& row, SourceFile& file) {
         const std::string path = join_dir(side_.directory, row.host_name);
         file.host_path = path;
         std::vector<std::uint8_t> bytes;
-        if (load_whole_file(path, bytes) != 0) {
+        if (files::load_whole_file(path, bytes) != 0) {
             formats::QuestionRequest question;
             question.lines = {centred("Can't open the source file..."),
                               centred(platform::utf8_to_cp437(path))};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "files/names.h"
+#include "files/whole_file.h"
 #include "formats/cbm_layout.h"
 #include "formats/container_type.h"
 #include "formats/gcr.h"
@@ -25,16 +26,8 @@ void say(formats::Prompter& prompter, std::vector<std::string> lines) {
     prompter.message("", lines);
 }
 
-bool read_whole(files::FileTable& table, const std::string& path, std::vector<std::uint8_t>& out,
-                std::size_t limit = 64u << 20) {
-    formats::OpenFile file(table, path.c_str(), "RB");
-    if (!file.ok()) {
-        return false;
-    }
-    out.resize(std::min<std::size_t>(table.file_length(file.handle()), limit));
-    out.resize(table.read_block(file.handle(), static_cast<std::uint32_t>(out.size()), out.data()));
-    return true;
-}
+// A source is read whole up to this; no disk image comes near it.
+constexpr std::uint64_t kMaxSource = 64u << 20;
 
 enum class Kind { kD64, kF64, kG64, kSixpack };
 enum class Dest { kG64, kSixpack, kD64 };
@@ -195,7 +188,7 @@ bool read_source(ConvertContext& context, const std::string& path, const Source&
     formats::GcrStatus status = formats::GcrStatus::kInvalid;
     switch (source.kind) {
         case Kind::kD64:
-            if (!read_whole(context.files, path, bytes)) {
+            if (!files::read_file_start(context.files, path, kMaxSource, bytes)) {
                 file_message(prompter, "Can't open the source file...", path);
                 return false;
             }
@@ -203,8 +196,8 @@ bool read_source(ConvertContext& context, const std::string& path, const Source&
             break;
         case Kind::kF64: {
             std::vector<std::uint8_t> f64;
-            if (!read_whole(context.files, source.d64_path, bytes) ||
-                !read_whole(context.files, path, f64)) {
+            if (!files::read_file_start(context.files, source.d64_path, kMaxSource, bytes) ||
+                !files::read_file_start(context.files, path, kMaxSource, f64)) {
                 file_message(prompter, "Can't open the source file...", path);
                 return false;
             }
@@ -212,7 +205,7 @@ bool read_source(ConvertContext& context, const std::string& path, const Source&
             break;
         }
         case Kind::kG64:
-            if (!read_whole(context.files, path, bytes)) {
+            if (!files::read_file_start(context.files, path, kMaxSource, bytes)) {
                 file_message(prompter, "Can't open the source file...", path);
                 return false;
             }
@@ -226,7 +219,7 @@ bool read_source(ConvertContext& context, const std::string& path, const Source&
             std::array<std::vector<std::uint8_t>, formats::sixpack::kParts> parts;
             const auto names = sixpack_paths(path);
             for (std::size_t p = 0; p < parts.size(); ++p) {
-                if (!read_whole(context.files, names[p], parts[p])) {
+                if (!files::read_file_start(context.files, names[p], kMaxSource, parts[p])) {
                     file_message(prompter, "Can't open the source file...", names[p]);
                     return false;
                 }

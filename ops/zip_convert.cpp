@@ -1,9 +1,11 @@
 #include "ops/zip_convert.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
 #include "files/names.h"
+#include "files/whole_file.h"
 #include "formats/cbm_layout.h"
 #include "formats/image_file.h"
 #include "formats/zipcode.h"
@@ -19,6 +21,9 @@ std::string centred(const std::string& text) {
     return std::string(1, kMarkup) + "C" + text;
 }
 
+// The source is read whole, however long: the table's lengths are 32-bit.
+constexpr std::uint64_t kWholeSource = UINT32_MAX;
+
 // A name typed without a directory lands in the destination directory.
 std::string in_dest(const std::string& dest_dir, const std::string& name) {
     return name.find('/') == std::string::npos ? join_dir(dest_dir, name) : name;
@@ -28,16 +33,6 @@ std::string with_extension(const std::string& path, const std::string& ext) {
     const std::string base = files::base_name(path);
     const std::string dir = path.substr(0, path.size() - base.size());
     return dir + without_extension(base) + ext;
-}
-
-bool read_whole(files::FileTable& table, const std::string& path, std::vector<std::uint8_t>& out) {
-    formats::OpenFile file(table, path.c_str(), "RB");
-    if (!file.ok()) {
-        return false;
-    }
-    out.resize(table.file_length(file.handle()));
-    out.resize(table.read_block(file.handle(), static_cast<std::uint32_t>(out.size()), out.data()));
-    return true;
 }
 
 bool is_source_part(const formats::ZipParts& parts, const std::string& path) {
@@ -244,7 +239,7 @@ int disk_image_to_zipcode(ConvertContext& context, const std::string& source_pat
         }
     }
     std::vector<std::uint8_t> source;
-    if (!read_whole(context.files, source_path, source)) {
+    if (!files::read_file_start(context.files, source_path, kWholeSource, source)) {
         file_message(prompter, "Can't open the source file...", source_path);
         return 1;
     }
