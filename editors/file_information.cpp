@@ -17,6 +17,7 @@
 #include "formats/geos_info.h"
 #include "formats/image_file.h"
 #include "platform/host_files.h"
+#include "ui/help_scope.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/ui.h"
@@ -693,8 +694,7 @@ void show_file_info(ui::Ui& ui, files::FileTable& table, const formats::EntryLoc
     if (where.container_type >= kContainerTypesShown) {
         return;
     }
-    const ui::HelpContext help = ui.help;
-    ui.help = {kFileInfoTopic, 0};
+    const ui::HelpScope help(ui, {kFileInfoTopic, 0});
     const bool in_container = where.container_type != formats::kContainerNone;
     const bool parent_row = where.entry.name_view() == "..";
     if (in_container && !parent_row) {
@@ -710,7 +710,6 @@ void show_file_info(ui::Ui& ui, files::FileTable& table, const formats::EntryLoc
             ui::ask_ok(ui, handle);
             ui::close_window(ui, handle);
         }
-        ui.help = help;
         return;
     }
     std::string path;
@@ -743,7 +742,6 @@ void show_file_info(ui::Ui& ui, files::FileTable& table, const formats::EntryLoc
             ui::ask_ok(ui, handle);
             ui::close_window(ui, handle);
         }
-        ui.help = help;
         return;
     }
     const FileFacts facts = describe_host_file(table, path, name, attributes, directory,
@@ -755,7 +753,6 @@ void show_file_info(ui::Ui& ui, files::FileTable& table, const formats::EntryLoc
         ui::ask_ok(ui, handle);
         ui::close_window(ui, handle);
     }
-    ui.help = help;
 }
 
 }  // namespace vellum::editors

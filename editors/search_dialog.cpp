@@ -4,6 +4,7 @@
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/events.h"
+#include "ui/help_scope.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/ui.h"
@@ -76,8 +77,7 @@ SearchTexts viewer_search_texts() {
 
 bool ask_search_pattern(ui::Ui& ui, SearchKind kind, SearchPatterns& patterns,
                         const SearchTexts& texts, int help_page) {
-    const ui::HelpContext help = ui.help;
-    ui.help.page = help_page;
+    const ui::HelpScope help(ui, {ui.help.topic, help_page});
     bool done = false;
     bool accepted = false;
     while (!done) {
@@ -117,7 +117,6 @@ bool ask_search_pattern(ui::Ui& ui, SearchKind kind, SearchPatterns& patterns,
         patterns.bytes = bytes;
         accepted = done = true;
     }
-    ui.help = help;
     return accepted;
 }
 

@@ -12,6 +12,7 @@
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/events.h"
+#include "ui/help_scope.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/screen_services.h"
@@ -26,18 +27,6 @@ namespace {
 
 constexpr const char* kDefaultBlockName = "sample.txt";
 constexpr std::size_t kClipboardMemoryReserve = 4096;
-
-class HelpPage {
-  public:
-    HelpPage(ui::Ui& ui, int page) : ui_(ui), saved_(ui.help) { ui_.help.page = page; }
-    ~HelpPage() { ui_.help = saved_; }
-    HelpPage(const HelpPage&) = delete;
-    HelpPage& operator=(const HelpPage&) = delete;
-
-  private:
-    ui::Ui& ui_;
-    ui::HelpContext saved_;
-};
 
 void add_field(ui::Ui& ui, int handle, std::string& text, int x, int y, int width, int length) {
     ui::reset_template(ui);
@@ -171,7 +160,7 @@ bool write_with_box(EditorRun& run, const std::string& path, const std::string& 
 
 bool save_buffer(EditorRun& run, bool ask) {
     ui::Ui& ui = run.ui;
-    HelpPage page(ui, kEditorPageSave);
+    const ui::HelpScope help(ui, {ui.help.topic, kEditorPageSave});
     std::uint8_t& format = ui.options[loader::Option::SaveFormat];
     std::string target = run.path;
     if (ask || target.empty()) {
@@ -227,7 +216,7 @@ bool save_buffer(EditorRun& run, bool ask) {
 
 void save_block(EditorRun& run) {
     ui::Ui& ui = run.ui;
-    HelpPage page(ui, kEditorPageSaveBlock);
+    const ui::HelpScope help(ui, {ui.help.topic, kEditorPageSaveBlock});
     if (!run.model.has_block) {
         ui::attention_box(ui, editor_text("There's no tagged block defined for saving!"));
         return;
@@ -314,7 +303,7 @@ bool ask_save_changes(EditorRun& run) {
 
 void copy_to_clipboard(EditorRun& run, bool append, bool cut) {
     ui::Ui& ui = run.ui;
-    HelpPage page(ui, kEditorPageCopy);
+    const ui::HelpScope help(ui, {ui.help.topic, kEditorPageCopy});
     TextEditModel& m = run.model;
     if (!m.has_block) {
         return;
@@ -425,7 +414,7 @@ void paste_other(EditorRun& run) {
 
 void paste_clipboard(EditorRun& run) {
     ui::Ui& ui = run.ui;
-    HelpPage page(ui, kEditorPagePaste);
+    const ui::HelpScope help(ui, {ui.help.topic, kEditorPagePaste});
     Clipboard& clipboard = run.clipboard;
     if (clipboard.empty()) {
         return;
@@ -489,7 +478,7 @@ void searching_row(ui::Ui& ui, const char* text) {
 
 void search_text(EditorRun& run, bool ask) {
     ui::Ui& ui = run.ui;
-    HelpPage page(ui, kEditorPageSearch);
+    const ui::HelpScope help(ui, {ui.help.topic, kEditorPageSearch});
     run.memory.last_was_replace = false;
     TextEditModel& m = run.model;
     const bool repeat = !ask && run.found && !run.memory.search.empty();
@@ -510,7 +499,7 @@ void search_text(EditorRun& run, bool ask) {
 
 void replace_text(EditorRun& run, bool ask) {
     ui::Ui& ui = run.ui;
-    HelpPage page(ui, kEditorPageReplace);
+    const ui::HelpScope help(ui, {ui.help.topic, kEditorPageReplace});
     run.memory.last_was_replace = true;
     TextEditModel& m = run.model;
     (void)ask;
@@ -560,7 +549,7 @@ void replace_text(EditorRun& run, bool ask) {
 
 void go_to_line_dialog(EditorRun& run) {
     ui::Ui& ui = run.ui;
-    HelpPage page(ui, kEditorPageGoto);
+    const ui::HelpScope help(ui, {ui.help.topic, kEditorPageGoto});
     const int handle = ui::open_window_centred(ui, " Goto Line ", 26, 6, ui::kKindInfo);
     if (handle == 0) {
         return;
@@ -591,7 +580,7 @@ void go_to_line_dialog(EditorRun& run) {
 
 void ascii_chart(EditorRun& run) {
     ui::Ui& ui = run.ui;
-    HelpPage page(ui, kEditorPageChart);
+    const ui::HelpScope help(ui, {ui.help.topic, kEditorPageChart});
     constexpr int kItemWidth = 9;
     constexpr int kColumns = 8;
     constexpr int kRows = 16;
@@ -665,7 +654,7 @@ void ascii_chart(EditorRun& run) {
 
 void editor_specs(EditorRun& run) {
     ui::Ui& ui = run.ui;
-    HelpPage page(ui, kEditorPageSpecs);
+    const ui::HelpScope help(ui, {ui.help.topic, kEditorPageSpecs});
     const int handle = ui::open_window_centred(ui, " Editor Specs ", 44, 8, ui::kKindInfo);
     if (handle == 0) {
         return;

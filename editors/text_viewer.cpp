@@ -12,6 +12,7 @@
 #include "ui/dialog.h"
 #include "ui/events.h"
 #include "ui/fkey_bar.h"
+#include "ui/help_scope.h"
 #include "ui/menu.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
@@ -381,8 +382,7 @@ void Viewer::draw() {
 }
 
 void Viewer::go_to_line() {
-    const ui::HelpContext help = ui_.help;
-    ui_.help.page = kPageGoToLine;
+    const ui::HelpScope help(ui_, {ui_.help.topic, kPageGoToLine});
     std::string typed;
     if (match_.to > match_.from) {
         typed = std::to_string(line_of_offset(match_.from) + 1);
@@ -430,7 +430,6 @@ void Viewer::go_to_line() {
         top_ = line - 1;
         break;
     }
-    ui_.help = help;
 }
 
 void Viewer::search(SearchKind kind, bool ask) {
@@ -553,8 +552,7 @@ std::uint16_t Viewer::run() {
                                   length_);
     raw_ = looks_binary(head);
     if (unicode_ && ui_.options[loader::Option::AutoConvertUnicode] == 0) {
-        const ui::HelpContext help = ui_.help;
-        ui_.help.page = kPageUnicode;
+        const ui::HelpScope help(ui_, {ui_.help.topic, kPageUnicode});
         const int handle = ui::open_window_centred(ui_, " Unicode Detected ", 60, 7, ui::kKindInfo);
         std::uint16_t answer = pk::kKeyEsc;
         if (handle != 0) {
@@ -564,7 +562,6 @@ std::uint16_t Viewer::run() {
             answer = ui::ask_yes_no(ui_, handle, 0);
             ui::close_window(ui_, handle);
         }
-        ui_.help = help;
         if (answer == pk::kKeyEsc) {
             return 0;
         }
@@ -807,8 +804,7 @@ std::uint16_t text_viewer(ui::Ui& ui, ViewedFile& file, ViewerState& state) {
     if (file.io == nullptr) {
         return 0;
     }
-    const ui::HelpContext help = ui.help;
-    ui.help = {kTextViewerTopic, kPageNormal};
+    const ui::HelpScope help(ui, {kTextViewerTopic, kPageNormal});
     const auto saved_keys = ui.fkeys.keys;
     const std::uint8_t key_bar = ui.options[loader::Option::KeyBar];
     const bool bar_was_open = ui.fkeys.open;
@@ -826,7 +822,6 @@ std::uint16_t text_viewer(ui::Ui& ui, ViewedFile& file, ViewerState& state) {
     ui.fkeys.keys = saved_keys;
     ui.fkeys.last_set = 0;
     ui::set_cursor_type(ui, ui.options[loader::Option::TallCursor]);
-    ui.help = help;
     return result;
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+// The help context a dialog or tool sets for its own life: what F1 showed
+// before comes back on every way out.
+#include "ui/ui.h"
+
+namespace vellum::ui {
+
+class HelpScope {
+  public:
+    HelpScope(Ui& ui, HelpContext own) : ui_(ui), saved_(ui.help) { ui.help = own; }
+    ~HelpScope() { ui_.help = saved_; }
+    HelpScope(const HelpScope&) = delete;
+    HelpScope& operator=(const HelpScope&) = delete;
+
+  private:
+    Ui& ui_;
+    HelpContext saved_;
+};
+
+}  // namespace vellum::ui
