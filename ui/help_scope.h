@@ -17,4 +17,20 @@ class HelpScope {
     HelpContext saved_;
 };
 
+// The same for the topic alone, for the callers that let the page stay as
+// their dialog leaves it.
+class HelpTopicScope {
+  public:
+    HelpTopicScope(Ui& ui, int own_topic) : ui_(ui), saved_(ui.help.topic) {
+        ui.help.topic = own_topic;
+    }
+    ~HelpTopicScope() { ui_.help.topic = saved_; }
+    HelpTopicScope(const HelpTopicScope&) = delete;
+    HelpTopicScope& operator=(const HelpTopicScope&) = delete;
+
+  private:
+    Ui& ui_;
+    int saved_;
+};
+
 }  // namespace vellum::ui
