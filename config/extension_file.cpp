@@ -1,8 +1,9 @@
 #include "config/extension_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdint>
+#include <vector>
+
+#include "files/whole_file.h"
 
 namespace vellum::config {
 
@@ -70,34 +71,26 @@ std::optional<Association> find_association(std::string_view text, std::string_v
     return std::nullopt;
 }
 
-int internal_tool_of(std::string_view command) {
+InternalTool internal_tool_of(std::string_view command) {
     const struct {
         const char* upper;
         const char* lower;
-        int tool;
-    } tools[] = {{"@EDIT", "@edit", 1}, {"@VIEW", "@view", 2}, {"@HEX", "@hex", 3}};
+        InternalTool tool;
+    } tools[] = {{"@EDIT", "@edit", InternalTool::kEditor},
+                 {"@VIEW", "@view", InternalTool::kViewer},
+                 {"@HEX", "@hex", InternalTool::kHexEditor}};
     for (const auto& t : tools)
         if (command.find(t.upper) != std::string_view::npos ||
             command.find(t.lower) != std::string_view::npos)
             return t.tool;
-    return 0;
+    return InternalTool::kNone;
 }
 
 std::optional<std::string> read_extension_file(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    std::vector<std::uint8_t> bytes;
+    if (files::load_file_start(path, bytes, kFileLimit) != 0)
         return std::nullopt;
-    struct stat st {};
-    std::optional<std::string> text;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        text.emplace();
-        char buffer[4096];
-        ssize_t n = 0;
-        while (text->size() < kFileLimit && (n = read(fd, buffer, sizeof buffer)) > 0)
-            text->append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    return text;
+    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace vellum::config

@@ -30,9 +30,11 @@ using PatternMatcher = std::function<bool(std::string_view name, std::string_vie
 std::optional<Association> find_association(std::string_view text, std::string_view name,
                                             const PatternMatcher& matches);
 
-// What the command asks for: 1 the editor, 2 the viewer, 3 the hex editor,
-// 0 a command to run.
-int internal_tool_of(std::string_view command);
+// What an association's command asks for: one of the program's own tools, or
+// a command to run.
+enum class InternalTool { kNone, kEditor, kViewer, kHexEditor };
+
+InternalTool internal_tool_of(std::string_view command);
 
 // The file at `path`, or nothing when it cannot be read (at most 1 MiB).
 std::optional<std::string> read_extension_file(const std::string& path);

@@ -42,7 +42,7 @@ constexpr char kCutMark = '\x10';
 // Screen places, as the listing has them.
 constexpr int kHeaderRow = 3;
 constexpr int kFirstRow = 4;
-constexpr int kAreaColour = 45;
+constexpr int kAreaColour = ui::kEditorDataColour;
 constexpr int kHelpTopic = 16;
 constexpr int kPopupPage = 22;
 

@@ -36,8 +36,7 @@ const char* const kNotConfiguredText =
 namespace {
 
 constexpr int kFirstListingRow = 4;
-constexpr int kAreaColour = 45;
-constexpr int kTitleColour = 41;
+constexpr int kAreaColour = ui::kEditorDataColour;
 constexpr int kHelpTopic = 16;
 constexpr int kSearchLength = 50;
 
@@ -110,7 +109,7 @@ void set_top(Session& s, long top) {
 void status_lines(Session& s) {
     ui::Ui& u = *s.ui;
     const int cols = screen_cols(s);
-    const std::uint8_t attr = ui::colour(u, kTitleColour);
+    const std::uint8_t attr = ui::colour(u, ui::kEditorTitleColour);
     const std::uint32_t size = static_cast<std::uint32_t>(s.project.program.size());
     char text[160];
     std::snprintf(text, sizeof text, "%3u%%%c File: %s",
@@ -596,7 +595,7 @@ void draw_listing(Session& s) {
     const int cols = screen_cols(s);
     s.rows = std::max(1, screen_rows(s) - kFirstListingRow - 1);
     const std::uint8_t area = ui::colour(u, kAreaColour);
-    const std::uint8_t title = ui::colour(u, kTitleColour);
+    const std::uint8_t title = ui::colour(u, ui::kEditorTitleColour);
     std::string heading = "Disassemble 6502 (beta)";
     std::string top(static_cast<std::size_t>(cols), ' ');
     const int at = std::max(0, (cols - static_cast<int>(heading.size())) / 2);

@@ -21,6 +21,7 @@
 #include "disasm/region_editor.h"
 #include "disasm/removal_dialogs.h"
 #include "disasm/session.h"
+#include "files/names.h"
 #include "loader/option_index.h"
 #include "loader/settings_block.h"
 #include "platform/console.h"
@@ -82,20 +83,15 @@ std::string lower(std::string text) {
     return text;
 }
 
-std::string base_name(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The name without directory and extension (a leading dot is no extension).
 std::string stem(const std::string& path) {
-    const std::string name = base_name(path);
+    const std::string name = files::base_name(path);
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 std::string extension(const std::string& path) {
-    const std::string name = base_name(path);
+    const std::string name = files::base_name(path);
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos || dot == 0 ? "" : name.substr(dot + 1);
 }

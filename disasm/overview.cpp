@@ -7,6 +7,7 @@
 #include <set>
 
 #include "files/safe_write.h"
+#include "files/whole_file.h"
 
 namespace vellum::disasm {
 
@@ -61,20 +62,9 @@ struct Reader {
     }
 };
 
+// The file's first bytes; false when it is missing or no regular file.
 bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    bytes.clear();
-    std::array<std::uint8_t, 16384> chunk{};
-    std::size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0 &&
-           bytes.size() < kMaxOverviewBytes) {
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<long>(got));
-    }
-    std::fclose(file);
-    return true;
+    return files::load_file_start(path, bytes, kMaxOverviewBytes) == 0;
 }
 
 std::string lower(const std::string& text) {

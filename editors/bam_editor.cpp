@@ -87,8 +87,8 @@ std::string printed(const char* pattern, int value) {
 
 void draw_status(BamRun& run) {
     ui::Ui& ui = run.ui;
-    const std::uint8_t label = ui::colour(ui, kEditorLabelColour);
-    const std::uint8_t value = ui::colour(ui, kEditorValueColour);
+    const std::uint8_t label = ui::colour(ui, ui::kEditorLabelColour);
+    const std::uint8_t value = ui::colour(ui, ui::kEditorValueColour);
     const int cols = ui::screen(ui).cols();
     ui::put_string_at(ui, kStatusRow, 0, std::string(static_cast<std::size_t>(cols), ' '), label);
     std::string path = run.request.target.path();
@@ -110,9 +110,9 @@ void draw_status(BamRun& run) {
 void draw_grid(BamRun& run) {
     ui::Ui& ui = run.ui;
     const formats::DiskImage& image = run.image;
-    const std::uint8_t header = ui::colour(ui, kEditorHeaderColour);
-    const std::uint8_t data = ui::colour(ui, kEditorDataColour);
-    const std::uint8_t cursor = ui::colour(ui, kEditorCursorColour);
+    const std::uint8_t header = ui::colour(ui, ui::kEditorHeaderColour);
+    const std::uint8_t data = ui::colour(ui, ui::kEditorDataColour);
+    const std::uint8_t cursor = ui::colour(ui, ui::kEditorCursorColour);
     const int cols = ui::screen(ui).cols();
     const std::string blank(static_cast<std::size_t>(cols), ' ');
     for (int r = kTensRow; r < editor_rows(ui); ++r) {
@@ -427,7 +427,7 @@ int bam_editor(ui::Ui& ui, BamEditorRequest& request) {
         run.cursor.sector = 0;
     }
     const int area = ui::paint_area(ui, 0, 0, ui::screen(ui).cols(), editor_rows(ui),
-                                    ui::colour(ui, kEditorDataColour));
+                                    ui::colour(ui, ui::kEditorDataColour));
     for (;;) {
         run.view = bam_view_for(image, grid_rows(ui), run.cursor.sector);
         draw_screen(run);

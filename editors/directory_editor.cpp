@@ -595,7 +595,7 @@ void directory_editor(ui::Ui& ui, DirectoryEditorTarget& target, Clipboard& clip
     EditorKeyBar bar(ui, kKeys, run.view_only);
     const bool cursor_was_hidden = ui.video.cursor_hidden;
     const int area = ui::paint_area(ui, 0, 0, ui::screen(ui).cols(), editor_rows(ui),
-                                    ui::colour(ui, kEditorDataColour));
+                                    ui::colour(ui, ui::kEditorDataColour));
     ui::show_cursor(ui);
     run.bar = &bar;
     for (;;) {

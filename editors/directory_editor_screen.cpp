@@ -20,14 +20,6 @@ namespace {
 
 namespace de = formats::dir_entry;
 
-constexpr int kTitleColour = kEditorTitleColour;
-constexpr int kLabelColour = kEditorLabelColour;
-constexpr int kValueColour = kEditorValueColour;
-constexpr int kHeaderColour = kEditorHeaderColour;
-constexpr int kDataColour = kEditorDataColour;
-constexpr int kTagColour = kEditorTagColour;
-constexpr int kCursorColour = kEditorCursorColour;
-
 constexpr std::array<const char*, 8> kColumnTitles = {
     "     Filename     ", "FileTyp", "  Size ", "Track", "Sectr", "RelTr", "RelSe", "RecLen    "};
 
@@ -57,7 +49,8 @@ void draw_row(DirectoryRun& run, int screen_row, int index, bool lowercase) {
     ui::Ui& ui = run.ui;
     const int cols = ui::screen(ui).cols();
     const bool marked = run.selected[static_cast<std::size_t>(index)];
-    const std::uint8_t attribute = ui::colour(ui, marked ? kTagColour : kDataColour);
+    const std::uint8_t attribute =
+        ui::colour(ui, marked ? ui::kEditorTagColour : ui::kEditorDataColour);
     ui::put_string_at(ui, screen_row, 0, std::string(static_cast<std::size_t>(cols), ' '),
                       attribute);
     ui::put_string_at(ui, screen_row, kEntryColumnStart, number("%6ld", index + 1L), attribute);
@@ -107,9 +100,9 @@ int table_rows(ui::Ui& ui) {
 void draw_directory_screen(DirectoryRun& run) {
     ui::Ui& ui = run.ui;
     const int cols = ui::screen(ui).cols();
-    const std::uint8_t title = ui::colour(ui, kTitleColour);
-    const std::uint8_t label = ui::colour(ui, kLabelColour);
-    const std::uint8_t value = ui::colour(ui, kValueColour);
+    const std::uint8_t title = ui::colour(ui, ui::kEditorTitleColour);
+    const std::uint8_t label = ui::colour(ui, ui::kEditorLabelColour);
+    const std::uint8_t value = ui::colour(ui, ui::kEditorValueColour);
     const std::string blank(static_cast<std::size_t>(cols), ' ');
     ui::put_string_at(ui, 0, 0, blank, title);
     const std::string caption = "Disk Directory Customizer";
@@ -141,7 +134,7 @@ void draw_directory_screen(DirectoryRun& run) {
     ui::put_string_at(ui, 2, 46, "Blocks Free:", label);
     ui::put_string_at(ui, 2, 59, number("%-5ld", run.image().blocks_free), value);
 
-    const std::uint8_t header = ui::colour(ui, kHeaderColour);
+    const std::uint8_t header = ui::colour(ui, ui::kEditorHeaderColour);
     ui::put_string_at(ui, 3, 0, blank, header);
     ui::put_string_at(ui, 3, kEntryColumnStart, "    Entry ", header);
     for (std::size_t c = 0; c < kColumnTitles.size(); ++c) {
@@ -154,7 +147,8 @@ void draw_directory_screen(DirectoryRun& run) {
         if (index < run.row_count()) {
             draw_row(run, kFirstTableRow + i, index, lowercase);
         } else {
-            ui::put_string_at(ui, kFirstTableRow + i, 0, blank, ui::colour(ui, kDataColour));
+            ui::put_string_at(ui, kFirstTableRow + i, 0, blank,
+                              ui::colour(ui, ui::kEditorDataColour));
         }
     }
     const int status_row = kFirstTableRow + shown;
@@ -166,7 +160,7 @@ void draw_directory_screen(DirectoryRun& run) {
     }
     const int cursor_row = kFirstTableRow + run.row - run.top;
     const int col = cursor_column(run);
-    ui::screen(ui).at(col, cursor_row).attr = ui::colour(ui, kCursorColour);
+    ui::screen(ui).at(col, cursor_row).attr = ui::colour(ui, ui::kEditorCursorColour);
     ui::screen(ui).set_cursor(col, cursor_row);
 }
 

@@ -85,11 +85,11 @@ int editor_rows(ui::Ui& ui) {
 void draw_editor_title(ui::Ui& ui, std::string_view title) {
     const int cols = ui::screen(ui).cols();
     const std::string blank(static_cast<std::size_t>(cols), ' ');
-    const std::uint8_t data = ui::colour(ui, kEditorDataColour);
+    const std::uint8_t data = ui::colour(ui, ui::kEditorDataColour);
     for (int r = 1; r < editor_rows(ui); ++r) {
         ui::put_string_at(ui, r, 0, blank, data);
     }
-    const std::uint8_t colour = ui::colour(ui, kEditorTitleColour);
+    const std::uint8_t colour = ui::colour(ui, ui::kEditorTitleColour);
     ui::put_string_at(ui, 0, 0, blank, colour);
     ui::put_string_at(ui, 0, (cols - static_cast<int>(title.size())) / 2, title, colour);
     ui::put_string_at(ui, 0, 0, "\xFE", colour);

@@ -1,7 +1,6 @@
 #pragma once
 // What the BAM and sector editors share on the screen: the function-key bar
-// they show while they run (put back as it was afterwards), their questions,
-// and the colours of their full-screen layout.
+// they show while they run (put back as it was afterwards) and their questions.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -13,15 +12,6 @@
 #include "ui/ui.h"
 
 namespace vellum::editors {
-
-// Colours shared with the hex editor's full screen.
-inline constexpr int kEditorTitleColour = 41;
-inline constexpr int kEditorLabelColour = 42;
-inline constexpr int kEditorValueColour = 43;
-inline constexpr int kEditorHeaderColour = 44;
-inline constexpr int kEditorDataColour = 45;
-inline constexpr int kEditorTagColour = 46;
-inline constexpr int kEditorCursorColour = 47;
 
 struct EditorKey {
     int set;  // ui::kSetPlain, kSetAlt ...

@@ -6,6 +6,7 @@
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/dialog_builder.h"
+#include "ui/help_scope.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/ui.h"
@@ -109,10 +110,8 @@ std::uint16_t Dispatch::editor(bool internal_only, ViewedFile& file) {
             }
         }
     }
-    const ui::HelpContext help = ui_.help;
-    ui_.help = {kEditorTopic, 0};
+    const ui::HelpScope help(ui_, {kEditorTopic, 0});
     const std::uint16_t answer = call(hooks_.text_editor, file);
-    ui_.help = help;
     return answer;
 }
 

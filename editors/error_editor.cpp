@@ -88,8 +88,8 @@ int track_column(const ErrorRun& run, int track) {
 
 void draw_status(ErrorRun& run) {
     ui::Ui& ui = run.ui;
-    const std::uint8_t label = ui::colour(ui, kEditorLabelColour);
-    const std::uint8_t value = ui::colour(ui, kEditorValueColour);
+    const std::uint8_t label = ui::colour(ui, ui::kEditorLabelColour);
+    const std::uint8_t value = ui::colour(ui, ui::kEditorValueColour);
     const int cols = ui::screen(ui).cols();
     ui::put_string_at(ui, kStatusRow, 0, std::string(static_cast<std::size_t>(cols), ' '), label);
     std::string path = run.target.path();
@@ -111,9 +111,9 @@ void draw_status(ErrorRun& run) {
 void draw_grid(ErrorRun& run) {
     ui::Ui& ui = run.ui;
     const fm::DiskImage& image = run.image;
-    const std::uint8_t header = ui::colour(ui, kEditorHeaderColour);
-    const std::uint8_t data = ui::colour(ui, kEditorDataColour);
-    const std::uint8_t cursor = ui::colour(ui, kEditorCursorColour);
+    const std::uint8_t header = ui::colour(ui, ui::kEditorHeaderColour);
+    const std::uint8_t data = ui::colour(ui, ui::kEditorDataColour);
+    const std::uint8_t cursor = ui::colour(ui, ui::kEditorCursorColour);
     const int cols = ui::screen(ui).cols();
     for (int t = 1; t <= image.tracks; ++t) {
         const int col = track_column(run, t);
@@ -356,7 +356,7 @@ int error_editor(ui::Ui& ui, EditorTarget& target, int start_track, int start_se
     }
     EditorKeyBar bar(ui, kKeys, target.read_only());
     const int area = ui::paint_area(ui, 0, 0, ui::screen(ui).cols(), editor_rows(ui),
-                                    ui::colour(ui, kEditorDataColour));
+                                    ui::colour(ui, ui::kEditorDataColour));
     for (;;) {
         run.view = bam_view_for(image, grid_rows(ui), run.cursor.sector);
         draw_editor_title(ui, "Disk Error Byte Editor");

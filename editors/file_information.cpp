@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 
+#include "files/names.h"
 #include "formats/bam.h"
 #include "formats/c64_names.h"
 #include "formats/container_type.h"
@@ -16,6 +17,7 @@
 #include "formats/geos_info.h"
 #include "formats/image_file.h"
 #include "platform/host_files.h"
+#include "ui/help_scope.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/ui.h"
@@ -246,18 +248,7 @@ std::string upper_extension(const std::string& name) {
     if (dot == std::string::npos || dot == 0 || (slash != std::string::npos && dot <= slash + 1)) {
         return {};
     }
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return ext;
-}
-
-std::string base_name(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return files::upper(name.substr(dot + 1));
 }
 
 // A regular file that can be opened for reading; FIFOs and devices are
@@ -661,7 +652,7 @@ std::vector<std::string> entry_info_lines(files::FileTable& table,
         x64 = true;
     }
     lines.push_back("  In: " + b + std::string(kind_name(type_code, x64, false)) + b);
-    lines.push_back("      " + base_name(where.container_file));
+    lines.push_back("      " + files::base_name(where.container_file));
     if (e.type_view() == "PRG" && have_bytes && source.io->size() >= 2) {
         std::array<std::uint8_t, 2> load{};
         if (source.io->read_at(0, load) == load.size()) {
@@ -703,8 +694,7 @@ void show_file_info(ui::Ui& ui, files::FileTable& table, const formats::EntryLoc
     if (where.container_type >= kContainerTypesShown) {
         return;
     }
-    const ui::HelpContext help = ui.help;
-    ui.help = {kFileInfoTopic, 0};
+    const ui::HelpScope help(ui, {kFileInfoTopic, 0});
     const bool in_container = where.container_type != formats::kContainerNone;
     const bool parent_row = where.entry.name_view() == "..";
     if (in_container && !parent_row) {
@@ -720,7 +710,6 @@ void show_file_info(ui::Ui& ui, files::FileTable& table, const formats::EntryLoc
             ui::ask_ok(ui, handle);
             ui::close_window(ui, handle);
         }
-        ui.help = help;
         return;
     }
     std::string path;
@@ -753,7 +742,6 @@ void show_file_info(ui::Ui& ui, files::FileTable& table, const formats::EntryLoc
             ui::ask_ok(ui, handle);
             ui::close_window(ui, handle);
         }
-        ui.help = help;
         return;
     }
     const FileFacts facts = describe_host_file(table, path, name, attributes, directory,
@@ -765,7 +753,6 @@ void show_file_info(ui::Ui& ui, files::FileTable& table, const formats::EntryLoc
         ui::ask_ok(ui, handle);
         ui::close_window(ui, handle);
     }
-    ui.help = help;
 }
 
 }  // namespace vellum::editors

@@ -478,7 +478,8 @@ std::uint16_t hex_editor(ui::Ui& ui, const HexEditorFile& file, HexEditorMemory&
     ui::pick_cursor_shape(ui);
     const int cols = ui::screen(ui).cols();
     const int rows = ui::screen(ui).rows();
-    const int area = ui::paint_area(ui, 0, 0, cols, std::max(1, rows - 2), ui::colour(ui, 45));
+    const int area = ui::paint_area(ui, 0, 0, cols, std::max(1, rows - 2),
+                                    ui::colour(ui, ui::kEditorDataColour));
     if (opened_bar) {
         ui::open_function_key_bar(ui);
     }

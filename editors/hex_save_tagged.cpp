@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editors/hex_editor_ui.h"
+#include "files/names.h"
 #include "files/safe_write.h"
 #include "platform/key_codes.h"
 #include "ui/message_boxes.h"
@@ -37,11 +38,6 @@ bool ask_name(ui::Ui& ui, std::uint64_t count, std::string& name) {
     const std::uint16_t answer = run_text_field(ui, h, name, 2, 68, 0);
     ui::close_window(ui, h);
     return answer == platform::kKeyEnter && !name.empty();
-}
-
-std::string base_name(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -76,7 +72,7 @@ void save_tagged(HexRun& run) {
                                            "edited!"));
             return;
         }
-        if (base_name(target) != kDefaultName) {
+        if (files::base_name(target) != kDefaultName) {
             const std::uint16_t answer = ui::ask_file_exists(ui, name);
             if (answer != 'Y' && answer != 'A') {
                 return;

@@ -15,13 +15,6 @@ namespace vellum::editors {
 
 namespace {
 
-constexpr int kTitleColour = 41;
-constexpr int kLabelColour = 42;
-constexpr int kValueColour = 43;
-constexpr int kHeaderColour = 44;
-constexpr int kDataColour = 45;
-constexpr int kTagColour = 46;
-constexpr int kCursorColour = 47;
 constexpr char kBlankMark = '\xFA';
 constexpr std::size_t kShownNameLength = 60;
 
@@ -58,8 +51,8 @@ char shown_character(std::uint8_t byte, bool show_blanks) {
 void draw_status(HexRun& run) {
     ui::Ui& ui = run.ui;
     HexSession& s = run.s;
-    const std::uint8_t label = ui::colour(ui, kLabelColour);
-    const std::uint8_t value = ui::colour(ui, kValueColour);
+    const std::uint8_t label = ui::colour(ui, ui::kEditorLabelColour);
+    const std::uint8_t value = ui::colour(ui, ui::kEditorValueColour);
     ui::put_string_at(ui, 1, 0, "File:", label);
     std::string name = run.file.shown_name.substr(0, kShownNameLength);
     ui::put_string_at(ui, 1, 6, padded(name, kShownNameLength), value);
@@ -111,16 +104,17 @@ void draw_data_row(HexRun& run, int screen_row, std::uint64_t row) {
     ui::Ui& ui = run.ui;
     HexSession& s = run.s;
     const int cols = ui::screen(ui).cols();
-    const std::uint8_t plain = ui::colour(ui, kDataColour);
-    const std::uint8_t tagged = ui::colour(ui, kTagColour);
-    const std::uint8_t cursor = ui::colour(ui, kCursorColour);
+    const std::uint8_t plain = ui::colour(ui, ui::kEditorDataColour);
+    const std::uint8_t tagged = ui::colour(ui, ui::kEditorTagColour);
+    const std::uint8_t cursor = ui::colour(ui, ui::kEditorCursorColour);
     ui::put_string_at(ui, screen_row, 0, std::string(static_cast<std::size_t>(cols - 1), ' '),
                       plain);
     const std::uint64_t first = row * kBytesPerRow;
     if (first >= s.length()) {
         return;
     }
-    ui::put_string_at(ui, screen_row, 0, address_text(first) + ":", ui::colour(ui, kHeaderColour));
+    ui::put_string_at(ui, screen_row, 0, address_text(first) + ":",
+                      ui::colour(ui, ui::kEditorHeaderColour));
     for (int i = 0; i < kBytesPerRow; ++i) {
         const std::uint64_t offset = first + static_cast<std::uint64_t>(i);
         const int hex_col = kHexColumn + 3 * i;
@@ -153,14 +147,14 @@ void draw_scroll_bar(HexRun& run) {
     const int col = ui::screen(ui).cols() - 1;
     const int top = 3;
     const int bottom = kFirstDataRow + s.rows - 1;
-    const std::uint8_t plain = ui::colour(ui, kDataColour);
+    const std::uint8_t plain = ui::colour(ui, ui::kEditorDataColour);
     if (s.total_rows() <= static_cast<std::uint64_t>(s.rows) + 1) {
         for (int r = top; r <= bottom; ++r) {
             ui::put_string_at(ui, r, col, " ", plain);
         }
         return;
     }
-    const std::uint8_t bar = ui::colour(ui, kLabelColour);
+    const std::uint8_t bar = ui::colour(ui, ui::kEditorLabelColour);
     ui::put_string_at(ui, top, col, "\x1E", bar);
     ui::put_string_at(ui, bottom, col, "\x1F", bar);
     for (int r = top + 1; r < bottom; ++r) {
@@ -192,21 +186,21 @@ void draw_hex_screen(HexRun& run) {
     ui::Ui& ui = run.ui;
     HexSession& s = run.s;
     const int cols = ui::screen(ui).cols();
-    const std::uint8_t title = ui::colour(ui, kTitleColour);
+    const std::uint8_t title = ui::colour(ui, ui::kEditorTitleColour);
     ui::put_string_at(ui, 0, 0, std::string(static_cast<std::size_t>(cols), ' '), title);
     const std::string caption = "HEX Edit";
     ui::put_string_at(ui, 0, (cols - static_cast<int>(caption.size())) / 2, caption, title);
     ui::put_string_at(ui, 0, 0, "\xFE", title);
     ui::put_string_at(ui, 1, 0, std::string(static_cast<std::size_t>(cols), ' '),
-                      ui::colour(ui, kLabelColour));
+                      ui::colour(ui, ui::kEditorLabelColour));
     ui::put_string_at(ui, 2, 0, std::string(static_cast<std::size_t>(cols), ' '),
-                      ui::colour(ui, kLabelColour));
+                      ui::colour(ui, ui::kEditorLabelColour));
     draw_status(run);
     ui::put_string_at(
         ui, 3, 0,
         padded(" Address  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F         ASCII",
                static_cast<std::size_t>(cols)),
-        ui::colour(ui, kHeaderColour));
+        ui::colour(ui, ui::kEditorHeaderColour));
     for (int r = 0; r < s.rows; ++r) {
         draw_data_row(run, kFirstDataRow + r, s.top_row + static_cast<std::uint64_t>(r));
     }

@@ -5,6 +5,7 @@
 #include "ui/dialog.h"
 #include "ui/dialog_builder.h"
 #include "ui/events.h"
+#include "ui/help_scope.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/ui.h"
@@ -14,7 +15,6 @@ namespace vellum::editors {
 
 namespace {
 
-constexpr int kTitleColour = 41;
 constexpr int kDialogWidth = 72;
 constexpr int kFieldWidth = 68;
 
@@ -59,8 +59,7 @@ SearchTexts viewer_search_texts() {
 
 bool ask_search_pattern(ui::Ui& ui, SearchKind kind, SearchPatterns& patterns,
                         const SearchTexts& texts, int help_page) {
-    const ui::HelpContext help = ui.help;
-    ui.help.page = help_page;
+    const ui::HelpScope help(ui, {ui.help.topic, help_page});
     bool done = false;
     bool accepted = false;
     while (!done) {
@@ -100,7 +99,6 @@ bool ask_search_pattern(ui::Ui& ui, SearchKind kind, SearchPatterns& patterns,
         patterns.bytes = bytes;
         accepted = done = true;
     }
-    ui.help = help;
     return accepted;
 }
 
@@ -119,7 +117,7 @@ SearchResult run_search_on_screen(ui::Ui& ui, formats::ImageIo& io, SearchKind k
         under.push_back(s.at(1 + static_cast<int>(i), 0));
     }
     ui::put_string_at(ui, 0, 1, label,
-                      static_cast<std::uint8_t>(ui::colour(ui, kTitleColour) | 0x80));
+                      static_cast<std::uint8_t>(ui::colour(ui, ui::kEditorTitleColour) | 0x80));
     SearchRequest request;
     request.pattern = pattern;
     request.fold_case = characters && !patterns.case_sensitive;

@@ -117,8 +117,8 @@ formats::DiskImage& image_of(SectorRun& run) {
 void draw_status(SectorRun& run) {
     ui::Ui& ui = run.ui;
     SectorSession& s = run.s;
-    const std::uint8_t label = ui::colour(ui, kEditorLabelColour);
-    const std::uint8_t value = ui::colour(ui, kEditorValueColour);
+    const std::uint8_t label = ui::colour(ui, ui::kEditorLabelColour);
+    const std::uint8_t value = ui::colour(ui, ui::kEditorValueColour);
     std::string path = run.request.target.path();
     if (path.size() > kShownPath) {
         path = "..." + path.substr(path.size() - (kShownPath - 3));
@@ -180,8 +180,8 @@ void draw_f64(SectorRun& run) {
         return;
     }
     ui::Ui& ui = run.ui;
-    const std::uint8_t label = ui::colour(ui, kEditorLabelColour);
-    const std::uint8_t value = ui::colour(ui, kEditorValueColour);
+    const std::uint8_t label = ui::colour(ui, ui::kEditorLabelColour);
+    const std::uint8_t value = ui::colour(ui, ui::kEditorValueColour);
     const SectorSession& s = run.s;
     int row = kFirstDataRow;
     ui::put_string_at(ui, row++, kF64Column, "F64 Data", label);
@@ -204,10 +204,10 @@ void draw_f64(SectorRun& run) {
 void draw_data(SectorRun& run) {
     ui::Ui& ui = run.ui;
     const SectorSession& s = run.s;
-    const std::uint8_t header = ui::colour(ui, kEditorHeaderColour);
-    const std::uint8_t plain = ui::colour(ui, kEditorDataColour);
-    const std::uint8_t tagged = ui::colour(ui, kEditorTagColour);
-    const std::uint8_t cursor = ui::colour(ui, kEditorCursorColour);
+    const std::uint8_t header = ui::colour(ui, ui::kEditorHeaderColour);
+    const std::uint8_t plain = ui::colour(ui, ui::kEditorDataColour);
+    const std::uint8_t tagged = ui::colour(ui, ui::kEditorTagColour);
+    const std::uint8_t cursor = ui::colour(ui, ui::kEditorCursorColour);
     ui::put_string_at(ui, kHeaderRow, kHexColumn, "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F",
                       header);
     const auto& table = formats::display_table(ui.options[loader::Option::ShowLowercase] != 0);
@@ -488,7 +488,7 @@ void search(SectorRun& run, DiskPatternKind kind, bool fresh) {
         run.searching = true;
     }
     ui::put_string_at(ui, kClipRow, 40, "Searching...",
-                      static_cast<std::uint8_t>(ui::colour(ui, kEditorValueColour) | 0x80));
+                      static_cast<std::uint8_t>(ui::colour(ui, ui::kEditorValueColour) | 0x80));
     const DiskSearchResult result =
         search_disk(run.request.target.io(), image_of(run), run.pattern, run.search_from,
                     [&ui]() { return poll_escape(ui); });
@@ -949,7 +949,7 @@ int sector_editor(ui::Ui& ui, SectorEditorRequest& request) {
     EditorKeyBar bar(ui, keys, run.s.view_only);
     run.bar = &bar;
     const int area = ui::paint_area(ui, 0, 0, ui::screen(ui).cols(), editor_rows(ui),
-                                    ui::colour(ui, kEditorDataColour));
+                                    ui::colour(ui, ui::kEditorDataColour));
     const bool cursor_was_hidden = ui.video.cursor_hidden;
     show(run, start);
     for (;;) {

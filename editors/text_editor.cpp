@@ -11,11 +11,14 @@
 
 #include "editors/text_detect.h"
 #include "editors/text_editor_ui.h"
+#include "files/names.h"
 #include "files/safe_write.h"
+#include "files/whole_file.h"
 #include "loader/option_index.h"
 #include "platform/key_codes.h"
 #include "ui/events.h"
 #include "ui/fkey_bar.h"
+#include "ui/help_scope.h"
 #include "ui/menu.h"
 #include "ui/message_boxes.h"
 #include "ui/mouse.h"
@@ -30,11 +33,8 @@ namespace pk = platform;
 
 namespace {
 
-constexpr int kTitleColour = 41;
-constexpr int kLabelColour = 42;
-constexpr int kValueColour = 43;
-constexpr int kTextColour = 45;
-constexpr int kBlockColour = 46;
+constexpr int kTextColour = ui::kEditorDataColour;
+constexpr int kBlockColour = ui::kEditorTagColour;
 
 constexpr std::size_t kSavePiece = 500;
 // Bytes of a file read at most: every loaded byte costs at least a quarter
@@ -55,57 +55,12 @@ int upper(int c) {
     return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
 }
 
-std::string base_name(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string extension_of(const std::string& name) {
     const std::size_t dot = name.find_last_of('.');
     if (dot == std::string::npos || dot == 0) {
         return {};
     }
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext) {
-        c = static_cast<char>(upper(c));
-    }
-    return ext;
-}
-
-// Reads up to kMaxRead bytes. 0 done, else the errno.
-int read_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return errno;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int error = errno != 0 ? errno : EISDIR;
-        ::close(fd);
-        return S_ISDIR(st.st_mode) ? EISDIR : (error == 0 ? EINVAL : error);
-    }
-    const auto want = static_cast<std::size_t>(
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), kMaxRead));
-    bytes.resize(want);
-    std::size_t done = 0;
-    while (done < want) {
-        const ssize_t n = ::read(fd, bytes.data() + done, want - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return error;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    bytes.resize(done);
-    ::close(fd);
-    return 0;
+    return files::upper(name.substr(dot + 1));
 }
 
 class Editor {
@@ -149,7 +104,7 @@ bool Editor::load() {
         bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, kMaxRead)));
         bytes.resize(io.read_at(0, bytes));
     } else if (!r_.path.empty()) {
-        const int error = read_file(r_.path, bytes);
+        const int error = files::load_file_start(r_.path, bytes, kMaxRead);
         if (error == ENOENT) {
             ui::info_box(ui_, "\n" + editor_text("Starting new file..."), kEditorInfoDuration);
             return true;
@@ -167,8 +122,7 @@ bool Editor::load() {
     const std::span<const std::uint8_t> all(bytes);
     r_.unicode = looks_like_unicode(all.first(std::min(all.size(), kUnicodeTestBytes)), length);
     if (r_.unicode && ui_.options[loader::Option::AutoConvertUnicode] == 0) {
-        const ui::HelpContext help = ui_.help;
-        ui_.help.page = kEditorPageUnicode;
+        const ui::HelpScope help(ui_, {ui_.help.topic, kEditorPageUnicode});
         const int handle = ui::open_window_centred(ui_, " Unicode Detected ", 60, 7, ui::kKindInfo);
         std::uint16_t answer = pk::kKeyEsc;
         if (handle != 0) {
@@ -178,7 +132,6 @@ bool Editor::load() {
             answer = ui::ask_yes_no(ui_, handle, 0);
             ui::close_window(ui_, handle);
         }
-        ui_.help = help;
         if (answer == pk::kKeyEsc) {
             return false;
         }
@@ -210,8 +163,7 @@ bool Editor::load() {
     m_.set_lines(std::move(loaded.lines));
     const bool short_read = loaded.consumed < bytes.size() || bytes.size() < length;
     r_.incomplete = loaded.incomplete || (short_read && !r_.unicode);
-    const ui::HelpContext help = ui_.help;
-    ui_.help.page = kEditorPageLoading;
+    const ui::HelpScope help(ui_, {ui_.help.topic, kEditorPageLoading});
     if (loaded.truncated) {
         ui::attention_box(ui_, editor_text("Long lines in this file have been truncated."));
     }
@@ -219,12 +171,11 @@ bool Editor::load() {
         ui::file_message_box(ui_, editor_text("This file is too large to be completely loaded..."),
                              r_.shown_name);
     }
-    ui_.help = help;
     return true;
 }
 
 void Editor::apply_name_rules() {
-    const std::string name = base_name(r_.path.empty() ? r_.request.source_name : r_.path);
+    const std::string name = files::base_name(r_.path.empty() ? r_.request.source_name : r_.path);
     if (extension_of(name) == "C") {
         ui_.options[loader::Option::TabSize] = 2;
     }
@@ -298,8 +249,8 @@ void Editor::define_keys() {
 }
 
 void Editor::draw_status() {
-    const std::uint8_t label = ui::colour(ui_, kLabelColour);
-    const std::uint8_t value = ui::colour(ui_, kValueColour);
+    const std::uint8_t label = ui::colour(ui_, ui::kEditorLabelColour);
+    const std::uint8_t value = ui::colour(ui_, ui::kEditorValueColour);
     const std::string blank(static_cast<std::size_t>(cols()), ' ');
     ui::put_string_at(ui_, 1, 0, blank, value);
     ui::put_string_at(ui_, 2, 0, blank, value);
@@ -378,7 +329,7 @@ void Editor::draw_text() {
 void Editor::draw() {
     m_.window_rows = static_cast<std::size_t>(text_rows());
     m_.follow_cursor();
-    const std::uint8_t title = ui::colour(ui_, kTitleColour);
+    const std::uint8_t title = ui::colour(ui_, ui::kEditorTitleColour);
     ui::put_string_at(ui_, 0, 0, std::string(static_cast<std::size_t>(cols()), ' '), title);
     ui::put_string_at(ui_, 0, 0, "\xFE", title);
     const std::string& heading = r_.request.title;
@@ -998,8 +949,7 @@ std::uint16_t text_editor(ui::Ui& ui, const TextEditorRequest& request, TextEdit
     for (std::size_t i = 0; i < kRunOptions.size(); ++i) {
         run.saved_options[i] = ui.options[kRunOptions[i]];
     }
-    const ui::HelpContext help = ui.help;
-    ui.help = {kTextEditorTopic, kEditorPageMain};
+    const ui::HelpScope help(ui, {kTextEditorTopic, kEditorPageMain});
     const auto saved_keys = ui.fkeys.keys;
     const std::uint8_t key_bar = ui.options[loader::Option::KeyBar];
     const bool bar_was_open = ui.fkeys.open;
@@ -1022,7 +972,6 @@ std::uint16_t text_editor(ui::Ui& ui, const TextEditorRequest& request, TextEdit
             ui.options[kRunOptions[i]] = run.saved_options[i];
         }
     }
-    ui.help = help;
     wrote = run.wrote;
     return result;
 }

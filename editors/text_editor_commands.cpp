@@ -13,6 +13,7 @@
 #include "ui/dialog.h"
 #include "ui/dialog_builder.h"
 #include "ui/events.h"
+#include "ui/help_scope.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/screen_services.h"
@@ -27,18 +28,6 @@ namespace {
 
 constexpr const char* kDefaultBlockName = "sample.txt";
 constexpr std::size_t kClipboardMemoryReserve = 4096;
-
-class HelpPage {
-  public:
-    HelpPage(ui::Ui& ui, int page) : ui_(ui), saved_(ui.help) { ui_.help.page = page; }
-    ~HelpPage() { ui_.help = saved_; }
-    HelpPage(const HelpPage&) = delete;
-    HelpPage& operator=(const HelpPage&) = delete;
-
-  private:
-    ui::Ui& ui_;
-    ui::HelpContext saved_;
-};
 
 void add_format_choices(ui::DialogBuilder& b, int y, std::uint8_t& format) {
     const int group = b.group();
@@ -136,7 +125,7 @@ bool write_with_box(EditorRun& run, const std::string& path, const std::string& 
 
 bool save_buffer(EditorRun& run, bool ask) {
     ui::Ui& ui = run.ui;
-    HelpPage page(ui, kEditorPageSave);
+    const ui::HelpScope help(ui, {ui.help.topic, kEditorPageSave});
     std::uint8_t& format = ui.options[loader::Option::SaveFormat];
     std::string target = run.path;
     if (ask || target.empty()) {
@@ -193,7 +182,7 @@ bool save_buffer(EditorRun& run, bool ask) {
 
 void save_block(EditorRun& run) {
     ui::Ui& ui = run.ui;
-    HelpPage page(ui, kEditorPageSaveBlock);
+    const ui::HelpScope help(ui, {ui.help.topic, kEditorPageSaveBlock});
     if (!run.model.has_block) {
         ui::attention_box(ui, editor_text("There's no tagged block defined for saving!"));
         return;
@@ -282,7 +271,7 @@ bool ask_save_changes(EditorRun& run) {
 
 void copy_to_clipboard(EditorRun& run, bool append, bool cut) {
     ui::Ui& ui = run.ui;
-    HelpPage page(ui, kEditorPageCopy);
+    const ui::HelpScope help(ui, {ui.help.topic, kEditorPageCopy});
     TextEditModel& m = run.model;
     if (!m.has_block) {
         return;
@@ -385,7 +374,7 @@ void paste_other(EditorRun& run) {
 
 void paste_clipboard(EditorRun& run) {
     ui::Ui& ui = run.ui;
-    HelpPage page(ui, kEditorPagePaste);
+    const ui::HelpScope help(ui, {ui.help.topic, kEditorPagePaste});
     Clipboard& clipboard = run.clipboard;
     if (clipboard.empty()) {
         return;
@@ -443,14 +432,14 @@ bool ask_strings(EditorRun& run, bool with_replace) {
 }
 
 void searching_row(ui::Ui& ui, const char* text) {
-    ui::put_string_at(ui, 0, 1, text, ui::colour(ui, 41));
+    ui::put_string_at(ui, 0, 1, text, ui::colour(ui, ui::kEditorTitleColour));
 }
 
 }  // namespace
 
 void search_text(EditorRun& run, bool ask) {
     ui::Ui& ui = run.ui;
-    HelpPage page(ui, kEditorPageSearch);
+    const ui::HelpScope help(ui, {ui.help.topic, kEditorPageSearch});
     run.memory.last_was_replace = false;
     TextEditModel& m = run.model;
     const bool repeat = !ask && run.found && !run.memory.search.empty();
@@ -471,7 +460,7 @@ void search_text(EditorRun& run, bool ask) {
 
 void replace_text(EditorRun& run, bool ask) {
     ui::Ui& ui = run.ui;
-    HelpPage page(ui, kEditorPageReplace);
+    const ui::HelpScope help(ui, {ui.help.topic, kEditorPageReplace});
     run.memory.last_was_replace = true;
     TextEditModel& m = run.model;
     (void)ask;
@@ -521,7 +510,7 @@ void replace_text(EditorRun& run, bool ask) {
 
 void go_to_line_dialog(EditorRun& run) {
     ui::Ui& ui = run.ui;
-    HelpPage page(ui, kEditorPageGoto);
+    const ui::HelpScope help(ui, {ui.help.topic, kEditorPageGoto});
     const int handle = ui::open_window_centred(ui, " Goto Line ", 26, 6, ui::kKindInfo);
     if (handle == 0) {
         return;
@@ -553,7 +542,7 @@ void go_to_line_dialog(EditorRun& run) {
 
 void ascii_chart(EditorRun& run) {
     ui::Ui& ui = run.ui;
-    HelpPage page(ui, kEditorPageChart);
+    const ui::HelpScope help(ui, {ui.help.topic, kEditorPageChart});
     constexpr int kItemWidth = 9;
     constexpr int kColumns = 8;
     constexpr int kRows = 16;
@@ -627,7 +616,7 @@ void ascii_chart(EditorRun& run) {
 
 void editor_specs(EditorRun& run) {
     ui::Ui& ui = run.ui;
-    HelpPage page(ui, kEditorPageSpecs);
+    const ui::HelpScope help(ui, {ui.help.topic, kEditorPageSpecs});
     const int handle = ui::open_window_centred(ui, " Editor Specs ", 44, 8, ui::kKindInfo);
     if (handle == 0) {
         return;

@@ -13,6 +13,7 @@
 #include "ui/dialog_builder.h"
 #include "ui/events.h"
 #include "ui/fkey_bar.h"
+#include "ui/help_scope.h"
 #include "ui/menu.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
@@ -26,11 +27,8 @@ namespace pk = platform;
 
 namespace {
 
-constexpr int kTitleColour = 41;
-constexpr int kLabelColour = 42;
-constexpr int kValueColour = 43;
-constexpr int kTextColour = 45;
-constexpr int kMatchColour = 46;
+constexpr int kTextColour = ui::kEditorDataColour;
+constexpr int kMatchColour = ui::kEditorTagColour;
 
 constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kCarriageReturn = 0x0D;
@@ -259,8 +257,8 @@ void Viewer::define_keys() {
 }
 
 void Viewer::draw_status() {
-    const std::uint8_t label = ui::colour(ui_, kLabelColour);
-    const std::uint8_t value = ui::colour(ui_, kValueColour);
+    const std::uint8_t label = ui::colour(ui_, ui::kEditorLabelColour);
+    const std::uint8_t value = ui::colour(ui_, ui::kEditorValueColour);
     ui::set_attributes(ui_, 0, 1, cols() - 1, 2, value);
     ui::put_string_at(ui_, 1, 0, std::string(static_cast<std::size_t>(cols()), ' '), value);
     ui::put_string_at(ui_, 2, 0, std::string(static_cast<std::size_t>(cols()), ' '), value);
@@ -351,7 +349,7 @@ void Viewer::draw_scroll_bar() {
     const std::uint64_t n = line_count();
     const bool bar = n > static_cast<std::uint64_t>(text_rows()) + 1;
     const std::uint8_t text = ui::colour(ui_, kTextColour);
-    const std::uint8_t label = ui::colour(ui_, kLabelColour);
+    const std::uint8_t label = ui::colour(ui_, ui::kEditorLabelColour);
     for (int r = first; r <= last; ++r) {
         s.at(column, r) = platform::Cell{' ', text};
     }
@@ -371,7 +369,7 @@ void Viewer::draw_scroll_bar() {
 }
 
 void Viewer::draw() {
-    const std::uint8_t title = ui::colour(ui_, kTitleColour);
+    const std::uint8_t title = ui::colour(ui_, ui::kEditorTitleColour);
     ui::put_string_at(ui_, 0, 0, std::string(static_cast<std::size_t>(cols()), ' '), title);
     ui::put_string_at(ui_, 0, 0, std::string(1, static_cast<char>(kCloseMark)), title);
     const std::string heading = "View File";
@@ -385,8 +383,7 @@ void Viewer::draw() {
 }
 
 void Viewer::go_to_line() {
-    const ui::HelpContext help = ui_.help;
-    ui_.help.page = kPageGoToLine;
+    const ui::HelpScope help(ui_, {ui_.help.topic, kPageGoToLine});
     std::string typed;
     if (match_.to > match_.from) {
         typed = std::to_string(line_of_offset(match_.from) + 1);
@@ -424,7 +421,6 @@ void Viewer::go_to_line() {
         top_ = line - 1;
         break;
     }
-    ui_.help = help;
 }
 
 void Viewer::search(SearchKind kind, bool ask) {
@@ -547,8 +543,7 @@ std::uint16_t Viewer::run() {
                                   length_);
     raw_ = looks_binary(head);
     if (unicode_ && ui_.options[loader::Option::AutoConvertUnicode] == 0) {
-        const ui::HelpContext help = ui_.help;
-        ui_.help.page = kPageUnicode;
+        const ui::HelpScope help(ui_, {ui_.help.topic, kPageUnicode});
         const int handle = ui::open_window_centred(ui_, " Unicode Detected ", 60, 7, ui::kKindInfo);
         std::uint16_t answer = pk::kKeyEsc;
         if (handle != 0) {
@@ -558,7 +553,6 @@ std::uint16_t Viewer::run() {
             answer = ui::ask_yes_no(ui_, handle, 0);
             ui::close_window(ui_, handle);
         }
-        ui_.help = help;
         if (answer == pk::kKeyEsc) {
             return 0;
         }
@@ -801,8 +795,7 @@ std::uint16_t text_viewer(ui::Ui& ui, ViewedFile& file, ViewerState& state) {
     if (file.io == nullptr) {
         return 0;
     }
-    const ui::HelpContext help = ui.help;
-    ui.help = {kTextViewerTopic, kPageNormal};
+    const ui::HelpScope help(ui, {kTextViewerTopic, kPageNormal});
     const auto saved_keys = ui.fkeys.keys;
     const std::uint8_t key_bar = ui.options[loader::Option::KeyBar];
     const bool bar_was_open = ui.fkeys.open;
@@ -820,7 +813,6 @@ std::uint16_t text_viewer(ui::Ui& ui, ViewedFile& file, ViewerState& state) {
     ui.fkeys.keys = saved_keys;
     ui.fkeys.last_set = 0;
     ui::set_cursor_type(ui, ui.options[loader::Option::TallCursor]);
-    ui.help = help;
     return result;
 }
 

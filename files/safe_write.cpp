@@ -12,6 +12,8 @@
 #include <ctime>
 #include <random>
 
+#include "files/names.h"
+
 namespace vellum::files {
 
 namespace {
@@ -28,11 +30,6 @@ std::string directory_of(const std::string& path) {
         return ".";
     }
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string temporary_prefix(const std::string& base) {
@@ -230,7 +227,7 @@ SafeWrite::SafeWrite(const char* target, ContainerLock* lock)
     owner_ = st.st_uid;
     group_ = st.st_gid;
     const std::string directory = directory_of(target_);
-    const std::string base = base_of(target_);
+    const std::string base = base_name(target_);
     remove_stale_temporaries(directory, base, std::time(nullptr));
     last_error_ = temp_.create(directory, base, S_IRUSR | S_IWUSR);
 }
@@ -326,7 +323,7 @@ int SafeWrite::commit() {
 
 NewFileWrite::NewFileWrite(const std::string& target, Flush flush)
     : target_(target), flush_(flush) {
-    last_error_ = temp_.create(directory_of(target_), base_of(target_),
+    last_error_ = temp_.create(directory_of(target_), base_name(target_),
                                S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
 }
 

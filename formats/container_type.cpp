@@ -4,19 +4,12 @@
 #include <cctype>
 #include <string>
 
+#include "files/names.h"
 #include "formats/cbm_layout.h"
 
 namespace vellum::formats {
 
 namespace {
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
 
 bool starts_with(std::span<const std::uint8_t> head, std::string_view prefix) {
     if (head.size() < prefix.size()) {
@@ -80,8 +73,9 @@ Detection detect_container_bytes(std::string_view file_name, std::span<const std
         slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
     const std::size_t dot = base.find_last_of('.');
     // A leading dot is not an extension.
-    const std::string ext =
-        (dot == std::string_view::npos || dot == 0) ? std::string() : upper(base.substr(dot + 1));
+    const std::string ext = (dot == std::string_view::npos || dot == 0)
+                                ? std::string()
+                                : files::upper(base.substr(dot + 1));
 
     auto found = [](std::uint16_t value) { return Detection{value, DetectError::kNone}; };
     auto fail = [](std::uint8_t code) { return Detection{code, DetectError::kInvalid}; };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "files/names.h"
+#include "files/whole_file.h"
 #include "formats/bam.h"
 #include "formats/container_type.h"
 #include "formats/image_file.h"
@@ -15,23 +17,6 @@ std::string marked(std::string_view text) {
     out += 'C';
     out += text;
     return out;
-}
-
-// Reads a whole file through the table, at most `limit` bytes. False when it
-// cannot be opened.
-bool load_file(files::FileTable& table, const std::string& path, std::size_t limit,
-               std::vector<std::uint8_t>& out) {
-    out.clear();
-    OpenFile file(table, path.c_str(), "RB");
-    if (!file.ok()) {
-        return false;
-    }
-    const std::size_t length = std::min<std::size_t>(table.file_length(file.handle()), limit);
-    out.resize(length);
-    const std::uint32_t got =
-        table.read_block(file.handle(), static_cast<std::uint32_t>(length), out.data());
-    out.resize(got);
-    return true;
 }
 
 // The largest part a disk set can need: every sector stored.
@@ -242,7 +227,7 @@ int load_zipcode_parts(files::FileTable& table, std::string_view part_path, ZipP
     const int count = parts.tracks == 40 ? zip_part::kParts : zip_part::kPartsOf35Tracks;
     for (int i = 0; i < count; ++i) {
         const auto n = static_cast<std::size_t>(i);
-        if (!load_file(table, parts.paths[n], kMaxPartBytes, parts.bytes[n])) {
+        if (!files::read_file_start(table, parts.paths[n], kMaxPartBytes, parts.bytes[n])) {
             return 1;
         }
     }
@@ -417,10 +402,6 @@ std::string zipcode_list_error_text(int error) {
 
 namespace {
 
-std::string base_name(std::string_view path) {
-    return std::string(path.substr(last_component(path)));
-}
-
 // Passes everything on but the directory reader's own messages, which the
 // set replaces with its texts.
 class ZipListPrompter final : public Prompter {
@@ -447,7 +428,7 @@ void show_decode_error(Prompter& prompter, int error, const std::string& part_pa
         "", {marked("Unable to decode ZipCode!"), zipcode_list_error_text(error).substr(2) + ".",
              "Problem file: \xF7"
              "B\"" +
-                 base_name(part_path) +
+                 files::base_name(part_path) +
                  "\"\xF7"
                  "B"});
 }
@@ -797,16 +778,16 @@ ZipFileSetResult list_zipcode_file_set_bytes(std::span<const std::uint8_t> direc
 int load_zipcode_file_set(files::FileTable& table, std::string_view path, ZipFileSetParts& set) {
     set = ZipFileSetParts{};
     const std::size_t at = last_component(path);
-    const std::string name = base_name(path);
+    const std::string name = files::base_name(path);
     const bool lower = !name.empty() && name[0] >= 'a' && name[0] <= 'z';
     std::string dir_path = zipcode_sibling_path(path, lower ? 'x' : 'X');
     if (files::file_exists(table, dir_path.c_str()) == 0) {
         dir_path = zipcode_sibling_path(path, lower ? 'X' : 'x');
     }
-    set.directory_name = base_name(dir_path);
+    set.directory_name = files::base_name(dir_path);
     constexpr std::size_t kMaxDirectory =
         zip_file_set::kFirstRecordAt + 255 * zip_file_set::kRecordSize;
-    if (!load_file(table, dir_path, kMaxDirectory, set.directory)) {
+    if (!files::read_file_start(table, dir_path, kMaxDirectory, set.directory)) {
         return 6;
     }
     const std::string prefix(path.substr(0, at));
@@ -815,7 +796,7 @@ int load_zipcode_file_set(files::FileTable& table, std::string_view path, ZipFil
         bool found = false;
         for (const bool case_lower : {lower, !lower}) {
             const std::string part_path = prefix + file_set_part_name(name, p, case_lower);
-            if (load_file(table, part_path, 1u << 20, bytes)) {
+            if (files::read_file_start(table, part_path, 1u << 20, bytes)) {
                 found = true;
                 break;
             }
@@ -840,7 +821,7 @@ ZipFileSetResult list_zipcode_file_set(files::FileTable& table, std::string_view
         rows.push_back(parent_entry());
         return result;
     }
-    const std::string name = base_name(directory_path);
+    const std::string name = files::base_name(directory_path);
     const bool lower = !name.empty() && name[0] >= 'a' && name[0] <= 'z';
     result = list_zipcode_file_set_bytes(set.directory, set.parts, rows);
     if (!result.problem_file.empty()) {

@@ -2,18 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
+#include "files/names.h"
 
 namespace vellum::main {
 
 namespace {
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 bool looks_like_option(const std::string& arg) {
     if (arg.size() < 2)
@@ -39,7 +32,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                 result.file_to_open = arg;
             continue;
         }
-        const std::string name = upper(arg.substr(1));
+        const std::string name = files::upper(arg.substr(1));
         if (name == "LOG" || name == "L") {
             result.log = true;
         } else if (name == "COLOR" || name == "C") {

@@ -13,6 +13,7 @@
 #include "panels/tags.h"
 #include "ui/clock.h"
 #include "ui/events.h"
+#include "ui/help_scope.h"
 #include "ui/mouse.h"
 #include "ui/screen_services.h"
 #include "ui/ui.h"
@@ -64,8 +65,6 @@ void redraw_everything(MainProgram& program, KeyOperations& ops) {
 
 void run_configuration(MainProgram& program, KeyOperations& ops) {
     ui::Ui& u = *program.ui;
-    const int topic = u.help.topic;
-    u.help.topic = kConfigurationHelpTopic;
     config::ConfigValues values = config_values_of(program);
     config::ConfigHooks hooks;
     hooks.screen_rows = u.video.rows;
@@ -74,8 +73,11 @@ void run_configuration(MainProgram& program, KeyOperations& ops) {
         take_config_values(v, program);
         return write_ini_now(program);
     };
-    const config::ConfigOutcome outcome = config::configuration_dialog(u, values, hooks);
-    u.help.topic = topic;
+    config::ConfigOutcome outcome;
+    {
+        const ui::HelpTopicScope help(u, kConfigurationHelpTopic);
+        outcome = config::configuration_dialog(u, values, hooks);
+    }
     if (!outcome.accepted)
         return;
     take_config_values(values, program);

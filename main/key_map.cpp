@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "formats/container_type.h"
 #include "platform/key_codes.h"
 #include "ui/ui.h"
 
@@ -201,11 +202,11 @@ bool run(KeyOperations& ops, const KeyContext& context, const KeyBinding* b, uin
 
 bool is_sector_editor_image(uint8_t container_type) {
     switch (container_type) {
-        case 1:
-        case 9:
-        case 10:
-        case 24:
-        case 25:
+        case formats::kContainerD64:
+        case formats::kContainerD71:
+        case formats::kContainerD81:
+        case formats::kContainerD80:
+        case formats::kContainerD82:
             return true;
         default:
             return false;

@@ -7,6 +7,7 @@
 #include "main/main_screen.h"
 #include "main/quit_command.h"
 #include "ui/events.h"
+#include "ui/menu.h"
 #include "ui/screen_services.h"
 
 namespace vellum::main {
@@ -71,7 +72,7 @@ void dispatch_code(MainProgram& program, uint16_t code) {
             break;
         }
         if (code == platform::kKeyF9 || code == platform::kEventMenuRequest) {
-            code = h.menu_bar ? h.menu_bar(program, kMenuOfSide, active_side(program)) : 0;
+            code = h.menu_bar ? h.menu_bar(program, ui::kMenuStartSide, active_side(program)) : 0;
             if (code == 0)
                 break;
         }

@@ -41,10 +41,6 @@ struct SettingsReadResult {
     bool any_corrupt = false;  // a file was corrupt or of the wrong version
 };
 
-// Menu bar start modes.
-inline constexpr int kMenuUnderPointer = 1;
-inline constexpr int kMenuOfSide = 2;
-
 struct MainHooks {
     // Panels ---------------------------------------------------------------
     // Computes both panels' positions and widths for the current screen.

@@ -6,6 +6,7 @@
 #include "main/ui_commands.h"
 #include "ui/clock.h"
 #include "ui/fkey_bar.h"
+#include "ui/menu.h"
 #include "ui/screen_services.h"
 #include "ui/window.h"
 
@@ -74,7 +75,7 @@ uint16_t translate_main_mouse(MainProgram& program) {
             return 0;
         }
         if (m.type == ui::kMousePress && program.hooks.menu_bar)
-            return program.hooks.menu_bar(program, kMenuUnderPointer, 0);
+            return program.hooks.menu_bar(program, ui::kMenuStartAtMouse, 0);
         return 0;
     }
     if (m.type == ui::kMousePress && m.button == 1 && ui::mouse_on_function_key_bar(u)) {

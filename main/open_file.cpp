@@ -43,15 +43,18 @@ void run_line(MainProgram& program, const std::string& line, uint16_t key) {
 
 // The internal tools until the viewers take a file by name: they work on
 // the cursor entry, which is the file.
-void open_with_tool(MainProgram& program, int tool) {
+void open_with_tool(MainProgram& program, config::InternalTool tool) {
+    using config::InternalTool;
     set_command_line_text(program, "");
     program.cursor_index = 0;
     KeyOperations& ops = program.keys;
-    const Command command{tool == 1   ? pk::kKeyF4
-                          : tool == 2 ? pk::kKeyF3
-                                      : pk::kKeyAltF4,
+    const Command command{tool == InternalTool::kEditor   ? pk::kKeyF4
+                          : tool == InternalTool::kViewer ? pk::kKeyF3
+                                                          : pk::kKeyAltF4,
                           kActiveSide, 0};
-    const Operation& op = tool == 1 ? ops.edit_file : tool == 2 ? ops.view_file : ops.hex_edit;
+    const Operation& op = tool == InternalTool::kEditor   ? ops.edit_file
+                          : tool == InternalTool::kViewer ? ops.view_file
+                                                          : ops.hex_edit;
     if (op)
         op(command);
 }
@@ -94,7 +97,8 @@ void open_host_file(MainProgram& program, const std::string& name, uint16_t key)
         config::find_association(*text, name, host_pattern_match);
     if (!match)
         return;
-    if (const int tool = config::internal_tool_of(match->command); tool != 0) {
+    if (const config::InternalTool tool = config::internal_tool_of(match->command);
+        tool != config::InternalTool::kNone) {
         open_with_tool(program, tool);
         return;
     }

@@ -13,6 +13,7 @@
 #include "panels/layouts.h"
 #include "platform/host_files.h"
 #include "ui/fkey_bar.h"
+#include "ui/help_scope.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/standard_fkeys.h"
@@ -237,8 +238,7 @@ bool ask_save(ui::Ui& u) {
 // Every file but the separator file; a failed one is shown with its path.
 void save_settings(MainProgram& program) {
     ui::Ui& u = *program.ui;
-    const int topic = u.help.topic;
-    u.help.topic = kSaveSettingsHelpTopic;
+    const ui::HelpTopicScope help(u, kSaveSettingsHelpTopic);
     ui::reset_function_keys(u);
     if (ask_save(u)) {
         const std::string markup(1, ui::kMarkup);
@@ -265,7 +265,6 @@ void save_settings(MainProgram& program) {
         }
     }
     ui::set_standard_function_keys(u);
-    u.help.topic = topic;
 }
 
 }  // namespace

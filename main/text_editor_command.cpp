@@ -15,6 +15,7 @@
 #include "panels/format_options.h"
 #include "panels/panel.h"
 #include "panels/panel_commands.h"
+#include "ui/help_scope.h"
 #include "ui/help_viewer.h"
 #include "ui/ui.h"
 
@@ -34,13 +35,11 @@ editors::TextEditorHooks editor_hooks(MainProgram& program) {
             source += '\0';
         }
         ui::Ui& u = *program.ui;
-        const ui::HelpContext help = u.help;
-        u.help = ui::HelpContext{topic, page};
+        const ui::HelpScope help(u, {topic, page});
         ui::HelpInput input;
         input.files = &program.files;
         input.preview_source = source;
         ui::show_help(u, true, input);
-        u.help = help;
     };
     return hooks;
 }
@@ -60,10 +59,10 @@ void edit_extension_file(MainProgram& program) {
     editors::TextEditorRequest request;
     request.path = program.settings_base_path + ".EXT";
     request.title = "Edit EXTension File";
-    const ui::HelpContext help = program.ui->help;
-    program.ui->help = {editors::kTextEditorTopic, 0};
-    run_editor(program, request);
-    program.ui->help = help;
+    {
+        const ui::HelpScope help(*program.ui, {editors::kTextEditorTopic, 0});
+        run_editor(program, request);
+    }
     redraw_main_screen(program);
 }
 

@@ -1,4 +1,6 @@
 #include "ops/check_images.h"
+#include "files/names.h"
+#include "files/whole_file.h"
 #include "ops/check_report.h"
 
 #include <unistd.h>
@@ -12,7 +14,6 @@
 #include "formats/cbm_layout.h"
 #include "formats/disk_image.h"
 #include "formats/image_file.h"
-#include "ops/whole_file.h"
 
 namespace vellum::ops {
 
@@ -20,19 +21,10 @@ namespace {
 
 constexpr char kM = formats::kMarkup;
 
-std::string base_of(std::string_view path) {
-    const std::size_t slash = path.find_last_of('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 std::string upper_extension(std::string_view path) {
-    const std::string base = base_of(path);
+    const std::string base = files::base_name(path);
     const std::size_t dot = base.find_last_of('.');
-    std::string ext = dot == std::string::npos ? std::string() : base.substr(dot + 1);
-    for (char& c : ext) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return ext;
+    return dot == std::string::npos ? std::string() : files::upper(base.substr(dot + 1));
 }
 
 // The geometry a disk image of this name would have when complete.
@@ -101,7 +93,7 @@ OtherCheck run_other(CheckKind kind, OtherCheckInput& in) {
 }  // namespace
 
 CheckKind check_kind(std::string_view path, const formats::Detection& detection) {
-    const std::string base = base_of(path);
+    const std::string base = files::base_name(path);
     if (base.size() >= 2 && base[1] == '!' && (base.size() < 3 || base[2] != '!')) {
         return CheckKind::kZipCode;
     }
@@ -195,14 +187,14 @@ ItemStatus check_disk_item(formats::ImageIo& io, const formats::Detection& detec
 ItemOutcome check_item(files::FileTable& table, const std::string& path, CheckRun& run,
                        ReportWriter& report, CheckPrompter& prompter) {
     ItemOutcome outcome;
-    report.line(report_text("   Filename: %cU%s%cU", kM, base_of(path).c_str(), kM));
+    report.line(report_text("   Filename: %cU%s%cU", kM, files::base_name(path).c_str(), kM));
     const formats::Detection detection = formats::detect_container(table, path.c_str());
     std::vector<std::uint8_t> original;
     // A repair is written back only when the image is still what was read.
     files::LockSet locks;
     locks.note_read(path);
     if (detection.error == formats::DetectError::kCannotOpen ||
-        load_whole_file(path, original) != 0) {
+        files::load_whole_file(path, original) != 0) {
         report.line("     Error: Unable to open file to check.");
         outcome.status = ItemStatus::kCouldNotCheck;
         return outcome;
@@ -266,15 +258,15 @@ ItemOutcome check_item(files::FileTable& table, const std::string& path, CheckRu
     } else if (!scan_only && work.bytes() != original) {
         int error = locks.lock(path);
         if (error == 0) {
-            error = save_whole_file(path, work.bytes(), locks.held(path));
+            error = files::save_whole_file(path, work.bytes(), locks.held(path));
         }
         if (error != 0) {
             report.line(
                 report_text("** The repairs could not be saved (%s): the image is unchanged. **",
                             files::failure_reason(error).c_str()));
-            prompter.message(
-                "", {report_text("%cCThe repairs could not be saved.", kM),
-                     files::write_failure_text(base_of(path), error), "The image is unchanged."});
+            prompter.message("", {report_text("%cCThe repairs could not be saved.", kM),
+                                  files::write_failure_text(files::base_name(path), error),
+                                  "The image is unchanged."});
             outcome.status = ItemStatus::kCouldNotCheck;
         }
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/whole_file.h"
 #include "formats/cartridge.h"
 #include "formats/cbm_layout.h"
 #include "formats/gcr.h"
@@ -12,7 +13,6 @@
 #include "formats/zipcode.h"
 #include "ops/check_images.h"
 #include "ops/check_report.h"
-#include "ops/whole_file.h"
 
 namespace vellum::ops {
 
@@ -279,7 +279,7 @@ OtherCheck check_sixzip(OtherCheckInput& in) {
     for (int p = 0; p < formats::sixpack::kParts; ++p) {
         std::string name = in.path;
         name[at] = static_cast<char>('1' + p);
-        if (load_whole_file(name, parts[static_cast<std::size_t>(p)]) != 0) {
+        if (files::load_whole_file(name, parts[static_cast<std::size_t>(p)]) != 0) {
             say(in, out, "Scan stopped. One of the parts of this SixZip set is missing.");
             out.invalid = true;
             return out;
@@ -341,8 +341,8 @@ OtherCheck check_g64(OtherCheckInput& in) {
 OtherCheck check_f64(OtherCheckInput& in) {
     OtherCheck out;
     std::vector<std::uint8_t> d64;
-    if (load_whole_file(sibling(in.path, "D64"), d64) != 0 &&
-        load_whole_file(sibling(in.path, "d64"), d64) != 0) {
+    if (files::load_whole_file(sibling(in.path, "D64"), d64) != 0 &&
+        files::load_whole_file(sibling(in.path, "d64"), d64) != 0) {
         say(in, out, "There's no D64 file of the same name along with this F64.");
         out.invalid = true;
         return out;

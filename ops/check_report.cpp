@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "files/safe_write.h"
+#include "files/whole_file.h"
 #include "formats/prompter.h"
-#include "ops/whole_file.h"
 
 namespace vellum::ops {
 
@@ -69,7 +69,7 @@ bool CheckLog::open(const std::string& path, bool overwrite) {
         // The old lines go into the temporary first; the new ones follow.
         std::vector<std::uint8_t> old;
         auto existing = std::make_unique<files::SafeWrite>(path.c_str());
-        if (!existing->ok() || load_whole_file(path, old) != 0 ||
+        if (!existing->ok() || files::load_whole_file(path, old) != 0 ||
             existing->write_at(0, old.data(), old.size()) != old.size()) {
             return false;
         }

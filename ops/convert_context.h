@@ -21,8 +21,7 @@ struct ConvertContext {
     std::function<std::uint8_t()> random_byte;
 };
 
-// The last path component, and the path without it.
-std::string base_name_of(const std::string& path);
+// The path with `name` after it.
 std::string join_dir(const std::string& dir, const std::string& name);
 // The name without its extension (a leading dot is no extension).
 std::string without_extension(const std::string& name);

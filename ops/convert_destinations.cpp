@@ -8,7 +8,9 @@
 #include <cctype>
 #include <cerrno>
 
+#include "files/names.h"
 #include "files/safe_write.h"
+#include "files/whole_file.h"
 #include "formats/archive_messages.h"
 #include "formats/archives.h"
 #include "formats/ark_writer.h"
@@ -23,7 +25,6 @@
 #include "formats/pc64.h"
 #include "formats/t64.h"
 #include "ops/convert_context.h"
-#include "ops/whole_file.h"
 #include "platform/cp437.h"
 
 namespace vellum::ops {
@@ -106,7 +107,7 @@ DestStatus choose_host_name(DestContext& context, const std::string& c64_name,
 // A unique name in place of the one `path` ends in, with its extension kept,
 // reserved by an empty file. False (message shown) when none was free.
 bool reserve_unique_name(DestContext& context, const std::string& directory, std::string& path) {
-    const std::string name = base_name_of(path);
+    const std::string name = files::base_name(path);
     const std::size_t dot = name.rfind('.');
     const std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
     const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
@@ -140,7 +141,7 @@ DestStatus settle_existing(DestContext& context, const std::string& directory, s
         replace = true;
         return DestStatus::kOk;
     }
-    switch (context.env.prompter.ask_file_exists(platform::utf8_to_cp437(base_name_of(path)))) {
+    switch (context.env.prompter.ask_file_exists(platform::utf8_to_cp437(files::base_name(path)))) {
         case formats::OverwriteAnswer::kAll:
             context.overwrite_all = true;
             replace = true;
@@ -209,7 +210,7 @@ class HostFileDestination final : public Destination {
                     "",
                     {centred(platform::utf8_to_cp437(name) + " was written earlier in this run;"),
                      centred("\"" + formats::name_for_display(file.name, context_.settings.names) +
-                             "\" goes to " + platform::utf8_to_cp437(base_name_of(path)) +
+                             "\" goes to " + platform::utf8_to_cp437(files::base_name(path)) +
                              " instead.")});
             } else if (!taken) {
                 replace_ = false;
@@ -265,7 +266,7 @@ class HostFileDestination final : public Destination {
     }
 
     bool read_back(std::size_t n, std::vector<std::uint8_t>& out) override {
-        if (n >= done_.size() || load_whole_file(done_[n].path, out) != 0 ||
+        if (n >= done_.size() || files::load_whole_file(done_[n].path, out) != 0 ||
             out.size() < done_[n].header) {
             return false;
         }
@@ -351,9 +352,9 @@ class ContainerDestination : public Destination {
                 error = out.commit(replace_);
             }
         } else if (error == 0) {
-            error =
-                save_whole_file(path_, io_->bytes(),
-                                context_.locks != nullptr ? context_.locks->held(path_) : nullptr);
+            error = files::save_whole_file(
+                path_, io_->bytes(),
+                context_.locks != nullptr ? context_.locks->held(path_) : nullptr);
         }
         if (error == files::kErrorChanged || error == files::kErrorBusy) {
             context_.env.prompter.message(
@@ -375,7 +376,7 @@ class ContainerDestination : public Destination {
   protected:
     bool reload(formats::MemoryImage& into) {
         std::vector<std::uint8_t> bytes;
-        if (load_whole_file(path_, bytes) != 0) {
+        if (files::load_whole_file(path_, bytes) != 0) {
             return false;
         }
         into = formats::MemoryImage(std::move(bytes), false);
@@ -968,7 +969,7 @@ std::unique_ptr<Destination> make_destination(DestContext& context, int format,
     formats::NewImageSettings settings;
     settings.kind = kind;
     settings.disk_name = formats::disk_name_from_base(
-        platform::utf8_to_cp437(without_extension(base_name_of(path))));
+        platform::utf8_to_cp437(without_extension(files::base_name(path))));
     settings.id = random_disk_id(context.env.random);
     if (kind == formats::NewImageKind::kD64) {
         settings.forty_tracks = context.settings.forty_tracks;
@@ -987,7 +988,7 @@ std::unique_ptr<Destination> make_destination(DestContext& context, int format,
             return std::make_unique<LnxDestination>(context, path, io, true, replace);
         default: {
             const formats::DiskImage image =
-                geometry_of(base_name_of(path), io->bytes(), settings.extended_dos);
+                geometry_of(files::base_name(path), io->bytes(), settings.extended_dos);
             return std::make_unique<DiskDestination>(context, path, io, true, replace, image);
         }
     }
@@ -1012,7 +1013,7 @@ std::unique_ptr<Destination> open_container_destination(
         return nullptr;
     } else if (io == nullptr) {
         std::vector<std::uint8_t> bytes;
-        if (load_whole_file(path, bytes) == 0) {
+        if (files::load_whole_file(path, bytes) == 0) {
             io = std::make_shared<formats::MemoryImage>(std::move(bytes), true);
         }
     }

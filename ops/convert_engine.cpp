@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "files/safe_write.h"
+#include "files/whole_file.h"
 #include "formats/archive_messages.h"
 #include "formats/bam.h"
 #include "formats/cbm_layout.h"
@@ -18,7 +19,6 @@
 #include "ops/convert_sources.h"
 #include "ops/gcr_convert.h"
 #include "ops/staged_files.h"
-#include "ops/whole_file.h"
 #include "platform/cp437.h"
 
 namespace vellum::ops {
@@ -602,7 +602,7 @@ class Run {
                 ++outcome_.failures;
                 return;
             }
-            if (save_whole_file(path, io.bytes(), locks_.held(path)) != 0) {
+            if (files::save_whole_file(path, io.bytes(), locks_.held(path)) != 0) {
                 message({centred("Can't write to the destination file...")});
                 ++outcome_.failures;
                 return;

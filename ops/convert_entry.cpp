@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "files/names.h"
 #include "formats/container_type.h"
 #include "formats/image_file.h"
 #include "ops/gcr_convert.h"
@@ -28,7 +29,7 @@ bool is_sixpack_name(const std::string& base) {
 }  // namespace
 
 ShortcutKind shortcut_kind(ConvertContext& context, const std::string& path) {
-    const std::string base = base_name_of(path);
+    const std::string base = files::base_name(path);
     if (is_sixpack_name(base)) {
         return ShortcutKind::kSixpack;
     }

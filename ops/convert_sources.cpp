@@ -3,6 +3,8 @@
 #include <array>
 #include <cctype>
 
+#include "files/names.h"
+#include "files/whole_file.h"
 #include "formats/archive_messages.h"
 #include "formats/bam.h"
 #include "formats/chain_reader.h"
@@ -10,7 +12,6 @@
 #include "formats/pc64.h"
 #include "formats/t64.h"
 #include "ops/convert_context.h"
-#include "ops/whole_file.h"
 #include "platform/cp437.h"
 
 namespace vellum::ops {
@@ -62,7 +63,7 @@ bool carries_type_byte(std::uint8_t kind) {
 // A host file's C64 name: its base name, letters upper case unless the
 // host case is kept (then capitals become the shifted letters).
 std::string c64_name_from_host(const std::string& host_name, const ConvertSettings& settings) {
-    std::string name = platform::utf8_to_cp437(without_extension(base_name_of(host_name)));
+    std::string name = platform::utf8_to_cp437(without_extension(files::base_name(host_name)));
     if (settings.keep_host_case) {
         formats::swap_name_case(name, formats::CaseDirection::kToPetscii, true, settings.names);
     } else {
@@ -126,7 +127,7 @@ bool ConvertSource::open() {
     }
     if (image_ == nullptr) {
         std::vector<std::uint8_t> bytes;
-        if (load_whole_file(path, bytes) != 0) {
+        if (files::load_whole_file(path, bytes) != 0) {
             file_message(env_.prompter, centred("Can't open the source file..."), path);
             return false;
         }
@@ -153,7 +154,7 @@ SourceOpen ConvertSource::open_row(const ConvertRow& row, SourceFile& file) {
         const std::string path = join_dir(side_.directory, row.host_name);
         file.host_path = path;
         std::vector<std::uint8_t> bytes;
-        if (load_whole_file(path, bytes) != 0) {
+        if (files::load_whole_file(path, bytes) != 0) {
             formats::QuestionRequest question;
             question.lines = {centred("Can't open the source file..."),
                               centred(platform::utf8_to_cp437(path))};
@@ -163,7 +164,7 @@ SourceOpen ConvertSource::open_row(const ConvertRow& row, SourceFile& file) {
         }
         const std::size_t head_size = std::min<std::size_t>(bytes.size(), 26);
         const formats::Detection d = formats::detect_container_bytes(
-            base_name_of(row.host_name), std::span(bytes.data(), head_size), bytes.size());
+            files::base_name(row.host_name), std::span(bytes.data(), head_size), bytes.size());
         auto& io = *host_bytes_.emplace_back(
             std::make_unique<formats::MemoryImage>(std::move(bytes), false));
         if (!row.name_given && contents_of_pc64_ && d.error == formats::DetectError::kNone &&
@@ -174,7 +175,7 @@ SourceOpen ConvertSource::open_row(const ConvertRow& row, SourceFile& file) {
                              formats::pc64::kNameSize);
             name.resize(name.find('\0') == std::string::npos ? name.size() : name.find('\0'));
             file.name = name;
-            const std::string ext = upper_extension(base_name_of(row.host_name));
+            const std::string ext = upper_extension(files::base_name(row.host_name));
             const char letter = ext.empty() ? 'P' : ext[0];
             file.type_text = letter == 'S'   ? "SEQ"
                              : letter == 'U' ? "USR"

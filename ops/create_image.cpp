@@ -9,21 +9,12 @@
 #include <random>
 #include <vector>
 
+#include "files/names.h"
 #include "files/safe_write.h"
 
 namespace vellum::ops {
 
 namespace {
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
-}
 
 struct PathParts {
     std::string directory;  // with its trailing '/', or empty
@@ -56,7 +47,7 @@ std::string creating_text(NewImageKind kind, const CreateOptions& options) {
     std::string text =
         "\xF7"
         "CCreating " +
-        upper(formats::new_image_extension(kind)) + " file...";
+        files::upper(formats::new_image_extension(kind)) + " file...";
     if (kind == NewImageKind::kD64) {
         text += std::string(" (") + (options.forty_tracks ? "40" : "35") +
                 (options.error_bytes ? "/E" : "") + ")";
@@ -235,14 +226,14 @@ CreateResult create_image(const std::string& path, NewImageKind kind, const Crea
     if (const int error = out.reserve(bytes.size()); error != 0) {
         prompter.message("", {"\xF7"
                               "CCan't create complete ." +
-                                  upper(formats::new_image_extension(kind)) + " file!",
+                                  files::upper(formats::new_image_extension(kind)) + " file!",
                               std::strerror(error)});
         return fail(error);
     }
     if (const int error = write_nonzero(out, bytes); error != 0) {
         prompter.message("", {"\xF7"
                               "CCan't create complete ." +
-                                  upper(formats::new_image_extension(kind)) + " file!",
+                                  files::upper(formats::new_image_extension(kind)) + " file!",
                               std::strerror(error)});
         return fail(error);
     }

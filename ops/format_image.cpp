@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "files/safe_write.h"
+#include "files/whole_file.h"
 #include "formats/cbm_layout.h"
 #include "formats/container_type.h"
 #include "formats/format_disk.h"
 #include "formats/image_io.h"
 #include "formats/lnx.h"
-#include "ops/whole_file.h"
 
 namespace vellum::ops {
 
@@ -126,7 +126,7 @@ FormatResult format_image(const FormatTarget& target, const formats::DiskOptions
     std::vector<std::uint8_t> bytes;
     files::LockSet locks;
     locks.note_read(target.file);
-    if (load_whole_file(target.file, bytes) != 0) {
+    if (files::load_whole_file(target.file, bytes) != 0) {
         prompter.message("", {"\xF7"
                               "CCan't open file to format..."});
         return FormatResult::kFailed;
@@ -141,7 +141,7 @@ FormatResult format_image(const FormatTarget& target, const formats::DiskOptions
     if (status == formats::FormatStatus::kDone) {
         error = locks.lock(target.file);
         if (error == 0) {
-            error = save_whole_file(target.file, bytes, locks.held(target.file));
+            error = files::save_whole_file(target.file, bytes, locks.held(target.file));
         }
     }
     prompter.end_work();

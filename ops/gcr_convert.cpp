@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "files/names.h"
+#include "files/whole_file.h"
 #include "formats/cbm_layout.h"
 #include "formats/container_type.h"
 #include "formats/gcr.h"
@@ -24,16 +26,8 @@ void say(formats::Prompter& prompter, std::vector<std::string> lines) {
     prompter.message("", lines);
 }
 
-bool read_whole(files::FileTable& table, const std::string& path, std::vector<std::uint8_t>& out,
-                std::size_t limit = 64u << 20) {
-    formats::OpenFile file(table, path.c_str(), "RB");
-    if (!file.ok()) {
-        return false;
-    }
-    out.resize(std::min<std::size_t>(table.file_length(file.handle()), limit));
-    out.resize(table.read_block(file.handle(), static_cast<std::uint32_t>(out.size()), out.data()));
-    return true;
-}
+// A source is read whole up to this; no disk image comes near it.
+constexpr std::uint64_t kMaxSource = 64u << 20;
 
 enum class Kind { kD64, kF64, kG64, kSixpack };
 enum class Dest { kG64, kSixpack, kD64 };
@@ -47,14 +41,14 @@ struct Source {
 };
 
 std::string sibling_with_extension(const std::string& path, const std::string& ext) {
-    const std::string base = base_name_of(path);
+    const std::string base = files::base_name(path);
     return path.substr(0, path.size() - base.size()) + without_extension(base) + ext;
 }
 
 // The six part names of a Sixpack set named like `path`.
 std::array<std::string, formats::sixpack::kParts> sixpack_paths(const std::string& path) {
     std::array<std::string, formats::sixpack::kParts> out;
-    const std::size_t at = path.size() - base_name_of(path).size();
+    const std::size_t at = path.size() - files::base_name(path).size();
     for (int p = 0; p < formats::sixpack::kParts; ++p) {
         out[static_cast<std::size_t>(p)] = path;
         out[static_cast<std::size_t>(p)][at] = static_cast<char>('1' + p);
@@ -165,7 +159,7 @@ std::string offer_text(Dest dest) {
 // The source's name as the destination's stem: extension dropped, the
 // Sixpack's "N!!" dropped.
 std::string stem_of(const Source& source, const std::string& path) {
-    std::string base = base_name_of(path);
+    std::string base = files::base_name(path);
     if (source.kind == Kind::kSixpack && base.size() > 3) {
         return base.substr(3);
     }
@@ -194,7 +188,7 @@ bool read_source(ConvertContext& context, const std::string& path, const Source&
     formats::GcrStatus status = formats::GcrStatus::kInvalid;
     switch (source.kind) {
         case Kind::kD64:
-            if (!read_whole(context.files, path, bytes)) {
+            if (!files::read_file_start(context.files, path, kMaxSource, bytes)) {
                 file_message(prompter, "Can't open the source file...", path);
                 return false;
             }
@@ -202,8 +196,8 @@ bool read_source(ConvertContext& context, const std::string& path, const Source&
             break;
         case Kind::kF64: {
             std::vector<std::uint8_t> f64;
-            if (!read_whole(context.files, source.d64_path, bytes) ||
-                !read_whole(context.files, path, f64)) {
+            if (!files::read_file_start(context.files, source.d64_path, kMaxSource, bytes) ||
+                !files::read_file_start(context.files, path, kMaxSource, f64)) {
                 file_message(prompter, "Can't open the source file...", path);
                 return false;
             }
@@ -211,7 +205,7 @@ bool read_source(ConvertContext& context, const std::string& path, const Source&
             break;
         }
         case Kind::kG64:
-            if (!read_whole(context.files, path, bytes)) {
+            if (!files::read_file_start(context.files, path, kMaxSource, bytes)) {
                 file_message(prompter, "Can't open the source file...", path);
                 return false;
             }
@@ -225,7 +219,7 @@ bool read_source(ConvertContext& context, const std::string& path, const Source&
             std::array<std::vector<std::uint8_t>, formats::sixpack::kParts> parts;
             const auto names = sixpack_paths(path);
             for (std::size_t p = 0; p < parts.size(); ++p) {
-                if (!read_whole(context.files, names[p], parts[p])) {
+                if (!files::read_file_start(context.files, names[p], kMaxSource, parts[p])) {
                     file_message(prompter, "Can't open the source file...", names[p]);
                     return false;
                 }
@@ -280,7 +274,7 @@ GcrConvertResult run_gcr(ConvertContext& context, const std::string& source_path
     }
     formats::ChoiceQuestion question;
     question.title = " Convert " + source.dialog_name + " File ";
-    question.lines = {base_name_of(source_path) + " selected.", "",
+    question.lines = {files::base_name(source_path) + " selected.", "",
                       centred("Choose destination format...")};
     for (std::size_t i = 0; i < source.offers.size(); ++i) {
         question.items.push_back(std::to_string(i + 1) + "-" + offer_text(source.offers[i]));
@@ -298,7 +292,7 @@ GcrConvertResult run_gcr(ConvertContext& context, const std::string& source_path
     while (true) {
         formats::NameRequest request;
         request.title = " Convert F64/G64 Filename ";
-        request.lines = {"Convert file " + base_name_of(source_path) + " to..."};
+        request.lines = {"Convert file " + files::base_name(source_path) + " to..."};
         request.name = target;
         const formats::NameAnswer answer =
             forced_d64 ? formats::NameAnswer{false, target, false} : prompter.ask_name(request);
@@ -324,7 +318,7 @@ GcrConvertResult run_gcr(ConvertContext& context, const std::string& source_path
         for (std::size_t i = 0; i < targets.size() && !again && !refused; ++i) {
             for (const std::string& s : sources) {
                 if (same_file(s, targets[i])) {
-                    say(prompter, {"The destination is the source file.", base_name_of(s)});
+                    say(prompter, {"The destination is the source file.", files::base_name(s)});
                     refused = true;
                 }
             }
@@ -335,7 +329,7 @@ GcrConvertResult run_gcr(ConvertContext& context, const std::string& source_path
                 replace[i] = true;
                 continue;
             }
-            switch (prompter.ask_file_exists(base_name_of(targets[i]))) {
+            switch (prompter.ask_file_exists(files::base_name(targets[i]))) {
                 case formats::OverwriteAnswer::kCancel:
                     return GcrConvertResult::kCancelled;
                 case formats::OverwriteAnswer::kNo:
@@ -390,7 +384,7 @@ GcrConvertResult run_gcr(ConvertContext& context, const std::string& source_path
     }
     prompter.progress(" GCR Conversion ", progress_text, 1, 1);
     if (!written || staged.commit() != 0) {
-        prompter.message("", {"Can't open file for write:", base_name_of(targets[failed_at])});
+        prompter.message("", {"Can't open file for write:", files::base_name(targets[failed_at])});
         return GcrConvertResult::kFailed;
     }
     if (disk.header_gcr_errors) {

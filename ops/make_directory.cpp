@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "files/whole_file.h"
 #include "formats/bam.h"
 #include "formats/cbm_layout.h"
 #include "formats/container_type.h"
@@ -16,7 +17,6 @@
 #include "formats/disk_session.h"
 #include "formats/format_disk.h"
 #include "formats/image_io.h"
-#include "ops/whole_file.h"
 
 namespace vellum::ops {
 
@@ -41,7 +41,7 @@ SubdirOutcome make_subdirectory(const std::string& file, const formats::DiskImag
     std::vector<std::uint8_t> bytes;
     files::LockSet locks;
     locks.note_read(file);
-    if (panel_image.type != kContainerD81 || load_whole_file(file, bytes) != 0) {
+    if (panel_image.type != kContainerD81 || files::load_whole_file(file, bytes) != 0) {
         prompter.message("", {"\xF7"
                               "CCan't open image file to create a sub-directory..."});
         return out;
@@ -125,7 +125,7 @@ SubdirOutcome make_subdirectory(const std::string& file, const formats::DiskImag
     }
     int error = locks.lock(file);
     if (error == 0) {
-        error = save_whole_file(file, io.bytes(), locks.held(file));
+        error = files::save_whole_file(file, io.bytes(), locks.held(file));
     }
     if (error != 0) {
         prompter.message("", {"\xF7"

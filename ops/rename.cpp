@@ -18,6 +18,7 @@
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog_builder.h"
+#include "ui/help_scope.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/ui.h"
@@ -149,13 +150,7 @@ ContainerRename write_container_name(OpsContext& context, const PanelView& panel
 int rename_dos_entry(OpsContext& context, const PanelView& panel, const OpsEntry& entry,
                      const std::string& new_name, CommandOutcome& outcome) {
     ui::Ui& ui = context.ui;
-    const ui::HelpContext saved = ui.help;
-    ui.help = ui::HelpContext{kDosRenameHelpTopic, 0};
-    struct Restore {
-        ui::Ui& ui;
-        ui::HelpContext help;
-        ~Restore() { ui.help = help; }
-    } restore{ui, saved};
+    const ui::HelpScope help(ui, {kDosRenameHelpTopic, 0});
     if (files::write_protect_test(panel.directory)) {
         ui::write_protected_box(ui, "Can't rename files.");
         return 1;

@@ -1,8 +1,11 @@
 #include "ops/zip_convert.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
+#include "files/names.h"
+#include "files/whole_file.h"
 #include "formats/cbm_layout.h"
 #include "formats/image_file.h"
 #include "formats/zipcode.h"
@@ -18,25 +21,18 @@ std::string centred(const std::string& text) {
     return std::string(1, kMarkup) + "C" + text;
 }
 
+// The source is read whole, however long: the table's lengths are 32-bit.
+constexpr std::uint64_t kWholeSource = UINT32_MAX;
+
 // A name typed without a directory lands in the destination directory.
 std::string in_dest(const std::string& dest_dir, const std::string& name) {
     return name.find('/') == std::string::npos ? join_dir(dest_dir, name) : name;
 }
 
 std::string with_extension(const std::string& path, const std::string& ext) {
-    const std::string base = base_name_of(path);
+    const std::string base = files::base_name(path);
     const std::string dir = path.substr(0, path.size() - base.size());
     return dir + without_extension(base) + ext;
-}
-
-bool read_whole(files::FileTable& table, const std::string& path, std::vector<std::uint8_t>& out) {
-    formats::OpenFile file(table, path.c_str(), "RB");
-    if (!file.ok()) {
-        return false;
-    }
-    out.resize(table.file_length(file.handle()));
-    out.resize(table.read_block(file.handle(), static_cast<std::uint32_t>(out.size()), out.data()));
-    return true;
 }
 
 bool is_source_part(const formats::ZipParts& parts, const std::string& path) {
@@ -57,7 +53,7 @@ void show_zip_error(formats::Prompter& prompter, const formats::ZipToImageResult
         char first[160];
         std::snprintf(first, sizeof first,
                       "Error @offset $%2.2X%2.2X, file \"%s\":", (r.at >> 8) & 0xFF, r.at & 0xFF,
-                      base_name_of(parts.paths[static_cast<std::size_t>(r.part)]).c_str());
+                      files::base_name(parts.paths[static_cast<std::size_t>(r.part)]).c_str());
         char second[96];
         std::snprintf(second, sizeof second, "%s (%d)", text.c_str(), r.value);
         prompter.message("", {centred(first), std::string(1, kMarkup) + "B" + second +
@@ -81,7 +77,7 @@ int zipcode_to_disk_image(ConvertContext& context, const std::string& part_path,
         show_zip_error(prompter, r, parts);
         return r.error;
     }
-    const std::string set_name = base_name_of(part_path).substr(2);
+    const std::string set_name = files::base_name(part_path).substr(2);
     std::string dest = join_dir(dest_dir, set_name + ".D64");
     bool x64 = false;
     bool replace = false;
@@ -90,7 +86,7 @@ int zipcode_to_disk_image(ConvertContext& context, const std::string& part_path,
         if (ask) {
             formats::NameRequest request;
             request.title = " Convert ZipCode to D64 ";
-            request.lines = {"Convert ZipCode " + base_name_of(part_path) + " to..."};
+            request.lines = {"Convert ZipCode " + files::base_name(part_path) + " to..."};
             request.name = dest;
             request.check_label = "Create X64 file";
             request.check_value = x64;
@@ -111,15 +107,16 @@ int zipcode_to_disk_image(ConvertContext& context, const std::string& part_path,
             }
         }
         if (is_source_part(parts, dest)) {
-            prompter.message("",
-                             {centred("The destination is the source file."), base_name_of(dest)});
+            prompter.message(
+                "", {centred("The destination is the source file."), files::base_name(dest)});
             if (!ask) {
                 return formats::zip_convert_error::kCreate;
             }
             continue;
         }
         if (path_exists(dest)) {
-            const formats::OverwriteAnswer answer = prompter.ask_file_exists(base_name_of(dest));
+            const formats::OverwriteAnswer answer =
+                prompter.ask_file_exists(files::base_name(dest));
             if (answer == formats::OverwriteAnswer::kCancel) {
                 return kConvertCancelled;
             }
@@ -172,7 +169,7 @@ int zipcode_to_disk_image(ConvertContext& context, const std::string& part_path,
 int disk_image_to_zipcode(ConvertContext& context, const std::string& source_path,
                           const std::string& dest_dir, bool ask, bool forty) {
     formats::Prompter& prompter = context.prompter;
-    std::string dest = join_dir(dest_dir, "1!" + without_extension(base_name_of(source_path)));
+    std::string dest = join_dir(dest_dir, "1!" + without_extension(files::base_name(source_path)));
     const int part_count = forty ? formats::zip_part::kParts : formats::zip_part::kPartsOf35Tracks;
     std::vector<std::string> targets;
     std::vector<bool> replace;
@@ -181,7 +178,7 @@ int disk_image_to_zipcode(ConvertContext& context, const std::string& source_pat
         if (ask) {
             formats::NameRequest request;
             request.title = " Convert D64 to ZipCode ";
-            request.lines = {"Convert " + base_name_of(source_path) + " to..."};
+            request.lines = {"Convert " + files::base_name(source_path) + " to..."};
             request.name = dest;
             const formats::NameAnswer answer = prompter.ask_name(request);
             if (answer.cancelled || answer.name.empty() || answer.name == rejected) {
@@ -190,7 +187,7 @@ int disk_image_to_zipcode(ConvertContext& context, const std::string& source_pat
             rejected = answer.name;
             dest = in_dest(dest_dir, answer.name);
         }
-        const std::string base = base_name_of(dest);
+        const std::string base = files::base_name(dest);
         if (base.size() < 2 || base[0] < '0' || base[0] > '9' || base[1] != '!') {
             prompter.message("", {centred("The filename must be in '#!xxxxxx' zipcode format!")});
             if (!ask) {
@@ -209,7 +206,7 @@ int disk_image_to_zipcode(ConvertContext& context, const std::string& source_pat
             replace.push_back(false);
             if (same_file(target, source_path)) {
                 prompter.message(
-                    "", {centred("The destination is the source file."), base_name_of(target)});
+                    "", {centred("The destination is the source file."), files::base_name(target)});
                 return 1;
             }
             if (!path_exists(target)) {
@@ -219,7 +216,7 @@ int disk_image_to_zipcode(ConvertContext& context, const std::string& source_pat
                 replace.back() = true;
                 continue;
             }
-            switch (prompter.ask_file_exists(base_name_of(target))) {
+            switch (prompter.ask_file_exists(files::base_name(target))) {
                 case formats::OverwriteAnswer::kCancel:
                     return kConvertCancelled;
                 case formats::OverwriteAnswer::kNo:
@@ -242,7 +239,7 @@ int disk_image_to_zipcode(ConvertContext& context, const std::string& source_pat
         }
     }
     std::vector<std::uint8_t> source;
-    if (!read_whole(context.files, source_path, source)) {
+    if (!files::read_file_start(context.files, source_path, kWholeSource, source)) {
         file_message(prompter, "Can't open the source file...", source_path);
         return 1;
     }

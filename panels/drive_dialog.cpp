@@ -5,6 +5,7 @@
 #include "panels/panel_commands.h"
 #include "platform/key_codes.h"
 #include "ui/events.h"
+#include "ui/help_scope.h"
 #include "ui/ui.h"
 #include "ui/window.h"
 
@@ -59,8 +60,7 @@ int drive_box_width(int drives, int panel_width) {
 }
 
 char choose_drive_box(ui::Ui& ui, PanelEnv& env, int& side) {
-    const int saved_topic = ui.help.topic;
-    ui.help.topic = kHelpTopic;
+    const ui::HelpTopicScope help(ui, kHelpTopic);
     char chosen = 0;
     bool done = false;
     while (!done) {
@@ -118,7 +118,6 @@ char choose_drive_box(ui::Ui& ui, PanelEnv& env, int& side) {
             side = 1 - side;
         }
     }
-    ui.help.topic = saved_topic;
     return chosen;
 }
 

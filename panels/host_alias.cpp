@@ -1,8 +1,8 @@
 #include "panels/host_alias.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "files/names.h"
 #include "panels/panel.h"
 #include "platform/cp437.h"
 
@@ -24,13 +24,6 @@ bool fits(const Split& s) {
     return s.base.size() <= kShortBaseWidth && s.ext.size() <= kShortExtWidth;
 }
 
-std::string folded(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::string alias_base(const std::string& base, int number) {
     const std::string tail = "~" + std::to_string(number);
     const size_t keep = kShortBaseWidth > static_cast<int>(tail.size())
@@ -42,8 +35,8 @@ std::string alias_base(const std::string& base, int number) {
 // Names that stand for the same alias family: the base's first six
 // characters and the cut extension, without regard to case.
 std::string family(const Split& s) {
-    return folded(s.base.substr(0, std::min<size_t>(s.base.size(), kShortBaseWidth - 2))) + "." +
-           folded(s.ext.substr(0, std::min<size_t>(s.ext.size(), kShortExtWidth)));
+    return files::upper(s.base.substr(0, std::min<size_t>(s.base.size(), kShortBaseWidth - 2))) +
+           "." + files::upper(s.ext.substr(0, std::min<size_t>(s.ext.size(), kShortExtWidth)));
 }
 
 }  // namespace
@@ -61,7 +54,7 @@ ShortName host_short_name(const std::vector<std::string>& names, size_t index) {
     for (const std::string& name : names) {
         const Split s = split_cp437(name);
         if (fits(s))
-            taken.push_back(folded(s.base) + "." + folded(s.ext));
+            taken.push_back(files::upper(s.base) + "." + files::upper(s.ext));
         else if (family(s) == own_family)
             members.push_back(name);
     }
@@ -73,8 +66,8 @@ ShortName host_short_name(const std::vector<std::string>& names, size_t index) {
         std::string alias;
         do {
             alias = alias_base(own.base, ++number);
-        } while (std::find(taken.begin(), taken.end(), folded(alias) + "." + folded(ext)) !=
-                 taken.end());
+        } while (std::find(taken.begin(), taken.end(),
+                           files::upper(alias) + "." + files::upper(ext)) != taken.end());
         if (member == names[index])
             return {alias, ext};
     }

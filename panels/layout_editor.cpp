@@ -11,6 +11,7 @@
 #include "ui/dialog_builder.h"
 #include "ui/events.h"
 #include "ui/fkey_bar.h"
+#include "ui/help_scope.h"
 #include "ui/menu.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
@@ -571,8 +572,7 @@ void delete_item(Layout& layout, int list, int index) {
 bool edit_panel_layouts(ui::Ui& ui, LayoutTable& live, int start) {
     Editor editor{ui, live, live};
     editor.layout = std::clamp(start, 0, kLayoutCount - 1);
-    const int topic = ui.help.topic;
-    ui.help.topic = kLayoutEditorHelpTopic;
+    const ui::HelpTopicScope help(ui, kLayoutEditorHelpTopic);
     define_editor_keys(ui);
     const int rows = ui::screen(ui).rows();
     editor.handle = ui::open_window_at(ui, " Panel Layout Editor ", 0, 1, ui::screen(ui).cols(),
@@ -605,7 +605,6 @@ bool edit_panel_layouts(ui::Ui& ui, LayoutTable& live, int start) {
                 live = editor.work;
         }
     }
-    ui.help.topic = topic;
     ui::set_standard_function_keys(ui);
     return kept;
 }

@@ -41,6 +41,7 @@
 
 #include "files/buffered_file.h"
 #include "files/safe_write.h"
+#include "files/whole_file.h"
 #include "formats/archive_messages.h"
 #include "formats/archives.h"
 #include "formats/ark_writer.h"
@@ -55,7 +56,6 @@
 #include "ops/create_image.h"
 #include "ops/format_image.h"
 #include "ops/image_prompter.h"
-#include "ops/whole_file.h"
 #include "platform/cp437.h"
 
 // IMAGE check [--repair] [--extended] (vellum_cli_check.cpp).
@@ -215,7 +215,7 @@ bool is_regular_file(const std::string& path) {
 // A host file given as input: a regular file no larger than any C64 file
 // can be (a FIFO or device is refused unopened). One line on failure.
 bool read_host(const char* path, std::vector<std::uint8_t>& bytes) {
-    const int error = ops::load_whole_file(path, bytes);
+    const int error = files::load_whole_file(path, bytes);
     if (error != 0) {
         std::fprintf(stderr, "%s: %s\n", path,
                      error == EINVAL  ? "not a regular file"

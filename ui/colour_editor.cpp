@@ -42,13 +42,13 @@ struct NamedIndex {
     const char* name;
 };
 constexpr std::array<NamedIndex, 33> kNamedIndices = {{
-    {41, "Editor title"},
-    {42, "Editor label"},
-    {43, "Editor value"},
-    {44, "Editor header"},
-    {45, "Editor data"},
-    {46, "Editor tag / area"},
-    {47, "Editor cursor"},
+    {kEditorTitleColour, "Editor title"},
+    {kEditorLabelColour, "Editor label"},
+    {kEditorValueColour, "Editor value"},
+    {kEditorHeaderColour, "Editor header"},
+    {kEditorDataColour, "Editor data"},
+    {kEditorTagColour, "Editor tag / area"},
+    {kEditorCursorColour, "Editor cursor"},
     {48, "Area underline"},
     {51, "Menu bar"},
     {52, "Menu item"},

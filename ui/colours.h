@@ -28,6 +28,15 @@ inline constexpr ColourSet kDefaultMonochromeSet = {
     0x00, 0x00, 0x00, 0x00, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70,
     0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70};
 
+// The editors' and viewers' own screen colours.
+inline constexpr int kEditorTitleColour = 41;
+inline constexpr int kEditorLabelColour = 42;
+inline constexpr int kEditorValueColour = 43;
+inline constexpr int kEditorHeaderColour = 44;
+inline constexpr int kEditorDataColour = 45;  // also the text and listing area
+inline constexpr int kEditorTagColour = 46;   // also marked blocks and matches
+inline constexpr int kEditorCursorColour = 47;
+
 // Indices the framework reads directly.
 inline constexpr int kFkeyLabelColour = 62;
 inline constexpr int kFkeyNameColour = 63;

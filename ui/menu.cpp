@@ -8,6 +8,7 @@
 #include "ui/clock.h"
 #include "ui/events.h"
 #include "ui/fkey_bar.h"
+#include "ui/help_scope.h"
 #include "ui/screen_services.h"
 #include "ui/ui.h"
 
@@ -535,8 +536,7 @@ uint16_t MenuRun::run(int start_mode, int side) {
 }  // namespace
 
 uint16_t run_menu_bar(Ui& ui, MenuTable& table, int start_mode, int side, bool popup) {
-    const HelpContext saved_help = ui.help;
-    ui.help = HelpContext{kMenuHelpTopic, 0};
+    const HelpScope help(ui, {kMenuHelpTopic, 0});
     const bool cursor_was_shown = screen(ui).cursor_shown();
     if (cursor_was_shown) {
         hide_cursor(ui);
@@ -559,7 +559,6 @@ uint16_t run_menu_bar(Ui& ui, MenuTable& table, int start_mode, int side, bool p
     free_menus(table);
     ui.fkeys.keys = saved_keys;
     draw_function_key_bar(ui, true);
-    ui.help = saved_help;
     ui.clock.last_drawn = -1;
     draw_clock(ui);
     return code;

@@ -54,12 +54,14 @@ TEST(ExtensionFile, LineEnds) {
 }
 
 TEST(ExtensionFile, InternalTools) {
+    using T = InternalTool;
     const struct {
         const char* command;
-        int tool;
+        InternalTool tool;
     } cases[] = {
-        {"@EDIT", 1}, {"x @edit y", 1}, {"@VIEW", 2}, {"@view", 2},       {"@HEX", 3},
-        {"@hex", 3},  {"@Edit", 0},     {"less", 0},  {"@VIEW @EDIT", 1},
+        {"@EDIT", T::kEditor}, {"x @edit y", T::kEditor}, {"@VIEW", T::kViewer},
+        {"@view", T::kViewer}, {"@HEX", T::kHexEditor},   {"@hex", T::kHexEditor},
+        {"@Edit", T::kNone},   {"less", T::kNone},        {"@VIEW @EDIT", T::kEditor},
     };
     for (const auto& c : cases)
         EXPECT_EQ(internal_tool_of(c.command), c.tool) << c.command;

@@ -1,4 +1,5 @@
 #include "config/settings_files.h"
+#include "tests/support/tools.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -672,7 +673,7 @@ TEST(PanelAndSeparatorFiles, TracesAndBits) {
 
 // The stored CRC equals the CRC-32 gzip puts in its trailer for the same bytes.
 TEST(SettingsFileCrc, AgreesWithGzip) {
-    if (std::system("command -v gzip >/dev/null 2>&1") != 0)
+    if (!vellum::testing::have_tool("gzip"))
         GTEST_SKIP() << "gzip not installed";
     TempDir dir;
     const std::vector<std::vector<uint8_t>> files = {

@@ -13,10 +13,6 @@
 
 namespace vellum::disasm::testing {
 
-inline bool have(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // Assembles `source` with the dialect's assembler; the bytes, or "" with
 // the tool's messages in `log`. `plain_64tass` reads the native form.
 inline std::string assemble(int dialect, const std::string& source, std::uint16_t first,

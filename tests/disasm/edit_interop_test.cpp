@@ -15,13 +15,14 @@
 #include "disasm/source_output.h"
 #include "tests/disasm/assemblers.h"
 #include "tests/disasm/disasm_fixture.h"
+#include "tests/support/tools.h"
 
 namespace vellum::disasm {
 namespace {
 
 using testing::assemble;
-using testing::have;
 using testing::make_prg;
+using vellum::testing::have_tool;
 
 const char* const kComment = "set border: \"0\" {black}; 'ok'";
 const char* const kRegionComment = "into the relocated part";
@@ -76,7 +77,7 @@ class EditedSource : public ::testing::TestWithParam<DialectCase> {
   protected:
     void SetUp() override {
         const char* tool = GetParam().tool;
-        if (tool[0] != '\0' && !have(tool)) {
+        if (tool[0] != '\0' && !have_tool(tool)) {
             GTEST_SKIP() << tool << " is not installed";
         }
     }

@@ -13,6 +13,7 @@
 #include "tests/disasm/assemblers.h"
 #include "tests/disasm/disasm_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tools.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using namespace vellum::disasm;
 using vellum::disasm::testing::add_label;
 using vellum::disasm::testing::add_table;
 using vellum::disasm::testing::assemble;
-using vellum::disasm::testing::have;
+using vellum::testing::have_tool;
 using Bytes = std::vector<std::uint8_t>;
 
 // A program at `address`, with or without its load address in front.
@@ -218,7 +219,7 @@ class DialectRoundTrip : public ::testing::TestWithParam<DialectCase> {};
 
 TEST_P(DialectRoundTrip, EveryProgramStyleAndLineEnd) {
     const DialectCase k = GetParam();
-    if (!have(k.tool)) {
+    if (!have_tool(k.tool)) {
         GTEST_SKIP() << k.tool << " is not installed";
     }
     const std::vector<Program*> set = build_set();
@@ -251,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Assemblers, DialectRoundTrip,
                                            DialectCase{kDialectCa65, "ca65"}));
 
 TEST(PlainForm, DocumentedOpcodesAssembleWith64tass) {
-    if (!have("64tass")) {
+    if (!have_tool("64tass")) {
         GTEST_SKIP() << "64tass is not installed";
     }
     Program& program = *build_set().back();
@@ -272,7 +273,7 @@ TEST(PlainForm, DocumentedOpcodesAssembleWith64tass) {
 }
 
 TEST(BatchForm, WritesTheDialectSourceOfAProgram) {
-    if (!have("acme")) {
+    if (!have_tool("acme")) {
         GTEST_SKIP() << "acme is not installed";
     }
     vellum::testing::TempDir dir;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/disasm/disasm_session.h"
+#include "tests/support/tools.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ TEST_F(DisasmSession, ForeignOverviewAndLargeFilesAreRefused) {
 }
 
 TEST_F(DisasmSession, ADiskImagePanelGetsTheWarning) {
-    if (std::system("command -v cc1541 >/dev/null 2>&1") != 0) {
+    if (!vellum::testing::have_tool("cc1541")) {
         GTEST_SKIP() << "cc1541 is not installed";
     }
     write("a.prg", program_bytes(27));

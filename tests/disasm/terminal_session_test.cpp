@@ -10,13 +10,14 @@
 #include <string>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/tools.h"
 
 namespace {
 
 class DisasmTerminal : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (std::system("command -v tmux > /dev/null 2>&1") != 0) {
+        if (!vellum::testing::have_tool("tmux")) {
             GTEST_SKIP() << "tmux missing";
         }
         ASSERT_TRUE(temp_.valid());

@@ -23,6 +23,7 @@
 #include "platform/host_files.h"
 #include "tests/formats/disk_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tools.h"
 
 namespace vellum::editors {
 namespace {
@@ -42,10 +43,6 @@ class NoPrompter final : public formats::Prompter {
         return {};
     }
 };
-
-bool have(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 int sh(const std::string& dir, const std::string& line) {
     return std::system(("cd '" + dir + "' && ( " + line + " ) >/dev/null 2>&1").c_str());
@@ -347,7 +344,7 @@ TEST(FileInfoFiles, UnreadableFileShowsSizeUnknown) {
 // ---- interoperability ----
 
 TEST(FileInfoInterop, ImagesMadeByTheTools) {
-    if (!have("cc1541")) {
+    if (!vellum::testing::have_tool("cc1541")) {
         GTEST_SKIP() << "cc1541 missing";
     }
     TempDir dir;
@@ -382,7 +379,7 @@ TEST(FileInfoInterop, ImagesMadeByTheTools) {
          "B"},
         {"g.g64", "GCR image of 1541 disk", nullptr},
     };
-    if (have("cbmconvert")) {
+    if (vellum::testing::have_tool("cbmconvert")) {
         ASSERT_EQ(sh(dir.path(), "cbmconvert -n -D7 d.d71 a.prg"), 0);
         ASSERT_EQ(sh(dir.path(), "cbmconvert -n -D8 d.d81 a.prg"), 0);
         ASSERT_EQ(sh(dir.path(), "cbmconvert -L out.lnx -d d35.d64"), 0);
@@ -398,7 +395,7 @@ TEST(FileInfoInterop, ImagesMadeByTheTools) {
         cases.push_back({"out.lnx", "LyNX file", nullptr});
         cases.push_back({"p/a.p00", "PC64 P/S/R/Uxx file", nullptr});
     }
-    if (have("disk2zip")) {
+    if (vellum::testing::have_tool("disk2zip")) {
         ASSERT_EQ(sh(dir.path(), "mkdir z && disk2zip d35.d64 z/disk"), 0);
         cases.push_back({"z/1!disk", "4/5-pack ZipCode file", nullptr});
     }
@@ -450,7 +447,7 @@ formats::EntryLocation first_d64_entry(files::FileTable& table, const TempDir& d
 }
 
 TEST(FileInfoInterop, EntryBoxOfACc1541File) {
-    if (!have("cc1541")) {
+    if (!vellum::testing::have_tool("cc1541")) {
         GTEST_SKIP() << "cc1541 missing";
     }
     TempDir dir;
@@ -469,7 +466,7 @@ TEST(FileInfoInterop, EntryBoxOfACc1541File) {
 }
 
 TEST(FileInfoInterop, EntryBoxesOfCbmconvertContainers) {
-    if (!have("cbmconvert")) {
+    if (!vellum::testing::have_tool("cbmconvert")) {
         GTEST_SKIP() << "cbmconvert missing";
     }
     TempDir dir;
@@ -517,7 +514,7 @@ TEST(FileInfoInterop, EntryBoxesOfCbmconvertContainers) {
 }
 
 TEST(FileInfoInterop, GeosEntryReadsItsInfoBlock) {
-    if (!have("cc1541")) {
+    if (!vellum::testing::have_tool("cc1541")) {
         GTEST_SKIP() << "cc1541 missing";
     }
     TempDir dir;

@@ -12,15 +12,13 @@
 #include "editors/petscii_convert.h"
 #include "formats/image_io.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tools.h"
 
 namespace {
 
+using vellum::testing::have_tool;
 using vellum::testing::read_file;
 using vellum::testing::TempDir;
-
-bool have_tool(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // Runs `command` in `dir`; true when it succeeded.
 bool run_in(const TempDir& dir, const std::string& command) {

@@ -22,15 +22,13 @@
 #include "formats/disk_directory.h"
 #include "formats/disk_messages.h"
 #include "formats/image_file.h"
+#include "tests/support/tools.h"
 
 namespace vellum::formats::test {
 
 namespace fs = std::filesystem;
 
-inline bool have_tool(const char* name) {
-    const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
+using vellum::testing::have_tool;
 
 inline std::string run(const std::string& command) {
     std::string out;

@@ -9,6 +9,7 @@
 
 #include "tests/formats/archive_fixture.h"
 #include "tests/main/session_fixture.h"
+#include "tests/support/tools.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST_F(ArchiveSession, HandBuiltTapeShowsRowsSizesLoadAddressesAndLabel) {
 }
 
 TEST_F(ArchiveSession, CbmconvertLnxShowsItsRowsAndLabel) {
-    if (std::system("command -v cbmconvert >/dev/null 2>&1") != 0)
+    if (!vellum::testing::have_tool("cbmconvert"))
         GTEST_SKIP() << "cbmconvert is not installed";
     put("hello.prg", ft::pattern_bytes(600, 2));
     put("notes.seq", ft::pattern_bytes(254, 3));

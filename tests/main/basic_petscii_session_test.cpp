@@ -14,6 +14,7 @@
 #include "loader/option_index.h"
 #include "loader/settings_block.h"
 #include "session_fixture.h"
+#include "tests/support/tools.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ TEST_F(BasicPetsciiSession, ShiftF3ListsIntoAFileAndAsksBeforeReplacing) {
 }
 
 TEST_F(BasicPetsciiSession, ShiftF3OnADiskEntryWritesBesideTheImage) {
-    if (std::system("command -v cc1541 >/dev/null 2>&1") != 0) {
+    if (!vellum::testing::have_tool("cc1541")) {
         GTEST_SKIP() << "cc1541 is not installed";
     }
     write("prog.prg", program({{10, kPrintCls}, {20, kEnd}}));
@@ -251,7 +252,7 @@ TEST_F(BasicPetsciiSession, ShiftF9AsksTheNameAndMakesUniqueNames) {
 }
 
 TEST_F(BasicPetsciiSession, ShiftF9ConvertsATaggedDiskEntry) {
-    if (std::system("command -v cc1541 >/dev/null 2>&1") != 0) {
+    if (!vellum::testing::have_tool("cc1541")) {
         GTEST_SKIP() << "cc1541 is not installed";
     }
     write("t.seq", Bytes{0x48, 0x45, 0x4C, 0x4C, 0x4F, 0x0D, 0xD7, 0x4F, 0x52, 0x4C, 0x44});
@@ -277,7 +278,8 @@ TEST_F(BasicPetsciiSession, ShiftF9ConvertsATaggedDiskEntry) {
 TEST_F(BasicPetsciiSession, ShiftF9OnTaggedDirectoriesOnlySaysSo) {
     fs::create_directory(work_ + "/sub");
     write("a.txt", std::string("x"));
-    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Ins\nkey Shift-F9\nsnap told\nkey Enter\n"), 0)
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Ins\nkey Shift-F9\nsnap told\nkey Enter\n"),
+              0)
         << err_;
     EXPECT_NE(snapshot("told").find("Cannot convert directories!"), std::string::npos)
         << snapshot("told");

@@ -13,6 +13,7 @@
 
 #include "tests/formats/disk_fixture.h"
 #include "tests/main/session_fixture.h"
+#include "tests/support/tools.h"
 
 namespace {
 
@@ -105,7 +106,6 @@ class BrowseSession : public vellum::testing::SessionTest {
         }
         return names;
     }
-    bool have_cc1541() const { return std::system("command -v cc1541 > /dev/null 2>&1") == 0; }
 };
 
 TEST_F(BrowseSession, HostDirectoryListedAndSortedEachWayFromTheLeftMenu) {
@@ -268,7 +268,7 @@ std::vector<D64Row> d64_rows(const std::string& img, int& blocks_free, std::stri
 }
 
 TEST_F(BrowseSession, D64FromCc1541ShowsWhatTheImageHoldsAndDotDotReturnsToIt) {
-    if (!have_cc1541())
+    if (!vellum::testing::have_tool("cc1541"))
         GTEST_SKIP() << "cc1541 is not installed";
     write("a.prg", 3000, kFixtureTime);
     write("b.prg", 300, kFixtureTime);

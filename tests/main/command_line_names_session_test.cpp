@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "session_fixture.h"
+#include "tests/support/tools.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST_F(CommandLineNames, HostileNamesReachPrintfByteExact) {
 // cc1541 run by an association on a quoted name writes an image that
 // cc1541 and the panel both list with that name.
 TEST_F(CommandLineNames, AssociationRunsCc1541OnAQuotedName) {
-    if (std::system("command -v cc1541 >/dev/null 2>&1") != 0)
+    if (!vellum::testing::have_tool("cc1541"))
         GTEST_SKIP() << "cc1541 is not installed";
     write(work_ + "/it's a prog.prg", std::string("\x01\x08PROGRAM", 9));
     write(dir_ + "/home/VELLUM.EXT", "PRG: cc1541 -q -n DEMO -f !f -w !.! out.d64\n");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "session_fixture.h"
+#include "tests/support/tools.h"
 
 namespace {
 
@@ -199,9 +200,6 @@ namespace {
 
 class CommandLineInterop : public CommandLineSession {
   protected:
-    static bool have_tools() {
-        return std::system("command -v cc1541 cbmconvert >/dev/null 2>&1") == 0;
-    }
     static std::vector<std::string> names_in(const std::string& dir) {
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(dir))
@@ -213,8 +211,9 @@ class CommandLineInterop : public CommandLineSession {
 
 // The user menu's cbmconvert on "it's a disk.d64" leaves what a direct run leaves.
 TEST_F(CommandLineInterop, UserMenuRunsCbmconvertOnAQuotedImage) {
-    if (!have_tools())
-        GTEST_SKIP() << "cc1541 or cbmconvert is not installed";
+    if (const std::string why = vellum::testing::missing_tools({"cc1541", "cbmconvert"});
+        !why.empty())
+        GTEST_SKIP() << why;
     const std::string make = "cd '" + work_ +
                              "' && printf 'ONE' > one.prg && printf 'TWO' > two.prg && "
                              "timeout 20 cc1541 -q -n disk -f one -w one.prg -f two -w two.prg "

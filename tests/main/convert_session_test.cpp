@@ -13,16 +13,13 @@
 #include <vector>
 
 #include "tests/main/session_fixture.h"
+#include "tests/support/tools.h"
 
 namespace {
 
 using vellum::testing::read_file;
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;  // name -> bytes
-
-bool have_tools() {
-    return std::system("command -v cc1541 cbmconvert >/dev/null 2>&1") == 0;
-}
 
 // `size` bytes that differ from file to file and from block to block.
 std::string pattern(std::size_t size, int seed) {
@@ -38,8 +35,9 @@ class ConvertSession : public vellum::testing::SessionTest {
   protected:
     void SetUp() override {
         SessionTest::SetUp();
-        if (!have_tools()) {
-            GTEST_SKIP() << "cc1541 or cbmconvert is not installed";
+        if (const std::string why = vellum::testing::missing_tools({"cc1541", "cbmconvert"});
+            !why.empty()) {
+            GTEST_SKIP() << why;
         }
     }
     std::string at(const std::string& name) const { return work_ + "/" + name; }

@@ -12,6 +12,7 @@
 #include "loader/option_index.h"
 #include "loader/settings_block.h"
 #include "session_fixture.h"
+#include "tests/support/tools.h"
 
 namespace {
 
@@ -22,9 +23,6 @@ using vellum::testing::read_file;
 
 class CreateImageSession : public vellum::testing::SessionTest {
   protected:
-    static bool have(const char* tool) {
-        return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0;
-    }
     std::string sh(const std::string& command) const {
         const std::string out = dir_ + "/sh.out";
         std::system(("cd '" + work_ + "' && ( " + command + " ) > '" + out + "' 2>&1").c_str());
@@ -62,7 +60,7 @@ TEST_F(CreateImageSession, F12MakesEveryKind) {
     const std::string made = snapshot("made");
     EXPECT_NE(made.find("sample   d64"), std::string::npos) << made;
     EXPECT_NE(made.find("sample   g64"), std::string::npos) << made;
-    if (have("cc1541")) {
+    if (vellum::testing::have_tool("cc1541")) {
         EXPECT_NE(sh("timeout 10 cc1541 -V sample.d64; echo rc=$?").find("rc=0"),
                   std::string::npos);
         EXPECT_NE(sh("timeout 10 cc1541 sample.d81").find("3160 blocks free"), std::string::npos);
@@ -113,7 +111,7 @@ TEST_F(CreateImageSession, UniqueNamesLeaveTheOldFile) {
 }
 
 TEST_F(CreateImageSession, ShiftF1FormatsAD64) {
-    if (!have("cc1541")) {
+    if (!vellum::testing::have_tool("cc1541")) {
         GTEST_SKIP() << "cc1541 is not installed";
     }
     sh("head -c 20000 /dev/urandom > a.bin && timeout 20 cc1541 -q -n test -i 'ab#a02a' -f one -w "
@@ -148,7 +146,7 @@ TEST_F(CreateImageSession, F7MakesDirectoriesAndShiftF1FormatsAPartition) {
     EXPECT_NE(snapshot("sub").find("(minimum 3, maximum 40)"), std::string::npos)
         << snapshot("sub");
     EXPECT_NE(snapshot("made").find("3040 blocks free"), std::string::npos) << snapshot("made");
-    if (have("cc1541")) {
+    if (vellum::testing::have_tool("cc1541")) {
         const std::string list = sh("timeout 10 cc1541 sample.d81");
         EXPECT_NE(list.find("120  \"partition"), std::string::npos) << list;
         EXPECT_NE(list.find("cbm"), std::string::npos) << list;

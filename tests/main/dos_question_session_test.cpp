@@ -7,16 +7,16 @@
 #include <string>
 
 #include "session_fixture.h"
+#include "tests/support/tools.h"
 
 namespace {
 
 class DosQuestionSession : public vellum::testing::SessionTest {
   protected:
-    bool have_cc1541() const { return std::system("command -v cc1541 > /dev/null 2>&1") == 0; }
 };
 
 TEST_F(DosQuestionSession, DigitKeysAnswerWithTheirDos) {
-    if (!have_cc1541())
+    if (!vellum::testing::have_tool("cc1541"))
         GTEST_SKIP() << "cc1541 is not installed";
     // Dolphin DOS layout: tracks 36-40 count only when that layout is read.
     const std::string make = "cd '" + work_ +

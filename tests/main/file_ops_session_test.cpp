@@ -14,15 +14,12 @@
 #include <vector>
 
 #include "tests/main/session_fixture.h"
+#include "tests/support/tools.h"
 
 namespace {
 
 using vellum::testing::read_file;
 namespace fs = std::filesystem;
-
-bool have_cc1541() {
-    return std::system("command -v cc1541 >/dev/null 2>&1") == 0;
-}
 
 std::string run_tool(const std::string& command) {
     std::string out;
@@ -221,7 +218,7 @@ TEST_F(FileOpsSession, CtrlAShowsTheTimeStampAndSetsReadOnly) {
 }
 
 TEST_F(FileOpsSession, D64RenameTypesAndSizeCheckedWithCc1541) {
-    if (!have_cc1541())
+    if (!vellum::testing::have_tool("cc1541"))
         GTEST_SKIP() << "cc1541 is not installed";
     make_d64();
     // Into the image; THIRD gets "!!!" (closed), HELLO Locked; SMALL is
@@ -248,7 +245,7 @@ TEST_F(FileOpsSession, D64RenameTypesAndSizeCheckedWithCc1541) {
 }
 
 TEST_F(FileOpsSession, D64DeleteOfTaggedEntriesAndShiftF8) {
-    if (!have_cc1541())
+    if (!vellum::testing::have_tool("cc1541"))
         GTEST_SKIP() << "cc1541 is not installed";
     make_d64();
     // HELLO and THIRD tagged and deleted; then SMALL with Shift-F8, which
@@ -273,7 +270,7 @@ TEST_F(FileOpsSession, D64DeleteOfTaggedEntriesAndShiftF8) {
 // Another program holds the image's lock: F8 and Shift-F6 inside it wait,
 // then say so, and the image stays as it was.
 TEST_F(FileOpsSession, D64ChangesWaitForAnotherWriter) {
-    if (!have_cc1541())
+    if (!vellum::testing::have_tool("cc1541"))
         GTEST_SKIP() << "cc1541 is not installed";
     make_d64();
     const std::string before = read_file(at("game.d64"));
@@ -298,7 +295,7 @@ TEST_F(FileOpsSession, D64ChangesWaitForAnotherWriter) {
 }
 
 TEST_F(FileOpsSession, F8InATapeRemovesTheFileAndCbmconvertReadsTheRest) {
-    if (std::system("command -v cbmconvert >/dev/null 2>&1") != 0)
+    if (!vellum::testing::have_tool("cbmconvert"))
         GTEST_SKIP() << "cbmconvert is not installed";
     fs::create_directory(at("src"));
     write("src/a.prg", std::string(300, 'a'));

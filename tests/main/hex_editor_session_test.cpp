@@ -11,14 +11,11 @@
 #include <vector>
 
 #include "tests/main/session_fixture.h"
+#include "tests/support/tools.h"
 
 namespace {
 
 using vellum::testing::read_file;
-
-bool have_cc1541() {
-    return std::system("command -v cc1541 >/dev/null 2>&1") == 0;
-}
 
 std::string counting(std::size_t size) {
     std::string bytes(size, '\0');
@@ -139,7 +136,7 @@ TEST_F(HexEditorSession, TheEditedFileItselfIsNotOverwritten) {
 }
 
 TEST_F(HexEditorSession, GcrHeaderOfACc1541G64GetsANewTrack) {
-    if (!have_cc1541()) {
+    if (!vellum::testing::have_tool("cc1541")) {
         GTEST_SKIP() << "cc1541 is not installed";
     }
     write("a.prg", "hello");

@@ -19,6 +19,7 @@
 #include "main/startup.h"
 #include "platform/headless_console.h"
 #include "tests/support/temp_dir.h"
+#include "ui/menu.h"
 #include "ui/window.h"
 
 namespace vellum::main {
@@ -155,7 +156,7 @@ TEST_F(MainProgramTest, MenuRequestsAndAltShiftGoWhereTheyBelong) {
     start("");
     int menu_side = -1;
     program_.hooks.menu_bar = [&menu_side](MainProgram&, int mode, int side) -> uint16_t {
-        EXPECT_EQ(mode, kMenuOfSide);
+        EXPECT_EQ(mode, ui::kMenuStartSide);
         menu_side = side;
         return 'w';  // the chosen command
     };

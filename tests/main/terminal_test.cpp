@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "loader/settings_block.h"
+#include "tests/support/tools.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ std::string run_output(const std::string& command) {
 class TerminalSession : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (std::system("command -v tmux > /dev/null 2>&1") != 0)
+        if (!vellum::testing::have_tool("tmux"))
             GTEST_SKIP() << "tmux missing";
         ASSERT_TRUE(temp_.valid());
         dir_ = temp_.path();
@@ -144,7 +145,7 @@ TEST_F(TerminalSession, WelcomeBoxThenCommandThenF10Quits) {
 }
 
 TEST_F(TerminalSession, PanelsShownThenIntoADiskImageAndOutAndF10) {
-    if (std::system("command -v cc1541 > /dev/null 2>&1") != 0)
+    if (!vellum::testing::have_tool("cc1541"))
         GTEST_SKIP() << "cc1541 missing";
     const std::string work = dir_ + "/w";
     mkdir(work.c_str(), 0755);

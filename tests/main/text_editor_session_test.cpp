@@ -17,6 +17,7 @@
 #include "tests/formats/archive_builders.h"
 #include "tests/formats/disk_fixture.h"
 #include "tests/main/session_fixture.h"
+#include "tests/support/tools.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ TEST_F(TextEditorSession, CtrlNDescribesFilesImagesAndEntries) {
     tag.resize(125, '\0');
     tag += std::string("\0\x05\x11", 3);
     write("b.mp3", mp3 + tag);
-    const bool cc1541 = std::system("command -v cc1541 >/dev/null 2>&1") == 0;
+    const bool cc1541 = vellum::testing::have_tool("cc1541");
     if (cc1541) {
         write("p.prg", std::string("\x01\x08", 2) + "hello");
         ASSERT_EQ(std::system(("cd '" + work_ +

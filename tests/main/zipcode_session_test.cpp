@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/main/session_fixture.h"
+#include "tests/support/tools.h"
 
 namespace {
 
@@ -18,9 +19,6 @@ using vellum::testing::set_mtime;
 
 class ZipSession : public vellum::testing::SessionTest {
   protected:
-    bool have_tools() const {
-        return std::system("command -v cc1541 disk2zip zip2disk > /dev/null 2>&1") == 0;
-    }
     // sub/src.d64 from cc1541 and its set w/1!game ... 4!game from disk2zip.
     void make_set() {
         const std::string make =
@@ -41,8 +39,9 @@ class ZipSession : public vellum::testing::SessionTest {
 };
 
 TEST_F(ZipSession, SetListsLikeItsD64AndDotDotReturnsToThePart) {
-    if (!have_tools()) {
-        GTEST_SKIP() << "cc1541, disk2zip or zip2disk is not installed";
+    if (const std::string why = vellum::testing::missing_tools({"cc1541", "disk2zip", "zip2disk"});
+        !why.empty()) {
+        GTEST_SKIP() << why;
     }
     make_set();
     // Rows: "..", sub, 1!game ... : the third part is the fourth row.
@@ -64,8 +63,9 @@ TEST_F(ZipSession, SetListsLikeItsD64AndDotDotReturnsToThePart) {
 }
 
 TEST_F(ZipSession, DamagedSetShowsTheDecodeBox) {
-    if (!have_tools()) {
-        GTEST_SKIP() << "cc1541, disk2zip or zip2disk is not installed";
+    if (const std::string why = vellum::testing::missing_tools({"cc1541", "disk2zip", "zip2disk"});
+        !why.empty()) {
+        GTEST_SKIP() << why;
     }
     make_set();
     std::filesystem::resize_file(work_ + "/2!game", 200);
@@ -109,8 +109,9 @@ TEST_F(ZipSession, FileSetLists) {
 }
 
 TEST_F(ZipSession, F11OnASetWritesItsD64) {
-    if (!have_tools()) {
-        GTEST_SKIP() << "cc1541, disk2zip or zip2disk is not installed";
+    if (const std::string why = vellum::testing::missing_tools({"cc1541", "disk2zip", "zip2disk"});
+        !why.empty()) {
+        GTEST_SKIP() << why;
     }
     make_set();
     // The question (Enter: yes), the name window (Enter: as offered; the
@@ -126,8 +127,9 @@ TEST_F(ZipSession, F11OnASetWritesItsD64) {
 }
 
 TEST_F(ZipSession, F11UntagsTaggedDirectoriesAndGoesOnWithTheRest) {
-    if (!have_tools()) {
-        GTEST_SKIP() << "cc1541, disk2zip or zip2disk is not installed";
+    if (const std::string why = vellum::testing::missing_tools({"cc1541", "disk2zip", "zip2disk"});
+        !why.empty()) {
+        GTEST_SKIP() << why;
     }
     make_set();
     // Ins tags "sub" and then "1!game"; F11 tells of the directory first.
@@ -143,8 +145,9 @@ TEST_F(ZipSession, F11UntagsTaggedDirectoriesAndGoesOnWithTheRest) {
 }
 
 TEST_F(ZipSession, F11OnAD64WritesPartsTheToolRestores) {
-    if (!have_tools()) {
-        GTEST_SKIP() << "cc1541, disk2zip or zip2disk is not installed";
+    if (const std::string why = vellum::testing::missing_tools({"cc1541", "disk2zip", "zip2disk"});
+        !why.empty()) {
+        GTEST_SKIP() << why;
     }
     make_set();
     std::filesystem::rename(work_ + "/sub/src.d64", work_ + "/zz.d64");
@@ -158,8 +161,8 @@ TEST_F(ZipSession, F11OnAD64WritesPartsTheToolRestores) {
 }
 
 TEST_F(ZipSession, F11OnAToolG64WritesItsD64) {
-    if (!have_tools()) {
-        GTEST_SKIP() << "cc1541 is not installed";
+    if (const std::string why = vellum::testing::missing_tools({"cc1541"}); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     const std::string make =
         "cd '" + work_ +

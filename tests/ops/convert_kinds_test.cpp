@@ -5,6 +5,7 @@
 #include "../formats/archive_builders.h"
 #include "../formats/zip_file_set_fixture.h"
 #include "convert_recorder.h"
+#include "files/names.h"
 #include "formats/container_type.h"
 #include "formats/pc64.h"
 #include "formats/t64.h"
@@ -252,7 +253,7 @@ TEST_F(ConvertEngineTest, Pc64FileGoesInUnderItsC64Name) {
     for (const auto& e : fs::directory_iterator(dst_dir())) {
         p00 = e.path().string();
     }
-    EXPECT_EQ(base_name_of(p00).substr(base_name_of(p00).size() - 4), ".P00") << p00;
+    EXPECT_EQ(files::base_name(p00).substr(files::base_name(p00).size() - 4), ".P00") << p00;
     EXPECT_EQ(convert(p00, src("t.d64")).files_done, 1);
     EXPECT_EQ(files_of(src("t.d64")).at("HELLO WORLD"), kAlpha);
 }

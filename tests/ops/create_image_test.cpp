@@ -342,7 +342,7 @@ TEST_F(OpsTest, G64DecodesToTheSectorsOfANewDisk) {
         }
     }
     if (!have_tool("cc1541")) {
-        return;
+        GTEST_SKIP() << "cc1541 is not installed";
     }
     run("cd " + quote(dir_.string()) +
         " && timeout 20 cc1541 -q -n test -i 'ab#a02a' -g cc.g64 cc.d64");

@@ -173,7 +173,7 @@ TEST_F(OpsTest, FormattedD71IsDoubleSidedAndTakesFilesBack) {
     EXPECT_TRUE(read_host_file(file) == fresh);
     EXPECT_EQ(read_host_file(file)[0x16503], 0x80);
     if (!have_tool("cbmconvert")) {
-        return;
+        GTEST_SKIP() << "cbmconvert is not installed";
     }
     // cbmconvert adds a file to the new and to the formatted disk and returns it whole.
     const std::vector<std::uint8_t> data = formats::test::pattern_bytes(3000, 5);

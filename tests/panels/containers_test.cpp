@@ -21,6 +21,7 @@
 #include "panels/status_lines.h"
 #include "tests/formats/archive_fixture.h"
 #include "tests/formats/disk_fixture.h"
+#include "tests/support/tools.h"
 
 namespace vellum::panels {
 namespace {
@@ -87,10 +88,6 @@ std::vector<D64Row> d64_directory(const std::vector<std::uint8_t>& img, int& blo
     return rows;
 }
 
-bool have_cc1541() {
-    return std::system("command -v cc1541 > /dev/null 2>&1") == 0;
-}
-
 // Makes a D64 with cc1541 in `dir`.
 std::string make_d64(const ScratchDir& dir, const std::string& name) {
     dir.write_bytes("a.prg", formats::test::pattern_bytes(3000, 1));
@@ -107,7 +104,7 @@ std::string make_d64(const ScratchDir& dir, const std::string& name) {
 }
 
 TEST(Containers, EnterD64FromCc1541AndLeaveWithCursorOnTheImage) {
-    if (!have_cc1541()) {
+    if (!vellum::testing::have_tool("cc1541")) {
         GTEST_SKIP() << "cc1541 is not installed";
     }
     ScratchDir dir;
@@ -226,7 +223,7 @@ TEST(Containers, UnopenableImageIsReported) {
 }
 
 TEST(Containers, VanishedImageFallsBackToTheDirectory) {
-    if (!have_cc1541()) {
+    if (!vellum::testing::have_tool("cc1541")) {
         GTEST_SKIP() << "cc1541 is not installed";
     }
     ScratchDir dir;

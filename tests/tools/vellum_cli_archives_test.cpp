@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/formats/archive_builders.h"
+#include "tests/support/tools.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ TEST_F(ArchiveCli, AddWritesAnArkThatCbmconvertExtracts) {
     EXPECT_EQ(cli("new.ark add PRG again a.prg").status, 1);  // written whole, once
     ASSERT_EQ(cli("new.ark extract 3 back.rel").status, 0);
     EXPECT_EQ(get("back.rel"), get("r.rel"));
-    if (std::system("command -v cbmconvert >/dev/null 2>&1") != 0) {
+    if (!vellum::testing::have_tool("cbmconvert")) {
         GTEST_SKIP() << "cbmconvert not installed";
     }
     fs::create_directories(dir_ / "x");

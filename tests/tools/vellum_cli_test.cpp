@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/tools.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -200,7 +202,7 @@ TEST_F(VellumCli, FailuresSayWhyInOneLine) {
 // The image kinds of F12 without a screen: cc1541's blank images, a taken
 // name refused unless --overwrite, and format on a disk full of files.
 TEST_F(VellumCli, CreateAndFormatEveryKind) {
-    if (std::system("command -v cc1541 > /dev/null 2>&1") != 0) {
+    if (!vellum::testing::have_tool("cc1541")) {
         GTEST_SKIP() << "cc1541 is not installed";
     }
     const auto blank = [&](const std::string& flags, const std::string& id,
@@ -376,7 +378,7 @@ TEST_F(VellumCli, EmptyMembersComeOutEmpty) {
     const Result alone = cli("x.lnx copy 2 alone");
     EXPECT_EQ(alone.status, 0) << alone.out;
     EXPECT_TRUE(fs::exists(dir_ / "alone/EMPTY"));
-    if (std::system("command -v cbmconvert > /dev/null 2>&1") == 0) {
+    if (vellum::testing::have_tool("cbmconvert")) {
         fs::create_directories(dir_ / "oracle");
         std::system(("cd '" + (dir_ / "oracle").string() +
                      "' && timeout 20 cbmconvert -N -l ../x.lnx > /dev/null 2>&1")

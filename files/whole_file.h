@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "files/buffered_file.h"
 #include "files/container_lock.h"
 
-namespace vellum::ops {
+namespace vellum::files {
 
 // The most a file read whole may hold: the largest container there is (a
 // 16 MB CMD hard-disk image) and so more than any C64 file can be.
@@ -19,9 +20,16 @@ inline constexpr std::uint64_t kMaxWholeFile = 16u << 20;
 // is not read at all.
 int load_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes,
                     std::uint64_t limit = kMaxWholeFile);
+// The same refusals, but a file longer than `limit` is cut there rather than
+// refused: for readers that only ever look at the start.
+int load_file_start(const std::string& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit);
+// The first `limit` bytes of a file (all of a shorter one), read through the
+// table. False when the table cannot open it.
+bool read_file_start(FileTable& table, const std::string& path, std::uint64_t limit,
+                     std::vector<std::uint8_t>& bytes);
 // 0 written, else the errno (the file unchanged). A link is followed. With
 // `lock`, the caller locked the file before it read it.
 int save_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                    files::ContainerLock* lock = nullptr);
+                    ContainerLock* lock = nullptr);
 
-}  // namespace vellum::ops
+}  // namespace vellum::files

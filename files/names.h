@@ -1,0 +1,16 @@
+#pragma once
+// Small helpers on host path names and plain ASCII text, shared by every
+// folder that names or compares files.
+#include <string>
+#include <string_view>
+
+namespace vellum::files {
+
+// What follows the last '/': "a/b/" and "/" give "", a name without a '/' is
+// itself.
+std::string base_name(std::string_view path);
+
+// The text with the ASCII letters a-z made capitals; every other byte as it is.
+std::string upper(std::string_view text);
+
+}  // namespace vellum::files
