@@ -201,6 +201,54 @@ TEST(Overview, CrcLayoutWithVersion2IsNotVerified) {
     EXPECT_EQ(p.count, 1);
 }
 
+// Whatever path the project came with, the written file reads back with it
+// and the same entries: a path starting with the marker bytes gets the CRC
+// layout, which the reader tells apart.
+TEST(Overview, EveryProgramPathReadsBack) {
+    struct PathCase {
+        std::string path;
+        int version;
+    };
+    const PathCase cases[] = {{"PROG.PRG", 2},      {"", 2},
+                              {"\xFF", 2},          {"\xFF\xFF", 3},
+                              {"\xFF\xFFX.PRG", 3}, {"\xFF\xFF\xFF\xFF", 3}};
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.path.size());
+        Project p;
+        sample_project(p);
+        const Bytes written = overview_bytes(p, c.path);
+        Project q;
+        std::string path;
+        int version = -1;
+        ASSERT_EQ(parse_overview(q, written, path, version), OverviewRead::kLoaded);
+        EXPECT_EQ(version, c.version);
+        EXPECT_EQ(path, c.path);
+        EXPECT_EQ(q.count, p.count);
+        EXPECT_EQ(q.regions.size(), p.regions.size());
+        EXPECT_EQ(overview_bytes(q, path), written);
+    }
+}
+
+// A file of only the two marker bytes is too short for a header: its bytes
+// are the path, and the project saved from it opens again.
+TEST(Overview, MarkerOnlyFileSavesAndOpensAgain) {
+    Project p;
+    std::string path;
+    int version = -1;
+    ASSERT_EQ(parse_overview(p, Bytes{0xFF, 0xFF}, path, version), OverviewRead::kLoaded);
+    EXPECT_EQ(path, "\xFF\xFF");
+    p.configured = true;
+    p.start_address = 0x1000;
+    add_label(p, 0x1000, "go");
+    Project again;
+    std::string again_path;
+    ASSERT_EQ(parse_overview(again, overview_bytes(p, path), again_path, version),
+              OverviewRead::kLoaded);
+    EXPECT_EQ(again_path, path);
+    EXPECT_EQ(again.count, 1);
+    EXPECT_EQ(again.start_address, 0x1000);
+}
+
 TEST(Overview, OldVersionsAreConverted) {
     for (int v = 0; v <= 1; ++v) {
         Bytes b;
