@@ -358,18 +358,20 @@ TEST_P(CheckDiskDamage, ReportedKeptAndRepaired) {
             0)
             << repaired.report;
     }
-    if (row.base == Base::kD64Rel) {
-        const auto before = extract(good, "rel_before", "-P");
-        const auto after = extract(path, "rel_after", "-P");
+    const bool rel = row.base == Base::kD64Rel;
+    if (rel) {
         const std::string log =
             run("cd " + quote(dir_.string()) + " && timeout 30 cbmconvert -P -d " +
                 quote(path.string()) + " 2>&1");
         EXPECT_EQ(log.find("error in side sector data"), std::string::npos) << log;
-        EXPECT_EQ(before, after) << repaired.report;
-        return;
+        if (row.touched.empty()) {
+            EXPECT_EQ(extract(good, "rel_before", "-P"), extract(path, "rel_after", "-P"))
+                << repaired.report;
+            return;
+        }
     }
-    const auto before = extract(good, "before");
-    const auto after = extract(path, "after");
+    const auto before = extract(good, "before", rel ? "-P" : "-N");
+    const auto after = extract(path, "after", rel ? "-P" : "-N");
     ASSERT_FALSE(before.empty());
     for (const auto& [name, bytes] : before) {
         const bool touched =
@@ -378,7 +380,9 @@ TEST_P(CheckDiskDamage, ReportedKeptAndRepaired) {
                 for (char& c : lower) {
                     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 }
-                return name.rfind(lower + ".", 0) == 0;
+                // The extracted name, then its extension (cbmconvert -P pads with "_").
+                return name.rfind(lower, 0) == 0 && name.size() > lower.size() &&
+                       (name[lower.size()] == '.' || name[lower.size()] == '_');
             });
         if (touched) {
             continue;
@@ -657,6 +661,77 @@ const DamageRow kRows[] = {
      },
      "side sectors damaged",
      {}},
+    // REL files are repaired like the others, their side sectors written for
+    // what is left, so that one repair leaves a disk the check finds clean.
+    {"RelDataChainCut",
+     Base::kD64Rel,
+     [](Image& i) { i.link(nth(i, "RELFILE", 40), 0, 0); },
+     "bad t/s link (0/0)",
+     {"RELFILE"},
+     true,
+     "bad t/s link (0/0), fixed."},
+    {"RelDataChainOffDisk",
+     Base::kD64Rel,
+     [](Image& i) { i.link(nth(i, "RELFILE", 100), 50, 0); },
+     "bad t/s link (50/0)",
+     {"RELFILE"},
+     true,
+     "bad t/s link (50/0), fixed.",
+     [](Image& i) {
+         EXPECT_EQ(i.chain("RELFILE").size(), 101u);
+         EXPECT_EQ(i.entry("RELFILE")[0x1E], 102);  // the data and one side sector
+     }},
+    {"RelUnclosedCutWithoutRecordLength",
+     Base::kD64Rel,
+     [](Image& i) {
+         std::uint8_t* e = i.entry("RELFILE");
+         e[2] = 0x04;
+         e[0x17] = 0;
+         i.at(e[0x15], e[0x16])[3] = 0;
+         i.link(nth(i, "RELFILE", 2), 0, 0);
+     },
+     "bad t/s link (0/0)",
+     {"RELFILE"},
+     true,
+     "bad t/s link (0/0); Unclosed (SPLAT) file, fixed.",
+     [](Image& i) {
+         const std::uint8_t* e = i.entry("RELFILE");
+         EXPECT_EQ(e[2], 0x84);
+         EXPECT_EQ(e[0x17], 254);  // a record per block
+         EXPECT_EQ(e[0x1E], 4);
+     }},
+    {"RelWrongBlockCount",
+     Base::kD64Rel,
+     [](Image& i) { i.entry("RELFILE")[0x1E] = 100; },
+     "wrong block count (100 vs 128)",
+     {},
+     true,
+     "wrong block count (100 vs 128), fixed."},
+    {"RelSideChainIntoItsData",
+     Base::kD64Rel,
+     [](Image& i) {
+         const std::uint8_t* e = i.entry("RELFILE");
+         const BlockPos p = nth(i, "RELFILE", 10);
+         i.link(BlockPos{e[0x15], e[0x16]}, p.track, p.sector);
+     },
+     "side sectors damaged",
+     {},
+     true,
+     "side sectors damaged, fixed."},
+    {"RelScratchedComesBackWhole",
+     Base::kD64Rel,
+     [](Image& i) {
+         std::uint8_t* e = i.entry("RELFILE");
+         for (BlockPos p{e[0x15], e[0x16]}; p.track != 0;
+              p = BlockPos{i.at(p.track, p.sector)[0], i.at(p.track, p.sector)[1]}) {
+             free_in_bam(i, p);
+         }
+         scratch(i, "RELFILE", false);
+     },
+     "BAM and \"Blocks free\" count OK",
+     {"RELFILE"},
+     false,
+     "block file \"RELFILE\""},
     // D81 and D71.
     {"D81DirectoryLoop",
      Base::kD81,
