@@ -478,8 +478,10 @@ OverviewRead read_overview(Project& project, const std::string& path, std::strin
 std::vector<std::uint8_t> overview_bytes(const Project& project, const std::string& program_path) {
     // A path starting with the two marker bytes would put them at offset 4,
     // where the reader sees the CRC layout: such a file gets that layout.
-    const bool crc_layout = program_path.size() >= kMarker.size() &&
-                            std::equal(kMarker.begin(), kMarker.end(), program_path.begin());
+    const bool crc_layout =
+        program_path.size() >= kMarker.size() &&
+        std::equal(kMarker.begin(), kMarker.end(), program_path.begin(),
+                   [](std::uint8_t m, char c) { return m == static_cast<std::uint8_t>(c); });
     // Built up from empty: GCC 12 takes an insert into a vector of known size
     // for a write past its end.
     std::vector<std::uint8_t> out;
