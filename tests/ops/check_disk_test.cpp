@@ -718,6 +718,45 @@ const DamageRow kRows[] = {
      {},
      true,
      "side sectors damaged, fixed."},
+    {"RelSideSectorsWithoutRoom",
+     Base::kD64Rel,
+     [](Image& i) {
+         // One file takes every free block and the REL file's side sectors,
+         // and keeps them: the REL file's count no longer matches.
+         std::uint8_t* e = i.entry("RELFILE");
+         const BlockPos side{e[0x15], e[0x16]};
+         const BlockPos second{i.at(side.track, side.sector)[0], i.at(side.track, side.sector)[1]};
+         std::vector<BlockPos> taken;
+         for (int t = 1; t <= 35; ++t) {
+             const int sectors = t <= 17 ? 21 : t <= 24 ? 19 : t <= 30 ? 18 : 17;
+             for (int s = 0; s < sectors && t != 18; ++s) {
+                 const std::uint8_t* bam = i.at(18, 0) + 4 + 4 * (t - 1);
+                 const bool free = ((bam[1 + s / 8] >> (s % 8)) & 1) != 0;
+                 const BlockPos p{static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(s)};
+                 const bool side_block = (t == side.track && s == side.sector) ||
+                                         (t == second.track && s == second.sector);
+                 if (free || side_block) {
+                     taken.push_back(p);
+                 }
+             }
+         }
+         for (std::size_t k = 0; k + 1 < taken.size(); ++k) {
+             i.link(taken[k], taken[k + 1].track, taken[k + 1].sector);
+         }
+         i.link(taken.back(), 0, 0xFF);
+         e[0x1E] = 99;
+         put_entry(i, "FILL", 0x82, taken[0].track, taken[0].sector,
+                   static_cast<int>(taken.size()));
+     },
+     "side sectors damaged",
+     {"RELFILE", "FILL"},
+     true,
+     "side sectors damaged, fixed.",
+     [](Image& i) {
+         // Removed, then found again by the deleted-file scan: a PRG of its data.
+         EXPECT_EQ(i.entry("RELFILE")[2], 0x82);
+         EXPECT_EQ(i.entry("RELFILE")[0x1E], 126);
+     }},
     {"RelScratchedComesBackWhole",
      Base::kD64Rel,
      [](Image& i) {
