@@ -353,6 +353,9 @@ OverviewRead parse_old(Project& project, Reader& in, const std::vector<std::uint
             }
         }
     }
+    // Labels past $FFFF wrap to the bottom, so more than the last may be out
+    // of order: the whole table is sorted.
+    project.sorted_but_last = false;
     sort_entries(project);
     struct OldTable {
         std::uint16_t start;

@@ -290,6 +290,27 @@ TEST(Overview, OldVersionsAreConverted) {
     }
 }
 
+// Bitmap labels past $FFFF wrap to the bottom and still end in address order.
+TEST(Overview, OldLabelsPastTheTopAreSorted) {
+    Bytes b;
+    put_text(b, "OLD.PRG");
+    put_be(b, 0xFFFF);
+    b.push_back(0);
+    put_be(b, 0);
+    b.insert(b.end(), {0x05, 0x15});  // bits 0, 2, 4: $FFFF, $0001, $0003
+    Project p;
+    std::string path;
+    int version = -1;
+    ASSERT_EQ(parse_overview(p, b, path, version), OverviewRead::kLoaded);
+    ASSERT_EQ(p.count, 3);
+    EXPECT_EQ(entry_address(p, 1), 0x0001);
+    EXPECT_EQ(entry_address(p, 2), 0x0003);
+    EXPECT_EQ(entry_address(p, 3), 0xFFFF);
+    EntryRecord e;
+    find_entry_at(p, 0x0003, e);
+    EXPECT_EQ(e.result, 1);
+}
+
 struct BadCase {
     const char* what;
     Bytes bytes;
