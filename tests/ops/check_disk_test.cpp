@@ -808,6 +808,18 @@ const DamageRow kRows[] = {
      [](Image& i) { put_entry(i, "PART", 0x85, 79, 0, 120); },
      "partition exceeds end-of-disk",
      {}},
+    {"PartitionUnclosed",
+     Base::kD81Partitions,
+     [](Image& i) { put_entry(i, "PART", 0x05, 50, 0, 120); },
+     "Unclosed (SPLAT) file",
+     {},
+     true,
+     "Unclosed (SPLAT) file, fixed.",
+     [](Image& i) {
+         // Checked as the partition it closes to, not walked as a file's chain.
+         EXPECT_EQ(i.entry("PART")[2], 0x85);
+         EXPECT_EQ(i.entry("PART")[0x1E], 120);
+     }},
     {"PartitionCrossLinked",
      Base::kD81Partitions,
      [](Image& i) { put_entry(i, "PART", 0x85, 1, 0, 120); },
