@@ -23,6 +23,8 @@ namespace {
 constexpr std::size_t kCrcLayoutOffset = 4;
 constexpr std::size_t kMaxOverviewBytes = 4u << 20;
 constexpr int kWrittenVersion = 2;
+constexpr int kCrcVersion = 3;
+constexpr std::array<std::uint8_t, 2> kMarker = {0xFF, 0xFF};
 // The bytes of an overview besides its program path and tables, to reserve at once.
 constexpr std::size_t kOverviewReserve = 64;
 constexpr int kOldTableRecord = 5;
@@ -341,6 +343,9 @@ OverviewRead parse_old(Project& project, Reader& in, const std::vector<std::uint
             }
         }
     }
+    // Labels past $FFFF wrap to the bottom, so more than the last may be out
+    // of order: the whole table is sorted.
+    project.sorted_but_last = false;
     sort_entries(project);
     struct OldTable {
         std::uint16_t start;
@@ -464,14 +469,22 @@ OverviewRead read_overview(Project& project, const std::string& path, std::strin
 }
 
 std::vector<std::uint8_t> overview_bytes(const Project& project, const std::string& program_path) {
+    // A path starting with the two marker bytes would put them at offset 4,
+    // where the reader sees the CRC layout: such a file gets that layout.
+    const bool crc_layout =
+        program_path.size() >= kMarker.size() &&
+        std::equal(kMarker.begin(), kMarker.end(), program_path.begin(),
+                   [](std::uint8_t m, char c) { return m == static_cast<std::uint8_t>(c); });
     // Built up from empty: GCC 12 takes an insert into a vector of known size
     // for a write past its end.
     std::vector<std::uint8_t> out;
-    out.reserve(program_path.size() + kOverviewReserve);
-    for (const std::uint8_t b : {std::uint8_t{0xFF}, std::uint8_t{0xFF},
-                                 static_cast<std::uint8_t>(kWrittenVersion), std::uint8_t{0}}) {
-        out.push_back(b);
+    out.reserve(kCrcLayoutOffset + program_path.size() + kOverviewReserve);
+    if (crc_layout) {
+        out.insert(out.end(), kCrcLayoutOffset, 0);  // the CRC, set at the end
     }
+    out.insert(out.end(), kMarker.begin(), kMarker.end());
+    out.push_back(static_cast<std::uint8_t>(crc_layout ? kCrcVersion : kWrittenVersion));
+    out.push_back(0);
     out.insert(out.end(), program_path.begin(), program_path.end());
     out.push_back(0);
     out.push_back(project.configured ? 1 : 0);
@@ -513,6 +526,13 @@ std::vector<std::uint8_t> overview_bytes(const Project& project, const std::stri
         out.push_back(region.flags);
         out.push_back(region.number);
         out.insert(out.end(), region.kept.begin(), region.kept.end());
+    }
+    if (crc_layout) {
+        const std::uint32_t crc =
+            crc32(out.data() + kCrcLayoutOffset, out.size() - kCrcLayoutOffset);
+        for (std::size_t i = 0; i < kCrcLayoutOffset; ++i) {
+            out[i] = static_cast<std::uint8_t>(crc >> (8 * i));
+        }
     }
     return out;
 }

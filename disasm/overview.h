@@ -1,4 +1,5 @@
-// The overview (.OVV) file: the project on disk. Version 2 is written;
+// The overview (.OVV) file: the project on disk. Version 2 is written (3,
+// with its CRC, when the program path starts with the marker bytes);
 // versions 0 to 3 are read (3 with its CRC-32, 0 and 1 converted).
 #pragma once
 

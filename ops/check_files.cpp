@@ -33,15 +33,39 @@ constexpr std::size_t kSuperTable = 0x03;
 // A last block's end byte: the whole block used, or none of it (an empty file).
 constexpr int kWholeBlockEnd = 0xFF;
 constexpr int kEmptyFileEnd = 1;
+// The type byte's closed bit, and the bits that tell a closed entry's kind.
+constexpr std::uint8_t kClosed = 0x80;
+constexpr std::uint8_t kClosedKindBits = 0x8F;
+// The record length a REL file gets when neither its entry nor its old side
+// sector keeps one: a record per block's data, so no record is split.
+constexpr std::uint8_t kWholeBlockRecord = 254;
 
 enum class Role { kData, kSide, kInfo, kIndex, kRecord, kPartition };
+
+// What CheckDisk found wrong with an entry, numbered as in its report
+// order; the block count (3) and an unclosed type (6) are judged per entry,
+// not per chain.
+enum class Fault {
+    kNone = 0,
+    kBadStart = 1,         // the first block lies off the disk
+    kBadLink = 2,          // a link off the disk, or a last block ending below its data
+    kWrongBlockCount = 3,  // reported by the entry's count check
+    kIntoDirectory = 4,    // the chain runs into the directory track
+    kCrossLinked = 5,      // the block belongs to another chain
+    kUnclosed = 6,         // reported by the entry's type check
+    kPartitionBadStart = 7,
+    kPartitionEmpty = 8,
+    kPartitionCrossesDirectory = 9,
+    kPartitionPastDisk = 10,
+    kPartitionCrossLinked = 11,
+};
 
 struct Segment {
     Role role = Role::kData;
     int record = -1;
     std::vector<BlockPos> blocks;  // in chain order, up to the first fault
     std::vector<BlockPos> walked;  // as walked before any cross-link cut
-    int code = 0;                  // 1, 2, 4, 5, 7-11
+    Fault code = Fault::kNone;
     BlockPos fault;
     bool bad_end = false;  // the last block's end byte is below 2
     int xlink_owner = kOwnerNone;
@@ -62,6 +86,13 @@ struct EntryCheck {
     std::vector<Segment> segments;
 };
 
+// The kind an entry has once closed: closing keeps the three kind bits, so
+// an unclosed entry is checked as what it becomes (an unclosed REL file with
+// its side sectors, an unclosed D81 partition as a partition).
+int closed_kind(std::uint8_t type) {
+    return (type & kClosed) != 0 ? type & kClosedKindBits : kClosed | (type & de::kFileTypeMask);
+}
+
 int entry_size(const EntryCheck& e) {
     return formats::le16(e.bytes, de::kSize);
 }
@@ -77,7 +108,7 @@ int counted_blocks(const EntryCheck& e) {
 // The first faulty segment, or null.
 Segment* first_fault(EntryCheck& e) {
     for (Segment& s : e.segments) {
-        if (s.code != 0) {
+        if (s.code != Fault::kNone) {
             return &s;
         }
     }
@@ -102,6 +133,8 @@ class FileChecker {
     bool report_entry(EntryCheck& e);
     bool repair_segment(EntryCheck& e, Segment& seg, bool& remove);
     bool rebuild_side_sectors(EntryCheck& e);
+    // When a REL file's side sectors find no room: the question to remove it.
+    bool offer_removal(EntryCheck& e, bool& remove);
     void claim_rest(EntryCheck& e);
     void release(EntryCheck& e);
     bool write_entry(const EntryCheck& e);
@@ -164,19 +197,21 @@ Segment FileChecker::walk(EntryCheck& e, BlockPos start, Role role, int record,
         const int i = s_.index(t, sec);
         const auto u = static_cast<std::size_t>(i);
         if (i < 0 || !s_.present[u]) {
-            seg.code = seg.blocks.empty() && (role == Role::kData || role == Role::kIndex) ? 1 : 2;
+            seg.code = seg.blocks.empty() && (role == Role::kData || role == Role::kIndex)
+                           ? Fault::kBadStart
+                           : Fault::kBadLink;
             seg.fault = pos(t, sec);
             break;
         }
         if (seen[u]) {
-            seg.code = 5;
+            seg.code = Fault::kCrossLinked;
             seg.xlink_owner = entry_owner(e.ordinal);
             seg.fault = pos(t, sec);
             break;
         }
         if (s_.on_directory_track(t) && formats::is_block_free(s_.rebuilt, t, sec) == 0 &&
             s_.owner[u] <= kOwnerDirectory) {
-            seg.code = 4;
+            seg.code = Fault::kIntoDirectory;
             seg.fault = pos(t, sec);
             break;
         }
@@ -191,7 +226,7 @@ Segment FileChecker::walk(EntryCheck& e, BlockPos start, Role role, int record,
             // A lone block ending at byte 1 is an empty file.
             const bool empty_file = seg.blocks.size() == 1 && next_s == 1;
             if (next_s < 2 && !empty_file) {
-                seg.code = 2;
+                seg.code = Fault::kBadLink;
                 seg.bad_end = true;
                 seg.fault = pos(0, next_s);
             }
@@ -211,21 +246,21 @@ void FileChecker::plan_partition(EntryCheck& e) {
     const int s0 = e.bytes[de::kFirstSector];
     const int size = entry_size(e);
     if (!s_.valid(t0, s0)) {
-        seg.code = 7;
+        seg.code = Fault::kPartitionBadStart;
         seg.fault = pos(t0, s0);
     } else if (size == 0) {
-        seg.code = 8;
+        seg.code = Fault::kPartitionEmpty;
     } else {
         const int per_track = formats::d81_header::kBlocksPerPartitionTrack;
         for (int k = 0; k < size; ++k) {
             const int t = t0 + (s0 + k) / per_track;
             const int sec = (s0 + k) % per_track;
             if (t > s_.image.tracks) {
-                seg.code = 10;
+                seg.code = Fault::kPartitionPastDisk;
                 break;
             }
             if (t == s_.image.directory_track) {
-                seg.code = 9;
+                seg.code = Fault::kPartitionCrossesDirectory;
                 break;
             }
             seg.blocks.push_back(pos(t, sec));
@@ -241,13 +276,13 @@ void FileChecker::plan_rel(EntryCheck& e, std::vector<bool>& seen) {
     Segment side =
         walk(e, pos(e.bytes[de::kSideTrack], e.bytes[de::kSideSector]), Role::kSide, -1, seen);
     side.bad_end = false;
-    if (side.code == 2 && side.fault.track == 0) {
-        side.code = 0;  // a side sector's end byte is its last pair, not a data length
+    if (side.code == Fault::kBadLink && side.fault.track == 0) {
+        side.code = Fault::kNone;  // a side sector's end byte is its last pair, not a data length
     }
     e.segments.push_back(side);
-    e.side_mismatch = side.code != 0 || !side_sectors_match(e);
-    if (e.side_mismatch && e.segments[1].code == 0) {
-        e.segments[1].code = 2;
+    e.side_mismatch = side.code != Fault::kNone || !side_sectors_match(e);
+    if (e.side_mismatch && e.segments[1].code == Fault::kNone) {
+        e.segments[1].code = Fault::kBadLink;
         e.segments[1].fault = pos(e.bytes[de::kSideTrack], e.bytes[de::kSideSector]);
     }
 }
@@ -255,8 +290,8 @@ void FileChecker::plan_rel(EntryCheck& e, std::vector<bool>& seen) {
 bool FileChecker::side_sectors_match(const EntryCheck& e) {
     const std::vector<BlockPos>& data = e.segments[0].blocks;
     std::vector<BlockPos> sides = e.segments[1].blocks;
-    if (e.segments[0].code != 0 || sides.empty()) {
-        return e.segments[0].code != 0;  // a broken data chain is reported by itself
+    if (e.segments[0].code != Fault::kNone || sides.empty()) {
+        return e.segments[0].code != Fault::kNone;  // a broken data chain is reported by itself
     }
     Sector block{};
     std::vector<BlockPos> super;
@@ -316,7 +351,7 @@ bool FileChecker::side_sectors_match(const EntryCheck& e) {
 void FileChecker::plan_vlir(EntryCheck& e, std::vector<bool>& seen) {
     const BlockPos index = pos(e.bytes[de::kFirstTrack], e.bytes[de::kFirstSector]);
     e.segments.push_back(walk(e, index, Role::kIndex, -1, seen));
-    if (e.segments.back().code != 0) {
+    if (e.segments.back().code != Fault::kNone) {
         return;
     }
     Sector block{};
@@ -334,12 +369,13 @@ void FileChecker::plan_vlir(EntryCheck& e, std::vector<bool>& seen) {
 void FileChecker::plan(EntryCheck& e) {
     const std::uint8_t type = e.bytes[de::kType];
     std::vector<bool> seen(s_.link_track.size(), false);
-    if (s_.image.type == formats::kContainerD81 && (type & 0x8F) == 0x80 + formats::kFileTypeCbm) {
+    const int kind = closed_kind(type);
+    if (s_.image.type == formats::kContainerD81 && kind == kClosed + formats::kFileTypeCbm) {
         e.partition = true;
         plan_partition(e);
         return;
     }
-    if ((type & 0x8F) == 0x80 + formats::kFileTypeRel) {
+    if (kind == kClosed + formats::kFileTypeRel) {
         e.rel = true;
         plan_rel(e, seen);
         return;
@@ -356,7 +392,7 @@ void FileChecker::plan(EntryCheck& e) {
         // A GEOS type whose info block lies off the disk.
         Segment info;
         info.role = Role::kInfo;
-        info.code = 2;
+        info.code = Fault::kBadLink;
         info.fault = pos(e.bytes[de::kSideTrack], e.bytes[de::kSideSector]);
         e.segments.push_back(info);
     }
@@ -368,7 +404,7 @@ void FileChecker::plan(EntryCheck& e) {
                                   Role::kData, -1, seen));
     }
     for (const Segment& seg : e.segments) {
-        if (seg.code == 4 && !s_.settings.xlink_with_directory) {
+        if (seg.code == Fault::kIntoDirectory && !s_.settings.xlink_with_directory) {
             e.separator = true;
         }
     }
@@ -389,7 +425,7 @@ void FileChecker::settle() {
     for (EntryCheck& e : entries_) {
         if (e.partition) {
             // Files keep blocks they share with a partition: the partition
-            // is the one reported (code 11).
+            // is the one reported (a partition cross-link).
             e.priority = 5;
             continue;
         }
@@ -423,7 +459,7 @@ void FileChecker::settle() {
                 const bool used = s_.owner[u] != kOwnerNone ||
                                   formats::is_block_free(s_.rebuilt, p.track, p.sector) == 0;
                 if (used) {
-                    seg.code = e->partition ? 11 : 5;
+                    seg.code = e->partition ? Fault::kPartitionCrossLinked : Fault::kCrossLinked;
                     seg.bad_end = false;
                     seg.xlink_owner = s_.owner[u];
                     seg.fault = p;
@@ -503,23 +539,35 @@ bool FileChecker::rebuild_side_sectors(EntryCheck& e) {
     const std::size_t sides =
         std::max<std::size_t>(1, (data.size() + kPairsPerSide - 1) / kPairsPerSide);
     const std::size_t wanted = sides + (d81 ? 1 : 0);
+    const std::size_t first_side = d81 ? 1 : 0;
     std::vector<BlockPos> blocks = side.blocks;
+    const auto unclaim_past = [&](std::size_t keep) {
+        while (blocks.size() > keep) {
+            const BlockPos p = blocks.back();
+            formats::free_block(s_.rebuilt, s_.options, p.track, p.sector);
+            s_.owner[static_cast<std::size_t>(s_.index(p.track, p.sector))] = kOwnerNone;
+            blocks.pop_back();
+        }
+    };
     for (BlockPos prev = blocks.empty() ? BlockPos{} : blocks.back(); blocks.size() < wanted;) {
         const BlockPos p = formats::next_free_block(s_.rebuilt, s_.options, prev);
         if (p.track == 0) {
+            unclaim_past(side.blocks.size());  // no room: the disk stays as it was
             return false;
         }
         s_.claim(p.track, p.sector, entry_owner(e.ordinal));
         blocks.push_back(p);
         prev = p;
     }
-    while (blocks.size() > wanted) {
-        const BlockPos p = blocks.back();
-        formats::free_block(s_.rebuilt, s_.options, p.track, p.sector);
-        s_.owner[static_cast<std::size_t>(s_.index(p.track, p.sector))] = kOwnerNone;
-        blocks.pop_back();
+    unclaim_past(wanted);
+    if (e.bytes[de::kRecordLength] == 0) {
+        Sector old{};
+        const bool kept =
+            side.blocks.size() > first_side &&
+            s_.read(side.blocks[first_side].track, side.blocks[first_side].sector, old) &&
+            old[kSideRecordLength] != 0;
+        e.bytes[de::kRecordLength] = kept ? old[kSideRecordLength] : kWholeBlockRecord;
     }
-    const std::size_t first_side = d81 ? 1 : 0;
     for (std::size_t j = 0; j < sides; ++j) {
         Sector block{};
         const bool last = j + 1 == sides;
@@ -559,7 +607,7 @@ bool FileChecker::rebuild_side_sectors(EntryCheck& e) {
         }
     }
     side.blocks = blocks;
-    side.code = 0;
+    side.code = Fault::kNone;
     e.bytes[de::kSideTrack] = blocks[0].track;
     e.bytes[de::kSideSector] = blocks[0].sector;
     return true;
@@ -601,7 +649,7 @@ bool FileChecker::report_entry(EntryCheck& e) {
             seg->blocks.empty() && (seg->role == Role::kData || seg->role == Role::kIndex);
         const char* cut_question = at_start ? "Remove the file?" : "Truncate the file?";
         switch (seg->code) {
-            case 1:
+            case Fault::kBadStart:
                 f.status =
                     report_text("bad start t/s link (%d/%d)", seg->fault.track, seg->fault.sector);
                 f.title = " Empty File ";
@@ -609,17 +657,17 @@ bool FileChecker::report_entry(EntryCheck& e) {
                            "(bad initial track/sector values)",
                            report_text("%cBRemove the file?", kM)};
                 break;
-            case 2:
-            case 4:
-            case 5:
-                if (seg->code == 2) {
+            case Fault::kBadLink:
+            case Fault::kIntoDirectory:
+            case Fault::kCrossLinked:
+                if (seg->code == Fault::kBadLink) {
                     f.status =
                         report_text("bad t/s link (%d/%d)", seg->fault.track, seg->fault.sector);
                     f.title = " File Damaged ";
                     f.lines = {report_text("%cCThe file %s is damaged:", kM, quoted.c_str()),
                                report_text("bad track/sector (track: %d, sector: %d)",
                                            seg->fault.track, seg->fault.sector)};
-                } else if (seg->code == 4) {
+                } else if (seg->code == Fault::kIntoDirectory) {
                     f.status = report_text("x-linked with dir. (%d/%d)", seg->fault.track,
                                            seg->fault.sector);
                     f.title = " File Crosses Directory ";
@@ -649,10 +697,10 @@ bool FileChecker::report_entry(EntryCheck& e) {
                     f.lines.push_back(report_text("%cB%s", kM, cut_question));
                 }
                 break;
-            case 7:
-            case 8:
-            case 9:
-            case 10: {
+            case Fault::kPartitionBadStart:
+            case Fault::kPartitionEmpty:
+            case Fault::kPartitionCrossesDirectory:
+            case Fault::kPartitionPastDisk: {
                 // The partition findings that share their first line.
                 struct PartitionFinding {
                     const char* status;
@@ -670,13 +718,15 @@ bool FileChecker::report_entry(EntryCheck& e) {
                     {"partition exceeds end-of-disk", " Partition Exceeds Disk ",
                      "(size exceeds physical end of disk)", "Adjust the partition size?"},
                 };
-                const PartitionFinding& p = kFindings[seg->code - 7];
+                const PartitionFinding& p = kFindings[static_cast<int>(seg->code) -
+                                                      static_cast<int>(Fault::kPartitionBadStart)];
                 f.status = report_text(p.status, seg->fault.track, seg->fault.sector);
                 f.title = p.title;
                 f.lines = {report_text("%cCThe partition %s is bad", kM, quoted.c_str()), p.reason,
                            report_text("%cB%s", kM, p.question)};
                 break;
             }
+            case Fault::kPartitionCrossLinked:
             default: {
                 const std::string other = quoted_name(owner_name(seg->xlink_owner));
                 f.status = "x-linked with " + other;
@@ -690,10 +740,6 @@ bool FileChecker::report_entry(EntryCheck& e) {
             }
         }
         status = f.status;
-        if (e.rel && seg->role != Role::kSide) {
-            claim_rest(e);
-            return s_.say(head + status + ", CAN'T FIX.");
-        }
         if (s_.scan_only) {
             claim_rest(e);
             return s_.say(head + status + ", skipped.");
@@ -713,14 +759,25 @@ bool FileChecker::report_entry(EntryCheck& e) {
             return s_.say(head + status + ", not fixed.");
         }
         changed = true;
-        // Later segments of the same entry (VLIR records) are settled too.
+        // Later segments of the same entry (VLIR records, a truncated REL
+        // file's side sectors) are settled too.
+        bool settled = true;
         for (Segment* next = first_fault(e); next != nullptr && !remove; next = first_fault(e)) {
             if (!repair_segment(e, *next, remove)) {
+                settled = false;
                 break;
             }
         }
+        if (s_.cancelled) {
+            return false;
+        }
         if (!remove && !e.partition) {
             formats::put_le16(e.bytes, de::kSize, static_cast<std::uint32_t>(counted_blocks(e)));
+        }
+        if (!settled) {
+            // What was cut is on the disk already: the entry follows it.
+            write_entry(e);
+            return s_.say(head + status + ", not fixed.");
         }
     }
     if (!remove && first_fault(e) == nullptr) {
@@ -732,21 +789,16 @@ bool FileChecker::report_entry(EntryCheck& e) {
                                      static_cast<unsigned>(entry_size(e)),
                                      static_cast<unsigned long>(counted));
                 const QuestionAnswer answer =
-                    e.rel && !e.side_mismatch
-                        ? QuestionAnswer::kNo
-                        : s_.question(" Incorrect File Allocation ",
-                                      {report_text("%cCThe file %s has", kM, quoted.c_str()),
-                                       "an incorrect block count:",
-                                       report_text("%u reported used, %lu actually used.",
-                                                   static_cast<unsigned>(entry_size(e)),
-                                                   static_cast<unsigned long>(counted)),
-                                       report_text("%cBFix the block count?", kM)});
+                    s_.question(" Incorrect File Allocation ",
+                                {report_text("%cCThe file %s has", kM, quoted.c_str()),
+                                 "an incorrect block count:",
+                                 report_text("%u reported used, %lu actually used.",
+                                             static_cast<unsigned>(entry_size(e)),
+                                             static_cast<unsigned long>(counted)),
+                                 report_text("%cBFix the block count?", kM)});
                 if (s_.cancelled) {
                     s_.say(head + status + ", cancelled.");
                     return false;
-                }
-                if (e.rel) {
-                    return s_.say(head + status + ", CAN'T FIX.");
                 }
                 if (answer != QuestionAnswer::kYes) {
                     return s_.say(head + status + ", skipped.");
@@ -755,7 +807,7 @@ bool FileChecker::report_entry(EntryCheck& e) {
             formats::put_le16(e.bytes, de::kSize, static_cast<std::uint32_t>(counted));
             changed = true;
         }
-        if ((e.bytes[de::kType] & 0x80) == 0) {
+        if ((e.bytes[de::kType] & kClosed) == 0) {
             ++s_.problems;
             status += std::string(status.empty() ? "" : "; ") + "Unclosed (SPLAT) file";
             const QuestionAnswer answer = s_.question(
@@ -767,8 +819,7 @@ bool FileChecker::report_entry(EntryCheck& e) {
                 return false;
             }
             if (answer == QuestionAnswer::kYes) {
-                e.bytes[de::kType] =
-                    static_cast<std::uint8_t>((e.bytes[de::kType] & de::kFileTypeMask) | 0x80);
+                e.bytes[de::kType] = static_cast<std::uint8_t>(closed_kind(e.bytes[de::kType]));
                 changed = true;
             } else if (!changed) {
                 return s_.say(head + status + ", skipped.");
@@ -789,21 +840,23 @@ bool FileChecker::report_entry(EntryCheck& e) {
 
 bool FileChecker::repair_segment(EntryCheck& e, Segment& seg, bool& remove) {
     if (e.partition) {
-        if ((seg.code == 9 || seg.code == 10) && !seg.blocks.empty()) {
+        if ((seg.code == Fault::kPartitionCrossesDirectory ||
+             seg.code == Fault::kPartitionPastDisk) &&
+            !seg.blocks.empty()) {
             formats::put_le16(e.bytes, de::kSize, static_cast<std::uint32_t>(seg.blocks.size()));
-            seg.code = 0;
+            seg.code = Fault::kNone;
             return true;  // its blocks are claimed already
         }
         release(e);
         remove = true;
-        seg.code = 0;
+        seg.code = Fault::kNone;
         return true;
     }
     switch (seg.role) {
         case Role::kSide:
-            return rebuild_side_sectors(e);
+            return rebuild_side_sectors(e) || offer_removal(e, remove);
         case Role::kInfo:
-            seg.code = 0;
+            seg.code = Fault::kNone;
             seg.blocks.clear();
             e.bytes[de::kSideTrack] = 0;
             e.bytes[de::kSideSector] = 0;
@@ -823,7 +876,7 @@ bool FileChecker::repair_segment(EntryCheck& e, Segment& seg, bool& remove) {
             } else if (!s_.write_link(seg.blocks.back().track, seg.blocks.back().sector, 0, 0xFF)) {
                 return false;
             }
-            seg.code = 0;
+            seg.code = Fault::kNone;
             return true;
         }
         default:
@@ -832,7 +885,7 @@ bool FileChecker::repair_segment(EntryCheck& e, Segment& seg, bool& remove) {
     if (seg.blocks.empty()) {
         release(e);
         remove = true;
-        seg.code = 0;
+        seg.code = Fault::kNone;
         return true;
     }
     // A lone block whose end byte is below its data is an empty file, and
@@ -842,9 +895,29 @@ bool FileChecker::repair_segment(EntryCheck& e, Segment& seg, bool& remove) {
                        empty_file ? kEmptyFileEnd : kWholeBlockEnd)) {
         return false;
     }
-    seg.code = 0;
+    seg.code = Fault::kNone;
     seg.bad_end = false;
+    if (e.rel) {
+        // The side sectors list the blocks cut off: they are written anew.
+        e.segments[1].code = Fault::kBadLink;
+    }
     formats::put_le16(e.bytes, de::kSize, static_cast<std::uint32_t>(counted_blocks(e)));
+    return true;
+}
+
+bool FileChecker::offer_removal(EntryCheck& e, bool& remove) {
+    if (s_.write_failed) {
+        return false;
+    }
+    const QuestionAnswer answer = s_.question(
+        " No Room For Side Sectors ",
+        {report_text("%cCThe disk has no free block for the side", kM),
+         "sectors of " + quoted_name(e.name) + ".", report_text("%cBRemove the file?", kM)});
+    if (answer != QuestionAnswer::kYes) {
+        return false;
+    }
+    release(e);
+    remove = true;
     return true;
 }
 

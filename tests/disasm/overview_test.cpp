@@ -201,6 +201,59 @@ TEST(Overview, CrcLayoutWithVersion2IsNotVerified) {
     EXPECT_EQ(p.count, 1);
 }
 
+// Whatever path the project came with, the written file reads back with it
+// and the same entries: a path starting with the marker bytes gets the CRC
+// layout, which the reader tells apart.
+TEST(Overview, EveryProgramPathReadsBack) {
+    struct PathCase {
+        std::string path;
+        int version;
+    };
+    const PathCase cases[] = {{"PROG.PRG", 2},      {"", 2},
+                              {"\xFF", 2},          {"\xFF\xFF", 3},
+                              {"\xFF\xFFX.PRG", 3}, {"\xFF\xFF\xFF\xFF", 3}};
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.path.size());
+        Project p;
+        sample_project(p);
+        const Bytes written = overview_bytes(p, c.path);
+        Project q;
+        std::string path;
+        int version = -1;
+        ASSERT_EQ(parse_overview(q, written, path, version), OverviewRead::kLoaded);
+        EXPECT_EQ(version, c.version);
+        EXPECT_EQ(path, c.path);
+        EXPECT_EQ(q.count, p.count);
+        EXPECT_EQ(q.regions.size(), p.regions.size());
+        // Read names are packed anew: from the second writing on, the bytes stay.
+        const Bytes second = overview_bytes(q, path);
+        Project r;
+        ASSERT_EQ(parse_overview(r, second, path, version), OverviewRead::kLoaded);
+        EXPECT_EQ(path, c.path);
+        EXPECT_EQ(overview_bytes(r, path), second);
+    }
+}
+
+// A file of only the two marker bytes is too short for a header: its bytes
+// are the path, and the project saved from it opens again.
+TEST(Overview, MarkerOnlyFileSavesAndOpensAgain) {
+    Project p;
+    std::string path;
+    int version = -1;
+    ASSERT_EQ(parse_overview(p, Bytes{0xFF, 0xFF}, path, version), OverviewRead::kLoaded);
+    EXPECT_EQ(path, "\xFF\xFF");
+    p.configured = true;
+    p.start_address = 0x1000;
+    add_label(p, 0x1000, "go");
+    Project again;
+    std::string again_path;
+    ASSERT_EQ(parse_overview(again, overview_bytes(p, path), again_path, version),
+              OverviewRead::kLoaded);
+    EXPECT_EQ(again_path, path);
+    EXPECT_EQ(again.count, 1);
+    EXPECT_EQ(again.start_address, 0x1000);
+}
+
 TEST(Overview, OldVersionsAreConverted) {
     for (int v = 0; v <= 1; ++v) {
         Bytes b;
@@ -235,6 +288,27 @@ TEST(Overview, OldVersionsAreConverted) {
         EXPECT_EQ(e.end_address, 0x1013);
         EXPECT_EQ(p.count, 3);
     }
+}
+
+// Bitmap labels past $FFFF wrap to the bottom and still end in address order.
+TEST(Overview, OldLabelsPastTheTopAreSorted) {
+    Bytes b;
+    put_text(b, "OLD.PRG");
+    put_be(b, 0xFFFF);
+    b.push_back(0);
+    put_be(b, 0);
+    b.insert(b.end(), {0x05, 0x15});  // bits 0, 2, 4: $FFFF, $0001, $0003
+    Project p;
+    std::string path;
+    int version = -1;
+    ASSERT_EQ(parse_overview(p, b, path, version), OverviewRead::kLoaded);
+    ASSERT_EQ(p.count, 3);
+    EXPECT_EQ(entry_address(p, 1), 0x0001);
+    EXPECT_EQ(entry_address(p, 2), 0x0003);
+    EXPECT_EQ(entry_address(p, 3), 0xFFFF);
+    EntryRecord e;
+    find_entry_at(p, 0x0003, e);
+    EXPECT_EQ(e.result, 1);
 }
 
 struct BadCase {

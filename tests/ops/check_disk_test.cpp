@@ -358,18 +358,20 @@ TEST_P(CheckDiskDamage, ReportedKeptAndRepaired) {
             0)
             << repaired.report;
     }
-    if (row.base == Base::kD64Rel) {
-        const auto before = extract(good, "rel_before", "-P");
-        const auto after = extract(path, "rel_after", "-P");
+    const bool rel = row.base == Base::kD64Rel;
+    if (rel) {
         const std::string log =
             run("cd " + quote(dir_.string()) + " && timeout 30 cbmconvert -P -d " +
                 quote(path.string()) + " 2>&1");
         EXPECT_EQ(log.find("error in side sector data"), std::string::npos) << log;
-        EXPECT_EQ(before, after) << repaired.report;
-        return;
+        if (row.touched.empty()) {
+            EXPECT_EQ(extract(good, "rel_before", "-P"), extract(path, "rel_after", "-P"))
+                << repaired.report;
+            return;
+        }
     }
-    const auto before = extract(good, "before");
-    const auto after = extract(path, "after");
+    const auto before = extract(good, "before", rel ? "-P" : "-N");
+    const auto after = extract(path, "after", rel ? "-P" : "-N");
     ASSERT_FALSE(before.empty());
     for (const auto& [name, bytes] : before) {
         const bool touched =
@@ -378,7 +380,9 @@ TEST_P(CheckDiskDamage, ReportedKeptAndRepaired) {
                 for (char& c : lower) {
                     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 }
-                return name.rfind(lower + ".", 0) == 0;
+                // The extracted name, then its extension (cbmconvert -P pads with "_").
+                return name.rfind(lower, 0) == 0 && name.size() > lower.size() &&
+                       (name[lower.size()] == '.' || name[lower.size()] == '_');
             });
         if (touched) {
             continue;
@@ -657,6 +661,116 @@ const DamageRow kRows[] = {
      },
      "side sectors damaged",
      {}},
+    // REL files are repaired like the others, their side sectors written for
+    // what is left, so that one repair leaves a disk the check finds clean.
+    {"RelDataChainCut",
+     Base::kD64Rel,
+     [](Image& i) { i.link(nth(i, "RELFILE", 40), 0, 0); },
+     "bad t/s link (0/0)",
+     {"RELFILE"},
+     true,
+     "bad t/s link (0/0), fixed."},
+    {"RelDataChainOffDisk",
+     Base::kD64Rel,
+     [](Image& i) { i.link(nth(i, "RELFILE", 100), 50, 0); },
+     "bad t/s link (50/0)",
+     {"RELFILE"},
+     true,
+     "bad t/s link (50/0), fixed.",
+     [](Image& i) {
+         EXPECT_EQ(i.chain("RELFILE").size(), 101u);
+         EXPECT_EQ(i.entry("RELFILE")[0x1E], 102);  // the data and one side sector
+     }},
+    {"RelUnclosedCutWithoutRecordLength",
+     Base::kD64Rel,
+     [](Image& i) {
+         std::uint8_t* e = i.entry("RELFILE");
+         e[2] = 0x04;
+         e[0x17] = 0;
+         i.at(e[0x15], e[0x16])[3] = 0;
+         i.link(nth(i, "RELFILE", 2), 0, 0);
+     },
+     "bad t/s link (0/0)",
+     {"RELFILE"},
+     true,
+     "bad t/s link (0/0); Unclosed (SPLAT) file, fixed.",
+     [](Image& i) {
+         const std::uint8_t* e = i.entry("RELFILE");
+         EXPECT_EQ(e[2], 0x84);
+         EXPECT_EQ(e[0x17], 254);  // a record per block
+         EXPECT_EQ(e[0x1E], 4);
+     }},
+    {"RelWrongBlockCount",
+     Base::kD64Rel,
+     [](Image& i) { i.entry("RELFILE")[0x1E] = 100; },
+     "wrong block count (100 vs 128)",
+     {},
+     true,
+     "wrong block count (100 vs 128), fixed."},
+    {"RelSideChainIntoItsData",
+     Base::kD64Rel,
+     [](Image& i) {
+         const std::uint8_t* e = i.entry("RELFILE");
+         const BlockPos p = nth(i, "RELFILE", 10);
+         i.link(BlockPos{e[0x15], e[0x16]}, p.track, p.sector);
+     },
+     "side sectors damaged",
+     {},
+     true,
+     "side sectors damaged, fixed."},
+    {"RelSideSectorsWithoutRoom",
+     Base::kD64Rel,
+     [](Image& i) {
+         // One file takes every free block and the REL file's side sectors,
+         // and keeps them: the REL file's count no longer matches.
+         std::uint8_t* e = i.entry("RELFILE");
+         const BlockPos side{e[0x15], e[0x16]};
+         const BlockPos second{i.at(side.track, side.sector)[0], i.at(side.track, side.sector)[1]};
+         std::vector<BlockPos> taken;
+         for (int t = 1; t <= 35; ++t) {
+             const int sectors = t <= 17 ? 21 : t <= 24 ? 19 : t <= 30 ? 18 : 17;
+             for (int s = 0; s < sectors && t != 18; ++s) {
+                 const std::uint8_t* bam = i.at(18, 0) + 4 + 4 * (t - 1);
+                 const bool free = ((bam[1 + s / 8] >> (s % 8)) & 1) != 0;
+                 const BlockPos p{static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(s)};
+                 const bool side_block = (t == side.track && s == side.sector) ||
+                                         (t == second.track && s == second.sector);
+                 if (free || side_block) {
+                     taken.push_back(p);
+                 }
+             }
+         }
+         for (std::size_t k = 0; k + 1 < taken.size(); ++k) {
+             i.link(taken[k], taken[k + 1].track, taken[k + 1].sector);
+         }
+         i.link(taken.back(), 0, 0xFF);
+         e[0x1E] = 99;
+         put_entry(i, "FILL", 0x82, taken[0].track, taken[0].sector,
+                   static_cast<int>(taken.size()));
+     },
+     "side sectors damaged",
+     {"RELFILE", "FILL"},
+     true,
+     "side sectors damaged, fixed.",
+     [](Image& i) {
+         // Removed, then found again by the deleted-file scan: a PRG of its data.
+         EXPECT_EQ(i.entry("RELFILE")[2], 0x82);
+         EXPECT_EQ(i.entry("RELFILE")[0x1E], 126);
+     }},
+    {"RelScratchedComesBackWhole",
+     Base::kD64Rel,
+     [](Image& i) {
+         std::uint8_t* e = i.entry("RELFILE");
+         for (BlockPos p{e[0x15], e[0x16]}; p.track != 0;
+              p = BlockPos{i.at(p.track, p.sector)[0], i.at(p.track, p.sector)[1]}) {
+             free_in_bam(i, p);
+         }
+         scratch(i, "RELFILE", false);
+     },
+     "BAM and \"Blocks free\" count OK",
+     {"RELFILE"},
+     false,
+     "block file \"RELFILE\""},
     // D81 and D71.
     {"D81DirectoryLoop",
      Base::kD81,
@@ -694,6 +808,18 @@ const DamageRow kRows[] = {
      [](Image& i) { put_entry(i, "PART", 0x85, 79, 0, 120); },
      "partition exceeds end-of-disk",
      {}},
+    {"PartitionUnclosed",
+     Base::kD81Partitions,
+     [](Image& i) { put_entry(i, "PART", 0x05, 50, 0, 120); },
+     "Unclosed (SPLAT) file",
+     {},
+     true,
+     "Unclosed (SPLAT) file, fixed.",
+     [](Image& i) {
+         // Checked as the partition it closes to, not walked as a file's chain.
+         EXPECT_EQ(i.entry("PART")[2], 0x85);
+         EXPECT_EQ(i.entry("PART")[0x1E], 120);
+     }},
     {"PartitionCrossLinked",
      Base::kD81Partitions,
      [](Image& i) { put_entry(i, "PART", 0x85, 1, 0, 120); },
