@@ -9,6 +9,7 @@
 #include "formats/disk_image.h"
 #include "formats/disk_options.h"
 #include "formats/prompter.h"
+#include "ui/commands.h"
 
 namespace vellum::ui {
 struct Ui;
@@ -82,5 +83,9 @@ struct BamEditorRequest {
     int start_sector = 0;
 };
 int bam_editor(ui::Ui& ui, BamEditorRequest& request);
+
+// The editor's command table, for the check that every cell and item is
+// handled and has help.
+ui::CommandTableSummary bam_editor_commands();
 
 }  // namespace vellum::editors

@@ -4,10 +4,12 @@
 // and the colours of their full-screen layout.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "ui/commands.h"
 #include "ui/menu.h"
 #include "ui/message_boxes.h"
 #include "ui/ui.h"
@@ -39,6 +41,16 @@ std::string centred_text(std::string_view text);
 // the option and the key table come back when it goes.
 class EditorKeyBar {
   public:
+    // Defines the cells on a cleared bar.
+    using DefineKeys = std::function<void(ui::Ui&)>;
+
+    EditorKeyBar(ui::Ui& ui, DefineKeys define_keys);
+    // The cells of a screen's command table.
+    template <class Handler>
+    EditorKeyBar(ui::Ui& ui, std::span<const ui::CommandEntry<Handler>> table, bool view_only)
+        : EditorKeyBar(
+              ui, [table, view_only](ui::Ui& u) { ui::define_command_keys(u, table, view_only); }) {
+    }
     EditorKeyBar(ui::Ui& ui, std::span<const EditorKey> keys, bool view_only);
     ~EditorKeyBar();
     EditorKeyBar(const EditorKeyBar&) = delete;
@@ -48,8 +60,7 @@ class EditorKeyBar {
 
   private:
     ui::Ui& ui_;
-    std::span<const EditorKey> keys_;
-    bool view_only_;
+    DefineKeys define_keys_;
     std::array<std::array<ui::FunctionKey, ui::kFkeysPerSet>, ui::kFkeySets> saved_keys_;
     std::uint8_t saved_option_;
     bool opened_;

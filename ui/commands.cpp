@@ -19,17 +19,17 @@ std::string describe(const CommandSummary& entry) {
 
 }  // namespace
 
-std::vector<std::string> command_table_faults(std::span<const CommandSummary> table,
-                                              int menu_count) {
+std::vector<std::string> command_table_faults(const CommandTableSummary& table) {
+    const int menu_count = table.menu_count;
     std::vector<std::string> faults;
     std::array<std::array<bool, kFkeysPerSet>, kFkeySets> taken{};
-    for (const CommandSummary& entry : table) {
+    for (const CommandSummary& entry : table.entries) {
         const bool on_bar = entry.fkey.set != 0;
         const bool in_menu = entry.menu.menu != 0;
         if (!on_bar && !in_menu) {
             continue;
         }
-        const std::string what = describe(entry);
+        const std::string what = std::string(table.screen) + ": " + describe(entry);
         if (!entry.handled) {
             faults.push_back(what + ": no handler");
         }

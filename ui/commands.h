@@ -180,12 +180,21 @@ void build_command_menus(MenuTable& table, std::span<const MenuTitle> titles,
     }
 }
 
+// A screen's table as the check sees it.
+struct CommandTableSummary {
+    std::string_view screen;
+    std::vector<CommandSummary> entries;
+    int menu_count = 0;
+};
+
 template <class Handler>
-std::vector<CommandSummary> summarize_commands(std::span<const CommandEntry<Handler>> table) {
-    std::vector<CommandSummary> out;
-    out.reserve(table.size());
+CommandTableSummary summarize_commands(std::string_view screen,
+                                       std::span<const CommandEntry<Handler>> table,
+                                       std::span<const MenuTitle> menus = {}) {
+    CommandTableSummary out{screen, {}, static_cast<int>(menus.size())};
+    out.entries.reserve(table.size());
     for (const CommandEntry<Handler>& entry : table) {
-        out.push_back(
+        out.entries.push_back(
             {entry.command, entry.fkey, entry.menu, entry.help, static_cast<bool>(entry.handler)});
     }
     return out;
@@ -194,7 +203,6 @@ std::vector<CommandSummary> summarize_commands(std::span<const CommandEntry<Hand
 // The faults of a table, one line each: a bar cell or menu item without a
 // handler or a help topic, a cell outside the bar or taken twice, an item in a
 // menu that is not there. Empty when sound.
-std::vector<std::string> command_table_faults(std::span<const CommandSummary> table,
-                                              int menu_count);
+std::vector<std::string> command_table_faults(const CommandTableSummary& table);
 
 }  // namespace vellum::ui

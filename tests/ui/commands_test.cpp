@@ -112,7 +112,9 @@ TEST(CommandTable, MenusComeFromTheTable) {
 
 TEST(CommandTable, FaultsNameWhatIsMissing) {
     EXPECT_TRUE(
-        command_table_faults(summarize_commands(std::span<const Entry>(kTable)), 2).empty());
+        command_table_faults(summarize_commands("test", std::span<const Entry>(kTable),
+                                                std::span<const MenuTitle>(kTitles).first(2)))
+            .empty());
     struct Case {
         const char* what;
         Entry entry;
@@ -144,14 +146,17 @@ TEST(CommandTable, FaultsNameWhatIsMissing) {
     for (const Case& c : cases) {
         std::vector<Entry> table(kTable.begin(), kTable.end());
         table.push_back(c.entry);
-        const auto faults =
-            command_table_faults(summarize_commands(std::span<const Entry>(table)), 2);
+        const auto faults = command_table_faults(summarize_commands(
+            "test", std::span<const Entry>(table), std::span<const MenuTitle>(kTitles).first(2)));
         ASSERT_EQ(faults.size(), 1u) << c.what;
         EXPECT_NE(faults[0].find(c.fault), std::string::npos) << c.what << ": " << faults[0];
     }
     // Keys without a cell or an item need neither handler nor help here.
     const std::array<Entry, 1> bare = {{{.command = pk::kKeyUp}}};
-    EXPECT_TRUE(command_table_faults(summarize_commands(std::span<const Entry>(bare)), 0).empty());
+    EXPECT_TRUE(
+        command_table_faults(summarize_commands("test", std::span<const Entry>(bare),
+                                                std::span<const MenuTitle>(kTitles).first(0)))
+            .empty());
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+// Every editor screen's bar cells and menu items are handled and have help.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editors/bam_editor.h"
+#include "ui/commands.h"
+
+namespace vellum::editors::test {
+namespace {
+
+TEST(CommandTables, EveryCellAndItemIsHandledAndHasHelp) {
+    const std::vector<ui::CommandTableSummary> tables = {
+        bam_editor_commands(),
+    };
+    for (const ui::CommandTableSummary& table : tables) {
+        int cells_and_items = 0;
+        for (const ui::CommandSummary& entry : table.entries) {
+            cells_and_items += (entry.fkey.set != 0) + (entry.menu.menu != 0);
+        }
+        EXPECT_GT(cells_and_items, 0) << table.screen;
+        for (const std::string& fault : ui::command_table_faults(table)) {
+            ADD_FAILURE() << fault;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vellum::editors::test
