@@ -15,15 +15,6 @@ std::string centred_text(std::string_view text) {
     return std::string(1, formats::kMarkup) + "C" + std::string(text);
 }
 
-EditorKeyBar::EditorKeyBar(ui::Ui& ui, std::span<const EditorKey> keys, bool view_only)
-    : EditorKeyBar(ui, [keys, view_only](ui::Ui& u) {
-          for (const EditorKey& k : keys) {
-              if (!(k.edits && view_only)) {
-                  ui::define_function_key(u, k.set, k.key, k.name, k.label, k.code);
-              }
-          }
-      }) {}
-
 EditorKeyBar::EditorKeyBar(ui::Ui& ui, DefineKeys define_keys)
     : ui_(ui),
       define_keys_(std::move(define_keys)),

@@ -25,15 +25,6 @@ inline constexpr int kEditorDataColour = 45;
 inline constexpr int kEditorTagColour = 46;
 inline constexpr int kEditorCursorColour = 47;
 
-struct EditorKey {
-    int set;  // ui::kSetPlain, kSetAlt ...
-    int key;  // 1 to 12
-    const char* name;
-    const char* label;
-    std::uint16_t code;
-    bool edits;  // left out in view mode
-};
-
 // "÷C" and the text.
 std::string centred_text(std::string_view text);
 
@@ -51,7 +42,6 @@ class EditorKeyBar {
         : EditorKeyBar(
               ui, [table, view_only](ui::Ui& u) { ui::define_command_keys(u, table, view_only); }) {
     }
-    EditorKeyBar(ui::Ui& ui, std::span<const EditorKey> keys, bool view_only);
     ~EditorKeyBar();
     EditorKeyBar(const EditorKeyBar&) = delete;
     EditorKeyBar& operator=(const EditorKeyBar&) = delete;

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "editors/bam_editor.h"
+#include "editors/directory_editor.h"
+#include "editors/error_editor.h"
+#include "editors/sector_editor.h"
 #include "ui/commands.h"
 
 namespace vellum::editors::test {
@@ -13,6 +16,9 @@ namespace {
 TEST(CommandTables, EveryCellAndItemIsHandledAndHasHelp) {
     const std::vector<ui::CommandTableSummary> tables = {
         bam_editor_commands(),
+        directory_editor_commands(),
+        error_editor_commands(),
+        sector_editor_commands(),
     };
     for (const ui::CommandTableSummary& table : tables) {
         int cells_and_items = 0;
