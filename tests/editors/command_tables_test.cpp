@@ -2,24 +2,28 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editors/bam_editor.h"
 #include "editors/directory_editor.h"
 #include "editors/error_editor.h"
 #include "editors/sector_editor.h"
+#include "editors/text_editor.h"
+#include "editors/text_viewer.h"
 #include "ui/commands.h"
 
 namespace vellum::editors::test {
 namespace {
 
 TEST(CommandTables, EveryCellAndItemIsHandledAndHasHelp) {
-    const std::vector<ui::CommandTableSummary> tables = {
-        bam_editor_commands(),
-        directory_editor_commands(),
-        error_editor_commands(),
-        sector_editor_commands(),
+    std::vector<ui::CommandTableSummary> tables = {
+        bam_editor_commands(),    directory_editor_commands(), error_editor_commands(),
+        sector_editor_commands(), text_viewer_commands(),
     };
+    for (ui::CommandTableSummary& table : text_editor_commands()) {
+        tables.push_back(std::move(table));
+    }
     for (const ui::CommandTableSummary& table : tables) {
         int cells_and_items = 0;
         for (const ui::CommandSummary& entry : table.entries) {
