@@ -8,6 +8,7 @@
 #include "editors/bam_editor.h"
 #include "editors/directory_editor.h"
 #include "editors/error_editor.h"
+#include "editors/hex_editor.h"
 #include "editors/sector_editor.h"
 #include "editors/text_editor.h"
 #include "editors/text_viewer.h"
@@ -21,8 +22,10 @@ TEST(CommandTables, EveryCellAndItemIsHandledAndHasHelp) {
         bam_editor_commands(),    directory_editor_commands(), error_editor_commands(),
         sector_editor_commands(), text_viewer_commands(),
     };
-    for (ui::CommandTableSummary& table : text_editor_commands()) {
-        tables.push_back(std::move(table));
+    for (auto more : {text_editor_commands(), hex_editor_commands()}) {
+        for (ui::CommandTableSummary& table : more) {
+            tables.push_back(std::move(table));
+        }
     }
     for (const ui::CommandTableSummary& table : tables) {
         int cells_and_items = 0;
