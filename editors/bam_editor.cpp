@@ -325,20 +325,11 @@ enum BamMenu : int { kFileMenu = 1, kBamMenu, kMiscMenu };
 
 constexpr ui::HelpPlace kHelp = {kBamHelpTopic, 0};
 
-constexpr std::array<ui::MenuTitle, 3> kMenus = {{
-    {"File", kHelp},
-    {"Bam", kHelp},
-    {"Misc", kHelp},
-}};
+constexpr std::array<ui::MenuTitle, 3> kMenus = disk_editor_menus("Bam", kHelp);
 
-// The editing commands do nothing while the image is only viewed.
+// Bits and blocks change only while the image may be written.
 constexpr std::array<ui::CommandEntry<Handler>, 8> kCommands = {{
-    {.command = pk::kKeyF10,
-     .keys = {pk::kKeyEsc},
-     .fkey = {ui::kSetPlain, 10, "F10", "Quit"},
-     .menu = ui::item(kFileMenu, "e^Xit", "F10"),
-     .help = kHelp,
-     .handler = leave},
+    disk_editor_quit<Handler>(leave, kHelp),
     {.command = pk::kKeyGreyMinus,
      .keys = {kPlainMinus},
      .fkey = {ui::kSetPlain, 7, "-", "Clear Bit"},
@@ -386,37 +377,12 @@ void build_menus(ui::MenuTable& t) {
 }
 
 Outcome handle_key(BamRun& run, std::uint16_t key) {
-    formats::DiskImage& image = run.image;
-    switch (key) {
-        case pk::kKeyUp:
-            bam_move(image, run.cursor, BamMove::kUp);
-            return Outcome::kStay;
-        case pk::kKeyDown:
-            bam_move(image, run.cursor, BamMove::kDown);
-            return Outcome::kStay;
-        case pk::kKeyHome:
-        case pk::kKeyPgUp:
-            bam_move(image, run.cursor, BamMove::kFirst);
-            return Outcome::kStay;
-        case pk::kKeyEnd:
-        case pk::kKeyPgDn:
-            bam_move(image, run.cursor, BamMove::kLast);
-            return Outcome::kStay;
-        case pk::kKeyLeft:
-            bam_move(image, run.cursor, BamMove::kLeft);
-            return Outcome::kStay;
-        case pk::kKeyRight:
-            bam_move(image, run.cursor, BamMove::kRight);
-            return Outcome::kStay;
-        case pk::kEventMenuRequest:
-        case pk::kEventMouse:
-            if (const std::uint16_t chosen = chosen_command(run.ui, key, build_menus);
-                chosen != 0) {
-                return handle_key(run, chosen);
-            }
-            return Outcome::kStay;
-        default:
-            break;
+    if (bam_cursor_key(run.image, run.cursor, key)) {
+        return Outcome::kStay;
+    }
+    if (key == pk::kEventMenuRequest || key == pk::kEventMouse) {
+        const std::uint16_t chosen = chosen_command(run.ui, key, build_menus);
+        return chosen != 0 ? handle_key(run, chosen) : Outcome::kStay;
     }
     const auto* entry = ui::find_command(std::span<const ui::CommandEntry<Handler>>(kCommands), key,
                                          run.request.target.read_only());

@@ -57,6 +57,9 @@ struct BamCursor {
 };
 enum class BamMove { kUp, kDown, kFirst, kLast, kLeft, kRight };
 void bam_move(const formats::DiskImage& image, BamCursor& cursor, BamMove move);
+// The grid's cursor keys (arrows, Home, End, PgUp, PgDn), shared with the
+// error byte editor; false for any other key.
+bool bam_cursor_key(const formats::DiskImage& image, BamCursor& cursor, std::uint16_t key);
 
 // " Change Track " entries: 1 set all on, 2 clear all, 3 toggle.
 void bam_track_operation(formats::DiskImage& image, const formats::DiskOptions& options, int track,

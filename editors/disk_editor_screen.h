@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/key_codes.h"
 #include "ui/commands.h"
 #include "ui/menu.h"
 #include "ui/message_boxes.h"
@@ -24,6 +25,22 @@ inline constexpr int kEditorHeaderColour = 44;
 inline constexpr int kEditorDataColour = 45;
 inline constexpr int kEditorTagColour = 46;
 inline constexpr int kEditorCursorColour = 47;
+
+// The menus of the BAM and error byte editors: "File", the editor's own, "Misc".
+constexpr std::array<ui::MenuTitle, 3> disk_editor_menus(std::string_view own, ui::HelpPlace help) {
+    return {{{"File", help}, {own, help}, {"Misc", help}}};
+}
+
+// Their F10 "Quit" (and Esc), the first item of "File".
+template <class Handler>
+constexpr ui::CommandEntry<Handler> disk_editor_quit(Handler leave, ui::HelpPlace help) {
+    return {.command = platform::kKeyF10,
+            .keys = {platform::kKeyEsc},
+            .fkey = {ui::kSetPlain, 10, "F10", "Quit"},
+            .menu = ui::item(1, "e^Xit", "F10"),
+            .help = help,
+            .handler = leave};
+}
 
 // "÷C" and the text.
 std::string centred_text(std::string_view text);

@@ -262,13 +262,9 @@ enum ErrorMenu : int { kFileMenu = 1, kErrorsMenu, kMiscMenu };
 
 constexpr ui::HelpPlace kHelp = {kErrorHelpTopic, kErrorHelpPage};
 
-constexpr std::array<ui::MenuTitle, 3> kMenus = {{
-    {"File", kHelp},
-    {"Errors", kHelp},
-    {"Misc", kHelp},
-}};
+constexpr std::array<ui::MenuTitle, 3> kMenus = disk_editor_menus("Errors", kHelp);
 
-// The editing commands do nothing while the image is only viewed.
+// Error bytes change only while the image may be written.
 constexpr std::array<ui::CommandEntry<Handler>, 17> kCommands = {{
     {.command = pk::kKeyF3,
      .fkey = {ui::kSetPlain, 3, "F3", "RemoveErrs"},
@@ -276,12 +272,7 @@ constexpr std::array<ui::CommandEntry<Handler>, 17> kCommands = {{
      .help = kHelp,
      .edits = true,
      .handler = remove},
-    {.command = pk::kKeyF10,
-     .keys = {pk::kKeyEsc},
-     .fkey = {ui::kSetPlain, 10, "F10", "Quit"},
-     .menu = ui::item(kFileMenu, "e^Xit", "F10"),
-     .help = kHelp,
-     .handler = leave},
+    disk_editor_quit<Handler>(leave, kHelp),
     {.command = pk::kKeySpace,
      .fkey = {ui::kSetPlain, 4, "SPC", "ClearError"},
      .menu = ui::item(kErrorsMenu, "^Clear error", "Spacebar"),
@@ -368,34 +359,12 @@ void build_menus(ui::MenuTable& t) {
 
 Outcome handle_key(ErrorRun& run, std::uint16_t key) {
     const bool view = run.target.read_only();
-    switch (key) {
-        case pk::kKeyUp:
-            bam_move(run.image, run.cursor, BamMove::kUp);
-            return Outcome::kStay;
-        case pk::kKeyDown:
-            bam_move(run.image, run.cursor, BamMove::kDown);
-            return Outcome::kStay;
-        case pk::kKeyHome:
-        case pk::kKeyPgUp:
-            bam_move(run.image, run.cursor, BamMove::kFirst);
-            return Outcome::kStay;
-        case pk::kKeyEnd:
-        case pk::kKeyPgDn:
-            bam_move(run.image, run.cursor, BamMove::kLast);
-            return Outcome::kStay;
-        case pk::kKeyLeft:
-            bam_move(run.image, run.cursor, BamMove::kLeft);
-            return Outcome::kStay;
-        case pk::kKeyRight:
-            bam_move(run.image, run.cursor, BamMove::kRight);
-            return Outcome::kStay;
-        case pk::kEventMenuRequest:
-        case pk::kEventMouse: {
-            const std::uint16_t chosen = chosen_command(run.ui, key, build_menus);
-            return chosen != 0 ? handle_key(run, chosen) : Outcome::kStay;
-        }
-        default:
-            break;
+    if (bam_cursor_key(run.image, run.cursor, key)) {
+        return Outcome::kStay;
+    }
+    if (key == pk::kEventMenuRequest || key == pk::kEventMouse) {
+        const std::uint16_t chosen = chosen_command(run.ui, key, build_menus);
+        return chosen != 0 ? handle_key(run, chosen) : Outcome::kStay;
     }
     if (const auto* entry = ui::find_command(kTable, key, view); entry != nullptr) {
         return entry->handler(run, key);
