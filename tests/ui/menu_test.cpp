@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "main/main_menus.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/fkey_bar.h"
-#include "ui/main_menus.h"
 #include "ui/menu.h"
 #include "ui/standard_fkeys.h"
 
@@ -16,6 +16,8 @@ namespace {
 using loader::Option;
 using platform::MouseAction;
 namespace pk = platform;
+using main::build_main_menus;
+using main::run_main_menu_bar;
 constexpr uint8_t L = pk::kButtonLeftDown;
 
 // A small menu: a checked item with a label, a separator, an unchecked item
