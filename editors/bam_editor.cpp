@@ -37,16 +37,6 @@ constexpr std::size_t kShownPath = 30;
 constexpr uint16_t kPlainPlus = '+';
 constexpr uint16_t kPlainMinus = '-';
 
-constexpr std::array<EditorKey, 7> kKeys = {{
-    {ui::kSetPlain, 2, "F2", "BlockFree", pk::kKeyF2, true},
-    {ui::kSetPlain, 3, "F3", "ChangTrack", pk::kKeyF3, true},
-    {ui::kSetPlain, 4, "Spc", "Toggle", pk::kKeySpace, true},
-    {ui::kSetPlain, 5, "+", "Set Bit", pk::kKeyGreyPlus, true},
-    {ui::kSetPlain, 6, "F6", "ChangeMap", pk::kKeyF6, false},
-    {ui::kSetPlain, 7, "-", "Clear Bit", pk::kKeyGreyMinus, true},
-    {ui::kSetPlain, 10, "F10", "Quit", pk::kKeyF10, false},
-}};
-
 struct BamRun {
     ui::Ui& ui;
     BamEditorRequest& request;
@@ -174,21 +164,7 @@ void draw_screen(BamRun& run) {
     draw_grid(run);
 }
 
-void build_menus(ui::MenuTable& t) {
-    ui::clear_menus(t);
-    const int topic = kBamHelpTopic;
-    ui::add_menu(t, "File", topic, 0);
-    ui::add_item(t, "e^Xit", pk::kKeyF10, "F10", false, 0, 0, 0, topic, 0);
-    ui::add_menu(t, "Bam", topic, 0);
-    ui::add_item(t, "^Clear bit", pk::kKeyGreyMinus, "Keypad -", false, 0, 0, 0, topic, 0);
-    ui::add_item(t, "^Set bit", pk::kKeyGreyPlus, "Keypad +", false, 0, 0, 0, topic, 0);
-    ui::add_item(t, "^Toggle bit", pk::kKeySpace, "Spacebar", false, 0, 0, 0, topic, 0);
-    ui::add_item(t, "s^Et/toggle track", pk::kKeyF3, "F3", false, 0, 0, 0, topic, 0);
-    ui::add_item(t, "set ^Blocks free", pk::kKeyF2, "F2", false, 0, 0, 0, topic, 0);
-    ui::add_menu(t, "Misc", topic, 0);
-    ui::add_item(t, "^Change display set", pk::kKeyF6, "F6", false, 0, 0, 0, topic, 0);
-    ui::add_item(t, "^Help", pk::kKeyF1, "", false, 0, 0, 0, topic, 0);
-}
+void build_menus(ui::MenuTable& t);
 
 bool is_accept(std::uint16_t key) {
     return key == 'O' || key == pk::kKeyEnter;
@@ -297,87 +273,126 @@ bool may_leave(BamRun& run) {
 
 enum class Outcome { kStay, kLeave };
 
-Outcome handle_key(BamRun& run, std::uint16_t key) {
-    ui::Ui& ui = run.ui;
-    formats::DiskImage& image = run.image;
-    const bool view = run.request.target.read_only();
+using Handler = Outcome (*)(BamRun&, std::uint16_t key);
+
+Outcome change_bits(BamRun& run, std::uint16_t key) {
     const formats::DiskOptions& options = run.request.options;
-    switch (key) {
-        case pk::kKeyUp:
-            bam_move(image, run.cursor, BamMove::kUp);
-            break;
-        case pk::kKeyDown:
-            bam_move(image, run.cursor, BamMove::kDown);
-            break;
-        case pk::kKeyHome:
-        case pk::kKeyPgUp:
-            bam_move(image, run.cursor, BamMove::kFirst);
-            break;
-        case pk::kKeyEnd:
-        case pk::kKeyPgDn:
-            bam_move(image, run.cursor, BamMove::kLast);
-            break;
-        case pk::kKeyLeft:
-            bam_move(image, run.cursor, BamMove::kLeft);
-            break;
-        case pk::kKeyRight:
-            bam_move(image, run.cursor, BamMove::kRight);
-            break;
-        case pk::kKeyGreyPlus:
-        case kPlainPlus:
-        case pk::kKeyGreyMinus:
-        case kPlainMinus:
-        case pk::kKeySpace:
-            if (!view) {
-                if (key == pk::kKeySpace) {
-                    formats::toggle_block(image, options, run.cursor.track, run.cursor.sector);
-                } else if (key == pk::kKeyGreyPlus || key == kPlainPlus) {
-                    formats::allocate_block(image, options, run.cursor.track, run.cursor.sector);
-                } else {
-                    formats::free_block(image, options, run.cursor.track, run.cursor.sector);
-                }
-                run.changed = true;
-            }
-            break;
-        case pk::kKeyF3:
-            if (!view) {
-                const int operation = ask_track_operation(ui);
-                if (operation != 0) {
-                    bam_track_operation(image, options, run.cursor.track, run.view, operation);
-                    run.changed = true;
-                }
-            }
-            break;
-        case pk::kKeyF2:
-            if (!view) {
-                set_blocks_free_dialog(run);
-            }
-            break;
-        case pk::kKeyF6:
-            display_set_dialog(run);
-            break;
-        case pk::kKeyF1:
-            ui::open_help(ui);
-            break;
-        case pk::kKeyF10:
-        case pk::kKeyEsc:
-            if (may_leave(run)) {
-                return Outcome::kLeave;
-            }
-            break;
-        case pk::kEventMenuRequest:
-        case pk::kEventMouse:
-            if (const std::uint16_t chosen = chosen_command(ui, key, build_menus); chosen != 0) {
-                return handle_key(run, chosen);
-            }
-            break;
-        default:
-            break;
+    const int track = run.cursor.track;
+    const int sector = run.cursor.sector;
+    if (key == pk::kKeySpace) {
+        formats::toggle_block(run.image, options, track, sector);
+    } else if (key == pk::kKeyGreyPlus || key == kPlainPlus) {
+        formats::allocate_block(run.image, options, track, sector);
+    } else {
+        formats::free_block(run.image, options, track, sector);
+    }
+    run.changed = true;
+    return Outcome::kStay;
+}
+
+Outcome change_track(BamRun& run, std::uint16_t) {
+    const int operation = ask_track_operation(run.ui);
+    if (operation != 0) {
+        bam_track_operation(run.image, run.request.options, run.cursor.track, run.view, operation);
+        run.changed = true;
     }
     return Outcome::kStay;
 }
 
+Outcome blocks_free(BamRun& run, std::uint16_t) {
+    set_blocks_free_dialog(run);
+    return Outcome::kStay;
+}
+
+Outcome display_set(BamRun& run, std::uint16_t) {
+    display_set_dialog(run);
+    return Outcome::kStay;
+}
+
+Outcome help(BamRun& run, std::uint16_t) {
+    ui::open_help(run.ui);
+    return Outcome::kStay;
+}
+
+Outcome leave(BamRun& run, std::uint16_t) {
+    return may_leave(run) ? Outcome::kLeave : Outcome::kStay;
+}
+
+enum BamMenu : int { kFileMenu = 1, kBamMenu, kMiscMenu };
+
+constexpr ui::HelpPlace kHelp = {kBamHelpTopic, 0};
+
+constexpr std::array<ui::MenuTitle, 3> kMenus = disk_editor_menus("Bam", kHelp);
+
+// Bits and blocks change only while the image may be written.
+constexpr std::array<ui::CommandEntry<Handler>, 8> kCommands = {{
+    disk_editor_quit<Handler>(leave, kHelp),
+    {.command = pk::kKeyGreyMinus,
+     .keys = {kPlainMinus},
+     .fkey = {ui::kSetPlain, 7, "-", "Clear Bit"},
+     .menu = ui::item(kBamMenu, "^Clear bit", "Keypad -"),
+     .help = kHelp,
+     .edits = true,
+     .handler = change_bits},
+    {.command = pk::kKeyGreyPlus,
+     .keys = {kPlainPlus},
+     .fkey = {ui::kSetPlain, 5, "+", "Set Bit"},
+     .menu = ui::item(kBamMenu, "^Set bit", "Keypad +"),
+     .help = kHelp,
+     .edits = true,
+     .handler = change_bits},
+    {.command = pk::kKeySpace,
+     .fkey = {ui::kSetPlain, 4, "Spc", "Toggle"},
+     .menu = ui::item(kBamMenu, "^Toggle bit", "Spacebar"),
+     .help = kHelp,
+     .edits = true,
+     .handler = change_bits},
+    {.command = pk::kKeyF3,
+     .fkey = {ui::kSetPlain, 3, "F3", "ChangTrack"},
+     .menu = ui::item(kBamMenu, "s^Et/toggle track", "F3"),
+     .help = kHelp,
+     .edits = true,
+     .handler = change_track},
+    {.command = pk::kKeyF2,
+     .fkey = {ui::kSetPlain, 2, "F2", "BlockFree"},
+     .menu = ui::item(kBamMenu, "set ^Blocks free", "F2"),
+     .help = kHelp,
+     .edits = true,
+     .handler = blocks_free},
+    {.command = pk::kKeyF6,
+     .fkey = {ui::kSetPlain, 6, "F6", "ChangeMap"},
+     .menu = ui::item(kMiscMenu, "^Change display set", "F6"),
+     .help = kHelp,
+     .handler = display_set},
+    {.command = pk::kKeyF1, .menu = ui::item(kMiscMenu, "^Help"), .help = kHelp, .handler = help},
+}};
+
+void build_menus(ui::MenuTable& t) {
+    ui::clear_menus(t);
+    ui::build_command_menus(t, std::span<const ui::MenuTitle>(kMenus),
+                            std::span<const ui::CommandEntry<Handler>>(kCommands));
+}
+
+Outcome handle_key(BamRun& run, std::uint16_t key) {
+    if (bam_cursor_key(run.image, run.cursor, key)) {
+        return Outcome::kStay;
+    }
+    if (key == pk::kEventMenuRequest || key == pk::kEventMouse) {
+        const std::uint16_t chosen = chosen_command(run.ui, key, build_menus);
+        return chosen != 0 ? handle_key(run, chosen) : Outcome::kStay;
+    }
+    const auto* entry = ui::find_command(std::span<const ui::CommandEntry<Handler>>(kCommands), key,
+                                         run.request.target.read_only());
+    return entry != nullptr ? entry->handler(run, key) : Outcome::kStay;
+}
+
 }  // namespace
+
+ui::CommandTableSummary bam_editor_commands() {
+    return ui::summarize_commands("BAM editor",
+                                  std::span<const ui::CommandEntry<Handler>>(kCommands),
+                                  std::span<const ui::MenuTitle>(kMenus));
+}
 
 bool set_blocks_free_dialog(ui::Ui& ui, formats::DiskImage& image,
                             const formats::DiskOptions& options) {
@@ -417,7 +432,8 @@ int bam_editor(ui::Ui& ui, BamEditorRequest& request) {
     if (ui.options[loader::Option::BamFreeCharacter] >= kBamFreeCharacters.size()) {
         ui.options[loader::Option::BamFreeCharacter] = 0;
     }
-    EditorKeyBar bar(ui, kKeys, request.target.read_only());
+    EditorKeyBar bar(ui, std::span<const ui::CommandEntry<Handler>>(kCommands),
+                     request.target.read_only());
     BamRun run{ui, request, image, BamCursor{}, BamView{}};
     run.bam_as_read = image.bam;
     run.free_as_read = image.blocks_free;

@@ -9,6 +9,7 @@
 #include "formats/disk_image.h"
 #include "formats/disk_options.h"
 #include "formats/prompter.h"
+#include "ui/commands.h"
 
 namespace vellum::ui {
 struct Ui;
@@ -56,6 +57,9 @@ struct BamCursor {
 };
 enum class BamMove { kUp, kDown, kFirst, kLast, kLeft, kRight };
 void bam_move(const formats::DiskImage& image, BamCursor& cursor, BamMove move);
+// The grid's cursor keys (arrows, Home, End, PgUp, PgDn), shared with the
+// error byte editor; false for any other key.
+bool bam_cursor_key(const formats::DiskImage& image, BamCursor& cursor, std::uint16_t key);
 
 // " Change Track " entries: 1 set all on, 2 clear all, 3 toggle.
 void bam_track_operation(formats::DiskImage& image, const formats::DiskOptions& options, int track,
@@ -82,5 +86,9 @@ struct BamEditorRequest {
     int start_sector = 0;
 };
 int bam_editor(ui::Ui& ui, BamEditorRequest& request);
+
+// The editor's command table, for the check that every cell and item is
+// handled and has help.
+ui::CommandTableSummary bam_editor_commands();
 
 }  // namespace vellum::editors

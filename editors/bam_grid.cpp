@@ -5,6 +5,7 @@
 #include "editors/bam_editor.h"
 #include "formats/bam.h"
 #include "formats/container_type.h"
+#include "platform/key_codes.h"
 
 namespace vellum::editors {
 
@@ -99,6 +100,33 @@ void bam_move(const formats::DiskImage& image, BamCursor& cursor, BamMove move) 
             }
             break;
         }
+    }
+}
+
+bool bam_cursor_key(const formats::DiskImage& image, BamCursor& cursor, std::uint16_t key) {
+    switch (key) {
+        case platform::kKeyUp:
+            bam_move(image, cursor, BamMove::kUp);
+            return true;
+        case platform::kKeyDown:
+            bam_move(image, cursor, BamMove::kDown);
+            return true;
+        case platform::kKeyHome:
+        case platform::kKeyPgUp:
+            bam_move(image, cursor, BamMove::kFirst);
+            return true;
+        case platform::kKeyEnd:
+        case platform::kKeyPgDn:
+            bam_move(image, cursor, BamMove::kLast);
+            return true;
+        case platform::kKeyLeft:
+            bam_move(image, cursor, BamMove::kLeft);
+            return true;
+        case platform::kKeyRight:
+            bam_move(image, cursor, BamMove::kRight);
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -30,28 +30,6 @@ namespace {
 
 constexpr int kInfoDuration = 300;
 
-constexpr std::array<EditorKey, 19> kKeys = {{
-    {ui::kSetPlain, 2, "F2", "SetColumn", pk::kKeyF2, true},
-    {ui::kSetPlain, 3, "F3", "MoveRows", pk::kKeyF3, true},
-    {ui::kSetPlain, 4, "F4", "Save", pk::kKeyF4, true},
-    {ui::kSetPlain, 5, "F5", "SwapRows", pk::kKeyF5, true},
-    {ui::kSetPlain, 6, "F6", "Duplicate", pk::kKeyF6, true},
-    {ui::kSetPlain, 7, "F7", "Separator", pk::kKeyF7, true},
-    {ui::kSetPlain, 8, "F8", "DeleteRows", pk::kKeyF8, true},
-    {ui::kSetPlain, 9, "F9", "Messages", pk::kKeyF9, true},
-    {ui::kSetPlain, 10, "F10", "Quit", pk::kKeyF10, false},
-    {ui::kSetPlain, 11, "F11", "Copy2Clip", pk::kKeyF11, false},
-    {ui::kSetPlain, 12, "F12", "PasteClip", pk::kKeyF12, true},
-    {ui::kSetAlt, 1, "F1", "BlocksFree", pk::kKeyAltF1, true},
-    {ui::kSetAlt, 2, "F2", "SoftWrite", pk::kKeyAltF2, true},
-    {ui::kSetAlt, 7, "F7", "SepCenter", pk::kKeyAltF7, true},
-    {ui::kSetAlt, 12, "F12", "ASCIIChart", pk::kKeyAltF12, true},
-    {ui::kSetAlt, 3, "B", "BAM Edit", pk::kKeyAltB, true},
-    {ui::kSetAlt, 4, "U", "Undo", pk::kKeyAltU, true},
-    {ui::kSetAlt, 5, "Z", "ClearClip", pk::kKeyAltZ, false},
-    {ui::kSetAlt, 6, "M", "MoveRows", pk::kKeyAltM, true},
-}};
-
 void say(ui::Ui& ui, const std::string& text) {
     ui::attention_box(ui, text);
 }
@@ -60,10 +38,6 @@ std::string format_int(const char* pattern, int value) {
     char buffer[160];
     std::snprintf(buffer, sizeof buffer, pattern, value);
     return buffer;
-}
-
-bool is_one_of(std::uint16_t key, std::initializer_list<std::uint16_t> keys) {
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
 int column_width(int column) {
@@ -400,9 +374,9 @@ enum class Outcome { kStay, kLeave };
 
 bool movement_key(DirectoryRun& run, std::uint16_t key) {
     const int page = table_rows(run.ui);
-    if (is_one_of(key, {pk::kKeyUp})) {
+    if (key == pk::kKeyUp) {
         move_row(run, -1);
-    } else if (is_one_of(key, {pk::kKeyDown, pk::kKeyEnter})) {
+    } else if (key == pk::kKeyDown || key == pk::kKeyEnter) {
         move_row(run, 1);
     } else if (key == pk::kKeyPgUp) {
         move_row(run, -page);
@@ -464,110 +438,187 @@ bool selection_key(DirectoryRun& run, std::uint16_t key) {
     }
 }
 
-Outcome editing_key(DirectoryRun& run, std::uint16_t key) {
-    switch (key) {
-        case pk::kKeyF2:
-            set_column_dialog(run);
-            break;
-        case pk::kKeyF3:
-        case pk::kKeyAltM:
-            move_selected(run);
-            break;
-        case pk::kKeyF4:
-            if (run.changes == 0) {
-                say(run.ui, centred("No changes have been made to save!"));
-            } else {
-                save_changes(run);
-            }
-            break;
-        case pk::kKeyF5:
-            swap_selected(run);
-            break;
-        case pk::kKeyF6:
-            duplicate_selected(run);
-            break;
-        case pk::kKeyF7:
-            insert_separator_dialog(run);
-            break;
-        case pk::kKeyF8:
-        case pk::kKeyAltD:
-            delete_selected(run);
-            break;
-        case pk::kKeyF9:
-            message_control_centre(run);
-            break;
-        case pk::kKeyF12:
-        case pk::kKeyAltV:
-            paste_clipboard(run);
-            break;
-        case pk::kKeyAltF7:
-            separator_control_centre(run);
-            break;
-        case pk::kKeyAltF1:
-            if (run.target.set_blocks_free && run.target.set_blocks_free()) {
-                run.changes |= kChangedBlocksFree;
-            }
-            break;
-        case pk::kKeyAltF2:
-            toggle_soft_protection(run);
-            break;
-        case pk::kKeyAltB:
-            bam_editor(run);
-            break;
-        case pk::kKeyAltU:
-            undo(run);
-            break;
-        case pk::kKeyAltF12:
-            ascii_chart(run);
-            break;
-        case pk::kKeyBackspace:
-        case pk::kKeyDel:
-            edit_backspace(run, key == pk::kKeyBackspace);
-            break;
-        default: {
-            const auto c = static_cast<std::uint8_t>(key & 0xFF);
-            if (c >= 0x20 && c != 0x7F) {
-                type_into_cell(run, c);
-            }
-            break;
-        }
+using Handler = Outcome (*)(DirectoryRun&, std::uint16_t key);
+
+template <void (*Action)(DirectoryRun&)>
+Outcome run_action(DirectoryRun& run, std::uint16_t) {
+    Action(run);
+    return Outcome::kStay;
+}
+
+Outcome save(DirectoryRun& run, std::uint16_t) {
+    if (run.changes == 0) {
+        say(run.ui, centred("No changes have been made to save!"));
+    } else {
+        save_changes(run);
     }
     return Outcome::kStay;
+}
+
+Outcome blocks_free(DirectoryRun& run, std::uint16_t) {
+    if (run.target.set_blocks_free && run.target.set_blocks_free()) {
+        run.changes |= kChangedBlocksFree;
+    }
+    return Outcome::kStay;
+}
+
+Outcome copy(DirectoryRun& run, std::uint16_t) {
+    copy_selected(run);
+    return Outcome::kStay;
+}
+
+Outcome clear_clip(DirectoryRun& run, std::uint16_t) {
+    clear_clipboard(run.ui, run.clipboard);
+    return Outcome::kStay;
+}
+
+Outcome leave(DirectoryRun& run, std::uint16_t) {
+    return settle_before_leaving(run) ? Outcome::kLeave : Outcome::kStay;
+}
+
+constexpr ui::HelpPlace kHelp = {kDirectoryEditorTopic, 0};
+
+// The editing commands are off the bar and do nothing while viewing.
+constexpr std::array<ui::CommandEntry<Handler>, 19> kCommands = {{
+    {.command = pk::kKeyF2,
+     .fkey = {ui::kSetPlain, 2, "F2", "SetColumn"},
+     .help = kHelp,
+     .edits = true,
+     .handler = run_action<set_column_dialog>},
+    {.command = pk::kKeyF3,
+     .fkey = {ui::kSetPlain, 3, "F3", "MoveRows"},
+     .help = kHelp,
+     .edits = true,
+     .handler = run_action<move_selected>},
+    {.command = pk::kKeyF4,
+     .fkey = {ui::kSetPlain, 4, "F4", "Save"},
+     .help = kHelp,
+     .edits = true,
+     .handler = save},
+    {.command = pk::kKeyF5,
+     .fkey = {ui::kSetPlain, 5, "F5", "SwapRows"},
+     .help = kHelp,
+     .edits = true,
+     .handler = run_action<swap_selected>},
+    {.command = pk::kKeyF6,
+     .fkey = {ui::kSetPlain, 6, "F6", "Duplicate"},
+     .help = kHelp,
+     .edits = true,
+     .handler = run_action<duplicate_selected>},
+    {.command = pk::kKeyF7,
+     .fkey = {ui::kSetPlain, 7, "F7", "Separator"},
+     .help = kHelp,
+     .edits = true,
+     .handler = run_action<insert_separator_dialog>},
+    {.command = pk::kKeyF8,
+     .keys = {pk::kKeyAltD},
+     .fkey = {ui::kSetPlain, 8, "F8", "DeleteRows"},
+     .help = kHelp,
+     .edits = true,
+     .handler = run_action<delete_selected>},
+    {.command = pk::kKeyF9,
+     .fkey = {ui::kSetPlain, 9, "F9", "Messages"},
+     .help = kHelp,
+     .edits = true,
+     .handler = run_action<message_control_centre>},
+    {.command = pk::kKeyF10,
+     .keys = {pk::kKeyEsc},
+     .fkey = {ui::kSetPlain, 10, "F10", "Quit"},
+     .help = kHelp,
+     .handler = leave},
+    {.command = pk::kKeyF11,
+     .keys = {pk::kKeyAltC},
+     .fkey = {ui::kSetPlain, 11, "F11", "Copy2Clip"},
+     .help = kHelp,
+     .handler = copy},
+    {.command = pk::kKeyF12,
+     .keys = {pk::kKeyAltV},
+     .fkey = {ui::kSetPlain, 12, "F12", "PasteClip"},
+     .help = kHelp,
+     .edits = true,
+     .handler = run_action<paste_clipboard>},
+    {.command = pk::kKeyAltF1,
+     .fkey = {ui::kSetAlt, 1, "F1", "BlocksFree"},
+     .help = kHelp,
+     .edits = true,
+     .handler = blocks_free},
+    {.command = pk::kKeyAltF2,
+     .fkey = {ui::kSetAlt, 2, "F2", "SoftWrite"},
+     .help = kHelp,
+     .edits = true,
+     .handler = run_action<toggle_soft_protection>},
+    {.command = pk::kKeyAltF7,
+     .fkey = {ui::kSetAlt, 7, "F7", "SepCenter"},
+     .help = kHelp,
+     .edits = true,
+     .handler = run_action<separator_control_centre>},
+    {.command = pk::kKeyAltF12,
+     .fkey = {ui::kSetAlt, 12, "F12", "ASCIIChart"},
+     .help = kHelp,
+     .edits = true,
+     .handler = run_action<ascii_chart>},
+    {.command = pk::kKeyAltB,
+     .fkey = {ui::kSetAlt, 3, "B", "BAM Edit"},
+     .help = kHelp,
+     .edits = true,
+     .handler = run_action<bam_editor>},
+    {.command = pk::kKeyAltU,
+     .fkey = {ui::kSetAlt, 4, "U", "Undo"},
+     .help = kHelp,
+     .edits = true,
+     .handler = run_action<undo>},
+    {.command = pk::kKeyAltZ,
+     .fkey = {ui::kSetAlt, 5, "Z", "ClearClip"},
+     .help = kHelp,
+     .handler = clear_clip},
+    {.command = pk::kKeyAltM,
+     .fkey = {ui::kSetAlt, 6, "M", "MoveRows"},
+     .help = kHelp,
+     .edits = true,
+     .handler = run_action<move_selected>},
+}};
+
+constexpr std::span<const ui::CommandEntry<Handler>> kTable = kCommands;
+
+// Keys that are no command: deleting and typing into the cell.
+void typing_key(DirectoryRun& run, std::uint16_t key) {
+    if (key == pk::kKeyBackspace || key == pk::kKeyDel) {
+        edit_backspace(run, key == pk::kKeyBackspace);
+        return;
+    }
+    const auto c = static_cast<std::uint8_t>(key & 0xFF);
+    if (c >= 0x20 && c != 0x7F) {
+        type_into_cell(run, c);
+    }
 }
 
 Outcome handle_key(DirectoryRun& run, std::uint16_t key) {
     if (movement_key(run, key) || selection_key(run, key)) {
         return Outcome::kStay;
     }
-    switch (key) {
-        case pk::kKeyEsc:
-        case pk::kKeyF10:
-            return settle_before_leaving(run) ? Outcome::kLeave : Outcome::kStay;
-        case pk::kKeyF11:
-        case pk::kKeyAltC:
-            copy_selected(run);
-            return Outcome::kStay;
-        case pk::kKeyAltZ:
-            clear_clipboard(run.ui, run.clipboard);
-            return Outcome::kStay;
-        case pk::kEventMouse:
-            if (ui::mouse_on_function_key_bar(run.ui) && run.ui.mouse.button == 1) {
-                const std::uint16_t code = ui::function_key_bar_click(run.ui);
-                if (code != 0 && code != pk::kEventMouse) {
-                    return handle_key(run, code);
-                }
+    if (key == pk::kEventMouse) {
+        if (ui::mouse_on_function_key_bar(run.ui) && run.ui.mouse.button == 1) {
+            const std::uint16_t code = ui::function_key_bar_click(run.ui);
+            if (code != 0 && code != pk::kEventMouse) {
+                return handle_key(run, code);
             }
-            return Outcome::kStay;
-        default:
-            break;
-    }
-    if (run.view_only) {
+        }
         return Outcome::kStay;
     }
-    return editing_key(run, key);
+    if (const auto* entry = ui::find_command(kTable, key, run.view_only); entry != nullptr) {
+        return entry->handler(run, key);
+    }
+    if (!run.view_only) {
+        typing_key(run, key);
+    }
+    return Outcome::kStay;
 }
 
 }  // namespace
+
+ui::CommandTableSummary directory_editor_commands() {
+    return ui::summarize_commands("directory editor", kTable);
+}
 
 int DirectoryRun::selected_count() const {
     return static_cast<int>(std::count(selected.begin(), selected.end(), true));
@@ -592,7 +643,7 @@ void directory_editor(ui::Ui& ui, DirectoryEditorTarget& target, Clipboard& clip
     run.selected.assign(run.table.rows.size(), false);
     run.view_only = target.read_only || !target.io.writable();
 
-    EditorKeyBar bar(ui, kKeys, run.view_only);
+    EditorKeyBar bar(ui, kTable, run.view_only);
     const bool cursor_was_hidden = ui.video.cursor_hidden;
     const int area = ui::paint_area(ui, 0, 0, ui::screen(ui).cols(), editor_rows(ui),
                                     ui::colour(ui, ui::kEditorDataColour));

@@ -13,6 +13,7 @@
 #include "editors/directory_editor_table.h"
 #include "formats/disk_image.h"
 #include "formats/disk_options.h"
+#include "ui/commands.h"
 
 namespace vellum::ui {
 struct Ui;
@@ -80,5 +81,12 @@ struct DirectoryEditorTarget {
 // leaving; the image's BAM in memory is the one on disk.
 void directory_editor(ui::Ui& ui, DirectoryEditorTarget& target, Clipboard& clipboard,
                       const SeparatorStore& store);
+
+// The help of the editor's commands: the Emulator menu's "disk dir edit" topic.
+inline constexpr int kDirectoryEditorTopic = 15;
+
+// The editor's command table, for the check that every cell is handled and
+// has help.
+ui::CommandTableSummary directory_editor_commands();
 
 }  // namespace vellum::editors

@@ -1,6 +1,7 @@
 #include "editors/disk_editor_screen.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "formats/prompter.h"
 #include "loader/option_index.h"
@@ -14,10 +15,9 @@ std::string centred_text(std::string_view text) {
     return std::string(1, formats::kMarkup) + "C" + std::string(text);
 }
 
-EditorKeyBar::EditorKeyBar(ui::Ui& ui, std::span<const EditorKey> keys, bool view_only)
+EditorKeyBar::EditorKeyBar(ui::Ui& ui, DefineKeys define_keys)
     : ui_(ui),
-      keys_(keys),
-      view_only_(view_only),
+      define_keys_(std::move(define_keys)),
       saved_keys_(ui.fkeys.keys),
       saved_option_(ui.options[loader::Option::KeyBar]),
       opened_(!ui.fkeys.open) {
@@ -43,11 +43,7 @@ void EditorKeyBar::redefine() {
             ui::define_function_key(ui_, set, key, "", "", 0);
         }
     }
-    for (const EditorKey& k : keys_) {
-        if (!(k.edits && view_only_)) {
-            ui::define_function_key(ui_, k.set, k.key, k.name, k.label, k.code);
-        }
-    }
+    define_keys_(ui_);
     ui_.fkeys.last_set = 0;
     ui::draw_function_key_bar(ui_, true);
 }

@@ -3,24 +3,34 @@
 // they show while they run (put back as it was afterwards) and their questions.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/key_codes.h"
+#include "ui/commands.h"
 #include "ui/menu.h"
 #include "ui/message_boxes.h"
 #include "ui/ui.h"
 
 namespace vellum::editors {
 
-struct EditorKey {
-    int set;  // ui::kSetPlain, kSetAlt ...
-    int key;  // 1 to 12
-    const char* name;
-    const char* label;
-    std::uint16_t code;
-    bool edits;  // left out in view mode
-};
+// The menus of the BAM and error byte editors: "File", the editor's own, "Misc".
+constexpr std::array<ui::MenuTitle, 3> disk_editor_menus(std::string_view own, ui::HelpPlace help) {
+    return {{{"File", help}, {own, help}, {"Misc", help}}};
+}
+
+// Their F10 "Quit" (and Esc), the first item of "File".
+template <class Handler>
+constexpr ui::CommandEntry<Handler> disk_editor_quit(Handler leave, ui::HelpPlace help) {
+    return {.command = platform::kKeyF10,
+            .keys = {platform::kKeyEsc},
+            .fkey = {ui::kSetPlain, 10, "F10", "Quit"},
+            .menu = ui::item(1, "e^Xit", "F10"),
+            .help = help,
+            .handler = leave};
+}
 
 // "÷C" and the text.
 std::string centred_text(std::string_view text);
@@ -29,7 +39,16 @@ std::string centred_text(std::string_view text);
 // the option and the key table come back when it goes.
 class EditorKeyBar {
   public:
-    EditorKeyBar(ui::Ui& ui, std::span<const EditorKey> keys, bool view_only);
+    // Defines the cells on a cleared bar.
+    using DefineKeys = std::function<void(ui::Ui&)>;
+
+    EditorKeyBar(ui::Ui& ui, DefineKeys define_keys);
+    // The cells of a screen's command table.
+    template <class Handler>
+    EditorKeyBar(ui::Ui& ui, std::span<const ui::CommandEntry<Handler>> table, bool view_only)
+        : EditorKeyBar(
+              ui, [table, view_only](ui::Ui& u) { ui::define_command_keys(u, table, view_only); }) {
+    }
     ~EditorKeyBar();
     EditorKeyBar(const EditorKeyBar&) = delete;
     EditorKeyBar& operator=(const EditorKeyBar&) = delete;
@@ -38,8 +57,7 @@ class EditorKeyBar {
 
   private:
     ui::Ui& ui_;
-    std::span<const EditorKey> keys_;
-    bool view_only_;
+    DefineKeys define_keys_;
     std::array<std::array<ui::FunctionKey, ui::kFkeysPerSet>, ui::kFkeySets> saved_keys_;
     std::uint8_t saved_option_;
     bool opened_;

@@ -27,7 +27,7 @@ std::string mark(const std::string& text) {
     return std::string(1, '\xF7') + text;
 }
 
-// The panels the sector editor works on take Alt-F4 and 1052 for it.
+// The panels the sector editor works on take Alt-F4 and disk hex edit for it.
 bool is_sector_image(std::uint8_t type) {
     return type == formats::kContainerD64 || type == formats::kContainerD71 ||
            type == formats::kContainerD81 || type == formats::kContainerD80 ||

@@ -1,6 +1,6 @@
 #pragma once
 // Opening the entry under the panel cursor for viewing or editing (F3, F4,
-// Alt-F4 and the menu commands 1051/1052, and the open results of the
+// Alt-F4 and the menu commands hex edit and disk hex edit, and the open results of the
 // command line): internal tool or configured external program, the size
 // rule of the editor, and the chaining from one tool to the next.
 #include <cstdint>
@@ -12,6 +12,8 @@
 #include "formats/entry_source.h"
 #include "formats/image_io.h"
 #include "formats/prompter.h"
+#include "platform/key_codes.h"
+#include "ui/command_codes.h"
 
 namespace vellum::ui {
 struct Ui;
@@ -19,18 +21,18 @@ struct Ui;
 
 namespace vellum::editors {
 
-// Keys a tool answers to switch to another one.
-inline constexpr std::uint16_t kToolEditor = 0x6800;
-inline constexpr std::uint16_t kToolBasicListing = 0x6900;
-inline constexpr std::uint16_t kToolPrint = 0x6A00;
-inline constexpr std::uint16_t kToolDisassembler = 0x6B00;
+// Keys a tool answers to switch to another one: its Alt-F1 to Alt-F4.
+inline constexpr std::uint16_t kToolEditor = platform::kKeyAltF1;
+inline constexpr std::uint16_t kToolBasicListing = platform::kKeyAltF2;
+inline constexpr std::uint16_t kToolPrint = platform::kKeyAltF3;
+inline constexpr std::uint16_t kToolDisassembler = platform::kKeyAltF4;
 
-// Request keys.
-inline constexpr std::uint16_t kViewKey = 0x3D00;     // F3
-inline constexpr std::uint16_t kEditKey = 0x3E00;     // F4
-inline constexpr std::uint16_t kHexEditKey = 0x6B00;  // Alt-F4
-inline constexpr std::uint16_t kHexEditCommand = 1051;
-inline constexpr std::uint16_t kDiskHexEditCommand = 1052;
+// Request keys: the main screen's keys and menu commands that open the entry.
+inline constexpr std::uint16_t kViewKey = platform::kKeyF3;
+inline constexpr std::uint16_t kEditKey = platform::kKeyF4;
+inline constexpr std::uint16_t kHexEditKey = platform::kKeyAltF4;
+inline constexpr std::uint16_t kHexEditCommand = ui::kCmdHexEdit;
+inline constexpr std::uint16_t kDiskHexEditCommand = ui::kCmdDiskHexEdit;
 // Open results of the command line ("@EDIT", "@VIEW", "@HEX").
 inline constexpr std::uint16_t kOpenResultEdit = 1;
 inline constexpr std::uint16_t kOpenResultView = 2;
@@ -57,10 +59,10 @@ struct ViewerState {
 struct ViewerHooks {
     std::function<std::uint16_t(ViewedFile&)> text_editor;    // help topic 19 set before
     std::function<std::uint16_t(ViewedFile&)> hex_editor;     // Alt-F4 outside disk images
-    std::function<std::uint16_t(ViewedFile&)> basic_listing;  // 0x6900
-    std::function<void(ViewedFile&)> print;                   // 0x6A00: the print command
-    std::function<void(ViewedFile&)> disassemble;             // 0x6B00: Shift-F4 on the file
-    std::function<void()> sector_editor;                      // Alt-F4 and 1052 in disk images
+    std::function<std::uint16_t(ViewedFile&)> basic_listing;  // kToolBasicListing
+    std::function<void(ViewedFile&)> print;                   // kToolPrint: the print command
+    std::function<void(ViewedFile&)> disassemble;  // kToolDisassembler: Shift-F4 on the file
+    std::function<void()> sector_editor;           // Alt-F4 and disk hex edit in disk images
     // The shell round trip of the command line for `line` and `key`; the
     // typed line is put back by the caller's side afterwards.
     std::function<void(const std::string& line, std::uint16_t key)> run_external;
@@ -76,7 +78,7 @@ struct ExternalPrograms {
 };
 
 struct EntryViewerRequest {
-    std::uint16_t key = kViewKey;  // F3, F4, Alt-F4, 1051, 1052, or an open result 1-3
+    std::uint16_t key = kViewKey;  // a request key or command, or an open result
     formats::EntryLocation where;
     bool entry_is_directory = false;
     ExternalPrograms external;

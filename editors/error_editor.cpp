@@ -40,14 +40,6 @@ constexpr int kFixedRows = 5;
 constexpr std::size_t kShownPath = 30;
 constexpr int kInfoDuration = 300;
 
-constexpr std::array<EditorKey, 5> kKeys = {{
-    {ui::kSetPlain, 3, "F3", "RemoveErrs", pk::kKeyF3, true},
-    {ui::kSetPlain, 4, "SPC", "ClearError", pk::kKeySpace, true},
-    {ui::kSetPlain, 5, "+", "IncrError#", pk::kKeyGreyPlus, true},
-    {ui::kSetPlain, 6, "-", "DecrError#", pk::kKeyGreyMinus, true},
-    {ui::kSetPlain, 10, "F10", "Quit", pk::kKeyF10, false},
-}};
-
 struct ErrorRun {
     ui::Ui& ui;
     EditorTarget& target;
@@ -156,25 +148,6 @@ void draw_grid(ErrorRun& run) {
     }
 }
 
-void build_menus(ui::MenuTable& t) {
-    ui::clear_menus(t);
-    const int topic = kErrorHelpTopic;
-    ui::add_menu(t, "File", topic, kErrorHelpPage);
-    ui::add_item(t, "^Remove error info", pk::kKeyF3, "F3", false, 0, 0, 0, topic, kErrorHelpPage);
-    ui::add_item(t, "e^Xit", pk::kKeyF10, "F10", false, 0, 0, 0, topic, kErrorHelpPage);
-    ui::add_menu(t, "Errors", topic, kErrorHelpPage);
-    ui::add_item(t, "^Clear error", pk::kKeySpace, "Spacebar", false, 0, 0, 0, topic,
-                 kErrorHelpPage);
-    for (int d = 0; d <= 9; ++d) {
-        const std::string text = "Set error 2^" + std::to_string(d);
-        ui::add_item(t, text, static_cast<std::uint16_t>('0' + d), std::to_string(d), false, 0, 0,
-                     0, topic, kErrorHelpPage);
-    }
-    ui::add_item(t, "Set error 74(^F)", 'F', "F", false, 0, 0, 0, topic, kErrorHelpPage);
-    ui::add_menu(t, "Misc", topic, kErrorHelpPage);
-    ui::add_item(t, "^Help", pk::kKeyF1, "F1", false, 0, 0, 0, topic, kErrorHelpPage);
-}
-
 void say_with_path(ErrorRun& run, const std::string& text) {
     ui::file_message_box(run.ui, text, run.target.path());
 }
@@ -255,60 +228,11 @@ void set_byte(ErrorRun& run, std::uint8_t value) {
 
 enum class Outcome { kStay, kLeave };
 
-Outcome handle_key(ErrorRun& run, std::uint16_t key) {
-    ui::Ui& ui = run.ui;
-    const bool view = run.target.read_only();
-    switch (key) {
-        case pk::kKeyUp:
-            bam_move(run.image, run.cursor, BamMove::kUp);
-            return Outcome::kStay;
-        case pk::kKeyDown:
-            bam_move(run.image, run.cursor, BamMove::kDown);
-            return Outcome::kStay;
-        case pk::kKeyHome:
-        case pk::kKeyPgUp:
-            bam_move(run.image, run.cursor, BamMove::kFirst);
-            return Outcome::kStay;
-        case pk::kKeyEnd:
-        case pk::kKeyPgDn:
-            bam_move(run.image, run.cursor, BamMove::kLast);
-            return Outcome::kStay;
-        case pk::kKeyLeft:
-            bam_move(run.image, run.cursor, BamMove::kLeft);
-            return Outcome::kStay;
-        case pk::kKeyRight:
-            bam_move(run.image, run.cursor, BamMove::kRight);
-            return Outcome::kStay;
-        case pk::kKeyF1:
-            ui::open_help(ui);
-            return Outcome::kStay;
-        case pk::kKeyF3:
-            return !view && remove_block(run) ? Outcome::kLeave : Outcome::kStay;
-        case pk::kKeyF10:
-        case pk::kKeyEsc:
-            return may_leave(run) ? Outcome::kLeave : Outcome::kStay;
-        case pk::kEventMenuRequest: {
-            ui::MenuTable table;
-            build_menus(table);
-            const std::uint16_t chosen =
-                ui::run_menu_bar(ui, table, ui::kMenuStartClosed, 0, false);
-            return chosen != 0 ? handle_key(run, chosen) : Outcome::kStay;
-        }
-        case pk::kEventMouse:
-            if (ui.mouse.button == 1 && ui::mouse_on_function_key_bar(ui)) {
-                const std::uint16_t code = ui::function_key_bar_click(ui);
-                if (code != 0 && code != pk::kEventMouse) {
-                    return handle_key(run, code);
-                }
-            }
-            return Outcome::kStay;
-        default:
-            break;
-    }
-    if (view) {
-        return Outcome::kStay;
-    }
-    // Plain "+" and "-" act as the keypad keys.
+using Handler = Outcome (*)(ErrorRun&, std::uint16_t key);
+
+// A key that sets the byte under the cursor; plain "+" and "-" act as the
+// keypad keys.
+Outcome edit_byte(ErrorRun& run, std::uint16_t key) {
     const auto c = static_cast<std::uint8_t>(key & 0xFF);
     std::uint8_t value = 0;
     if (c == '+') {
@@ -321,7 +245,140 @@ Outcome handle_key(ErrorRun& run, std::uint16_t key) {
     return Outcome::kStay;
 }
 
+Outcome remove(ErrorRun& run, std::uint16_t) {
+    return remove_block(run) ? Outcome::kLeave : Outcome::kStay;
+}
+
+Outcome leave(ErrorRun& run, std::uint16_t) {
+    return may_leave(run) ? Outcome::kLeave : Outcome::kStay;
+}
+
+Outcome help(ErrorRun& run, std::uint16_t) {
+    ui::open_help(run.ui);
+    return Outcome::kStay;
+}
+
+enum ErrorMenu : int { kFileMenu = 1, kErrorsMenu, kMiscMenu };
+
+constexpr ui::HelpPlace kHelp = {kErrorHelpTopic, kErrorHelpPage};
+
+constexpr std::array<ui::MenuTitle, 3> kMenus = disk_editor_menus("Errors", kHelp);
+
+// Error bytes change only while the image may be written.
+constexpr std::array<ui::CommandEntry<Handler>, 17> kCommands = {{
+    {.command = pk::kKeyF3,
+     .fkey = {ui::kSetPlain, 3, "F3", "RemoveErrs"},
+     .menu = ui::item(kFileMenu, "^Remove error info", "F3"),
+     .help = kHelp,
+     .edits = true,
+     .handler = remove},
+    disk_editor_quit<Handler>(leave, kHelp),
+    {.command = pk::kKeySpace,
+     .fkey = {ui::kSetPlain, 4, "SPC", "ClearError"},
+     .menu = ui::item(kErrorsMenu, "^Clear error", "Spacebar"),
+     .help = kHelp,
+     .edits = true,
+     .handler = edit_byte},
+    {.command = '0',
+     .menu = ui::item(kErrorsMenu, "Set error 2^0", "0"),
+     .help = kHelp,
+     .edits = true,
+     .handler = edit_byte},
+    {.command = '1',
+     .menu = ui::item(kErrorsMenu, "Set error 2^1", "1"),
+     .help = kHelp,
+     .edits = true,
+     .handler = edit_byte},
+    {.command = '2',
+     .menu = ui::item(kErrorsMenu, "Set error 2^2", "2"),
+     .help = kHelp,
+     .edits = true,
+     .handler = edit_byte},
+    {.command = '3',
+     .menu = ui::item(kErrorsMenu, "Set error 2^3", "3"),
+     .help = kHelp,
+     .edits = true,
+     .handler = edit_byte},
+    {.command = '4',
+     .menu = ui::item(kErrorsMenu, "Set error 2^4", "4"),
+     .help = kHelp,
+     .edits = true,
+     .handler = edit_byte},
+    {.command = '5',
+     .menu = ui::item(kErrorsMenu, "Set error 2^5", "5"),
+     .help = kHelp,
+     .edits = true,
+     .handler = edit_byte},
+    {.command = '6',
+     .menu = ui::item(kErrorsMenu, "Set error 2^6", "6"),
+     .help = kHelp,
+     .edits = true,
+     .handler = edit_byte},
+    {.command = '7',
+     .menu = ui::item(kErrorsMenu, "Set error 2^7", "7"),
+     .help = kHelp,
+     .edits = true,
+     .handler = edit_byte},
+    {.command = '8',
+     .menu = ui::item(kErrorsMenu, "Set error 2^8", "8"),
+     .help = kHelp,
+     .edits = true,
+     .handler = edit_byte},
+    {.command = '9',
+     .menu = ui::item(kErrorsMenu, "Set error 2^9", "9"),
+     .help = kHelp,
+     .edits = true,
+     .handler = edit_byte},
+    {.command = 'F',
+     .menu = ui::item(kErrorsMenu, "Set error 74(^F)", "F"),
+     .help = kHelp,
+     .edits = true,
+     .handler = edit_byte},
+    {.command = pk::kKeyGreyPlus,
+     .fkey = {ui::kSetPlain, 5, "+", "IncrError#"},
+     .help = kHelp,
+     .edits = true,
+     .handler = edit_byte},
+    {.command = pk::kKeyGreyMinus,
+     .fkey = {ui::kSetPlain, 6, "-", "DecrError#"},
+     .help = kHelp,
+     .edits = true,
+     .handler = edit_byte},
+    {.command = pk::kKeyF1,
+     .menu = ui::item(kMiscMenu, "^Help", "F1"),
+     .help = kHelp,
+     .handler = help},
+}};
+
+constexpr std::span<const ui::CommandEntry<Handler>> kTable = kCommands;
+
+void build_menus(ui::MenuTable& t) {
+    ui::clear_menus(t);
+    ui::build_command_menus(t, std::span<const ui::MenuTitle>(kMenus), kTable);
+}
+
+Outcome handle_key(ErrorRun& run, std::uint16_t key) {
+    const bool view = run.target.read_only();
+    if (bam_cursor_key(run.image, run.cursor, key)) {
+        return Outcome::kStay;
+    }
+    if (key == pk::kEventMenuRequest || key == pk::kEventMouse) {
+        const std::uint16_t chosen = chosen_command(run.ui, key, build_menus);
+        return chosen != 0 ? handle_key(run, chosen) : Outcome::kStay;
+    }
+    if (const auto* entry = ui::find_command(kTable, key, view); entry != nullptr) {
+        return entry->handler(run, key);
+    }
+    // Keys of no command that still name a value (lower-case "f", "+", "-").
+    return view ? Outcome::kStay : edit_byte(run, key);
+}
+
 }  // namespace
+
+ui::CommandTableSummary error_editor_commands() {
+    return ui::summarize_commands("error byte editor", kTable,
+                                  std::span<const ui::MenuTitle>(kMenus));
+}
 
 int error_editor(ui::Ui& ui, EditorTarget& target, int start_track, int start_sector) {
     fm::DiskImage& image = target.image();
@@ -354,7 +411,7 @@ int error_editor(ui::Ui& ui, EditorTarget& target, int start_track, int start_se
     if (run.cursor.sector >= image.sectors_per_track[static_cast<std::size_t>(run.cursor.track)]) {
         run.cursor.sector = 0;
     }
-    EditorKeyBar bar(ui, kKeys, target.read_only());
+    EditorKeyBar bar(ui, kTable, target.read_only());
     const int area = ui::paint_area(ui, 0, 0, ui::screen(ui).cols(), editor_rows(ui),
                                     ui::colour(ui, ui::kEditorDataColour));
     for (;;) {

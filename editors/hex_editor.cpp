@@ -14,6 +14,7 @@
 #include "formats/image_file.h"
 #include "loader/option_index.h"
 #include "platform/key_codes.h"
+#include "ui/commands.h"
 #include "ui/events.h"
 #include "ui/fkey_bar.h"
 #include "ui/menu.h"
@@ -30,121 +31,21 @@ namespace {
 
 constexpr int kPageNormal = 0;
 constexpr int kPageSaveExit = 6;
+constexpr int kPageGoTo = 7;
+constexpr int kPageFindText = 8;
+constexpr int kPageFindHex = 9;
+constexpr int kPageCopy = 10;
+constexpr int kPagePaste = 11;
 constexpr int kPageClearClip = 12;
+constexpr int kPageSaveTagged = 13;
 constexpr int kPageSwitch = 14;
 constexpr int kPageEditKinds = 15;
 constexpr int kPageTags = 16;
 constexpr int kPageShowBlanks = 17;
 
-struct KeyDefinition {
-    int set;
-    int key;  // 1 to 12
-    const char* name;
-    const char* label;
-    std::uint16_t code;
-    bool edits;  // blanked in view only
-};
-
-constexpr std::array<KeyDefinition, 21> kKeys = {{
-    {ui::kSetPlain, 2, "F2", "Alpha Edit", pk::kKeyF2, true},
-    {ui::kSetPlain, 3, "F3", "HEX Edit", pk::kKeyF3, true},
-    {ui::kSetPlain, 4, "F4", "Save...", pk::kKeyF4, true},
-    {ui::kSetPlain, 5, "F5", "Find Alpha", pk::kKeyF5, false},
-    {ui::kSetPlain, 6, "F6", "Find HEX", pk::kKeyF6, false},
-    {ui::kSetPlain, 7, "F7", "Tag Begin", pk::kKeyF7, false},
-    {ui::kSetPlain, 8, "F8", "Tag End", pk::kKeyF8, false},
-    {ui::kSetPlain, 9, "F9", "Goto Addrs", pk::kKeyF9, false},
-    {ui::kSetPlain, 10, "F10", "Exit", pk::kKeyF10, false},
-    {ui::kSetPlain, 11, "F11", "Show Blank", pk::kKeyF11, false},
-    {ui::kSetPlain, 12, "F12", "SaveTagged", pk::kKeyF12, false},
-    {ui::kSetAlt, 1, "F1", "Edit...", pk::kKeyAltF1, false},
-    {ui::kSetAlt, 2, "F2", "DeTokenize", pk::kKeyAltF2, false},
-    {ui::kSetAlt, 3, "F3", "Print...", pk::kKeyAltF3, false},
-    {ui::kSetAlt, 4, "F4", "Disassembl", pk::kKeyAltF4, false},
-    {ui::kSetAlt, 5, "F5", "FindNewTxt", pk::kKeyAltF5, false},
-    {ui::kSetAlt, 6, "F6", "FindNewHEX", pk::kKeyAltF6, false},
-    {ui::kSetAlt, 7, "F7", "ClearTags", pk::kKeyAltF7, false},
-    {ui::kSetAlt, 8, "Z", "ClearClip", pk::kKeyAltZ, false},
-    {ui::kSetAlt, 9, "C", "Copy2Clip", pk::kKeyAltC, false},
-    {ui::kSetAlt, 10, "V", "PasteClip", pk::kKeyAltV, true},
-}};
-
-void define_keys(ui::Ui& ui, bool view_only) {
-    for (int set = 1; set <= ui::kFkeySets; ++set) {
-        for (int key = 1; key <= ui::kFkeysPerSet; ++key) {
-            ui::define_function_key(ui, set, key, "", "", 0);
-        }
-    }
-    ui::define_function_key(ui, ui::kSetPlain, 1, "F1", "Help", pk::kKeyF1);
-    for (const KeyDefinition& k : kKeys) {
-        if (k.edits && view_only) {
-            ui::define_function_key(ui, k.set, k.key, k.name, "", 0);
-        } else {
-            ui::define_function_key(ui, k.set, k.key, k.name, k.label, k.code);
-        }
-    }
-    ui.fkeys.last_set = 0;
-}
-
-void build_menus(ui::MenuTable& t) {
-    ui::clear_menus(t);
-    const int topic = kHexHelpTopic;
-    ui::add_menu(t, "File", topic, kPageNormal);
-    ui::add_item(t, "^Save", pk::kKeyF4, "F4", false, 0, 0, 0, topic, kPageSaveExit);
-    ui::add_item(t, "save ^Tagged", pk::kKeyF12, "F12", false, 0, 0, 0, topic, 13);
-    ui::add_separator(t);
-    ui::add_item(t, "go to ^Editor", pk::kKeyAltF1, "Alt-F1", false, 0, 0, 0, topic, kPageSwitch);
-    ui::add_item(t, "go to ^Unlister", pk::kKeyAltF2, "Alt-F2", false, 0, 0, 0, topic, kPageSwitch);
-    ui::add_item(t, "go to ^Print", pk::kKeyAltF3, "Alt-F3", false, 0, 0, 0, topic, kPageSwitch);
-    ui::add_item(t, "go to ^Disassembler", pk::kKeyAltF4, "Alt-F4", false, 0, 0, 0, topic,
-                 kPageSwitch);
-    ui::add_separator(t);
-    ui::add_item(t, "e^Xit", pk::kKeyF10, "F10", false, 0, 0, 0, topic, kPageSaveExit);
-    ui::add_menu(t, "Edit", topic, kPageNormal);
-    ui::add_item(t, "^ASCII edit", pk::kKeyF2, "F2", false, 0, 0, 0, topic, kPageEditKinds);
-    ui::add_item(t, "^HEX edit", pk::kKeyF3, "F3", false, 0, 0, 0, topic, kPageEditKinds);
-    ui::add_separator(t);
-    ui::add_item(t, "^Tag start", pk::kKeyF7, "F7", false, 0, 0, 0, topic, kPageTags);
-    ui::add_item(t, "tag ^End", pk::kKeyF8, "F8", false, 0, 0, 0, topic, kPageTags);
-    ui::add_item(t, "ta^Gs off", pk::kKeyAltF7, "Alt-F7", false, 0, 0, 0, topic, kPageTags);
-    ui::add_separator(t);
-    ui::add_item(t, "^Copy to clipboard", pk::kKeyGreyPlus, "Keypad +", false, 0, 0, 0, topic, 10);
-    ui::add_item(t, "^Paste from clipbrd", pk::kKeyGreyStar, "Keypad *", false, 0, 0, 0, topic, 11);
-    ui::add_item(t, "c^Lear clipboard", pk::kKeyAltZ, "Alt-Z", false, 0, 0, 0, topic,
-                 kPageClearClip);
-    ui::add_menu(t, "Find", topic, kPageNormal);
-    ui::add_item(t, "^Find ASCII", pk::kKeyF5, "F5", false, 0, 0, 0, topic, 8);
-    ui::add_item(t, "find ASCII ^New", pk::kKeyAltF5, "Alt-F5", false, 0, 0, 0, topic, 8);
-    ui::add_separator(t);
-    ui::add_item(t, "f^Ind HEX", pk::kKeyF6, "F6", false, 0, 0, 0, topic, 9);
-    ui::add_item(t, "fin^D HEX new", pk::kKeyAltF6, "Alt-F6", false, 0, 0, 0, topic, 9);
-    ui::add_menu(t, "Misc", topic, kPageNormal);
-    ui::add_item(t, "^Go to address", pk::kKeyF9, "F9", false, 0, 0, 0, topic, 7);
-    ui::add_item(t, "^Show blanks", pk::kKeyF11, "F11", false, 0, 0, 0, topic, kPageShowBlanks);
-    ui::add_separator(t);
-    ui::add_item(t, "^Help", pk::kKeyF1, "F1", false, 0, 0, 0, topic, kPageNormal);
-}
-
-void build_popup(ui::MenuTable& t, int col, int row, int cols, int rows) {
-    ui::clear_menus(t);
-    const int topic = kHexHelpTopic;
-    ui::add_menu(t, "Tag Options", topic, kPageNormal, col, row);
-    ui::add_item(t, "^Copy", pk::kKeyAltC, "Alt-C", false, 0, 0, 0, topic, 10);
-    ui::add_item(t, "^Paste", pk::kKeyAltV, "Alt-V", false, 0, 0, 0, topic, 11);
-    ui::add_separator(t);
-    ui::add_item(t, "clear ^Tags", pk::kKeyAltF7, "Alt-F7", false, 0, 0, 0, topic, kPageTags);
-    ui::add_separator(t);
-    ui::add_item(t, "^Decode GCR", pk::kKeyAltF12, "Alt-F12", false, 0, 0, 0, topic, kPageNormal);
-    ui::add_separator(t);
-    ui::add_item(t, "^Save tagged", pk::kKeyF12, "F12", false, 0, 0, 0, topic, 13);
-    ui::fit_popup(t.menus.front(), cols, rows);
-}
-
-bool is_one_of(std::uint16_t key, std::initializer_list<std::uint16_t> keys) {
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
-}
-
 enum class Outcome { kStay, kLeave };
+
+void build_popup(ui::MenuTable& t, int col, int row, int cols, int rows);
 
 struct Loop {
     HexRun& run;
@@ -264,6 +165,394 @@ Outcome leave_for(Loop& loop, std::uint16_t tool) {
     return Outcome::kLeave;
 }
 
+using Handler = Outcome (*)(Loop&, std::uint16_t key);
+
+Outcome save(Loop& loop, std::uint16_t) {
+    loop.run.ui.help.page = kPageSaveExit;
+    save_window(loop.run);
+    return Outcome::kStay;
+}
+
+Outcome save_tagged_block(Loop& loop, std::uint16_t) {
+    save_tagged(loop.run);
+    return Outcome::kStay;
+}
+
+// F10 leaves; Esc first ends editing.
+Outcome leave(Loop& loop, std::uint16_t key) {
+    HexRun& run = loop.run;
+    HexSession& s = run.s;
+    if (s.editing) {
+        s.editing = false;
+        s.nibble = 0;
+        if (key == pk::kKeyEsc) {
+            return Outcome::kStay;
+        }
+    }
+    run.ui.help.page = kPageSaveExit;
+    if (may_leave(run)) {
+        loop.result = 0;
+        return Outcome::kLeave;
+    }
+    return Outcome::kStay;
+}
+
+Outcome edit(Loop& loop, std::uint16_t key) {
+    HexSession& s = loop.run.s;
+    loop.run.ui.help.page = kPageEditKinds;
+    if (!s.view_only) {
+        s.editing = true;
+        s.char_pane = key == pk::kKeyF2;
+        s.nibble = 0;
+    }
+    return Outcome::kStay;
+}
+
+Outcome tag_start(Loop& loop, std::uint16_t) {
+    loop.run.ui.help.page = kPageTags;
+    tag_begin(loop.run.s);
+    return Outcome::kStay;
+}
+
+Outcome tag_stop(Loop& loop, std::uint16_t) {
+    loop.run.ui.help.page = kPageTags;
+    tag_end(loop.run.s);
+    return Outcome::kStay;
+}
+
+Outcome tags_off(Loop& loop, std::uint16_t) {
+    loop.run.ui.help.page = kPageTags;
+    clear_tags(loop.run.s);
+    return Outcome::kStay;
+}
+
+Outcome tag_here(Loop& loop, std::uint16_t) {
+    tag_to_cursor(loop.run.s);
+    return Outcome::kStay;
+}
+
+Outcome copy(Loop& loop, std::uint16_t) {
+    copy_to_clipboard(loop.run);
+    return Outcome::kStay;
+}
+
+Outcome paste(Loop& loop, std::uint16_t) {
+    paste_from_clipboard(loop.run);
+    return Outcome::kStay;
+}
+
+Outcome clear_clip(Loop& loop, std::uint16_t) {
+    loop.run.ui.help.page = kPageClearClip;
+    clear_clipboard(loop.run.ui, loop.run.clipboard);
+    return Outcome::kStay;
+}
+
+Outcome find(Loop& loop, std::uint16_t key) {
+    const bool bytes = key == pk::kKeyF6 || key == pk::kKeyAltF6;
+    const bool fresh = key == pk::kKeyAltF5 || key == pk::kKeyAltF6;
+    find_string(loop.run, bytes ? SearchKind::kBytes : SearchKind::kCharacters, fresh);
+    return Outcome::kStay;
+}
+
+Outcome go_to(Loop& loop, std::uint16_t) {
+    go_to_address(loop.run);
+    return Outcome::kStay;
+}
+
+Outcome show_blanks(Loop& loop, std::uint16_t) {
+    loop.run.ui.help.page = kPageShowBlanks;
+    loop.run.memory.show_blanks = !loop.run.memory.show_blanks;
+    return Outcome::kStay;
+}
+
+Outcome help(Loop& loop, std::uint16_t) {
+    ui::open_help(loop.run.ui);
+    return Outcome::kStay;
+}
+
+Outcome gcr_header(Loop& loop, std::uint16_t) {
+    gcr_conversion(loop.run, GcrBlock::kHeader);
+    return Outcome::kStay;
+}
+
+Outcome gcr_data(Loop& loop, std::uint16_t) {
+    gcr_conversion(loop.run, GcrBlock::kData);
+    return Outcome::kStay;
+}
+
+enum HexMenu : int { kFileMenu = 1, kEditMenu, kFindMenu, kMiscMenu };
+
+constexpr std::array<ui::MenuTitle, 4> kMenus = {{
+    {"File", {kHexHelpTopic, kPageNormal}},
+    {"Edit", {kHexHelpTopic, kPageNormal}},
+    {"Find", {kHexHelpTopic, kPageNormal}},
+    {"Misc", {kHexHelpTopic, kPageNormal}},
+}};
+
+// The editing cells show only their names while viewing; every command is
+// dispatched, and those that change the file refuse themselves.
+constexpr std::array<ui::CommandEntry<Handler>, 27> kCommands = {{
+    {.command = pk::kKeyF4,
+     .fkey = {ui::kSetPlain, 4, "F4", "Save..."},
+     .menu = ui::item(kFileMenu, "^Save", "F4"),
+     .help = {kHexHelpTopic, kPageSaveExit},
+     .edits = true,
+     .handler = save},
+    {.command = pk::kKeyF12,
+     .fkey = {ui::kSetPlain, 12, "F12", "SaveTagged"},
+     .menu = ui::item(kFileMenu, "save ^Tagged", "F12"),
+     .help = {kHexHelpTopic, kPageSaveTagged},
+     .handler = save_tagged_block},
+    {.command = pk::kKeyAltF1,
+     .fkey = {ui::kSetAlt, 1, "F1", "Edit..."},
+     .menu = ui::item(kFileMenu, "go to ^Editor", "Alt-F1").after_separator(),
+     .help = {kHexHelpTopic, kPageSwitch},
+     .handler = leave_for},
+    {.command = pk::kKeyAltF2,
+     .fkey = {ui::kSetAlt, 2, "F2", "DeTokenize"},
+     .menu = ui::item(kFileMenu, "go to ^Unlister", "Alt-F2"),
+     .help = {kHexHelpTopic, kPageSwitch},
+     .handler = leave_for},
+    {.command = pk::kKeyAltF3,
+     .fkey = {ui::kSetAlt, 3, "F3", "Print..."},
+     .menu = ui::item(kFileMenu, "go to ^Print", "Alt-F3"),
+     .help = {kHexHelpTopic, kPageSwitch},
+     .handler = leave_for},
+    {.command = pk::kKeyAltF4,
+     .fkey = {ui::kSetAlt, 4, "F4", "Disassembl"},
+     .menu = ui::item(kFileMenu, "go to ^Disassembler", "Alt-F4"),
+     .help = {kHexHelpTopic, kPageSwitch},
+     .handler = leave_for},
+    {.command = pk::kKeyF10,
+     .keys = {pk::kKeyEsc},
+     .fkey = {ui::kSetPlain, 10, "F10", "Exit"},
+     .menu = ui::item(kFileMenu, "e^Xit", "F10").after_separator(),
+     .help = {kHexHelpTopic, kPageSaveExit},
+     .handler = leave},
+    {.command = pk::kKeyF2,
+     .fkey = {ui::kSetPlain, 2, "F2", "Alpha Edit"},
+     .menu = ui::item(kEditMenu, "^ASCII edit", "F2"),
+     .help = {kHexHelpTopic, kPageEditKinds},
+     .edits = true,
+     .handler = edit},
+    {.command = pk::kKeyF3,
+     .fkey = {ui::kSetPlain, 3, "F3", "HEX Edit"},
+     .menu = ui::item(kEditMenu, "^HEX edit", "F3"),
+     .help = {kHexHelpTopic, kPageEditKinds},
+     .edits = true,
+     .handler = edit},
+    {.command = pk::kKeyF7,
+     .fkey = {ui::kSetPlain, 7, "F7", "Tag Begin"},
+     .menu = ui::item(kEditMenu, "^Tag start", "F7").after_separator(),
+     .help = {kHexHelpTopic, kPageTags},
+     .handler = tag_start},
+    {.command = pk::kKeyF8,
+     .fkey = {ui::kSetPlain, 8, "F8", "Tag End"},
+     .menu = ui::item(kEditMenu, "tag ^End", "F8"),
+     .help = {kHexHelpTopic, kPageTags},
+     .handler = tag_stop},
+    {.command = pk::kKeyAltF7,
+     .fkey = {ui::kSetAlt, 7, "F7", "ClearTags"},
+     .menu = ui::item(kEditMenu, "ta^Gs off", "Alt-F7"),
+     .help = {kHexHelpTopic, kPageTags},
+     .handler = tags_off},
+    {.command = pk::kKeyGreyPlus,
+     .menu = ui::item(kEditMenu, "^Copy to clipboard", "Keypad +").after_separator(),
+     .help = {kHexHelpTopic, kPageCopy},
+     .handler = copy},
+    {.command = pk::kKeyGreyStar,
+     .menu = ui::item(kEditMenu, "^Paste from clipbrd", "Keypad *"),
+     .help = {kHexHelpTopic, kPagePaste},
+     .handler = paste},
+    {.command = pk::kKeyAltZ,
+     .fkey = {ui::kSetAlt, 8, "Z", "ClearClip"},
+     .menu = ui::item(kEditMenu, "c^Lear clipboard", "Alt-Z"),
+     .help = {kHexHelpTopic, kPageClearClip},
+     .handler = clear_clip},
+    {.command = pk::kKeyF5,
+     .fkey = {ui::kSetPlain, 5, "F5", "Find Alpha"},
+     .menu = ui::item(kFindMenu, "^Find ASCII", "F5"),
+     .help = {kHexHelpTopic, kPageFindText},
+     .handler = find},
+    {.command = pk::kKeyAltF5,
+     .fkey = {ui::kSetAlt, 5, "F5", "FindNewTxt"},
+     .menu = ui::item(kFindMenu, "find ASCII ^New", "Alt-F5"),
+     .help = {kHexHelpTopic, kPageFindText},
+     .handler = find},
+    {.command = pk::kKeyF6,
+     .fkey = {ui::kSetPlain, 6, "F6", "Find HEX"},
+     .menu = ui::item(kFindMenu, "f^Ind HEX", "F6").after_separator(),
+     .help = {kHexHelpTopic, kPageFindHex},
+     .handler = find},
+    {.command = pk::kKeyAltF6,
+     .fkey = {ui::kSetAlt, 6, "F6", "FindNewHEX"},
+     .menu = ui::item(kFindMenu, "fin^D HEX new", "Alt-F6"),
+     .help = {kHexHelpTopic, kPageFindHex},
+     .handler = find},
+    {.command = pk::kKeyF9,
+     .fkey = {ui::kSetPlain, 9, "F9", "Goto Addrs"},
+     .menu = ui::item(kMiscMenu, "^Go to address", "F9"),
+     .help = {kHexHelpTopic, kPageGoTo},
+     .handler = go_to},
+    {.command = pk::kKeyF11,
+     .fkey = {ui::kSetPlain, 11, "F11", "Show Blank"},
+     .menu = ui::item(kMiscMenu, "^Show blanks", "F11"),
+     .help = {kHexHelpTopic, kPageShowBlanks},
+     .handler = show_blanks},
+    {.command = pk::kKeyF1,
+     .fkey = {ui::kSetPlain, 1, "F1", "Help"},
+     .menu = ui::item(kMiscMenu, "^Help", "F1").after_separator(),
+     .help = {kHexHelpTopic, kPageNormal},
+     .handler = help},
+    // On the bar or keys only.
+    {.command = pk::kKeyAltC,
+     .fkey = {ui::kSetAlt, 9, "C", "Copy2Clip"},
+     .help = {kHexHelpTopic, kPageCopy},
+     .handler = copy},
+    {.command = pk::kKeyAltV,
+     .fkey = {ui::kSetAlt, 10, "V", "PasteClip"},
+     .help = {kHexHelpTopic, kPagePaste},
+     .edits = true,
+     .handler = paste},
+    {.command = pk::kKeyAltT, .help = {kHexHelpTopic, kPageNormal}, .handler = tag_here},
+    {.command = pk::kKeyAltF12, .help = {kHexHelpTopic, kPageNormal}, .handler = gcr_header},
+    {.command = pk::kKeyAltF11, .help = {kHexHelpTopic, kPageNormal}, .handler = gcr_data},
+}};
+
+// The right button's pop-up on the data.
+constexpr std::array<ui::CommandEntry<Handler>, 5> kTagOptions = {{
+    {.command = pk::kKeyAltC,
+     .menu = ui::item(1, "^Copy", "Alt-C"),
+     .help = {kHexHelpTopic, kPageCopy},
+     .handler = copy},
+    {.command = pk::kKeyAltV,
+     .menu = ui::item(1, "^Paste", "Alt-V"),
+     .help = {kHexHelpTopic, kPagePaste},
+     .handler = paste},
+    {.command = pk::kKeyAltF7,
+     .menu = ui::item(1, "clear ^Tags", "Alt-F7").after_separator(),
+     .help = {kHexHelpTopic, kPageTags},
+     .handler = tags_off},
+    {.command = pk::kKeyAltF12,
+     .menu = ui::item(1, "^Decode GCR", "Alt-F12").after_separator(),
+     .help = {kHexHelpTopic, kPageNormal},
+     .handler = gcr_header},
+    {.command = pk::kKeyF12,
+     .menu = ui::item(1, "^Save tagged", "F12").after_separator(),
+     .help = {kHexHelpTopic, kPageSaveTagged},
+     .handler = save_tagged_block},
+}};
+
+constexpr std::span<const ui::CommandEntry<Handler>> kTable = kCommands;
+
+void define_keys(ui::Ui& ui, bool view_only) {
+    for (int set = 1; set <= ui::kFkeySets; ++set) {
+        for (int key = 1; key <= ui::kFkeysPerSet; ++key) {
+            ui::define_function_key(ui, set, key, "", "", 0);
+        }
+    }
+    ui::define_command_keys(ui, kTable);
+    if (view_only) {
+        for (const ui::CommandEntry<Handler>& entry : kTable) {
+            if (entry.edits && entry.fkey.set != 0) {
+                ui::define_function_key(ui, entry.fkey.set, entry.fkey.slot, entry.fkey.name, "",
+                                        0);
+            }
+        }
+    }
+    ui.fkeys.last_set = 0;
+}
+
+void build_menus(ui::MenuTable& t) {
+    ui::clear_menus(t);
+    ui::build_command_menus(t, std::span<const ui::MenuTitle>(kMenus), kTable);
+}
+
+void build_popup(ui::MenuTable& t, int col, int row, int cols, int rows) {
+    ui::clear_menus(t);
+    const std::array<ui::MenuTitle, 1> title = {
+        {{"Tag Options", {kHexHelpTopic, kPageNormal}, col, row}}};
+    ui::build_command_menus(t, std::span<const ui::MenuTitle>(title),
+                            std::span<const ui::CommandEntry<Handler>>(kTagOptions));
+    ui::fit_popup(t.menus.front(), cols, rows);
+}
+
+bool is_home(std::uint16_t key) {
+    return key == pk::kKeyHome || key == pk::kKeyCtrlHome || key == pk::kKeyAltHome;
+}
+
+bool is_end(std::uint16_t key) {
+    return key == pk::kKeyEnd || key == pk::kKeyCtrlEnd || key == pk::kKeyAltEnd;
+}
+
+// The cursor keys; false for any other key.
+bool movement_key(HexRun& run, std::uint16_t key, std::uint16_t previous) {
+    HexSession& s = run.s;
+    switch (key) {
+        case pk::kKeyRight:
+        case pk::kKeyCtrlRight:
+        case pk::kKeyAltRight:
+            move_right(s);
+            return true;
+        case pk::kKeyLeft:
+        case pk::kKeyCtrlLeft:
+        case pk::kKeyAltLeft:
+            move_left(s);
+            return true;
+        case pk::kKeyDown:
+        case pk::kKeyEnter:
+        case pk::kKeyCtrlDown:
+        case pk::kKeyAltDown:
+            move_down(s);
+            return true;
+        case pk::kKeyUp:
+        case pk::kKeyCtrlUp:
+        case pk::kKeyAltUp:
+            move_up(s);
+            return true;
+        case pk::kKeyPgDn:
+        case pk::kKeySpace:
+        case pk::kKeyCtrlPgDn:
+        case pk::kKeyAltPgDn:
+            page_down(s);
+            return true;
+        case pk::kKeyPgUp:
+        case pk::kKeyCtrlPgUp:
+        case pk::kKeyAltPgUp:
+            page_up(s);
+            return true;
+        case pk::kKeyTab:
+        case pk::kKeyShiftTab:
+        case pk::kKeyCtrlTab:
+        case pk::kKeyAltTab:
+            s.char_pane = !s.char_pane;
+            s.nibble = 0;
+            return true;
+        default:
+            break;
+    }
+    if (is_home(key)) {
+        move_home(s, is_home(previous));
+        return true;
+    }
+    if (!is_end(key)) {
+        return false;
+    }
+    const bool again = is_end(previous);
+    const std::uint64_t old_top = s.top_row;
+    const std::uint64_t old_cursor = s.cursor;
+    move_end(s, again);
+    // The last page is a jump: the window ends at the file's end.
+    if (again && !s.window.holds(s.length() - 1)) {
+        const std::uint64_t offset = s.length() > kBlockSize ? s.length() - kBlockSize : 0;
+        if (!jump_window(run, offset)) {
+            s.top_row = old_top;
+            s.cursor = old_cursor;
+        }
+    }
+    return true;
+}
+
 Outcome handle_key(Loop& loop, std::uint16_t key) {
     HexRun& run = loop.run;
     ui::Ui& ui = run.ui;
@@ -294,160 +583,40 @@ Outcome handle_key(Loop& loop, std::uint16_t key) {
             return Outcome::kStay;
         }
     }
-    if (is_one_of(key, {pk::kKeyRight, pk::kKeyCtrlRight, pk::kKeyAltRight})) {
-        move_right(s);
-    } else if (is_one_of(key, {pk::kKeyLeft, pk::kKeyCtrlLeft, pk::kKeyAltLeft})) {
-        move_left(s);
-    } else if (is_one_of(key, {pk::kKeyDown, pk::kKeyEnter, pk::kKeyCtrlDown, pk::kKeyAltDown})) {
-        move_down(s);
-    } else if (is_one_of(key, {pk::kKeyUp, pk::kKeyCtrlUp, pk::kKeyAltUp})) {
-        move_up(s);
-    } else if (is_one_of(key, {pk::kKeyPgDn, pk::kKeySpace, pk::kKeyCtrlPgDn, pk::kKeyAltPgDn})) {
-        page_down(s);
-    } else if (is_one_of(key, {pk::kKeyPgUp, pk::kKeyCtrlPgUp, pk::kKeyAltPgUp})) {
-        page_up(s);
-    } else if (is_one_of(key, {pk::kKeyHome, pk::kKeyCtrlHome, pk::kKeyAltHome})) {
-        move_home(s, is_one_of(previous, {pk::kKeyHome, pk::kKeyCtrlHome, pk::kKeyAltHome}));
-    } else if (is_one_of(key, {pk::kKeyEnd, pk::kKeyCtrlEnd, pk::kKeyAltEnd})) {
-        const bool again = is_one_of(previous, {pk::kKeyEnd, pk::kKeyCtrlEnd, pk::kKeyAltEnd});
-        const std::uint64_t old_top = s.top_row;
-        const std::uint64_t old_cursor = s.cursor;
-        move_end(s, again);
-        // The last page is a jump: the window ends at the file's end.
-        if (again && !s.window.holds(s.length() - 1)) {
-            const std::uint64_t offset = s.length() > kBlockSize ? s.length() - kBlockSize : 0;
-            if (!jump_window(run, offset)) {
-                s.top_row = old_top;
-                s.cursor = old_cursor;
-            }
-        }
-    } else if (is_one_of(key, {pk::kKeyTab, pk::kKeyShiftTab, pk::kKeyCtrlTab, pk::kKeyAltTab})) {
-        s.char_pane = !s.char_pane;
-        s.nibble = 0;
-    } else {
-        switch (key) {
-            case pk::kKeyF2:
-            case pk::kKeyF3:
-                ui.help.page = kPageEditKinds;
-                if (!s.view_only) {
-                    s.editing = true;
-                    s.char_pane = key == pk::kKeyF2;
-                    s.nibble = 0;
-                }
-                break;
-            case pk::kKeyF4:
-                ui.help.page = kPageSaveExit;
-                save_window(run);
-                break;
-            case pk::kKeyF5:
-                find_string(run, SearchKind::kCharacters, false);
-                break;
-            case pk::kKeyF6:
-                find_string(run, SearchKind::kBytes, false);
-                break;
-            case pk::kKeyAltF5:
-                find_string(run, SearchKind::kCharacters, true);
-                break;
-            case pk::kKeyAltF6:
-                find_string(run, SearchKind::kBytes, true);
-                break;
-            case pk::kKeyF7:
-                ui.help.page = kPageTags;
-                tag_begin(s);
-                break;
-            case pk::kKeyF8:
-                ui.help.page = kPageTags;
-                tag_end(s);
-                break;
-            case pk::kKeyAltF7:
-                ui.help.page = kPageTags;
-                clear_tags(s);
-                break;
-            case pk::kKeyAltT:
-                tag_to_cursor(s);
-                break;
-            case pk::kKeyF9:
-                go_to_address(run);
-                break;
-            case pk::kKeyF10:
-            case pk::kKeyEsc:
-                if (s.editing) {
-                    s.editing = false;
-                    s.nibble = 0;
-                    if (key == pk::kKeyEsc) {
-                        break;
-                    }
-                }
-                ui.help.page = kPageSaveExit;
-                if (may_leave(run)) {
-                    loop.result = 0;
-                    return Outcome::kLeave;
-                }
-                break;
-            case pk::kKeyF11:
-                ui.help.page = kPageShowBlanks;
-                run.memory.show_blanks = !run.memory.show_blanks;
-                break;
-            case pk::kKeyF12:
-                save_tagged(run);
-                break;
-            case pk::kKeyAltC:
-            case pk::kKeyGreyPlus:
-                copy_to_clipboard(run);
-                break;
-            case pk::kKeyAltV:
-            case pk::kKeyGreyStar:
-                paste_from_clipboard(run);
-                break;
-            case pk::kKeyAltZ:
-                ui.help.page = kPageClearClip;
-                clear_clipboard(ui, run.clipboard);
-                break;
-            case pk::kKeyAltF1:
-            case pk::kKeyAltF2:
-            case pk::kKeyAltF3:
-            case pk::kKeyAltF4:
-                return leave_for(loop, key);
-            case pk::kKeyAltF12:
-                gcr_conversion(run, GcrBlock::kHeader);
-                break;
-            case pk::kKeyAltF11:
-                gcr_conversion(run, GcrBlock::kData);
-                break;
-            case pk::kEventMenuRequest: {
-                ui::MenuTable table;
-                build_menus(table);
-                const std::uint16_t chosen =
-                    ui::run_menu_bar(ui, table,
-                                     ui.mouse.row == 0 && ui.mouse.col != 0 ? ui::kMenuStartAtMouse
-                                                                            : ui::kMenuStartClosed,
-                                     0, false);
-                if (chosen == pk::kKeyF1) {
-                    ui::open_help(ui);
-                } else if (chosen != 0) {
-                    s.last_key = previous;
-                    return handle_key(loop, chosen);
-                }
-                break;
-            }
-            case pk::kEventMouse: {
-                const std::uint16_t code = mouse_event(loop);
-                if (code == pk::kKeyF1) {
-                    ui::open_help(ui);
-                } else if (code != 0 && code != pk::kEventMouse) {
-                    s.last_key = previous;
-                    return handle_key(loop, code);
-                }
-                break;
-            }
-            default:
-                break;
-        }
+    if (movement_key(run, key, previous)) {
+        return Outcome::kStay;
+    }
+    if (const auto* entry = ui::find_command(kTable, key); entry != nullptr) {
+        return entry->handler(loop, key);
+    }
+    std::uint16_t chosen = 0;
+    if (key == pk::kEventMenuRequest) {
+        ui::MenuTable table;
+        build_menus(table);
+        chosen = ui::run_menu_bar(
+            ui, table,
+            ui.mouse.row == 0 && ui.mouse.col != 0 ? ui::kMenuStartAtMouse : ui::kMenuStartClosed,
+            0, false);
+    } else if (key == pk::kEventMouse) {
+        chosen = mouse_event(loop);
+    }
+    if (chosen != 0 && chosen != pk::kEventMouse) {
+        s.last_key = previous;
+        return handle_key(loop, chosen);
     }
     return Outcome::kStay;
 }
 
 }  // namespace
+
+std::vector<ui::CommandTableSummary> hex_editor_commands() {
+    return {
+        ui::summarize_commands("hex editor", kTable, std::span<const ui::MenuTitle>(kMenus)),
+        ui::summarize_commands("hex editor pop-up",
+                               std::span<const ui::CommandEntry<Handler>>(kTagOptions),
+                               std::span<const ui::MenuTitle>(kMenus).first(1)),
+    };
+}
 
 std::uint16_t hex_editor(ui::Ui& ui, const HexEditorFile& file, HexEditorMemory& memory,
                          Clipboard& clipboard, bool& disk_changed) {

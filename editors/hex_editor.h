@@ -4,11 +4,13 @@
 // the shared clipboard and pasted, and GCR blocks decoded in it.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "editors/byte_search.h"
 #include "editors/clipboard.h"
 #include "editors/search_dialog.h"
 #include "formats/image_io.h"
+#include "ui/commands.h"
 
 namespace vellum::files {
 class FileTable;
@@ -38,10 +40,14 @@ struct HexEditorFile {
 };
 
 // Runs the editor on an opened file; answers 0, or the key of the tool to
-// switch to (0x6800, 0x6900, 0x6A00, 0x6B00). `disk_changed` is set when
+// switch to (Alt-F1 to Alt-F4). `disk_changed` is set when
 // something was written.
 std::uint16_t hex_editor(ui::Ui& ui, const HexEditorFile& file, HexEditorMemory& memory,
                          Clipboard& clipboard, bool& disk_changed);
+
+// The editor's command tables (bar and menus, tag pop-up), for the check that
+// every cell and item is handled and has help.
+std::vector<ui::CommandTableSummary> hex_editor_commands();
 
 // Opens a host file for editing (read-only when it cannot be written) and
 // runs the editor; the messages for a file that cannot be opened, is empty

@@ -43,32 +43,6 @@ constexpr int kInfoDuration = 500;
 constexpr std::size_t kShownPath = 40;
 constexpr std::uint16_t kCodeToggleCase = pk::kEventAltShift;
 
-constexpr std::array<EditorKey, 22> kKeys = {{
-    {ui::kSetPlain, 1, "F1", "Help", pk::kKeyF1, false},
-    {ui::kSetPlain, 2, "F2", "Alpha Edit", pk::kKeyF2, true},
-    {ui::kSetPlain, 3, "F3", "HEX Edit", pk::kKeyF3, true},
-    {ui::kSetPlain, 4, "F4", "Save..", pk::kKeyF4, true},
-    {ui::kSetPlain, 5, "F5", "Find Alpha", pk::kKeyF5, false},
-    {ui::kSetPlain, 6, "F6", "Find HEX", pk::kKeyF6, false},
-    {ui::kSetPlain, 7, "F7", "NextSector", pk::kKeyF7, false},
-    {ui::kSetPlain, 8, "F8", "PrevSector", pk::kKeyF8, false},
-    {ui::kSetPlain, 9, "F9", "Goto..", pk::kKeyF9, false},
-    {ui::kSetPlain, 10, "F10", "Exit", pk::kKeyF10, false},
-    {ui::kSetPlain, 11, "F11", "Copy", pk::kKeyF11, false},
-    {ui::kSetPlain, 12, "F12", "Paste", pk::kKeyF12, true},
-    {ui::kSetAlt, 1, "F1", "FlipAlloc", pk::kKeyAltF1, true},
-    {ui::kSetAlt, 2, "B", "BAM Edit", pk::kKeyAltB, false},
-    {ui::kSetAlt, 3, "E", "ErrorEdit", pk::kKeyAltE, false},
-    {ui::kSetAlt, 4, "V", "PasteClip", pk::kKeyAltV, true},
-    {ui::kSetAlt, 5, "F5", "FindNewAlp", pk::kKeyAltF5, false},
-    {ui::kSetAlt, 6, "F6", "FindNewHex", pk::kKeyAltF6, false},
-    {ui::kSetAlt, 7, "F7", "TraceChain", pk::kKeyAltF7, false},
-    {ui::kSetAlt, 8, "T", "Tag On/Off", pk::kKeyAltT, false},
-    {ui::kSetAlt, 9, "Z", "ClearClip", pk::kKeyAltZ, false},
-    {ui::kSetAlt, 10, "R", "Reload", pk::kKeyAltR, false},
-}};
-constexpr EditorKey kCopyKey = {ui::kSetAlt, 11, "C", "Copy2Clip", pk::kKeyAltC, false};
-
 struct SectorRun {
     ui::Ui& ui;
     SectorEditorRequest& request;
@@ -251,46 +225,7 @@ void draw_screen(SectorRun& run) {
     }
 }
 
-void build_menus(ui::MenuTable& t) {
-    ui::clear_menus(t);
-    const int topic = kSectorHelpTopic;
-    auto item = [&t, topic](const char* text, std::uint16_t code, const char* label) {
-        ui::add_item(t, text, code, label, false, 0, 0, 0, topic, 0);
-    };
-    ui::add_menu(t, "File", topic, 0);
-    item("^Save sector", pk::kKeyF4, "F4");
-    item("e^Xit", pk::kKeyF10, "F10");
-    ui::add_menu(t, "Edit", topic, 0);
-    item("^ASCII edit", pk::kKeyF2, "F2");
-    item("^HEX edit", pk::kKeyF3, "F3");
-    item("^Tag on/off", pk::kKeyAltT, "Alt-T");
-    item("^BAM editor", pk::kKeyAltB, "Alt-B");
-    item("^Error editor", pk::kKeyAltE, "Alt-E");
-    item("^Reload sector", pk::kKeyAltR, "Alt-R");
-    item("^Zero sector", pk::kKeyAlt0, "Alt-0");
-    item("^Copy to clipboard", pk::kKeyF11, "F11");
-    item("^Paste from clipbrd", pk::kKeyF12, "F12");
-    item("c^Lear clipboard", pk::kKeyAltZ, "Alt-Z");
-    item("^Undo", pk::kKeyAltU, "Alt-U");
-    ui::add_menu(t, "Sector", topic, 0);
-    item("^Go to sector", pk::kKeyF9, "F9");
-    item("increment ^Sector", pk::kKeyGreyPlus, "Keypad +");
-    item("^Decrement sector", pk::kKeyGreyMinus, "Keypad -");
-    item("increment ^Track", pk::kKeyAltGreyPlus, "Alt Kpd +");
-    item("d^Ecrement track", pk::kKeyAltGreyMinus, "Alt Kpd -");
-    item("^Forward chain link", pk::kKeyF7, "F7");
-    item("^Previous sector", pk::kKeyF8, "F8");
-    item("t^Race chain", pk::kKeyAltF7, "Alt-F7");
-    item("toggle ^BAM alloc", pk::kKeyAltF1, "Alt-F1");
-    ui::add_menu(t, "Find", topic, 0);
-    item("find ^ASCII", pk::kKeyF5, "F5");
-    item("f^Ind ASCII new", pk::kKeyAltF5, "Alt-F5");
-    item("find ^HEX", pk::kKeyF6, "F6");
-    item("fi^Nd HEX new", pk::kKeyAltF6, "Alt-F6");
-    ui::add_menu(t, "Misc", topic, 0);
-    item("^Toggle case", kCodeToggleCase, "");
-    item("^Help", pk::kKeyF1, "F1");
-}
+void build_menus(ui::MenuTable& t);
 
 // ---- Saving and changing sector ---------------------------------------------
 
@@ -690,10 +625,6 @@ void analyse(SectorRun& run) {
 
 // ---- Keys ---------------------------------------------------------------------
 
-bool is_one_of(std::uint16_t key, std::initializer_list<std::uint16_t> keys) {
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
-}
-
 void enter_mode(SectorRun& run, SectorMode mode) {
     if (run.s.view_only) {
         return;
@@ -731,201 +662,418 @@ void arrow(SectorRun& run, int columns, int rows) {
 
 enum class Outcome { kStay, kLeave };
 
-Outcome handle_key(SectorRun& run, std::uint16_t key) {
-    ui::Ui& ui = run.ui;
+using Handler = Outcome (*)(SectorRun&, std::uint16_t key);
+
+formats::BlockPos here_of(const SectorRun& run) {
+    return formats::BlockPos{static_cast<std::uint8_t>(run.s.track),
+                             static_cast<std::uint8_t>(run.s.sector)};
+}
+
+template <void (*Action)(SectorRun&)>
+Outcome run_action(SectorRun& run, std::uint16_t) {
+    Action(run);
+    return Outcome::kStay;
+}
+
+Outcome text_mode(SectorRun& run, std::uint16_t) {
+    enter_mode(run, SectorMode::kText);
+    return Outcome::kStay;
+}
+
+Outcome hex_mode(SectorRun& run, std::uint16_t) {
+    enter_mode(run, SectorMode::kHex);
+    return Outcome::kStay;
+}
+
+// Esc and Alt-X end an edit mode first; F10 leaves at once.
+Outcome leave(SectorRun& run, std::uint16_t key) {
     SectorSession& s = run.s;
-    const formats::DiskImage& image = image_of(run);
-    const formats::BlockPos here{static_cast<std::uint8_t>(s.track),
-                                 static_cast<std::uint8_t>(s.sector)};
-    if (s.mode != SectorMode::kView && type_key(s, key)) {
+    if (s.mode != SectorMode::kView && key != pk::kKeyF10) {
+        s.mode = SectorMode::kView;
+        s.low_nibble = false;
         return Outcome::kStay;
     }
-    if (is_one_of(key, {pk::kKeyGreyPlus, pk::kKeyPgDn, pk::kKeyCtrlPgDn, pk::kKeyAltPgDn})) {
-        change_to(run, next_sector_position(image, here));
-    } else if (is_one_of(key,
-                         {pk::kKeyGreyMinus, pk::kKeyPgUp, pk::kKeyCtrlPgUp, pk::kKeyAltPgUp})) {
-        change_to(run, previous_sector_position(image, here));
-    } else if (is_one_of(key, {pk::kKeyAltGreyPlus, pk::kKeyCtrlGreyPlus})) {
-        change_to(run, next_track_position(image, here, 1));
-    } else if (is_one_of(key, {pk::kKeyAltGreyMinus, pk::kKeyCtrlGreyMinus})) {
-        change_to(run, next_track_position(image, here, -1));
-    } else if (is_one_of(key, {pk::kKeyCtrlHome, pk::kKeyAltHome})) {
-        if (s.track == 1 && s.sector == 0) {
-            s.cursor = 0;
-        } else {
-            change_to(run, formats::BlockPos{1, 0});
-        }
-    } else if (is_one_of(key, {pk::kKeyCtrlEnd, pk::kKeyAltEnd})) {
-        const formats::BlockPos last = previous_sector_position(image, formats::BlockPos{1, 0});
-        if (here == last) {
-            s.cursor = 255;
-        } else {
-            change_to(run, last);
-        }
-    } else if (key == pk::kKeyHome) {
-        s.cursor = 0;
-        s.low_nibble = false;
-    } else if (key == pk::kKeyEnd) {
-        s.cursor = 255;
-        s.low_nibble = false;
-    } else if (key == pk::kKeyLeft) {
-        arrow(run, -1, 0);
-    } else if (key == pk::kKeyRight) {
-        arrow(run, 1, 0);
-    } else if (key == pk::kKeyUp) {
-        arrow(run, 0, -1);
-    } else if (key == pk::kKeyDown) {
-        arrow(run, 0, 1);
-    } else if (is_one_of(key, {pk::kKeyCtrlLeft, pk::kKeyAltLeft})) {
-        arrow(run, -4, 0);
-    } else if (is_one_of(key, {pk::kKeyCtrlRight, pk::kKeyAltRight})) {
-        arrow(run, 4, 0);
-    } else if (is_one_of(key, {pk::kKeyCtrlUp, pk::kKeyAltUp})) {
-        arrow(run, 0, -4);
-    } else if (is_one_of(key, {pk::kKeyCtrlDown, pk::kKeyAltDown})) {
-        arrow(run, 0, 4);
-    } else if (key == pk::kKeyTab) {
-        if (s.mode == SectorMode::kHex) {
-            s.mode = SectorMode::kText;
-        } else if (s.mode == SectorMode::kText) {
-            s.mode = SectorMode::kHex;
-            s.low_nibble = false;
-        } else {
-            arrow(run, 4, 0);
-        }
-    } else if (key == pk::kKeyBackspace) {
-        move_cursor(s, -1, 0);
-        s.low_nibble = false;
-        if (s.mode != SectorMode::kView) {
-            s.buffer[static_cast<std::size_t>(s.cursor)] = 0;
-        }
-    } else if (key == pk::kKeySpace && s.mode == SectorMode::kView) {
-        move_cursor(s, 1, 0);
+    s.mode = SectorMode::kView;
+    return settle(run) ? Outcome::kLeave : Outcome::kStay;
+}
+
+Outcome find(SectorRun& run, std::uint16_t key) {
+    const bool hex = key == pk::kKeyF6 || key == pk::kKeyAltF6;
+    const bool fresh = key == pk::kKeyAltF5 || key == pk::kKeyAltF6;
+    search(run, hex ? DiskPatternKind::kHex : DiskPatternKind::kAscii, fresh);
+    return Outcome::kStay;
+}
+
+Outcome copy(SectorRun& run, std::uint16_t) {
+    copy_to_clipboard(run.s, run.request.clipboard);
+    info(run.ui, "Block copied");
+    return Outcome::kStay;
+}
+
+Outcome bam_edit(SectorRun& run, std::uint16_t) {
+    other_editor(run, true);
+    return Outcome::kStay;
+}
+
+Outcome error_edit(SectorRun& run, std::uint16_t) {
+    other_editor(run, false);
+    return Outcome::kStay;
+}
+
+Outcome reload(SectorRun& run, std::uint16_t) {
+    if (ask_titled(run.ui, " Reload Sector ", "Reload sector (abandon all changes)?",
+                   ui::ButtonSet::YesNo, 0) == 'Y') {
+        show(run, here_of(run));
+    }
+    return Outcome::kStay;
+}
+
+Outcome tag(SectorRun& run, std::uint16_t) {
+    SectorSession& s = run.s;
+    if (!s.tagged()) {
+        s.tag_start = s.cursor;
+        s.tag_end = s.cursor;
+        s.tagging = true;
+    } else if (s.tagging) {
+        s.tagging = false;
     } else {
-        switch (key) {
-            case pk::kKeyF2:
-            case pk::kKeyAltA:
-                enter_mode(run, SectorMode::kText);
-                break;
-            case pk::kKeyF3:
-            case pk::kKeyAltH:
-                enter_mode(run, SectorMode::kHex);
-                break;
-            case pk::kKeyEsc:
-            case pk::kKeyAltX:
-            case pk::kKeyF10:
-                if (s.mode != SectorMode::kView && key != pk::kKeyF10) {
-                    s.mode = SectorMode::kView;
-                    s.low_nibble = false;
-                    break;
-                }
-                s.mode = SectorMode::kView;
-                if (settle(run)) {
-                    return Outcome::kLeave;
-                }
-                break;
-            case pk::kKeyF4:
-            case pk::kKeyAltS:
-                save_key(run);
-                break;
-            case pk::kKeyF5:
-            case pk::kKeyAltF:
-                search(run, DiskPatternKind::kAscii, false);
-                break;
-            case pk::kKeyF6:
-                search(run, DiskPatternKind::kHex, false);
-                break;
-            case pk::kKeyAltF5:
-                search(run, DiskPatternKind::kAscii, true);
-                break;
-            case pk::kKeyAltF6:
-                search(run, DiskPatternKind::kHex, true);
-                break;
-            case pk::kKeyF7:
-            case pk::kKeyAltN:
-                follow_link(run);
-                break;
-            case pk::kKeyF8:
-            case pk::kKeyAltP:
-                previous_from_stack(run);
-                break;
-            case pk::kKeyF9:
-            case pk::kKeyAltG:
-                go_to(run);
-                break;
-            case pk::kKeyF11:
-            case pk::kKeyAltC:
-                copy_to_clipboard(s, run.request.clipboard);
-                info(ui, "Block copied");
-                break;
-            case pk::kKeyF12:
-            case pk::kKeyAltV:
-                paste(run);
-                break;
-            case pk::kKeyAltF1:
-                flip_allocation(run);
-                break;
-            case pk::kKeyAltF7:
-                trace(run);
-                break;
-            case pk::kKeyAltF8:
-                analyse(run);
-                break;
-            case pk::kKeyAltB:
-                other_editor(run, true);
-                break;
-            case pk::kKeyAltE:
-                other_editor(run, false);
-                break;
-            case pk::kKeyAltR:
-                if (ask_titled(ui, " Reload Sector ", "Reload sector (abandon all changes)?",
-                               ui::ButtonSet::YesNo, 0) == 'Y') {
-                    show(run, here);
-                }
-                break;
-            case pk::kKeyAltT:
-                if (!s.tagged()) {
-                    s.tag_start = s.cursor;
-                    s.tag_end = s.cursor;
-                    s.tagging = true;
-                } else if (s.tagging) {
-                    s.tagging = false;
-                } else {
-                    s.tag_start = -1;
-                    s.tag_end = -1;
-                }
-                break;
-            case pk::kKeyAltU:
-                undo(run);
-                break;
-            case pk::kKeyAltZ:
-                clear_clipboard(ui, run.request.clipboard);
-                break;
-            case pk::kKeyAlt0:
-                zero(run);
-                break;
-            case kCodeToggleCase:
-                ui.options[loader::Option::ShowLowercase] =
-                    ui.options[loader::Option::ShowLowercase] != 0 ? 0 : 1;
-                break;
-            case pk::kKeyF1:
-                ui::open_help(ui);
-                break;
-            case pk::kEventMenuRequest:
-            case pk::kEventMouse:
-                if (const std::uint16_t chosen = chosen_command(ui, key, build_menus);
-                    chosen != 0) {
-                    return handle_key(run, chosen);
-                }
-                break;
-            default:
-                break;
+        s.tag_start = -1;
+        s.tag_end = -1;
+    }
+    return Outcome::kStay;
+}
+
+Outcome clear_clip(SectorRun& run, std::uint16_t) {
+    clear_clipboard(run.ui, run.request.clipboard);
+    return Outcome::kStay;
+}
+
+Outcome toggle_case(SectorRun& run, std::uint16_t) {
+    std::uint8_t& lowercase = run.ui.options[loader::Option::ShowLowercase];
+    lowercase = lowercase != 0 ? 0 : 1;
+    return Outcome::kStay;
+}
+
+Outcome help(SectorRun& run, std::uint16_t) {
+    ui::open_help(run.ui);
+    return Outcome::kStay;
+}
+
+Outcome next_sector(SectorRun& run, std::uint16_t) {
+    change_to(run, next_sector_position(image_of(run), here_of(run)));
+    return Outcome::kStay;
+}
+
+Outcome previous_sector(SectorRun& run, std::uint16_t) {
+    change_to(run, previous_sector_position(image_of(run), here_of(run)));
+    return Outcome::kStay;
+}
+
+Outcome next_track(SectorRun& run, std::uint16_t) {
+    change_to(run, next_track_position(image_of(run), here_of(run), 1));
+    return Outcome::kStay;
+}
+
+Outcome previous_track(SectorRun& run, std::uint16_t) {
+    change_to(run, next_track_position(image_of(run), here_of(run), -1));
+    return Outcome::kStay;
+}
+
+enum SectorMenu : int { kFileMenu = 1, kEditMenu, kSectorMenu, kFindMenu, kMiscMenu };
+
+constexpr ui::HelpPlace kHelp = {kSectorHelpTopic, 0};
+
+constexpr std::array<ui::MenuTitle, 5> kMenus = {{
+    {"File", kHelp},
+    {"Edit", kHelp},
+    {"Sector", kHelp},
+    {"Find", kHelp},
+    {"Misc", kHelp},
+}};
+
+// The editing cells are off the bar while viewing; their handlers refuse
+// what a viewed image may not do.
+constexpr std::array<ui::CommandEntry<Handler>, 34> kCommands = {{
+    {.command = pk::kKeyF4,
+     .keys = {pk::kKeyAltS},
+     .fkey = {ui::kSetPlain, 4, "F4", "Save.."},
+     .menu = ui::item(kFileMenu, "^Save sector", "F4"),
+     .help = kHelp,
+     .edits = true,
+     .handler = run_action<save_key>},
+    {.command = pk::kKeyF10,
+     .keys = {pk::kKeyEsc, pk::kKeyAltX},
+     .fkey = {ui::kSetPlain, 10, "F10", "Exit"},
+     .menu = ui::item(kFileMenu, "e^Xit", "F10"),
+     .help = kHelp,
+     .handler = leave},
+    {.command = pk::kKeyF2,
+     .keys = {pk::kKeyAltA},
+     .fkey = {ui::kSetPlain, 2, "F2", "Alpha Edit"},
+     .menu = ui::item(kEditMenu, "^ASCII edit", "F2"),
+     .help = kHelp,
+     .edits = true,
+     .handler = text_mode},
+    {.command = pk::kKeyF3,
+     .keys = {pk::kKeyAltH},
+     .fkey = {ui::kSetPlain, 3, "F3", "HEX Edit"},
+     .menu = ui::item(kEditMenu, "^HEX edit", "F3"),
+     .help = kHelp,
+     .edits = true,
+     .handler = hex_mode},
+    {.command = pk::kKeyAltT,
+     .fkey = {ui::kSetAlt, 8, "T", "Tag On/Off"},
+     .menu = ui::item(kEditMenu, "^Tag on/off", "Alt-T"),
+     .help = kHelp,
+     .handler = tag},
+    {.command = pk::kKeyAltB,
+     .fkey = {ui::kSetAlt, 2, "B", "BAM Edit"},
+     .menu = ui::item(kEditMenu, "^BAM editor", "Alt-B"),
+     .help = kHelp,
+     .handler = bam_edit},
+    {.command = pk::kKeyAltE,
+     .fkey = {ui::kSetAlt, 3, "E", "ErrorEdit"},
+     .menu = ui::item(kEditMenu, "^Error editor", "Alt-E"),
+     .help = kHelp,
+     .handler = error_edit},
+    {.command = pk::kKeyAltR,
+     .fkey = {ui::kSetAlt, 10, "R", "Reload"},
+     .menu = ui::item(kEditMenu, "^Reload sector", "Alt-R"),
+     .help = kHelp,
+     .handler = reload},
+    {.command = pk::kKeyAlt0,
+     .menu = ui::item(kEditMenu, "^Zero sector", "Alt-0"),
+     .help = kHelp,
+     .handler = run_action<zero>},
+    {.command = pk::kKeyF11,
+     .fkey = {ui::kSetPlain, 11, "F11", "Copy"},
+     .menu = ui::item(kEditMenu, "^Copy to clipboard", "F11"),
+     .help = kHelp,
+     .handler = copy},
+    {.command = pk::kKeyF12,
+     .fkey = {ui::kSetPlain, 12, "F12", "Paste"},
+     .menu = ui::item(kEditMenu, "^Paste from clipbrd", "F12"),
+     .help = kHelp,
+     .edits = true,
+     .handler = run_action<paste>},
+    {.command = pk::kKeyAltZ,
+     .fkey = {ui::kSetAlt, 9, "Z", "ClearClip"},
+     .menu = ui::item(kEditMenu, "c^Lear clipboard", "Alt-Z"),
+     .help = kHelp,
+     .handler = clear_clip},
+    {.command = pk::kKeyAltU,
+     .menu = ui::item(kEditMenu, "^Undo", "Alt-U"),
+     .help = kHelp,
+     .handler = run_action<undo>},
+    {.command = pk::kKeyF9,
+     .keys = {pk::kKeyAltG},
+     .fkey = {ui::kSetPlain, 9, "F9", "Goto.."},
+     .menu = ui::item(kSectorMenu, "^Go to sector", "F9"),
+     .help = kHelp,
+     .handler = run_action<go_to>},
+    {.command = pk::kKeyGreyPlus,
+     .keys = {pk::kKeyPgDn, pk::kKeyCtrlPgDn, pk::kKeyAltPgDn},
+     .menu = ui::item(kSectorMenu, "increment ^Sector", "Keypad +"),
+     .help = kHelp,
+     .handler = next_sector},
+    {.command = pk::kKeyGreyMinus,
+     .keys = {pk::kKeyPgUp, pk::kKeyCtrlPgUp, pk::kKeyAltPgUp},
+     .menu = ui::item(kSectorMenu, "^Decrement sector", "Keypad -"),
+     .help = kHelp,
+     .handler = previous_sector},
+    {.command = pk::kKeyAltGreyPlus,
+     .keys = {pk::kKeyCtrlGreyPlus},
+     .menu = ui::item(kSectorMenu, "increment ^Track", "Alt Kpd +"),
+     .help = kHelp,
+     .handler = next_track},
+    {.command = pk::kKeyAltGreyMinus,
+     .keys = {pk::kKeyCtrlGreyMinus},
+     .menu = ui::item(kSectorMenu, "d^Ecrement track", "Alt Kpd -"),
+     .help = kHelp,
+     .handler = previous_track},
+    {.command = pk::kKeyF7,
+     .keys = {pk::kKeyAltN},
+     .fkey = {ui::kSetPlain, 7, "F7", "NextSector"},
+     .menu = ui::item(kSectorMenu, "^Forward chain link", "F7"),
+     .help = kHelp,
+     .handler = run_action<follow_link>},
+    {.command = pk::kKeyF8,
+     .keys = {pk::kKeyAltP},
+     .fkey = {ui::kSetPlain, 8, "F8", "PrevSector"},
+     .menu = ui::item(kSectorMenu, "^Previous sector", "F8"),
+     .help = kHelp,
+     .handler = run_action<previous_from_stack>},
+    {.command = pk::kKeyAltF7,
+     .fkey = {ui::kSetAlt, 7, "F7", "TraceChain"},
+     .menu = ui::item(kSectorMenu, "t^Race chain", "Alt-F7"),
+     .help = kHelp,
+     .handler = run_action<trace>},
+    {.command = pk::kKeyAltF1,
+     .fkey = {ui::kSetAlt, 1, "F1", "FlipAlloc"},
+     .menu = ui::item(kSectorMenu, "toggle ^BAM alloc", "Alt-F1"),
+     .help = kHelp,
+     .edits = true,
+     .handler = run_action<flip_allocation>},
+    {.command = pk::kKeyF5,
+     .keys = {pk::kKeyAltF},
+     .fkey = {ui::kSetPlain, 5, "F5", "Find Alpha"},
+     .menu = ui::item(kFindMenu, "find ^ASCII", "F5"),
+     .help = kHelp,
+     .handler = find},
+    {.command = pk::kKeyAltF5,
+     .fkey = {ui::kSetAlt, 5, "F5", "FindNewAlp"},
+     .menu = ui::item(kFindMenu, "f^Ind ASCII new", "Alt-F5"),
+     .help = kHelp,
+     .handler = find},
+    {.command = pk::kKeyF6,
+     .fkey = {ui::kSetPlain, 6, "F6", "Find HEX"},
+     .menu = ui::item(kFindMenu, "find ^HEX", "F6"),
+     .help = kHelp,
+     .handler = find},
+    {.command = pk::kKeyAltF6,
+     .fkey = {ui::kSetAlt, 6, "F6", "FindNewHex"},
+     .menu = ui::item(kFindMenu, "fi^Nd HEX new", "Alt-F6"),
+     .help = kHelp,
+     .handler = find},
+    {.command = kCodeToggleCase,
+     .menu = ui::item(kMiscMenu, "^Toggle case"),
+     .help = kHelp,
+     .handler = toggle_case},
+    {.command = pk::kKeyF1,
+     .fkey = {ui::kSetPlain, 1, "F1", "Help"},
+     .menu = ui::item(kMiscMenu, "^Help", "F1"),
+     .help = kHelp,
+     .handler = help},
+    // On the bar or keys only.
+    {.command = pk::kKeyAltV,
+     .fkey = {ui::kSetAlt, 4, "V", "PasteClip"},
+     .help = kHelp,
+     .edits = true,
+     .handler = run_action<paste>},
+    {.command = pk::kKeyAltC,
+     .fkey = {ui::kSetAlt, 11, "C", "Copy2Clip"},
+     .help = kHelp,
+     .handler = copy},
+    {.command = pk::kKeyAltF8, .help = kHelp, .handler = run_action<analyse>},
+}};
+
+constexpr std::span<const ui::CommandEntry<Handler>> kTable = kCommands;
+
+void build_menus(ui::MenuTable& t) {
+    ui::clear_menus(t);
+    ui::build_command_menus(t, std::span<const ui::MenuTitle>(kMenus), kTable);
+}
+
+// Keys that move the cursor, or go to the first or last sector.
+bool movement_key(SectorRun& run, std::uint16_t key) {
+    SectorSession& s = run.s;
+    const formats::DiskImage& image = image_of(run);
+    const formats::BlockPos here = here_of(run);
+    switch (key) {
+        case pk::kKeyCtrlHome:
+        case pk::kKeyAltHome:
+            if (s.track == 1 && s.sector == 0) {
+                s.cursor = 0;
+            } else {
+                change_to(run, formats::BlockPos{1, 0});
+            }
+            return true;
+        case pk::kKeyCtrlEnd:
+        case pk::kKeyAltEnd: {
+            const formats::BlockPos last = previous_sector_position(image, formats::BlockPos{1, 0});
+            if (here == last) {
+                s.cursor = 255;
+            } else {
+                change_to(run, last);
+            }
+            return true;
+        }
+        case pk::kKeyHome:
+            s.cursor = 0;
+            s.low_nibble = false;
+            return true;
+        case pk::kKeyEnd:
+            s.cursor = 255;
+            s.low_nibble = false;
+            return true;
+        case pk::kKeyLeft:
+            arrow(run, -1, 0);
+            return true;
+        case pk::kKeyRight:
+            arrow(run, 1, 0);
+            return true;
+        case pk::kKeyUp:
+            arrow(run, 0, -1);
+            return true;
+        case pk::kKeyDown:
+            arrow(run, 0, 1);
+            return true;
+        case pk::kKeyCtrlLeft:
+        case pk::kKeyAltLeft:
+            arrow(run, -4, 0);
+            return true;
+        case pk::kKeyCtrlRight:
+        case pk::kKeyAltRight:
+            arrow(run, 4, 0);
+            return true;
+        case pk::kKeyCtrlUp:
+        case pk::kKeyAltUp:
+            arrow(run, 0, -4);
+            return true;
+        case pk::kKeyCtrlDown:
+        case pk::kKeyAltDown:
+            arrow(run, 0, 4);
+            return true;
+        case pk::kKeyTab:
+            if (s.mode == SectorMode::kHex) {
+                s.mode = SectorMode::kText;
+            } else if (s.mode == SectorMode::kText) {
+                s.mode = SectorMode::kHex;
+                s.low_nibble = false;
+            } else {
+                arrow(run, 4, 0);
+            }
+            return true;
+        case pk::kKeyBackspace:
+            move_cursor(s, -1, 0);
+            s.low_nibble = false;
+            if (s.mode != SectorMode::kView) {
+                s.buffer[static_cast<std::size_t>(s.cursor)] = 0;
+            }
+            return true;
+        default:
+            break;
+    }
+    if (key == pk::kKeySpace && s.mode == SectorMode::kView) {
+        move_cursor(s, 1, 0);
+        return true;
+    }
+    return false;
+}
+
+Outcome handle_key(SectorRun& run, std::uint16_t key) {
+    if (run.s.mode != SectorMode::kView && type_key(run.s, key)) {
+        return Outcome::kStay;
+    }
+    if (movement_key(run, key)) {
+        return Outcome::kStay;
+    }
+    if (const auto* entry = ui::find_command(kTable, key); entry != nullptr) {
+        return entry->handler(run, key);
+    }
+    if (key == pk::kEventMenuRequest || key == pk::kEventMouse) {
+        if (const std::uint16_t chosen = chosen_command(run.ui, key, build_menus); chosen != 0) {
+            return handle_key(run, chosen);
         }
     }
     return Outcome::kStay;
 }
 
 }  // namespace
+
+ui::CommandTableSummary sector_editor_commands() {
+    return ui::summarize_commands("sector editor", kTable, std::span<const ui::MenuTitle>(kMenus));
+}
 
 int sector_editor(ui::Ui& ui, SectorEditorRequest& request) {
     EditorTarget& target = request.target;
@@ -943,10 +1091,7 @@ int sector_editor(ui::Ui& ui, SectorEditorRequest& request) {
         formats::SectorBuffer buffer;
         read_target_bam(target, buffer, request.options, request.prompter);
     }
-    std::array<EditorKey, kKeys.size() + 1> keys{};
-    std::copy(kKeys.begin(), kKeys.end(), keys.begin());
-    keys.back() = kCopyKey;
-    EditorKeyBar bar(ui, keys, run.s.view_only);
+    EditorKeyBar bar(ui, kTable, run.s.view_only);
     run.bar = &bar;
     const int area = ui::paint_area(ui, 0, 0, ui::screen(ui).cols(), editor_rows(ui),
                                     ui::colour(ui, ui::kEditorDataColour));

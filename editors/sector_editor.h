@@ -17,6 +17,7 @@
 #include "formats/disk_options.h"
 #include "formats/f64_companion.h"
 #include "formats/prompter.h"
+#include "ui/commands.h"
 
 namespace vellum::ui {
 struct Ui;
@@ -122,5 +123,9 @@ struct SectorEditorRequest {
 };
 // Answers 1 when anything was written.
 int sector_editor(ui::Ui& ui, SectorEditorRequest& request);
+
+// The editor's command table, for the check that every cell and item is
+// handled and has help.
+ui::CommandTableSummary sector_editor_commands();
 
 }  // namespace vellum::editors

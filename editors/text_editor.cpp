@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "files/whole_file.h"
 #include "loader/option_index.h"
 #include "platform/key_codes.h"
+#include "ui/command_codes.h"
+#include "ui/commands.h"
 #include "ui/events.h"
 #include "ui/fkey_bar.h"
 #include "ui/help_scope.h"
@@ -40,16 +43,6 @@ constexpr std::size_t kSavePiece = 500;
 // Bytes of a file read at most: every loaded byte costs at least a quarter
 // of a buffer byte (UTF-16 line ends), so more can never fit.
 constexpr std::size_t kMaxRead = kEditBufferSize * 4 + 16;
-
-// Menu command codes that are not keys.
-constexpr std::uint16_t kCommandNewFile = 1072;
-constexpr std::uint16_t kCommandDeleteBlock = 1065;
-constexpr std::uint16_t kCommandBlockOff = 1066;
-// Menu items that name keys.
-constexpr std::uint16_t kCommandSpecs = pk::kKeyShiftF12;
-constexpr std::uint16_t kCommandChart = pk::kKeyF12;
-constexpr std::uint16_t kCommandConfig = pk::kKeyAltF11;
-constexpr std::uint16_t kCommandSaveBlock = pk::kKeyF11;
 
 int upper(int c) {
     return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
@@ -88,12 +81,464 @@ class Editor {
     bool leave(std::uint16_t answer);
     void configure();
 
+  public:
+    // A command of the tables: false when the editor ends.
+    using Handler = bool (*)(Editor&, std::uint16_t key);
+    static const std::array<ui::MenuTitle, 5> kMenus;
+    static const std::array<ui::CommandEntry<Handler>, 36> kCommands;
+    static const std::array<ui::CommandEntry<Handler>, 8> kTagOptions;
+    static const std::array<ui::CommandEntry<Handler>, 15> kNortonKeys;
+
+  private:
+    // Commands more than one table runs.
+    static bool switch_tool(Editor& e, std::uint16_t key);
+    static bool delete_block(Editor& e, std::uint16_t key);
+    static bool format_paragraph(Editor& e, std::uint16_t key);
+    static bool clip_copy(Editor& e, std::uint16_t key);
+    static bool clip_append(Editor& e, std::uint16_t key);
+    static bool clip_cut(Editor& e, std::uint16_t key);
+    static bool clip_cut_append(Editor& e, std::uint16_t key);
+    static bool clip_paste(Editor& e, std::uint16_t key);
+    // A Norton cell runs what its key runs under the Norton layout.
+    static bool norton_cell(Editor& e, std::uint16_t key);
+
     EditorRun& r_;
     ui::Ui& ui_;
     TextEditModel& m_;
     std::uint16_t result_ = 0;
     bool new_file_ = false;
 };
+
+enum EditorMenu : int { kFileMenu = 1, kEditMenu, kSearchMenu, kClipboardMenu, kMiscMenu };
+
+const std::array<ui::MenuTitle, 5> Editor::kMenus = {{
+    {"File", {kTextEditorTopic, 1}},
+    {"Edit", {kTextEditorTopic, 2}},
+    {"Search/Replace", {kTextEditorTopic, 3}},
+    {"Clipboard", {kTextEditorTopic, 4}},
+    {"Misc", {kTextEditorTopic, 5}},
+}};
+
+// The default layout: F1 "Help" is the reset bar's.
+const std::array<ui::CommandEntry<Editor::Handler>, 36> Editor::kCommands = {
+    {
+        {.command = ui::kCmdNewFile,
+         .menu = ui::item(kFileMenu, "^New file"),
+         .help = {kTextEditorTopic, 29},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 if (!ask_save_changes(e.r_)) {
+                     return true;
+                 }
+                 e.new_file_ = true;
+                 return false;
+             }},
+        {.command = pk::kKeyF4,
+         .fkey = {ui::kSetPlain, 4, "F4", "Save As..."},
+         .menu = ui::item(kFileMenu, "^Save", "F4").after_separator(),
+         .help = {kTextEditorTopic, 7},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 save_buffer(e.r_, true);
+                 return true;
+             }},
+        {.command = pk::kKeyF11,
+         .fkey = {ui::kSetPlain, 11, "F11", "SaveTagged"},
+         .menu = ui::item(kFileMenu, "save ^Tagged", "F11"),
+         .help = {kTextEditorTopic, 8},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 save_block(e.r_);
+                 return true;
+             }},
+        {.command = pk::kKeyAltF1,
+         .fkey = {ui::kSetAlt, 1, "F1", "View..."},
+         .menu = ui::item(kFileMenu, "go to ^Viewer", "Alt-F1").after_separator(),
+         .help = {kTextEditorTopic, 20},
+         .handler = switch_tool},
+        {.command = pk::kKeyAltF2,
+         .fkey = {ui::kSetAlt, 2, "F2", "Detokenize"},
+         .menu = ui::item(kFileMenu, "go to ^UnLister", "Alt-F2"),
+         .help = {kTextEditorTopic, 20},
+         .handler = switch_tool},
+        {.command = pk::kKeyAltF3,
+         .fkey = {ui::kSetAlt, 3, "F3", "Print..."},
+         .menu = ui::item(kFileMenu, "go to ^Print", "Alt-F3"),
+         .help = {kTextEditorTopic, 20},
+         .handler = switch_tool},
+        {.command = pk::kKeyAltF4,
+         .fkey = {ui::kSetAlt, 4, "F4", "Disassembl"},
+         .menu = ui::item(kFileMenu, "go to ^Disassembler", "Alt-F4"),
+         .help = {kTextEditorTopic, 20},
+         .handler = switch_tool},
+        {.command = pk::kKeyF10,
+         .keys = {pk::kKeyEsc, pk::kKeyAltX},
+         .fkey = {ui::kSetPlain, 10, "F10", "Exit"},
+         .menu = ui::item(kFileMenu, "e^Xit", "F10").after_separator(),
+         .help = {kTextEditorTopic, 7},
+         .handler = [](Editor& e, std::uint16_t) { return e.leave(0); }},
+        {.command = pk::kKeyAltC,
+         .menu = ui::item(kEditMenu, "^Copy tagged", "Alt-C"),
+         .help = {kTextEditorTopic, 22},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 report_status(e.r_, e.m_.copy_block());
+                 return true;
+             }},
+        {.command = pk::kKeyAltM,
+         .menu = ui::item(kEditMenu, "^Move tagged", "Alt-M"),
+         .help = {kTextEditorTopic, 22},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 report_status(e.r_, e.m_.move_block());
+                 return true;
+             }},
+        {.command = ui::kCmdDeleteBlock,
+         .menu = ui::item(kEditMenu, "^Delete tagged"),
+         .help = {kTextEditorTopic, 22},
+         .handler = delete_block},
+        {.command = pk::kKeyF3,
+         .keys = {pk::kKeyAltD, pk::kKeyCtrlY},
+         .fkey = {ui::kSetPlain, 3, "F3", "Del Line"},
+         .menu = ui::item(kEditMenu, "delete ^Line", "F3"),
+         .help = {kTextEditorTopic, 23},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 report_status(e.r_, e.m_.delete_line());
+                 return true;
+             }},
+        {.command = pk::kKeyCtrlK,
+         .menu = ui::item(kEditMenu, "Delete to ^EOL", "Ctrl-K"),
+         .help = {kTextEditorTopic, 23},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 e.m_.delete_to_line_end();
+                 return true;
+             }},
+        {.command = pk::kKeyF7,
+         .fkey = {ui::kSetPlain, 7, "F7", "Tag Begin"},
+         .menu = ui::item(kEditMenu, "^Tag start", "F7").after_separator(),
+         .help = {kTextEditorTopic, 24},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 e.m_.tag_begin();
+                 return true;
+             }},
+        {.command = pk::kKeyF8,
+         .fkey = {ui::kSetPlain, 8, "F8", "Tag End"},
+         .menu = ui::item(kEditMenu, "ta^G end", "F8"),
+         .help = {kTextEditorTopic, 24},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 e.m_.tag_end();
+                 return true;
+             }},
+        {.command = ui::kCmdBlockOff,
+         .menu = ui::item(kEditMenu, "tag^S off"),
+         .help = {kTextEditorTopic, 24},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 e.m_.clear_block();
+                 return true;
+             }},
+        {.command = pk::kKeyAltB,
+         .menu = ui::item(kEditMenu, "^Format paragraph", "Alt-B").after_separator(),
+         .help = {kTextEditorTopic, 25},
+         .handler = format_paragraph},
+        {.command = pk::kKeyF2,
+         .fkey = {ui::kSetPlain, 2, "F2", "Ins Line"},
+         .menu = ui::item(kEditMenu, "^Insert blank line", "F2"),
+         .help = {kTextEditorTopic, 23},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 report_status(e.r_, e.m_.insert_empty_line());
+                 return true;
+             }},
+        {.command = pk::kKeyAltU,
+         .fkey = {ui::kSetAlt, 12, "F12", "UndoDelete"},
+         .menu = ui::item(kEditMenu, "^Undo delete", "Alt-U").after_separator(),
+         .help = {kTextEditorTopic, 26},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 report_status(e.r_, e.m_.undo_delete());
+                 return true;
+             }},
+        {.command = pk::kKeyF5,
+         .fkey = {ui::kSetPlain, 5, "F5", "Find..."},
+         .menu = ui::item(kSearchMenu, "^Search", "F5"),
+         .help = {kTextEditorTopic, 9},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 search_text(e.r_, false);
+                 return true;
+             }},
+        {.command = pk::kKeyAltF5,
+         .fkey = {ui::kSetAlt, 5, "F5", "Find New"},
+         .menu = ui::item(kSearchMenu, "Search ^New", "Alt-F5"),
+         .help = {kTextEditorTopic, 9},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 search_text(e.r_, true);
+                 return true;
+             }},
+        {.command = pk::kKeyF6,
+         .fkey = {ui::kSetPlain, 6, "F6", "Replace..."},
+         .menu = ui::item(kSearchMenu, "^Replace", "F6").after_separator(),
+         .help = {kTextEditorTopic, 10},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 replace_text(e.r_, false);
+                 return true;
+             }},
+        {.command = pk::kKeyAltF6,
+         .fkey = {ui::kSetAlt, 6, "F6", "Repl New"},
+         .menu = ui::item(kSearchMenu, "r^Eplace New", "Alt-F6"),
+         .help = {kTextEditorTopic, 10},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 replace_text(e.r_, true);
+                 return true;
+             }},
+        {.command = pk::kKeyGreyPlus,
+         .menu = ui::item(kClipboardMenu, "^Copy to clipboard", "Kpd +"),
+         .help = {kTextEditorTopic, 17},
+         .handler = clip_copy},
+        {.command = pk::kKeyAltGreyPlus,
+         .keys = {pk::kKeyCtrlGreyPlus},
+         .menu = ui::item(kClipboardMenu, "^Append to clipboard", "Alt-Kpd +"),
+         .help = {kTextEditorTopic, 17},
+         .handler = clip_append},
+        {.command = pk::kKeyGreyMinus,
+         .menu = ui::item(kClipboardMenu, "c^Ut to clipboard", "Kpd -"),
+         .help = {kTextEditorTopic, 17},
+         .handler = clip_cut},
+        {.command = pk::kKeyAltGreyMinus,
+         .keys = {pk::kKeyCtrlGreyMinus},
+         .menu = ui::item(kClipboardMenu, "cu^T/append to clpbd", "Alt-Kpd -"),
+         .help = {kTextEditorTopic, 17},
+         .handler = clip_cut_append},
+        {.command = pk::kKeyGreyStar,
+         .menu = ui::item(kClipboardMenu, "^Paste from clipbrd", "Kpd *").after_separator(),
+         .help = {kTextEditorTopic, 18},
+         .handler = clip_paste},
+        {.command = pk::kKeyAltZ,
+         .menu = ui::item(kClipboardMenu, "c^Lear clipboard", "Alt-Z").after_separator(),
+         .help = {kTextEditorTopic, 21},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 clear_clipboard(e.ui_, e.r_.clipboard);
+                 return true;
+             }},
+        {.command = pk::kKeyF9,
+         .fkey = {ui::kSetPlain, 9, "F9", "Goto Line"},
+         .menu = ui::item(kMiscMenu, "^Go to line#", "F9"),
+         .help = {kTextEditorTopic, 12},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 go_to_line_dialog(e.r_);
+                 return true;
+             }},
+        {.command = pk::kKeyF12,
+         .fkey = {ui::kSetPlain, 12, "F12", "ASCIIChart"},
+         .menu = ui::item(kMiscMenu, "^ASCII Chart", "F12"),
+         .help = {kTextEditorTopic, 14},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 ascii_chart(e.r_);
+                 return true;
+             }},
+        {.command = pk::kKeyShiftF12,
+         .menu = ui::item(kMiscMenu, "^Memory usage", "Shift-F12"),
+         .help = {kTextEditorTopic, 15},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 editor_specs(e.r_);
+                 return true;
+             }},
+        {.command = pk::kKeyAltF11,
+         .fkey = {ui::kSetAlt, 11, "F11", "Config"},
+         .menu = ui::item(kMiscMenu, "^Config", "Alt-F11").after_separator(),
+         .help = {kTextEditorTopic, 13},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 e.configure();
+                 return true;
+             }},
+        {.command = pk::kKeyF1,
+         .menu = ui::item(kMiscMenu, "^Help", "F1").after_separator(),
+         .help = {kTextEditorTopic, 0},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 ui::open_help(e.ui_);
+                 return true;
+             }},
+        // Keys only.
+        {.command = pk::kKeyAltT,
+         .help = {kTextEditorTopic, 24},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 e.m_.tag_toggle();
+                 return true;
+             }},
+        {.command = pk::kKeyAltF12,
+         .help = {kTextEditorTopic, 0},
+         .handler =
+             [](Editor& e, std::uint16_t) {
+                 if (e.r_.help_source && e.r_.hooks.help_preview) {
+                     e.r_.hooks.help_preview(e.m_.lines, e.r_.help_topic, e.r_.help_page);
+                 }
+                 return true;
+             }},
+    }};
+
+// The right button's pop-up on the text.
+const std::array<ui::CommandEntry<Editor::Handler>, 8> Editor::kTagOptions = {{
+    {.command = pk::kKeyGreyPlus,
+     .menu = ui::item(1, "c^Opy to clpbd"),
+     .help = {kTextEditorTopic, 17},
+     .handler = clip_copy},
+    {.command = pk::kKeyAltGreyPlus,
+     .menu = ui::item(1, "^Append to clpbd"),
+     .help = {kTextEditorTopic, 17},
+     .handler = clip_append},
+    {.command = pk::kKeyGreyMinus,
+     .menu = ui::item(1, "^Cut to clpbd"),
+     .help = {kTextEditorTopic, 17},
+     .handler = clip_cut},
+    {.command = pk::kKeyAltGreyMinus,
+     .menu = ui::item(1, "c^Ut/append to clpbd"),
+     .help = {kTextEditorTopic, 17},
+     .handler = clip_cut_append},
+    {.command = pk::kKeyGreyStar,
+     .menu = ui::item(1, "^Paste from clpbd"),
+     .help = {kTextEditorTopic, 18},
+     .handler = clip_paste},
+    {.command = ui::kCmdDeleteBlock,
+     .menu = ui::item(1, "^Delete"),
+     .help = {kTextEditorTopic, 19},
+     .handler = delete_block},
+    {.command = pk::kKeyF11,
+     .menu = ui::item(1, "^Save tagged", "F11").after_separator(),
+     .help = {kTextEditorTopic, 8},
+     .handler =
+         [](Editor& e, std::uint16_t) {
+             save_block(e.r_);
+             return true;
+         }},
+    {.command = pk::kKeyAltB,
+     .menu = ui::item(1, "^Format paragraph", "Alt-B"),
+     .help = {kTextEditorTopic, 25},
+     .handler = format_paragraph},
+}};
+
+// The bar of the Norton layout; its keys are translated in command().
+const std::array<ui::CommandEntry<Editor::Handler>, 15> Editor::kNortonKeys = {{
+    {.command = pk::kKeyF2,
+     .fkey = {ui::kSetPlain, 2, "F2", "Save"},
+     .help = {kTextEditorTopic, 0},
+     .handler = norton_cell},
+    {.command = pk::kKeyF3,
+     .fkey = {ui::kSetPlain, 3, "F3", "Mark"},
+     .help = {kTextEditorTopic, 0},
+     .handler = norton_cell},
+    {.command = pk::kKeyF5,
+     .fkey = {ui::kSetPlain, 5, "F5", "Copy"},
+     .help = {kTextEditorTopic, 0},
+     .handler = norton_cell},
+    {.command = pk::kKeyF6,
+     .fkey = {ui::kSetPlain, 6, "F6", "Move"},
+     .help = {kTextEditorTopic, 0},
+     .handler = norton_cell},
+    {.command = pk::kKeyF7,
+     .fkey = {ui::kSetPlain, 7, "F7", "SearchNew"},
+     .help = {kTextEditorTopic, 0},
+     .handler = norton_cell},
+    {.command = pk::kKeyF8,
+     .fkey = {ui::kSetPlain, 8, "F8", "Delete"},
+     .help = {kTextEditorTopic, 0},
+     .handler = norton_cell},
+    {.command = pk::kKeyF10,
+     .fkey = {ui::kSetPlain, 10, "F10", "Quit"},
+     .help = {kTextEditorTopic, 0},
+     .handler = norton_cell},
+    {.command = pk::kKeyAltF7,
+     .fkey = {ui::kSetAlt, 7, "F7", "ReplacNew"},
+     .help = {kTextEditorTopic, 0},
+     .handler = norton_cell},
+    {.command = pk::kKeyAltF8,
+     .fkey = {ui::kSetAlt, 8, "F8", "Goto line"},
+     .help = {kTextEditorTopic, 0},
+     .handler = norton_cell},
+    {.command = pk::kKeyAltF11,
+     .fkey = {ui::kSetAlt, 11, "F11", "Config"},
+     .help = {kTextEditorTopic, 0},
+     .handler = norton_cell},
+    {.command = pk::kKeyShiftF2,
+     .fkey = {ui::kSetShift, 2, "F2", "Save As..."},
+     .help = {kTextEditorTopic, 0},
+     .handler = norton_cell},
+    {.command = pk::kKeyShiftF3,
+     .fkey = {ui::kSetShift, 3, "F3", "Mark Off"},
+     .help = {kTextEditorTopic, 0},
+     .handler = norton_cell},
+    {.command = pk::kKeyShiftF5,
+     .fkey = {ui::kSetShift, 5, "F5", "Config"},
+     .help = {kTextEditorTopic, 0},
+     .handler = norton_cell},
+    {.command = pk::kKeyShiftF7,
+     .fkey = {ui::kSetShift, 7, "F7", "S/R again"},
+     .help = {kTextEditorTopic, 0},
+     .handler = norton_cell},
+    {.command = pk::kKeyShiftF10,
+     .fkey = {ui::kSetShift, 10, "F10", "Save&Quit"},
+     .help = {kTextEditorTopic, 0},
+     .handler = norton_cell},
+}};
+
+bool Editor::switch_tool(Editor& e, std::uint16_t key) {
+    return e.leave(key);
+}
+
+bool Editor::delete_block(Editor& e, std::uint16_t) {
+    report_status(e.r_, e.m_.delete_block());
+    return true;
+}
+
+bool Editor::format_paragraph(Editor& e, std::uint16_t) {
+    const auto& options = e.ui_.options;
+    report_status(e.r_, e.m_.format(options[loader::Option::BlockFormatWidth],
+                                    options[loader::Option::JustifyParagraph] != 0));
+    return true;
+}
+
+bool Editor::clip_copy(Editor& e, std::uint16_t) {
+    copy_to_clipboard(e.r_, false, false);
+    return true;
+}
+
+bool Editor::clip_append(Editor& e, std::uint16_t) {
+    copy_to_clipboard(e.r_, true, false);
+    return true;
+}
+
+bool Editor::clip_cut(Editor& e, std::uint16_t) {
+    copy_to_clipboard(e.r_, false, true);
+    return true;
+}
+
+bool Editor::clip_cut_append(Editor& e, std::uint16_t) {
+    copy_to_clipboard(e.r_, true, true);
+    return true;
+}
+
+bool Editor::clip_paste(Editor& e, std::uint16_t) {
+    paste_clipboard(e.r_);
+    return true;
+}
+
+bool Editor::norton_cell(Editor& e, std::uint16_t key) {
+    return e.command(key);
+}
 
 bool Editor::load() {
     std::vector<std::uint8_t> bytes;
@@ -188,64 +633,8 @@ void Editor::apply_name_rules() {
 
 void Editor::define_keys() {
     ui::reset_function_keys(ui_);
-    struct Key {
-        int set;
-        int key;
-        const char* label;
-        std::uint16_t code;
-    };
-    static constexpr Key kDefault[] = {
-        {ui::kSetPlain, 2, "Ins Line", pk::kKeyF2},
-        {ui::kSetPlain, 3, "Del Line", pk::kKeyF3},
-        {ui::kSetPlain, 4, "Save As...", pk::kKeyF4},
-        {ui::kSetPlain, 5, "Find...", pk::kKeyF5},
-        {ui::kSetPlain, 6, "Replace...", pk::kKeyF6},
-        {ui::kSetPlain, 7, "Tag Begin", pk::kKeyF7},
-        {ui::kSetPlain, 8, "Tag End", pk::kKeyF8},
-        {ui::kSetPlain, 9, "Goto Line", pk::kKeyF9},
-        {ui::kSetPlain, 10, "Exit", pk::kKeyF10},
-        {ui::kSetPlain, 11, "SaveTagged", pk::kKeyF11},
-        {ui::kSetPlain, 12, "ASCIIChart", pk::kKeyF12},
-        {ui::kSetAlt, 1, "View...", pk::kKeyAltF1},
-        {ui::kSetAlt, 2, "Detokenize", pk::kKeyAltF2},
-        {ui::kSetAlt, 3, "Print...", pk::kKeyAltF3},
-        {ui::kSetAlt, 4, "Disassembl", pk::kKeyAltF4},
-        {ui::kSetAlt, 5, "Find New", pk::kKeyAltF5},
-        {ui::kSetAlt, 6, "Repl New", pk::kKeyAltF6},
-        {ui::kSetAlt, 11, "Config", pk::kKeyAltF11},
-        {ui::kSetAlt, 12, "UndoDelete", pk::kKeyAltU},
-    };
-    static constexpr Key kNorton[] = {
-        {ui::kSetPlain, 2, "Save", pk::kKeyF2},
-        {ui::kSetPlain, 3, "Mark", pk::kKeyF3},
-        {ui::kSetPlain, 5, "Copy", pk::kKeyF5},
-        {ui::kSetPlain, 6, "Move", pk::kKeyF6},
-        {ui::kSetPlain, 7, "SearchNew", pk::kKeyF7},
-        {ui::kSetPlain, 8, "Delete", pk::kKeyF8},
-        {ui::kSetPlain, 10, "Quit", pk::kKeyF10},
-        {ui::kSetAlt, 7, "ReplacNew", pk::kKeyAltF7},
-        {ui::kSetAlt, 8, "Goto line", pk::kKeyAltF8},
-        {ui::kSetAlt, 11, "Config", pk::kKeyAltF11},
-        {ui::kSetShift, 2, "Save As...", pk::kKeyShiftF2},
-        {ui::kSetShift, 3, "Mark Off", pk::kKeyShiftF3},
-        {ui::kSetShift, 5, "Config", pk::kKeyShiftF5},
-        {ui::kSetShift, 7, "S/R again", pk::kKeyShiftF7},
-        {ui::kSetShift, 10, "Save&Quit", pk::kKeyShiftF10},
-    };
-    const auto define = [this](const Key& k) {
-        char name[8];
-        std::snprintf(name, sizeof name, "F%d", k.key);
-        ui::define_function_key(ui_, k.set, k.key, name, k.label, k.code);
-    };
-    if (norton()) {
-        for (const Key& k : kNorton) {
-            define(k);
-        }
-    } else {
-        for (const Key& k : kDefault) {
-            define(k);
-        }
-    }
+    using Table = std::span<const ui::CommandEntry<Handler>>;
+    ui::define_command_keys(ui_, norton() ? Table(kNortonKeys) : Table(kCommands));
 }
 
 void Editor::draw_status() {
@@ -344,76 +733,18 @@ void Editor::draw() {
 }
 
 std::uint16_t Editor::menu(int start_mode) {
-    const int t = kTextEditorTopic;
     ui::MenuTable table;
-    ui::add_menu(table, "File", t, 1);
-    ui::add_item(table, "^New file", kCommandNewFile, {}, false, 0, 0, 0, t, 29);
-    ui::add_separator(table);
-    ui::add_item(table, "^Save", pk::kKeyF4, "F4", false, 0, 0, 0, t, 7);
-    ui::add_item(table, "save ^Tagged", kCommandSaveBlock, "F11", false, 0, 0, 0, t, 8);
-    ui::add_separator(table);
-    ui::add_item(table, "go to ^Viewer", 0x6800, "Alt-F1", false, 0, 0, 0, t, 20);
-    ui::add_item(table, "go to ^UnLister", 0x6900, "Alt-F2", false, 0, 0, 0, t, 20);
-    ui::add_item(table, "go to ^Print", 0x6A00, "Alt-F3", false, 0, 0, 0, t, 20);
-    ui::add_item(table, "go to ^Disassembler", 0x6B00, "Alt-F4", false, 0, 0, 0, t, 20);
-    ui::add_separator(table);
-    ui::add_item(table, "e^Xit", pk::kKeyF10, "F10", false, 0, 0, 0, t, 7);
-    ui::add_menu(table, "Edit", t, 2);
-    ui::add_item(table, "^Copy tagged", pk::kKeyAltC, "Alt-C", false, 0, 0, 0, t, 22);
-    ui::add_item(table, "^Move tagged", pk::kKeyAltM, "Alt-M", false, 0, 0, 0, t, 22);
-    ui::add_item(table, "^Delete tagged", kCommandDeleteBlock, {}, false, 0, 0, 0, t, 22);
-    ui::add_item(table, "delete ^Line", pk::kKeyF3, "F3", false, 0, 0, 0, t, 23);
-    ui::add_item(table, "Delete to ^EOL", pk::kKeyCtrlK, "Ctrl-K", false, 0, 0, 0, t, 23);
-    ui::add_separator(table);
-    ui::add_item(table, "^Tag start", pk::kKeyF7, "F7", false, 0, 0, 0, t, 24);
-    ui::add_item(table, "ta^G end", pk::kKeyF8, "F8", false, 0, 0, 0, t, 24);
-    ui::add_item(table, "tag^S off", kCommandBlockOff, {}, false, 0, 0, 0, t, 24);
-    ui::add_separator(table);
-    ui::add_item(table, "^Format paragraph", pk::kKeyAltB, "Alt-B", false, 0, 0, 0, t, 25);
-    ui::add_item(table, "^Insert blank line", pk::kKeyF2, "F2", false, 0, 0, 0, t, 23);
-    ui::add_separator(table);
-    ui::add_item(table, "^Undo delete", pk::kKeyAltU, "Alt-U", false, 0, 0, 0, t, 26);
-    ui::add_menu(table, "Search/Replace", t, 3);
-    ui::add_item(table, "^Search", pk::kKeyF5, "F5", false, 0, 0, 0, t, 9);
-    ui::add_item(table, "Search ^New", pk::kKeyAltF5, "Alt-F5", false, 0, 0, 0, t, 9);
-    ui::add_separator(table);
-    ui::add_item(table, "^Replace", pk::kKeyF6, "F6", false, 0, 0, 0, t, 10);
-    ui::add_item(table, "r^Eplace New", pk::kKeyAltF6, "Alt-F6", false, 0, 0, 0, t, 10);
-    ui::add_menu(table, "Clipboard", t, 4);
-    ui::add_item(table, "^Copy to clipboard", pk::kKeyGreyPlus, "Kpd +", false, 0, 0, 0, t, 17);
-    ui::add_item(table, "^Append to clipboard", pk::kKeyAltGreyPlus, "Alt-Kpd +", false, 0, 0, 0, t,
-                 17);
-    ui::add_item(table, "c^Ut to clipboard", pk::kKeyGreyMinus, "Kpd -", false, 0, 0, 0, t, 17);
-    ui::add_item(table, "cu^T/append to clpbd", pk::kKeyAltGreyMinus, "Alt-Kpd -", false, 0, 0, 0,
-                 t, 17);
-    ui::add_separator(table);
-    ui::add_item(table, "^Paste from clipbrd", pk::kKeyGreyStar, "Kpd *", false, 0, 0, 0, t, 18);
-    ui::add_separator(table);
-    ui::add_item(table, "c^Lear clipboard", pk::kKeyAltZ, "Alt-Z", false, 0, 0, 0, t, 21);
-    ui::add_menu(table, "Misc", t, 5);
-    ui::add_item(table, "^Go to line#", pk::kKeyF9, "F9", false, 0, 0, 0, t, 12);
-    ui::add_item(table, "^ASCII Chart", kCommandChart, "F12", false, 0, 0, 0, t, 14);
-    ui::add_item(table, "^Memory usage", kCommandSpecs, "Shift-F12", false, 0, 0, 0, t, 15);
-    ui::add_separator(table);
-    ui::add_item(table, "^Config", kCommandConfig, "Alt-F11", false, 0, 0, 0, t, 13);
-    ui::add_separator(table);
-    ui::add_item(table, "^Help", pk::kKeyF1, "F1", false, 0, 0, 0, t, 0);
+    ui::build_command_menus(table, std::span<const ui::MenuTitle>(kMenus),
+                            std::span<const ui::CommandEntry<Handler>>(kCommands));
     return ui::run_menu_bar(ui_, table, start_mode, 0, false);
 }
 
 std::uint16_t Editor::popup() {
-    const int t = kTextEditorTopic;
+    const std::array<ui::MenuTitle, 1> title = {
+        {{"Tag Options", {kTextEditorTopic, 6}, ui_.mouse.col, ui_.mouse.row}}};
     ui::MenuTable table;
-    ui::add_menu(table, "Tag Options", t, 6, ui_.mouse.col, ui_.mouse.row);
-    ui::add_item(table, "c^Opy to clpbd", pk::kKeyGreyPlus, {}, false, 0, 0, 0, t, 17);
-    ui::add_item(table, "^Append to clpbd", pk::kKeyAltGreyPlus, {}, false, 0, 0, 0, t, 17);
-    ui::add_item(table, "^Cut to clpbd", pk::kKeyGreyMinus, {}, false, 0, 0, 0, t, 17);
-    ui::add_item(table, "c^Ut/append to clpbd", pk::kKeyAltGreyMinus, {}, false, 0, 0, 0, t, 17);
-    ui::add_item(table, "^Paste from clpbd", pk::kKeyGreyStar, {}, false, 0, 0, 0, t, 18);
-    ui::add_item(table, "^Delete", kCommandDeleteBlock, {}, false, 0, 0, 0, t, 19);
-    ui::add_separator(table);
-    ui::add_item(table, "^Save tagged", kCommandSaveBlock, "F11", false, 0, 0, 0, t, 8);
-    ui::add_item(table, "^Format paragraph", pk::kKeyAltB, "Alt-B", false, 0, 0, 0, t, 25);
+    ui::build_command_menus(table, std::span<const ui::MenuTitle>(title),
+                            std::span<const ui::CommandEntry<Handler>>(kTagOptions));
     ui::fit_popup(table.menus.back(), cols(), rows());
     return ui::run_menu_bar(ui_, table, ui::kMenuStartSide, 0, true);
 }
@@ -510,6 +841,11 @@ bool Editor::command(std::uint16_t key) {
                 break;
         }
     }
+    if (const auto* entry =
+            ui::find_command(std::span<const ui::CommandEntry<Handler>>(kCommands), key);
+        entry != nullptr) {
+        return entry->handler(*this, key);
+    }
     switch (key) {
         case pk::kKeyLeft:
             m_.left(ui_.options[loader::Option::WrapOnCursorLeft] != 0);
@@ -585,118 +921,6 @@ bool Editor::command(std::uint16_t key) {
         case pk::kKeyDel:
             report_status(r_, m_.delete_char());
             break;
-        case pk::kKeyF2:
-            report_status(r_, m_.insert_empty_line());
-            break;
-        case pk::kKeyF3:
-        case pk::kKeyAltD:
-        case pk::kKeyCtrlY:
-            report_status(r_, m_.delete_line());
-            break;
-        case pk::kKeyAltU:
-            report_status(r_, m_.undo_delete());
-            break;
-        case pk::kKeyCtrlK:
-            m_.delete_to_line_end();
-            break;
-        case pk::kKeyF7:
-            m_.tag_begin();
-            break;
-        case pk::kKeyF8:
-            m_.tag_end();
-            break;
-        case pk::kKeyAltT:
-            m_.tag_toggle();
-            break;
-        case kCommandBlockOff:
-            m_.clear_block();
-            break;
-        case kCommandDeleteBlock:
-            report_status(r_, m_.delete_block());
-            break;
-        case pk::kKeyAltC:
-            report_status(r_, m_.copy_block());
-            break;
-        case pk::kKeyAltM:
-            report_status(r_, m_.move_block());
-            break;
-        case pk::kKeyAltB:
-            report_status(r_, m_.format(ui.options[loader::Option::BlockFormatWidth],
-                                        ui.options[loader::Option::JustifyParagraph] != 0));
-            break;
-        case pk::kKeyGreyPlus:
-            copy_to_clipboard(r_, false, false);
-            break;
-        case pk::kKeyAltGreyPlus:
-        case pk::kKeyCtrlGreyPlus:
-            copy_to_clipboard(r_, true, false);
-            break;
-        case pk::kKeyGreyMinus:
-            copy_to_clipboard(r_, false, true);
-            break;
-        case pk::kKeyAltGreyMinus:
-        case pk::kKeyCtrlGreyMinus:
-            copy_to_clipboard(r_, true, true);
-            break;
-        case pk::kKeyGreyStar:
-            paste_clipboard(r_);
-            break;
-        case pk::kKeyAltZ:
-            clear_clipboard(ui, r_.clipboard);
-            break;
-        case pk::kKeyF4:
-            save_buffer(r_, true);
-            break;
-        case pk::kKeyF11:
-            save_block(r_);
-            break;
-        case pk::kKeyF5:
-            search_text(r_, false);
-            break;
-        case pk::kKeyAltF5:
-            search_text(r_, true);
-            break;
-        case pk::kKeyF6:
-            replace_text(r_, false);
-            break;
-        case pk::kKeyAltF6:
-            replace_text(r_, true);
-            break;
-        case pk::kKeyF9:
-            go_to_line_dialog(r_);
-            break;
-        case pk::kKeyF12:
-            ascii_chart(r_);
-            break;
-        case pk::kKeyShiftF12:
-            editor_specs(r_);
-            break;
-        case pk::kKeyAltF11:
-            configure();
-            break;
-        case pk::kKeyAltF12:
-            if (r_.help_source && r_.hooks.help_preview) {
-                r_.hooks.help_preview(m_.lines, r_.help_topic, r_.help_page);
-            }
-            break;
-        case pk::kKeyF1:
-            ui::open_help(ui);
-            break;
-        case pk::kKeyF10:
-        case pk::kKeyEsc:
-        case pk::kKeyAltX:
-            return leave(0);
-        case pk::kKeyAltF1:
-        case pk::kKeyAltF2:
-        case pk::kKeyAltF3:
-        case pk::kKeyAltF4:
-            return leave(static_cast<std::uint16_t>(0x6800 + (key - pk::kKeyAltF1)));
-        case kCommandNewFile:
-            if (ask_save_changes(r_)) {
-                new_file_ = true;
-                return false;
-            }
-            break;
         default: {
             // Any other key with a character code types it.
             const auto c = static_cast<std::uint8_t>(key & 0xFF);
@@ -758,6 +982,17 @@ std::uint16_t Editor::run() {
 }
 
 }  // namespace
+
+std::vector<ui::CommandTableSummary> text_editor_commands() {
+    using Table = std::span<const ui::CommandEntry<Editor::Handler>>;
+    return {
+        ui::summarize_commands("text editor", Table(Editor::kCommands),
+                               std::span<const ui::MenuTitle>(Editor::kMenus)),
+        ui::summarize_commands("text editor pop-up", Table(Editor::kTagOptions),
+                               std::span<const ui::MenuTitle>(Editor::kMenus).first(1)),
+        ui::summarize_commands("text editor, Norton keys", Table(Editor::kNortonKeys)),
+    };
+}
 
 std::string editor_text(std::string_view text) {
     return "\xF7"

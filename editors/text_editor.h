@@ -9,6 +9,7 @@
 
 #include "editors/clipboard.h"
 #include "formats/image_io.h"
+#include "ui/commands.h"
 
 namespace vellum::ui {
 struct Ui;
@@ -45,10 +46,14 @@ struct TextEditorMemory {
     int chart_item = 0;
 };
 
-// Runs the editor; answers 0 or the key of the tool to switch to (0x6800
-// to 0x6B00). `wrote` is set when a file was written.
+// Runs the editor; answers 0 or the key of the tool to switch to (Alt-F1
+// to Alt-F4). `wrote` is set when a file was written.
 std::uint16_t text_editor(ui::Ui& ui, const TextEditorRequest& request, TextEditorHooks& hooks,
                           TextEditorMemory& memory, Clipboard& clipboard, bool& wrote);
+
+// The editor's command tables (default layout, tag pop-up, Norton bar), for
+// the check that every cell and item is handled and has help.
+std::vector<ui::CommandTableSummary> text_editor_commands();
 
 // Writing a save: the old file is replaced only by a complete new one.
 enum class SaveEnd { kSaved, kCannotOpen, kIoError, kCancelled };

@@ -148,6 +148,22 @@ class Viewer {
     std::uint16_t menu(int start_mode);
     std::uint16_t mouse();
 
+    // The commands of the table.
+    void find_characters(std::uint16_t key);
+    void find_bytes(std::uint16_t key);
+    void go_to_line_command(std::uint16_t key);
+    void toggle_blanks(std::uint16_t key);
+    void toggle_raw(std::uint16_t key);
+    void leave(std::uint16_t key);
+    void switch_tool(std::uint16_t key);
+    void help(std::uint16_t key);
+
+  public:
+    using Handler = void (Viewer::*)(std::uint16_t key);
+    static const std::array<ui::CommandEntry<Handler>, 13> kCommands;
+    static const std::array<ui::MenuTitle, 3> kMenus;
+
+  private:
     ui::Ui& ui_;
     ViewedFile& file_;
     ViewerState& state_;
@@ -163,7 +179,86 @@ class Viewer {
     std::uint64_t search_position_ = 0;
     Shown match_;
     int screen_handle_ = 0;
+    bool running_ = true;
+    std::uint16_t result_ = 0;  // the tool to switch to
 };
+
+enum ViewerMenu : int { kFileMenu = 1, kFindMenu, kMiscMenu };
+
+const std::array<ui::MenuTitle, 3> Viewer::kMenus = {{
+    {"File", {kTextViewerTopic, 1}},
+    {"Find", {kTextViewerTopic, 2}},
+    {"Misc", {kTextViewerTopic, 3}},
+}};
+
+// F1 "Help" is the reset bar's.
+const std::array<ui::CommandEntry<Viewer::Handler>, 13> Viewer::kCommands = {{
+    {.command = pk::kKeyAltF1,
+     .fkey = {ui::kSetAlt, 1, "F1", "Edit..."},
+     .menu = ui::item(kFileMenu, "go to ^Editor", "Alt-F1"),
+     .help = {kTextViewerTopic, 7},
+     .handler = &Viewer::switch_tool},
+    {.command = pk::kKeyAltF2,
+     .fkey = {ui::kSetAlt, 2, "F2", "DeTokenize"},
+     .menu = ui::item(kFileMenu, "go to ^Unlister", "Alt-F2"),
+     .help = {kTextViewerTopic, 7},
+     .handler = &Viewer::switch_tool},
+    {.command = pk::kKeyAltF3,
+     .fkey = {ui::kSetAlt, 3, "F3", "Print..."},
+     .menu = ui::item(kFileMenu, "go to ^Print", "Alt-F3"),
+     .help = {kTextViewerTopic, 7},
+     .handler = &Viewer::switch_tool},
+    {.command = pk::kKeyAltF4,
+     .fkey = {ui::kSetAlt, 4, "F4", "Disassembl"},
+     .menu = ui::item(kFileMenu, "go to ^Disassembler", "Alt-F4"),
+     .help = {kTextViewerTopic, 7},
+     .handler = &Viewer::switch_tool},
+    {.command = pk::kKeyF10,
+     .keys = {pk::kKeyEsc},
+     .fkey = {ui::kSetPlain, 10, "F10", "Exit"},
+     .menu = ui::item(kFileMenu, "e^Xit", "F10").after_separator(),
+     .help = {kTextViewerTopic, 8},
+     .handler = &Viewer::leave},
+    {.command = pk::kKeyF5,
+     .fkey = {ui::kSetPlain, 5, "F5", "Find Alpha"},
+     .menu = ui::item(kFindMenu, "find ^ASCII", "F5"),
+     .help = {kTextViewerTopic, 5},
+     .handler = &Viewer::find_characters},
+    {.command = pk::kKeyAltF5,
+     .fkey = {ui::kSetAlt, 5, "F5", "FindNewTxt"},
+     .menu = ui::item(kFindMenu, "find A^SCII New", "Alt-F5"),
+     .help = {kTextViewerTopic, 5},
+     .handler = &Viewer::find_characters},
+    {.command = pk::kKeyF6,
+     .fkey = {ui::kSetPlain, 6, "F6", "Find HEX"},
+     .menu = ui::item(kFindMenu, "find ^HEX", "F6").after_separator(),
+     .help = {kTextViewerTopic, 6},
+     .handler = &Viewer::find_bytes},
+    {.command = pk::kKeyAltF6,
+     .fkey = {ui::kSetAlt, 6, "F6", "FindNewHEX"},
+     .menu = ui::item(kFindMenu, "find H^EX New", "Alt-F6"),
+     .help = {kTextViewerTopic, 6},
+     .handler = &Viewer::find_bytes},
+    {.command = pk::kKeyF9,
+     .fkey = {ui::kSetPlain, 9, "F9", "Goto Line#"},
+     .menu = ui::item(kMiscMenu, "^Go to line#", "F9"),
+     .help = {kTextViewerTopic, 4},
+     .handler = &Viewer::go_to_line_command},
+    {.command = pk::kKeyF11,
+     .fkey = {ui::kSetPlain, 11, "F11", "ShowBlanks"},
+     .menu = ui::item(kMiscMenu, "show ^Blanks", "F11").checked(),
+     .help = {kTextViewerTopic, 9},
+     .handler = &Viewer::toggle_blanks},
+    {.command = pk::kKeyF12,
+     .fkey = {ui::kSetPlain, 12, "F12", "DisplMode"},
+     .menu = ui::item(kMiscMenu, "^Raw mode", "F12").checked(),
+     .help = {kTextViewerTopic, 9},
+     .handler = &Viewer::toggle_raw},
+    {.command = pk::kKeyF1,
+     .menu = ui::item(kMiscMenu, "^Help", "F1").after_separator(),
+     .help = {kTextViewerTopic, 0},
+     .handler = &Viewer::help},
+}};
 
 bool Viewer::build_text_table() {
     const int handle = ui::open_window_centred(ui_, " Viewer Loading... ", 40, 5, ui::kKindInfo);
@@ -230,30 +325,7 @@ std::uint64_t Viewer::line_of_offset(std::uint64_t offset) const {
 
 void Viewer::define_keys() {
     ui::reset_function_keys(ui_);
-    struct Key {
-        int set;
-        int key;
-        const char* name;
-        const char* label;
-        std::uint16_t code;
-    };
-    static constexpr std::array<Key, 12> kKeys = {{
-        {ui::kSetPlain, 5, "F5", "Find Alpha", pk::kKeyF5},
-        {ui::kSetPlain, 6, "F6", "Find HEX", pk::kKeyF6},
-        {ui::kSetPlain, 9, "F9", "Goto Line#", pk::kKeyF9},
-        {ui::kSetPlain, 10, "F10", "Exit", pk::kKeyF10},
-        {ui::kSetPlain, 11, "F11", "ShowBlanks", pk::kKeyF11},
-        {ui::kSetPlain, 12, "F12", "DisplMode", pk::kKeyF12},
-        {ui::kSetAlt, 1, "F1", "Edit...", pk::kKeyAltF1},
-        {ui::kSetAlt, 2, "F2", "DeTokenize", pk::kKeyAltF2},
-        {ui::kSetAlt, 3, "F3", "Print...", pk::kKeyAltF3},
-        {ui::kSetAlt, 4, "F4", "Disassembl", pk::kKeyAltF4},
-        {ui::kSetAlt, 5, "F5", "FindNewTxt", pk::kKeyAltF5},
-        {ui::kSetAlt, 6, "F6", "FindNewHEX", pk::kKeyAltF6},
-    }};
-    for (const Key& k : kKeys) {
-        ui::define_function_key(ui_, k.set, k.key, k.name, k.label, k.code);
-    }
+    ui::define_command_keys(ui_, std::span<const ui::CommandEntry<Handler>>(kCommands));
 }
 
 void Viewer::draw_status() {
@@ -455,34 +527,56 @@ void Viewer::search(SearchKind kind, bool ask) {
 
 std::uint16_t Viewer::menu(int start_mode) {
     ui::MenuTable table;
-    ui::add_menu(table, "File", kTextViewerTopic, 1);
-    ui::add_item(table, "go to ^Editor", pk::kKeyAltF1, "Alt-F1", false, 0, 0, 0, kTextViewerTopic,
-                 7);
-    ui::add_item(table, "go to ^Unlister", pk::kKeyAltF2, "Alt-F2", false, 0, 0, 0,
-                 kTextViewerTopic, 7);
-    ui::add_item(table, "go to ^Print", pk::kKeyAltF3, "Alt-F3", false, 0, 0, 0, kTextViewerTopic,
-                 7);
-    ui::add_item(table, "go to ^Disassembler", pk::kKeyAltF4, "Alt-F4", false, 0, 0, 0,
-                 kTextViewerTopic, 7);
-    ui::add_separator(table);
-    ui::add_item(table, "e^Xit", pk::kKeyF10, "F10", false, 0, 0, 0, kTextViewerTopic, 8);
-    ui::add_menu(table, "Find", kTextViewerTopic, 2);
-    ui::add_item(table, "find ^ASCII", pk::kKeyF5, "F5", false, 0, 0, 0, kTextViewerTopic, 5);
-    ui::add_item(table, "find A^SCII New", pk::kKeyAltF5, "Alt-F5", false, 0, 0, 0,
-                 kTextViewerTopic, 5);
-    ui::add_separator(table);
-    ui::add_item(table, "find ^HEX", pk::kKeyF6, "F6", false, 0, 0, 0, kTextViewerTopic, 6);
-    ui::add_item(table, "find H^EX New", pk::kKeyAltF6, "Alt-F6", false, 0, 0, 0, kTextViewerTopic,
-                 6);
-    ui::add_menu(table, "Misc", kTextViewerTopic, 3);
-    ui::add_item(table, "^Go to line#", pk::kKeyF9, "F9", false, 0, 0, 0, kTextViewerTopic, 4);
-    ui::add_item(table, "show ^Blanks", pk::kKeyF11, "F11", true, state_.text_show_blanks ? 1 : 0,
-                 1, 1, kTextViewerTopic, 9);
-    ui::add_item(table, "^Raw mode", pk::kKeyF12, "F12", true, raw_ ? 1 : 0, 1, 1, kTextViewerTopic,
-                 9);
-    ui::add_separator(table);
-    ui::add_item(table, "^Help", pk::kKeyF1, "F1", false, 0, 0, 0, kTextViewerTopic, 0);
+    ui::build_command_menus(table, std::span<const ui::MenuTitle>(kMenus),
+                            std::span<const ui::CommandEntry<Handler>>(kCommands),
+                            [this](std::uint16_t command) {
+                                return command == pk::kKeyF11 ? state_.text_show_blanks : raw_;
+                            });
     return ui::run_menu_bar(ui_, table, start_mode, 0, false);
+}
+
+void Viewer::find_characters(std::uint16_t key) {
+    search(SearchKind::kCharacters, key == pk::kKeyAltF5);
+}
+
+void Viewer::find_bytes(std::uint16_t key) {
+    search(SearchKind::kBytes, key == pk::kKeyAltF6);
+}
+
+void Viewer::go_to_line_command(std::uint16_t) {
+    go_to_line();
+}
+
+void Viewer::toggle_blanks(std::uint16_t) {
+    state_.text_show_blanks = !state_.text_show_blanks;
+}
+
+void Viewer::toggle_raw(std::uint16_t) {
+    const std::uint64_t offset =
+        line_offset(std::min(top_, line_count() == 0 ? 0 : line_count() - 1));
+    if (raw_) {
+        raw_ = false;
+        if (!text_built_ && !build_text_table()) {
+            running_ = false;
+            return;
+        }
+    } else {
+        raw_ = true;
+    }
+    top_ = line_of_offset(offset);
+}
+
+void Viewer::leave(std::uint16_t) {
+    running_ = false;
+}
+
+void Viewer::switch_tool(std::uint16_t key) {
+    result_ = key;
+    running_ = false;
+}
+
+void Viewer::help(std::uint16_t) {
+    ui::open_help(ui_);
 }
 
 std::uint16_t Viewer::mouse() {
@@ -569,10 +663,8 @@ std::uint16_t Viewer::run() {
     }
     screen_handle_ =
         ui::paint_area(ui_, 0, 0, cols(), std::max(rows() - 2, 1), ui::colour(ui_, kTextColour));
-    std::uint16_t result = 0;
-    bool running = true;
     std::uint16_t pending = 0;
-    while (running) {
+    while (running_) {
         top_ = std::min(top_, last_top());
         draw();
         std::uint16_t key = pending != 0 ? pending : ui::wait_for_event(ui_, -1);
@@ -632,58 +724,26 @@ std::uint16_t Viewer::run() {
                     top_ = last_top();
                 }
                 break;
-            case pk::kKeyF5:
-            case pk::kKeyAltF5:
-                search(SearchKind::kCharacters, key == pk::kKeyAltF5);
-                break;
-            case pk::kKeyF6:
-            case pk::kKeyAltF6:
-                search(SearchKind::kBytes, key == pk::kKeyAltF6);
-                break;
-            case pk::kKeyF9:
-                go_to_line();
-                break;
-            case pk::kKeyF11:
-                state_.text_show_blanks = !state_.text_show_blanks;
-                break;
-            case pk::kKeyF12: {
-                const std::uint64_t offset =
-                    line_offset(std::min(top_, line_count() == 0 ? 0 : line_count() - 1));
-                if (raw_) {
-                    raw_ = false;
-                    if (!text_built_ && !build_text_table()) {
-                        running = false;
-                        break;
-                    }
-                } else {
-                    raw_ = true;
-                }
-                top_ = line_of_offset(offset);
-                break;
-            }
-            case pk::kKeyF10:
-            case pk::kKeyEsc:
-                running = false;
-                break;
-            case pk::kKeyAltF1:
-            case pk::kKeyAltF2:
-            case pk::kKeyAltF3:
-            case pk::kKeyAltF4:
-                result = key;
-                running = false;
-                break;
-            case pk::kKeyF1:
-                ui::open_help(ui_);
-                break;
             default:
+                if (const auto* entry = ui::find_command(
+                        std::span<const ui::CommandEntry<Handler>>(kCommands), key);
+                    entry != nullptr) {
+                    (this->*entry->handler)(key);
+                }
                 break;
         }
     }
     ui::close_window(ui_, screen_handle_);
-    return result;
+    return result_;
 }
 
 }  // namespace
+
+ui::CommandTableSummary text_viewer_commands() {
+    return ui::summarize_commands(
+        "text viewer", std::span<const ui::CommandEntry<Viewer::Handler>>(Viewer::kCommands),
+        std::span<const ui::MenuTitle>(Viewer::kMenus));
+}
 
 LineTableEnd build_line_table(formats::ImageIo& io, const LineTableRequest& request,
                               LineTable& table) {

@@ -9,6 +9,7 @@
 
 #include "editors/entry_viewer.h"
 #include "formats/image_io.h"
+#include "ui/commands.h"
 
 namespace vellum::ui {
 struct Ui;
@@ -48,5 +49,9 @@ std::uint64_t raw_line_count(std::uint64_t file_length, int width);
 
 // Runs the viewer on the file; answers 0 or the key of the tool to switch to.
 std::uint16_t text_viewer(ui::Ui& ui, ViewedFile& file, ViewerState& state);
+
+// The viewer's command table, for the check that every cell and item is
+// handled and has help.
+ui::CommandTableSummary text_viewer_commands();
 
 }  // namespace vellum::editors

@@ -34,12 +34,6 @@ namespace {
 
 namespace pk = platform;
 
-constexpr uint16_t kCtrlE = 0x0005;
-constexpr uint16_t kCtrlX = 0x0018;
-constexpr uint16_t kCtrlY = 0x0019;
-constexpr uint16_t kCtrlI = 0x0009;
-constexpr uint16_t kCtrlLeftBracket = 0x001B;
-constexpr uint16_t kCtrlRightBracket = 0x001D;
 constexpr int kCompletionTopic = 33;
 constexpr int kListMinimum = 20;
 constexpr int kListMaximum = 70;
@@ -366,25 +360,25 @@ uint16_t command_line_editor(MainProgram& program, uint16_t code) {
             if (!active_hidden)
                 return code;
             [[fallthrough]];
-        case kCtrlE:
+        case pk::kKeyCtrlE:
         case pk::kKeyCtrlUp:
-        case kCtrlX:
+        case pk::kKeyCtrlX:
         case pk::kKeyCtrlDown: {
             History history = program_history(program);
-            const bool up = code == pk::kKeyUp || code == kCtrlE || code == pk::kKeyCtrlUp;
+            const bool up = code == pk::kKeyUp || code == pk::kKeyCtrlE || code == pk::kKeyCtrlUp;
             if (up ? recall_previous(history, line) : recall_next(history, line)) {
                 keep_history(program, history);
                 keep_line(program, line);
             }
             return 0;
         }
-        case kCtrlLeftBracket:
-        case kCtrlRightBracket:
+        case pk::kKeyCtrlLeftBracket:
+        case pk::kKeyCtrlRightBracket:
             trim_leading_blanks(line);
-            insert_path(program, line, code == kCtrlLeftBracket ? kLeftSide : kRightSide);
+            insert_path(program, line, code == pk::kKeyCtrlLeftBracket ? kLeftSide : kRightSide);
             keep_line(program, line);
             return 0;
-        case kCtrlI:
+        case pk::kKeyCtrlI:
             trim_leading_blanks(line);
             insert_name(program, line);
             keep_line(program, line);
@@ -398,7 +392,7 @@ uint16_t command_line_editor(MainProgram& program, uint16_t code) {
             keep_line(program, line);
             return 0;
         case pk::kKeyEsc:
-        case kCtrlY: {
+        case pk::kKeyCtrlY: {
             trim_leading_blanks(line);
             const bool was_empty = line.text.empty();
             keep_line(program, EditLine{});

@@ -4,13 +4,15 @@
 // directories.
 #include <cstdint>
 
+#include "platform/key_codes.h"
+
 namespace vellum::main {
 
 struct MainProgram;
 
-inline constexpr std::uint16_t kCopyCode = 0x3F00;     // F5
-inline constexpr std::uint16_t kMoveCode = 0x4000;     // F6
-inline constexpr std::uint16_t kConvertCode = 0x8500;  // F11
+inline constexpr std::uint16_t kCopyCode = platform::kKeyF5;
+inline constexpr std::uint16_t kMoveCode = platform::kKeyF6;
+inline constexpr std::uint16_t kConvertCode = platform::kKeyF11;
 
 void copy_or_move(MainProgram& program, std::uint16_t code);
 

@@ -33,6 +33,7 @@
 #include "panels/panel_commands.h"
 #include "panels/tags.h"
 #include "panels/wildcard.h"
+#include "platform/key_codes.h"
 #include "ui/message_boxes.h"
 #include "ui/ui.h"
 
@@ -51,8 +52,8 @@ constexpr int kCheckDosHelpTopic = 90;
 constexpr int kFindHelpTopic = 32;
 // The print command has no menu item of its own: a topic of ours.
 constexpr int kPrintHelpTopic = 146;
-// The viewers' print key (their 0x6A00 answer) passed on as the command.
-constexpr std::uint16_t kPrintViewedFileCode = 0x6A00;
+// The viewers' print key (their Alt-F3 answer) passed on as the command.
+constexpr std::uint16_t kPrintViewedFileCode = platform::kKeyAltF3;
 
 constexpr char kTraceModule[] = "Tools";
 

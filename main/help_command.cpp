@@ -1,11 +1,9 @@
 #include "main/help_command.h"
 
-#include <unordered_map>
-
+#include "main/main_menus.h"
 #include "main/main_program.h"
+#include "ui/commands.h"
 #include "ui/help_viewer.h"
-#include "ui/main_menus.h"
-#include "ui/menu.h"
 
 namespace vellum::main {
 
@@ -20,22 +18,9 @@ void set_command_help(MainProgram& program, uint16_t code) {
     if (!program.ui)
         return;
     // The menus are the one table of command codes and their topics.
-    static const std::unordered_map<uint16_t, int> topics = [&program] {
-        ui::MenuTable menus;
-        ui::build_main_menus(*program.ui, menus);
-        std::unordered_map<uint16_t, int> out;
-        for (const ui::Menu& m : menus.menus) {
-            for (const ui::MenuItem& item : m.items) {
-                if (!item.separator) {
-                    out.emplace(item.code, item.help_topic);
-                }
-            }
-        }
-        return out;
-    }();
-    const auto it = topics.find(code);
-    if (it != topics.end()) {
-        program.ui->help = ui::HelpContext{it->second, 0};
+    const ui::HelpPlace help = ui::command_help(main_menu_commands(), code);
+    if (help.topic != 0) {
+        program.ui->help = ui::HelpContext{help.topic, 0};
     }
 }
 

@@ -19,12 +19,6 @@ constexpr int kSwapPanelsTopic = 72;
 constexpr int kGoUpTopic = 74;
 constexpr int kSelectionTopic = 75;
 
-// Ctrl-minus, Ctrl-\ and the keypad slash forms.
-constexpr uint16_t kKeyCtrlMinus = 0x001F;
-constexpr uint16_t kKeyCtrlBackslash = 0x001C;
-constexpr uint16_t kKeyAltBackslash = 0x2B00;
-constexpr uint16_t kKeyAltSlash = 0x3500;
-
 // clang-format off
 constexpr std::array kMainTable = {
     KeyBinding{kCodeKeyBar, &K::toggle_key_bar},
@@ -35,42 +29,42 @@ constexpr std::array kMainTable = {
     KeyBinding{kCodeLayOutPanels, &K::lay_out_panels},
     KeyBinding{kCodeFullScreen, &K::toggle_full_screen},
     KeyBinding{kCodeSaveSettings, &K::save_settings},
-    KeyBinding{1010, &K::set_sort_order, kLeftSide, 0},
-    KeyBinding{1011, &K::set_sort_order, kLeftSide, 1},
-    KeyBinding{1012, &K::set_sort_order, kLeftSide, 2},
-    KeyBinding{1013, &K::set_sort_order, kLeftSide, 3},
-    KeyBinding{1014, &K::set_sort_order, kLeftSide, 4},
-    KeyBinding{1017, &K::set_reverse_sort, kLeftSide, 0},
-    KeyBinding{1018, &K::set_reverse_sort, kLeftSide, 1},
-    KeyBinding{1020, &K::set_sort_order, kRightSide, 0},
-    KeyBinding{1021, &K::set_sort_order, kRightSide, 1},
-    KeyBinding{1022, &K::set_sort_order, kRightSide, 2},
-    KeyBinding{1023, &K::set_sort_order, kRightSide, 3},
-    KeyBinding{1024, &K::set_sort_order, kRightSide, 4},
-    KeyBinding{1027, &K::set_reverse_sort, kRightSide, 0},
-    KeyBinding{1028, &K::set_reverse_sort, kRightSide, 1},
+    KeyBinding{ui::kCmdLeftSortName, &K::set_sort_order, kLeftSide, 0},
+    KeyBinding{ui::kCmdLeftSortExtension, &K::set_sort_order, kLeftSide, 1},
+    KeyBinding{ui::kCmdLeftSortTime, &K::set_sort_order, kLeftSide, 2},
+    KeyBinding{ui::kCmdLeftSortSize, &K::set_sort_order, kLeftSide, 3},
+    KeyBinding{ui::kCmdLeftUnsorted, &K::set_sort_order, kLeftSide, 4},
+    KeyBinding{ui::kCmdLeftAscending, &K::set_reverse_sort, kLeftSide, 0},
+    KeyBinding{ui::kCmdLeftDescending, &K::set_reverse_sort, kLeftSide, 1},
+    KeyBinding{ui::kCmdRightSortName, &K::set_sort_order, kRightSide, 0},
+    KeyBinding{ui::kCmdRightSortExtension, &K::set_sort_order, kRightSide, 1},
+    KeyBinding{ui::kCmdRightSortTime, &K::set_sort_order, kRightSide, 2},
+    KeyBinding{ui::kCmdRightSortSize, &K::set_sort_order, kRightSide, 3},
+    KeyBinding{ui::kCmdRightUnsorted, &K::set_sort_order, kRightSide, 4},
+    KeyBinding{ui::kCmdRightAscending, &K::set_reverse_sort, kRightSide, 0},
+    KeyBinding{ui::kCmdRightDescending, &K::set_reverse_sort, kRightSide, 1},
     KeyBinding{pk::kKeyCtrlF, &K::filter},
-    KeyBinding{1040, &K::filter, kLeftSide},
-    KeyBinding{1041, &K::filter, kRightSide},
+    KeyBinding{ui::kCmdLeftFilter, &K::filter, kLeftSide},
+    KeyBinding{ui::kCmdRightFilter, &K::filter, kRightSide},
     KeyBinding{pk::kKeyCtrlL, &K::drive_information},
-    KeyBinding{1030, &K::drive_information, kLeftSide},
-    KeyBinding{1031, &K::drive_information, kRightSide},
-    KeyBinding{1042, &K::panel_setup, kLeftSide},
-    KeyBinding{1043, &K::panel_setup, kRightSide},
+    KeyBinding{ui::kCmdLeftDriveInformation, &K::drive_information, kLeftSide},
+    KeyBinding{ui::kCmdRightDriveInformation, &K::drive_information, kRightSide},
+    KeyBinding{ui::kCmdLeftPanelSetup, &K::panel_setup, kLeftSide},
+    KeyBinding{ui::kCmdRightPanelSetup, &K::panel_setup, kRightSide},
     KeyBinding{kCodePanelLayoutEditor, &K::panel_layout_editor},
     KeyBinding{kCodeMiniStatus, &K::mini_status},
     KeyBinding{kCodeProgramTrace, &K::program_trace},
     KeyBinding{pk::kKeyCtrlO, &K::all_panels_on_off},
     KeyBinding{pk::kKeyCtrlR, &K::reread_panel},
-    KeyBinding{1063, &K::reread_panel, kLeftSide},
-    KeyBinding{1064, &K::reread_panel, kRightSide},
+    KeyBinding{ui::kCmdLeftReread, &K::reread_panel, kLeftSide},
+    KeyBinding{ui::kCmdRightReread, &K::reread_panel, kRightSide},
     KeyBinding{pk::kKeyCtrlU, &K::swap_panels, kActiveSide, 0, C::kBothShown, kSwapPanelsTopic},
-    KeyBinding{kKeyCtrlBackslash, &K::go_to_root, kActiveSide, 0, C::kActiveShown, kGoUpTopic},
-    KeyBinding{kKeyAltBackslash, &K::go_to_root, kActiveSide, 0, C::kActiveShown, kGoUpTopic},
-    KeyBinding{kKeyAltSlash, &K::go_to_root, kActiveSide, 0, C::kActiveShown, kGoUpTopic},
+    KeyBinding{pk::kKeyCtrlBackslash, &K::go_to_root, kActiveSide, 0, C::kActiveShown, kGoUpTopic},
+    KeyBinding{pk::kKeyAltBackslash, &K::go_to_root, kActiveSide, 0, C::kActiveShown, kGoUpTopic},
+    KeyBinding{pk::kKeyAltSlash, &K::go_to_root, kActiveSide, 0, C::kActiveShown, kGoUpTopic},
     KeyBinding{pk::kKeyCtrlGreySlash, &K::go_to_root, kActiveSide, 0, C::kActiveShown, kGoUpTopic},
     KeyBinding{pk::kKeyAltGreySlash, &K::go_to_root, kActiveSide, 0, C::kActiveShown, kGoUpTopic},
-    KeyBinding{kKeyCtrlMinus, &K::go_up_one_level, kActiveSide, 0, C::kActiveShown, kGoUpTopic},
+    KeyBinding{pk::kKeyCtrlMinus, &K::go_up_one_level, kActiveSide, 0, C::kActiveShown, kGoUpTopic},
     KeyBinding{pk::kKeyCtrlPgUp, &K::go_up_one_level, kActiveSide, 0, C::kActiveShown, kGoUpTopic},
     KeyBinding{pk::kKeyLeft, &K::go_up_one_level, kActiveSide, 0, C::kCursorNavigation, kGoUpTopic},
     KeyBinding{pk::kKeyEnter, &K::open_or_execute},
@@ -239,10 +233,12 @@ const KeyBinding* find_binding(std::span<const KeyBinding> table, const KeyConte
     return nullptr;
 }
 
+uint16_t main_table_code(uint16_t code) {
+    return code == pk::kKeyCtrlB ? kCodeKeyBar : code;
+}
+
 bool dispatch_main_command(KeyOperations& ops, const KeyContext& context, uint16_t code) {
-    if (code == pk::kKeyCtrlB) {
-        code = kCodeKeyBar;
-    }
+    code = main_table_code(code);
     return run(ops, context, find_binding(kMainTable, context, code), code);
 }
 

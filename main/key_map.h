@@ -9,6 +9,8 @@
 #include <functional>
 #include <span>
 
+#include "ui/command_codes.h"
+
 namespace vellum::ui {
 struct HelpContext;
 }
@@ -20,22 +22,23 @@ inline constexpr int kActiveSide = -1;
 inline constexpr int kLeftSide = 0;
 inline constexpr int kRightSide = 1;
 
-// Codes of the key map that are not keys.
-inline constexpr uint16_t kCodeKeyBar = 1000;  // Ctrl-B arrives as this
-inline constexpr uint16_t kCodePathPrompt = 1001;
-inline constexpr uint16_t kCodeClock = 1002;
-inline constexpr uint16_t kCodeSaveSettings = 1003;
-inline constexpr uint16_t kCodeTallCursor = 1004;
-inline constexpr uint16_t kCodeVideoModeText = 1006;
-inline constexpr uint16_t kCodeLayOutPanels = 1007;
-inline constexpr uint16_t kCodeFullScreen = 1045;
-inline constexpr uint16_t kCodePanelLayoutEditor = 1047;
-inline constexpr uint16_t kCodeOpenEntry = 1050;  // Enter from a double click or a menu
-inline constexpr uint16_t kCodeHexEdit = 1051;
-inline constexpr uint16_t kCodeDiskHexEdit = 1052;
-inline constexpr uint16_t kCodeMiniStatus = 1058;
-inline constexpr uint16_t kCodeGeosInformation = 1062;
-inline constexpr uint16_t kCodeProgramTrace = 1067;
+// Codes of the key map that are not keys (ui/command_codes.h names them all).
+inline constexpr uint16_t kCodeKeyBar = ui::kCmdKeyBar;  // Ctrl-B arrives as this
+inline constexpr uint16_t kCodePathPrompt = ui::kCmdPathPrompt;
+inline constexpr uint16_t kCodeClock = ui::kCmdClock;
+inline constexpr uint16_t kCodeSaveSettings = ui::kCmdSaveSettings;
+inline constexpr uint16_t kCodeTallCursor = ui::kCmdTallCursor;
+inline constexpr uint16_t kCodeVideoModeText = ui::kCmdVideoModeText;
+inline constexpr uint16_t kCodeLayOutPanels = ui::kCmdLayOutPanels;
+inline constexpr uint16_t kCodeFullScreen = ui::kCmdFullScreen;
+inline constexpr uint16_t kCodePanelLayoutEditor = ui::kCmdPanelLayoutEditor;
+inline constexpr uint16_t kCodeOpenEntry =
+    ui::kCmdOpenEntry;  // Enter from a double click or a menu
+inline constexpr uint16_t kCodeHexEdit = ui::kCmdHexEdit;
+inline constexpr uint16_t kCodeDiskHexEdit = ui::kCmdDiskHexEdit;
+inline constexpr uint16_t kCodeMiniStatus = ui::kCmdMiniStatus;
+inline constexpr uint16_t kCodeGeosInformation = ui::kCmdGeosInformation;
+inline constexpr uint16_t kCodeProgramTrace = ui::kCmdProgramTrace;
 
 // Container types of the disk images the sector editor works on.
 bool is_sector_editor_image(uint8_t container_type);
@@ -181,6 +184,10 @@ bool file_commands_apply(const KeyContext& context);
 // The first binding for the code whose condition holds, or null.
 const KeyBinding* find_binding(std::span<const KeyBinding> table, const KeyContext& context,
                                uint16_t code);
+
+// The code the main command table holds a dispatched code under: Ctrl-B as
+// the key bar's code, any other as itself.
+uint16_t main_table_code(uint16_t code);
 
 // Runs the command the main command table holds for the code; answers true
 // when it held one (an empty operation does nothing).

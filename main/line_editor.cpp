@@ -12,12 +12,6 @@ namespace {
 
 namespace pk = platform;
 
-constexpr uint16_t kCtrlG = 0x0007;
-constexpr uint16_t kCtrlK = 0x000B;
-constexpr uint16_t kCtrlT = 0x0014;
-constexpr uint16_t kCtrlW = 0x0017;
-constexpr uint16_t kAltDel = 0x9300;
-
 bool boundary(char c) {
     return c == ' ' || c == '.';
 }
@@ -139,7 +133,7 @@ bool apply_editing_key(EditLine& line, uint16_t code, bool alt_arrows) {
             word_right(line);
             return true;
         case pk::kKeyDel:
-        case kCtrlG:
+        case pk::kKeyCtrlG:
             erase(line, line.cursor, next_character(line, line.cursor));
             return true;
         case pk::kKeyBackspace:
@@ -149,15 +143,15 @@ bool apply_editing_key(EditLine& line, uint16_t code, bool alt_arrows) {
             line.cursor = from;
             return true;
         }
-        case kCtrlT:
-        case kAltDel:
+        case pk::kKeyCtrlT:
+        case pk::kKeyCtrlDel:
             delete_word_right(line);
             return true;
-        case kCtrlW:
+        case pk::kKeyCtrlW:
         case pk::kKeyCtrlBackspace:
             delete_word_before(line);
             return true;
-        case kCtrlK:
+        case pk::kKeyCtrlK:
             line.text.resize(static_cast<size_t>(line.cursor));
             return true;
         default:

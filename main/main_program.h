@@ -21,6 +21,8 @@
 #include "main/tool_memory.h"
 #include "platform/console.h"
 #include "platform/host_screen.h"
+#include "platform/key_codes.h"
+#include "ui/command_codes.h"
 #include "ui/trace_log.h"
 #include "ui/ui.h"
 
@@ -29,9 +31,9 @@ namespace vellum::main {
 inline constexpr const char* kProgramName = "VELLUM";
 
 // Command codes the main loop produces or passes on.
-inline constexpr uint16_t kCommandOpenNamed = 1060;  // the file named on the command line
-inline constexpr uint16_t kKeyPanelsOnOff = 0x000F;  // Ctrl-O
-inline constexpr int kCommandLineLimit = 119;        // characters the line may hold
+inline constexpr uint16_t kCommandOpenNamed = ui::kCmdOpenNamedFile;  // named on the command line
+inline constexpr uint16_t kKeyPanelsOnOff = platform::kKeyCtrlO;
+inline constexpr int kCommandLineLimit = 119;  // characters the line may hold
 
 struct MainProgram;
 

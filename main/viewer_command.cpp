@@ -13,6 +13,7 @@
 #include "main/text_editor_command.h"
 #include "panels/panel.h"
 #include "panels/panel_read.h"
+#include "platform/key_codes.h"
 
 namespace vellum::main {
 
@@ -73,7 +74,7 @@ editors::ViewerHooks viewer_hooks(MainProgram& program) {
     };
     hooks.disassemble = [&program](editors::ViewedFile&) {
         if (program.keys.disassemble) {
-            program.keys.disassemble(Command{0x5700});
+            program.keys.disassemble(Command{platform::kKeyShiftF4});
         }
     };
     hooks.run_external = [&program](const std::string& line, std::uint16_t key) {

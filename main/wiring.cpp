@@ -5,6 +5,7 @@
 
 #include "main/command_line_keys.h"
 #include "main/key_map.h"
+#include "main/main_menus.h"
 #include "main/main_program.h"
 #include "main/panel_operations.h"
 #include "main/panel_parts.h"
@@ -12,7 +13,6 @@
 #include "main/settings_wiring.h"
 #include "main/ui_commands.h"
 #include "panels/panel.h"
-#include "ui/main_menus.h"
 #include "ui/standard_fkeys.h"
 
 namespace vellum::main {
@@ -58,7 +58,7 @@ void connect_parts(MainProgram& program) {
     MainHooks& h = program.hooks;
     h.set_standard_function_keys = [](MainProgram& p) { ui::set_standard_function_keys(*p.ui); };
     h.menu_bar = [](MainProgram& p, int start_mode, int side) {
-        return ui::run_main_menu_bar(*p.ui, start_mode, side);
+        return run_main_menu_bar(*p.ui, start_mode, side);
     };
     connect_panel_hooks(h);
     connect_settings_hooks(h);

@@ -187,6 +187,14 @@ inline constexpr uint16_t kKeyCtrlW = 0x0017;
 inline constexpr uint16_t kKeyCtrlX = 0x0018;
 inline constexpr uint16_t kKeyCtrlY = 0x0019;
 inline constexpr uint16_t kKeyCtrlZ = 0x001A;
+// Ctrl with the punctuation keys: their control characters.
+inline constexpr uint16_t kKeyCtrlLeftBracket = 0x001B;  // the character ESC
+inline constexpr uint16_t kKeyCtrlBackslash = 0x001C;
+inline constexpr uint16_t kKeyCtrlRightBracket = 0x001D;
+inline constexpr uint16_t kKeyCtrlMinus = 0x001F;
+// Alt with the backslash and slash keys: their scan codes.
+inline constexpr uint16_t kKeyAltBackslash = 0x2B00;
+inline constexpr uint16_t kKeyAltSlash = 0x3500;
 
 // Command codes that come out of the event wait.
 inline constexpr uint16_t kEventMouse = 1048;        // details in the mouse state

@@ -13,10 +13,10 @@
 #include "editors/text_editor.h"
 #include "editors/text_viewer.h"
 #include "main/key_map.h"
+#include "main/main_menus.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/help_file.h"
-#include "ui/main_menus.h"
 #include "ui/menu.h"
 
 namespace vellum::main {
@@ -62,7 +62,7 @@ TEST(HelpTopics, EveryNamedTopicHasItsPageAndIndexRow) {
     topics.insert(ui::kMenuHelpTopic);
     ui::test::UiHarness h;
     ui::MenuTable menus;
-    ui::build_main_menus(h.ui, menus);
+    build_main_menus(h.ui, menus);
     ASSERT_FALSE(menus.menus.empty());
     for (const ui::Menu& m : menus.menus) {
         topics.insert(m.help_topic);
@@ -125,7 +125,7 @@ TEST(HelpTopics, EditorsOpenTheirOwnPagesWithIndexRows) {
 TEST(HelpTopics, EditorTopicsAreThoseOfTheirMenuItems) {
     ui::test::UiHarness h;
     ui::MenuTable menus;
-    ui::build_main_menus(h.ui, menus);
+    build_main_menus(h.ui, menus);
     const auto topic_of = [&menus](uint16_t code) {
         for (const ui::Menu& m : menus.menus) {
             for (const ui::MenuItem& item : m.items) {
