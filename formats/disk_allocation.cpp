@@ -9,7 +9,6 @@
 #include "formats/container_type.h"
 #include "formats/directory_walk.h"
 #include "formats/disk_directory.h"
-#include "formats/disk_messages.h"
 
 namespace vellum::formats {
 
@@ -92,8 +91,9 @@ DirectorySlot find_directory_slot(DiskSession& session) {
         return DirectorySlot{SlotStatus::kFound, last, found};
     }
     if (end == WalkEnd::kDamaged) {
-        session.prompter.message("", kDamagedDirectoryText);
-        return fail(SlotStatus::kDamaged);
+        DirectorySlot broken = fail(SlotStatus::kDamaged);
+        broken.chain_broken = true;
+        return broken;
     }
     const int dir = image.directory_track;
     const int spt = image.sectors_per_track[dir];

@@ -35,8 +35,9 @@ enum class SlotStatus {
 
 struct DirectorySlot {
     SlotStatus status = SlotStatus::kFull;
-    BlockPos sector;  // the directory sector holding the slot
-    int offset = 0;   // 0x00..0xE0 within it
+    BlockPos sector;            // the directory sector holding the slot
+    int offset = 0;             // 0x00..0xE0 within it
+    bool chain_broken = false;  // kDamaged met walking the chain (not reading a sector)
     bool found() const { return status == SlotStatus::kFound || status == SlotStatus::kGrown; }
 };
 

@@ -33,4 +33,8 @@ std::vector<Message> disk_delete_messages(const DiskDeleteResult& result, std::s
     return out;
 }
 
+Message directory_slot_message(const DirectorySlot& slot) {
+    return slot.chain_broken ? Message{"", kDamagedDirectoryText} : Message{};
+}
+
 }  // namespace vellum::formats

@@ -13,4 +13,7 @@ namespace vellum::formats {
 // directory first, then the delete's own.
 std::vector<Message> disk_delete_messages(const DiskDeleteResult& result, std::string_view name);
 
+// The box of a slot search that met a broken directory chain; empty otherwise.
+Message directory_slot_message(const DirectorySlot& slot);
+
 }  // namespace vellum::formats

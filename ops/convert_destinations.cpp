@@ -19,6 +19,7 @@
 #include "formats/container_type.h"
 #include "formats/disk_allocation.h"
 #include "formats/disk_messages.h"
+#include "formats/disk_texts.h"
 #include "formats/lnx.h"
 #include "formats/new_image.h"
 #include "formats/pc64.h"
@@ -437,6 +438,7 @@ class DiskDestination final : public ContainerDestination {
             }
         }
         const formats::DirectorySlot slot = formats::find_directory_slot(s);
+        formats::tell(prompter, formats::directory_slot_message(slot));
         if (!slot.found()) {
             prompter.message("", slot.status == formats::SlotStatus::kDamaged
                                      ? formats::kDamagedDirectoryText

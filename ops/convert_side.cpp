@@ -122,15 +122,16 @@ int read_container_side(files::FileTable& table, const std::string& path,
             add_rows(rows, side);
             return 0;
         }
-        case formats::kContainerZipDisk:
-            formats::tell(prompter,
-                          formats::zipcode_list_message(formats::list_zipcode_set(
-                              table, path, side.image, buffer, options, prompter, rows, error)));
+        case formats::kContainerZipDisk: {
+            const formats::ZipListResult listed = formats::list_zipcode_set(
+                table, path, side.image, buffer, options, prompter, rows, error);
+            formats::tell(prompter, formats::zipcode_list_message(listed));
             if (rows.empty()) {
                 return 1;
             }
             add_rows(rows, side);
             return 0;
+        }
         default:
             break;
     }

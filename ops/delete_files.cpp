@@ -217,21 +217,19 @@ Next delete_container_entry(OpsContext& context, const PanelView& panel, const O
     const std::string path = join(panel.directory, panel.container_file);
     if (is_disk_panel(panel.container_type) && panel.image != nullptr) {
         DiskOptions options = context.disk_options;
-        tell(context.prompter, disk_delete_messages(formats::delete_disk_file(
-                                                        context.files, path.c_str(), *panel.image,
-                                                        context.buffer, options, context.prompter,
-                                                        entry.name, entry.position, entry_only),
-                                                    entry.name));
+        const DiskDeleteResult deleted = formats::delete_disk_file(
+            context.files, path.c_str(), *panel.image, context.buffer, options, context.prompter,
+            entry.name, entry.position, entry_only);
+        tell(context.prompter, disk_delete_messages(deleted, entry.name));
         return Next::kGoOn;
     }
     switch (panel.container_type) {
-        case kContainerT64:
-            tell(context.prompter, container_message(ContainerOp::kDeleteTape,
-                                                     formats::delete_tape_file(
-                                                         context.files, path.c_str(), entry.offset,
-                                                         entry.name, context.prompter),
-                                                     path));
+        case kContainerT64: {
+            const ContainerResult deleted = formats::delete_tape_file(
+                context.files, path.c_str(), entry.offset, entry.name, context.prompter);
+            tell(context.prompter, container_message(ContainerOp::kDeleteTape, deleted, path));
             return Next::kGoOn;
+        }
         case kContainerLnx: {
             LnxListing listing;
             bool shown = true;
@@ -244,11 +242,9 @@ Next delete_container_entry(OpsContext& context, const PanelView& panel, const O
                 context.prompter.message("", {centred("Can't find this file...")});
                 return Next::kGoOn;
             }
-            tell(context.prompter,
-                 container_message(ContainerOp::kDeleteLnx,
-                                   formats::delete_lnx_file(context.files, path.c_str(), listing,
-                                                            index, context.prompter),
-                                   path));
+            const ContainerResult deleted = formats::delete_lnx_file(
+                context.files, path.c_str(), listing, index, context.prompter);
+            tell(context.prompter, container_message(ContainerOp::kDeleteLnx, deleted, path));
             return Next::kGoOn;
         }
         case kContainerPc64: {

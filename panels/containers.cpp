@@ -190,10 +190,10 @@ int read_container(PanelEnv& env, int side) {
         panel.image = formats::DiskImage{};
         panel.image.type = formats::kContainerZipFile;
     } else if (panel.container_type == formats::kContainerZipDisk) {
-        formats::tell(env.prompter,
-                      formats::zipcode_list_message(formats::list_zipcode_set(
-                          env.files, path, panel.image, env.buffer, disk_options(options),
-                          env.prompter, rows, error, &report)));
+        const formats::ZipListResult listed =
+            formats::list_zipcode_set(env.files, path, panel.image, env.buffer,
+                                      disk_options(options), env.prompter, rows, error, &report);
+        formats::tell(env.prompter, formats::zipcode_list_message(listed));
         env.last_image_error = error;
         if (rows.empty()) {
             return 1;
