@@ -98,11 +98,10 @@ fs::path host_copy(const std::string& name, const std::vector<std::uint8_t>& byt
 
 void BM_T64ListAndStream(benchmark::State& state) {
     MemoryImage io(tape(), false);
-    QuietPrompter quiet;
     std::vector<std::uint8_t> out;
     for (auto _ : state) {
         TapeListing listing;
-        read_tape(io, "BENCH", C64NameOptions{}, quiet, listing);
+        read_tape(io, "BENCH", C64NameOptions{}, listing);
         for (std::size_t i = 1; i < listing.rows.size(); ++i) {
             RangeReader reader = tape_member_reader(io, listing.rows[i]);
             read_member(reader, out);
@@ -115,11 +114,10 @@ BENCHMARK(BM_T64ListAndStream);
 void BM_T64ListAndStreamHost(benchmark::State& state) {
     const fs::path path = host_copy("list.t64", tape());
     vellum::files::FileTable table;
-    QuietPrompter quiet;
     std::vector<std::uint8_t> out;
     for (auto _ : state) {
         TapeListing listing;
-        read_tape_file(table, path.c_str(), C64NameOptions{}, quiet, listing);
+        read_tape_file(table, path.c_str(), C64NameOptions{}, listing);
         OpenFile file(table, path.c_str(), "RB");
         FileImage io(table, file.handle(), false);
         for (std::size_t i = 1; i < listing.rows.size(); ++i) {
@@ -218,7 +216,7 @@ void BM_T64DeleteFirstOf799(benchmark::State& state) {
     MemoryImage in(tape(), false);
     QuietPrompter quiet;
     TapeListing listing;
-    read_tape(in, "BENCH", C64NameOptions{}, quiet, listing);
+    read_tape(in, "BENCH", C64NameOptions{}, listing);
     for (auto _ : state) {
         MemoryImage out({});
         delete_tape_file(in, out, listing.rows[1].offset, listing.rows[1].name_view(), quiet);
@@ -232,7 +230,7 @@ void BM_T64DeleteFirstOf799Host(benchmark::State& state) {
     QuietPrompter quiet;
     TapeListing listing;
     MemoryImage in(tape(), false);
-    read_tape(in, "BENCH", C64NameOptions{}, quiet, listing);
+    read_tape(in, "BENCH", C64NameOptions{}, listing);
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path path = host_copy("delete.t64", tape());

@@ -16,37 +16,56 @@
 #include "formats/image_file.h"
 #include "formats/lnx.h"
 #include "formats/pc64.h"
+#include "formats/result.h"
 #include "formats/t64.h"
 
 namespace vellum::formats {
 
+// What a whole-file change came to; container_message() has the text of each.
+enum class ContainerCode {
+    kDone,
+    kWriteProtected,  // the file or its folder may not be written
+    kBusy,            // another writer holds the file or changed it meanwhile (error says which)
+    kCannotOpen,      // error: the errno when the lock said it
+    kWriteFailed,     // the temporary could not be written; error: the errno when known
+    kNotFound,        // no tape entry with that data offset
+    kTooManyEntries,  // a tape directory would reach its limit of entries
+    kPast99Blocks,    // an LNX directory would need more than 99 blocks
+    kEditFailed,      // the contents did not rewrite (damaged, or a member refused)
+    kNoFreeName,      // PC64: every number 00-99 of the name is taken; error EEXIST
+    kCannotCreate,    // PC64: the new file cannot be made; error: the errno
+};
+using ContainerResult = Result<ContainerCode>;
+
 // The host base name without its extension ("GAMES" for "/a/GAMES.T64").
 std::string host_base_name(std::string_view path);
 
-// 0 done; 1 the file cannot be opened (no rows).
-int read_tape_file(files::FileTable& table, const char* path, const C64NameOptions& names,
-                   Prompter& prompter, TapeListing& listing);
-int read_pc64_file(files::FileTable& table, const char* path, std::vector<PanelEntry>& rows);
+// kDone; kCannotOpen (no rows).
+ContainerResult read_tape_file(files::FileTable& table, const char* path,
+                               const C64NameOptions& names, TapeListing& listing);
+ContainerResult read_pc64_file(files::FileTable& table, const char* path,
+                               std::vector<PanelEntry>& rows);
 // Rows (".." included); 0 with code 2 or 4 (the message shown under the flag).
 int read_lnx_file(files::FileTable& table, const char* path, LnxListing& listing,
                   bool& warning_shown, Prompter& prompter);
 
-// New files; they must not exist yet. 0 done.
-int create_tape_file(const char* path, int slots, std::string_view name);
-int create_lnx_file(const char* path, int directory_blocks);
+// New files; they must not exist yet. kDone; kCannotCreate.
+ContainerResult create_tape_file(const char* path, int slots, std::string_view name);
+ContainerResult create_lnx_file(const char* path, int directory_blocks);
 
-// Whole-file changes with their messages. 0 done, 1 failed (file unchanged).
-int delete_tape_file(files::FileTable& table, const char* path, std::uint32_t data_offset,
-                     std::string_view name, Prompter& prompter);
-// 0 also when nothing had to change.
-int expand_tape_file(files::FileTable& table, const char* path, int files_to_add,
-                     const TapeOptions& options, Prompter& prompter);
-int expand_lnx_file(files::FileTable& table, const char* path, const LnxListing& listing,
-                    int extra_blocks, Prompter& prompter);
-int delete_lnx_file(files::FileTable& table, const char* path, const LnxListing& listing, int entry,
-                    Prompter& prompter);
-int format_lnx_file(files::FileTable& table, const char* path, const LnxListing& listing,
-                    Prompter& prompter);
+// Whole-file changes; the file is unchanged unless the code is kDone.
+ContainerResult delete_tape_file(files::FileTable& table, const char* path,
+                                 std::uint32_t data_offset, std::string_view name,
+                                 Prompter& prompter);
+// kDone also when nothing had to change.
+ContainerResult expand_tape_file(files::FileTable& table, const char* path, int files_to_add,
+                                 const TapeOptions& options, Prompter& prompter);
+ContainerResult expand_lnx_file(files::FileTable& table, const char* path,
+                                const LnxListing& listing, int extra_blocks, Prompter& prompter);
+ContainerResult delete_lnx_file(files::FileTable& table, const char* path,
+                                const LnxListing& listing, int entry, Prompter& prompter);
+ContainerResult format_lnx_file(files::FileTable& table, const char* path,
+                                const LnxListing& listing);
 
 // A host file to go into a tape or LNX archive.
 struct NewMember {
@@ -59,12 +78,13 @@ struct NewMember {
 
 // Adds files to a T64 or LNX in one staged rewrite under its lock: the
 // directory grows first where it must, and the archive is replaced only when
-// every file is in, so a run cut off leaves it as it was. 0 done; 1 failed
-// (message shown, file unchanged).
-int add_tape_members(files::FileTable& table, const char* path, std::span<const NewMember> members,
-                     const TapeOptions& options, Prompter& prompter);
-int add_lnx_members(files::FileTable& table, const char* path, std::span<const NewMember> members,
-                    Prompter& prompter);
+// every file is in, so a run cut off leaves it as it was; unchanged unless
+// the code is kDone.
+ContainerResult add_tape_members(files::FileTable& table, const char* path,
+                                 std::span<const NewMember> members, const TapeOptions& options,
+                                 Prompter& prompter);
+ContainerResult add_lnx_members(files::FileTable& table, const char* path,
+                                std::span<const NewMember> members, Prompter& prompter);
 
 // A file opened for update ("R+B") under its container lock, for changes
 // made in place (a name, a type, a label). A file without its write bit is
@@ -99,20 +119,20 @@ class Pc64Writer {
     Pc64Writer(const Pc64Writer&) = delete;
     Pc64Writer& operator=(const Pc64Writer&) = delete;
 
-    // 0 started; 1 no free name or the file cannot be created (message shown).
-    int begin(std::string_view directory, std::string_view c64_name, char letter,
-              const C64NameOptions& names, Prompter& prompter);
+    // kDone started; kNoFreeName or kCannotCreate.
+    ContainerResult begin(std::string_view directory, std::string_view c64_name, char letter,
+                          const C64NameOptions& names);
     bool write(std::span<const std::uint8_t> bytes);
-    // Sets the record length and gives the file its name. 0 done; 1 failed
-    // (nothing left behind; error() says why).
-    int finish(std::uint8_t record_length);
+    // Sets the record length and gives the file its name. kDone; else
+    // kWriteFailed, or kNoFreeName when the names ran out meanwhile (nothing
+    // left behind; error() says why).
+    ContainerResult finish(std::uint8_t record_length);
     void abandon();
     const std::string& host_name() const { return host_name_; }
     int error() const { return error_; }
 
   private:
     files::FileTable& table_;
-    Prompter* prompter_ = nullptr;
     std::string directory_;
     std::string c64_name_;
     char letter_ = 'P';

@@ -9,7 +9,6 @@
 #include "formats/container_type.h"
 #include "formats/directory_walk.h"
 #include "formats/disk_directory.h"
-#include "formats/disk_messages.h"
 
 namespace vellum::formats {
 
@@ -92,8 +91,9 @@ DirectorySlot find_directory_slot(DiskSession& session) {
         return DirectorySlot{SlotStatus::kFound, last, found};
     }
     if (end == WalkEnd::kDamaged) {
-        session.prompter.message("", kDamagedDirectoryText);
-        return fail(SlotStatus::kDamaged);
+        DirectorySlot broken = fail(SlotStatus::kDamaged);
+        broken.chain_broken = true;
+        return broken;
     }
     const int dir = image.directory_track;
     const int spt = image.sectors_per_track[dir];
@@ -303,11 +303,13 @@ int write_directory_entry(DiskSession& session, const PendingEntry& entry) {
     return write_sector(session.io, image, entry.slot_track, entry.slot_sector, sector.data);
 }
 
-int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, bool entry_only) {
+DiskDeleteResult delete_disk_file(DiskSession& session, std::string_view name, int ordinal,
+                                  bool entry_only) {
     DiskImage& image = session.image;
+    DiskDeleteResult result;
     if (!session.io.writable()) {
-        session.prompter.message(" Warning ", kCantDeleteWriteProtectedText);
-        return 0;
+        result.code = DiskDeleteCode::kWriteProtected;
+        return result;
     }
     read_bam(session.io, image, session.options);
 
@@ -340,11 +342,10 @@ int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, b
             });
             return true;
         });
-    if (walk_end == WalkEnd::kDamaged) {
-        session.prompter.message("", kDamagedDirectoryText);
-    }
+    result.damaged_directory = walk_end == WalkEnd::kDamaged;
     if (match_offset < 0) {
-        return 0;
+        result.code = DiskDeleteCode::kNotFound;
+        return result;
     }
     SectorBuffer dir_sector;
     read_sector(session.io, image, dir_sector, match_sector.track, match_sector.sector);
@@ -466,8 +467,8 @@ int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, b
     if (write_sector(session.io, image, match_sector.track, match_sector.sector, dir_sector.data) !=
         0) {
         read_bam(session.io, image, session.options);
-        session.prompter.message("", {kCantDeleteThisFileText, std::string(name)});
-        return 0;
+        result.code = DiskDeleteCode::kCannotWriteEntry;
+        return result;
     }
     if (wipe) {
         const std::array<std::uint8_t, kSectorSize> zero{};
@@ -479,10 +480,9 @@ int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, b
         errors = true;
     }
     session.buffer = dir_sector;
-    if (type == kFileTypeRel && errors && !keep_blocks) {
-        session.prompter.message("", kRelDeleteErrorText);
-    }
-    return errors ? 1 : 2;
+    result.rel_file = type == kFileTypeRel && !keep_blocks;
+    result.code = errors ? DiskDeleteCode::kDoneWithErrors : DiskDeleteCode::kDone;
+    return result;
 }
 
 }  // namespace vellum::formats

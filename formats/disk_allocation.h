@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "formats/disk_session.h"
+#include "formats/result.h"
 
 namespace vellum::formats {
 
@@ -34,8 +35,9 @@ enum class SlotStatus {
 
 struct DirectorySlot {
     SlotStatus status = SlotStatus::kFull;
-    BlockPos sector;  // the directory sector holding the slot
-    int offset = 0;   // 0x00..0xE0 within it
+    BlockPos sector;            // the directory sector holding the slot
+    int offset = 0;             // 0x00..0xE0 within it
+    bool chain_broken = false;  // kDamaged met walking the chain (not reading a sector)
     bool found() const { return status == SlotStatus::kFound || status == SlotStatus::kGrown; }
 };
 
@@ -57,9 +59,27 @@ BlockPos next_free_block(const DiskImage& image, const DiskOptions& options, Blo
 // Commits the BAM, then writes the pending entry into its slot. 0 done, 1 failed.
 int write_directory_entry(DiskSession& session, const PendingEntry& entry);
 
+// What a delete came to; disk_delete_messages() has the texts.
+enum class DiskDeleteCode {
+    kDone,
+    kDoneWithErrors,    // deleted; its chain was broken or the BAM write failed
+    kNotFound,          // no such entry: nothing deleted
+    kWriteProtected,    // nothing deleted
+    kCannotWriteEntry,  // the entry could not be written back: nothing deleted
+    kBusy,              // the image file is held by another writer (error says how)
+    kCannotOpen,        // the image file did not open for writing; error: the errno when known
+};
+struct DiskDeleteResult : Result<DiskDeleteCode> {
+    bool damaged_directory = false;  // the walk met a broken directory chain
+    bool rel_file = false;           // the entry deleted was a REL file's
+    bool deleted() const {
+        return code == DiskDeleteCode::kDone || code == DiskDeleteCode::kDoneWithErrors;
+    }
+};
+
 // Deletes the first entry named `name` from the ordinal-th used entry on
-// (1-based). 0 nothing deleted (also when the entry could not be written back),
-// 1 deleted with chain errors or a failed BAM write, 2 deleted cleanly.
-int delete_disk_file(DiskSession& session, std::string_view name, int ordinal, bool entry_only);
+// (1-based).
+DiskDeleteResult delete_disk_file(DiskSession& session, std::string_view name, int ordinal,
+                                  bool entry_only);
 
 }  // namespace vellum::formats

@@ -10,7 +10,6 @@
 #include "files/safe_write.h"
 #include "formats/container_type.h"
 #include "formats/disk_allocation.h"
-#include "formats/disk_messages.h"
 
 namespace vellum::formats {
 
@@ -78,27 +77,29 @@ int read_disk_directory(files::FileTable& table, const char* name, DiskImage& im
     return read_disk_directory(session, rows, report);
 }
 
-int delete_disk_file(files::FileTable& table, const char* image_name, DiskImage& image,
-                     SectorBuffer& buffer, const DiskOptions& options, Prompter& prompter,
-                     std::string_view name, int ordinal, bool entry_only) {
+DiskDeleteResult delete_disk_file(files::FileTable& table, const char* image_name, DiskImage& image,
+                                  SectorBuffer& buffer, const DiskOptions& options,
+                                  Prompter& prompter, std::string_view name, int ordinal,
+                                  bool entry_only) {
     // A file without its write bit is write-protected; another writer is
     // waited for, then named.
+    DiskDeleteResult result;
     files::ContainerLock lock;
     const int locked = lock.acquire(image_name);
     if (locked == EACCES || locked == EPERM || locked == EROFS) {
-        prompter.message(" Warning ", kCantDeleteWriteProtectedText);
-        return 0;
+        result.code = DiskDeleteCode::kWriteProtected;
+        return result;
     }
     if (locked != 0) {
-        prompter.message("", {kCantDeleteThisFileText, locked == files::kErrorBusy
-                                                           ? files::write_failure_text(name, locked)
-                                                           : std::string(name)});
-        return 0;
+        result.code =
+            locked == files::kErrorBusy ? DiskDeleteCode::kBusy : DiskDeleteCode::kCannotOpen;
+        result.error = locked;
+        return result;
     }
     OpenFile file(table, lock.file().c_str(), "R+B");
     if (!file.ok()) {
-        prompter.message("", {kCantDeleteThisFileText, std::string(name)});
-        return 0;
+        result.code = DiskDeleteCode::kCannotOpen;
+        return result;
     }
     FileImage io(table, file.handle(), true);
     DiskSession session{io, image, buffer, options, prompter};

@@ -6,6 +6,7 @@
 
 #include "files/buffered_file.h"
 #include "formats/container_type.h"
+#include "formats/disk_allocation.h"
 #include "formats/disk_directory.h"
 #include "formats/image_io.h"
 
@@ -65,8 +66,9 @@ int read_disk_directory(files::FileTable& table, const char* name, DiskImage& im
 
 // Opens the image for writing under its container lock and deletes one file,
 // as delete_disk_file does; a write-protected image is left alone.
-int delete_disk_file(files::FileTable& table, const char* image_name, DiskImage& image,
-                     SectorBuffer& buffer, const DiskOptions& options, Prompter& prompter,
-                     std::string_view name, int ordinal, bool entry_only);
+DiskDeleteResult delete_disk_file(files::FileTable& table, const char* image_name, DiskImage& image,
+                                  SectorBuffer& buffer, const DiskOptions& options,
+                                  Prompter& prompter, std::string_view name, int ordinal,
+                                  bool entry_only);
 
 }  // namespace vellum::formats

@@ -7,8 +7,6 @@
 #include <array>
 #include <cstdio>
 
-#include "formats/archive_messages.h"
-
 namespace vellum::formats {
 namespace {
 
@@ -79,7 +77,7 @@ char pc64_type_letter(std::string_view type_text, bool source_is_host) {
 }
 
 Pc64Name make_pc64_name(std::string_view directory, std::string_view c64_name, char letter,
-                        const C64NameOptions& names, Prompter& prompter) {
+                        const C64NameOptions& names) {
     Pc64Name result;
     const std::string base = reduce_to_host_name(c64_name, true, names);
     std::string dir(directory);
@@ -97,10 +95,7 @@ Pc64Name make_pc64_name(std::string_view directory, std::string_view c64_name, c
             return result;
         }
     }
-    std::string shown(c64_name);
-    reduce_to_dos_name(shown, true, names);
-    prompter.message("", pc64_name_error_text(shown));
-    result.status = 1;
+    result.code = Pc64NameCode::kAllTaken;
     return result;
 }
 

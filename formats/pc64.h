@@ -12,7 +12,6 @@
 #include "formats/image_io.h"
 #include "formats/member_reader.h"
 #include "formats/panel_entry.h"
-#include "formats/prompter.h"
 
 namespace vellum::formats {
 
@@ -41,8 +40,13 @@ RangeReader pc64_member_reader(ImageIo& io);
 // P when the source is a host file.
 char pc64_type_letter(std::string_view type_text, bool source_is_host);
 
+enum class Pc64NameCode {
+    kDone,
+    kAllTaken,  // every number 00-99 is taken
+};
+
 struct Pc64Name {
-    int status = 0;         // 0 done, 1 every number 00-99 taken
+    Pc64NameCode code = Pc64NameCode::kDone;
     std::string host_name;  // "NAME.P00"
 };
 
@@ -50,6 +54,6 @@ struct Pc64Name {
 // the first number no entry of `directory` carries (links and unreadable
 // files count as taken). Status 1 shows "PC64 filename error".
 Pc64Name make_pc64_name(std::string_view directory, std::string_view c64_name, char letter,
-                        const C64NameOptions& names, Prompter& prompter);
+                        const C64NameOptions& names);
 
 }  // namespace vellum::formats

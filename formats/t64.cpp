@@ -95,7 +95,7 @@ TapeHeader read_tape_header(ImageIo& io) {
 }
 
 void read_tape(ImageIo& io, std::string_view base_name, const C64NameOptions& names,
-               Prompter& prompter, TapeListing& listing) {
+               TapeListing& listing) {
     listing = TapeListing{};
     listing.rows.push_back(parent_entry());
     const TapeHeader header = read_tape_header(io);
@@ -107,7 +107,6 @@ void read_tape(ImageIo& io, std::string_view base_name, const C64NameOptions& na
     listing.free_count = static_cast<std::uint32_t>(std::max(header.slots - header.used, 0));
     if (header.slots > t64::kMaxSlots) {
         listing.too_many = true;
-        prompter.message("", kTooManyFilesText);
     }
     Directory dir = read_directory(io, t64::kMaxSlots);
     for (int i = 0; i < dir.slots_in_file; ++i) {

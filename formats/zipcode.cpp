@@ -423,30 +423,48 @@ class ZipListPrompter final : public Prompter {
     Prompter& inner_;
 };
 
-void show_decode_error(Prompter& prompter, int error, const std::string& part_path) {
-    prompter.message(
-        "", {marked("Unable to decode ZipCode!"), zipcode_list_error_text(error).substr(2) + ".",
-             "Problem file: \xF7"
-             "B\"" +
-                 files::base_name(part_path) +
-                 "\"\xF7"
-                 "B"});
+ZipListResult cannot_decode(int error, std::string_view part_path) {
+    ZipListResult result;
+    result.code = ZipListCode::kCannotDecode;
+    result.error = error;
+    result.problem_file = part_path;
+    return result;
 }
 
 }  // namespace
 
-int list_zipcode_set(files::FileTable& table, std::string_view part_path, DiskImage& image,
-                     SectorBuffer& buffer, const DiskOptions& options, Prompter& prompter,
-                     std::vector<PanelEntry>& rows, std::uint16_t& last_image_error,
-                     DirectoryReport* report) {
+Message zipcode_list_message(const ZipListResult& result) {
+    switch (result.code) {
+        case ZipListCode::kCannotDecode:
+            return Message{"",
+                           {marked("Unable to decode ZipCode!"),
+                            zipcode_list_error_text(result.error).substr(2) + ".",
+                            "Problem file: \xF7"
+                            "B\"" +
+                                files::base_name(result.problem_file) +
+                                "\"\xF7"
+                                "B"}};
+        case ZipListCode::kTooManyFiles:
+            return Message{"",
+                           {marked("Central directory damaged."), "Too many files for a D64/X64."}};
+        case ZipListCode::kDamaged:
+            return Message{"", {marked("Directory damaged! Run CheckDisk right away!")}};
+        default:
+            return {};
+    }
+}
+
+ZipListResult list_zipcode_set(files::FileTable& table, std::string_view part_path,
+                               DiskImage& image, SectorBuffer& buffer, const DiskOptions& options,
+                               Prompter& prompter, std::vector<PanelEntry>& rows,
+                               std::uint16_t& last_image_error, DirectoryReport* report) {
     rows.clear();
     last_image_error = 0;
     ZipParts parts;
     const int loaded = load_zipcode_parts(table, part_path, parts);
     if (loaded != 0) {
         last_image_error = kImageErrorCannotOpen;
-        show_decode_error(prompter, loaded, std::string(part_path));
-        return 0;
+        return cannot_decode(loaded, part_path);
     }
     image.type = kContainerZipDisk;
     image.header_size = 0;
@@ -460,22 +478,21 @@ int list_zipcode_set(files::FileTable& table, std::string_view part_path, DiskIm
     prompter.end_work();
     if (check.error != 0) {
         last_image_error = kImageErrorCannotOpen;
-        show_decode_error(prompter, check.error, parts.paths[static_cast<std::size_t>(check.part)]);
-        return 0;
+        return cannot_decode(check.error, parts.paths[static_cast<std::size_t>(check.part)]);
     }
     ZipDiskImage io(parts, positions);
     ZipListPrompter quiet(prompter);
     DirectoryReport local;
     DirectoryReport& rep = report != nullptr ? *report : local;
     DiskSession session{io, image, buffer, options, quiet};
-    const int count = read_disk_directory(session, rows, &rep);
+    ZipListResult result;
+    result.count = read_disk_directory(session, rows, &rep);
     if (rep.too_many) {
-        prompter.message("",
-                         {marked("Central directory damaged."), "Too many files for a D64/X64."});
+        result.code = ZipListCode::kTooManyFiles;
     } else if (rep.damaged) {
-        prompter.message("", {marked("Directory damaged! Run CheckDisk right away!")});
+        result.code = ZipListCode::kDamaged;
     }
-    return count;
+    return result;
 }
 
 // --- conversions ---

@@ -19,6 +19,7 @@
 #include "formats/member_reader.h"
 #include "formats/panel_entry.h"
 #include "formats/prompter.h"
+#include "formats/result.h"
 
 namespace vellum::formats {
 
@@ -191,13 +192,27 @@ ZipCheck check_zipcode_set(const ZipParts& parts, ZipSectorTable& table);
 // Texts of the listing's decode box by error number 1-5.
 std::string zipcode_list_error_text(int error);
 
+// What listing a set came to; rows are listed for every code but kCannotDecode.
+enum class ZipListCode {
+    kDone,
+    kCannotDecode,  // error: the decode error 1-5; problem_file: the part at fault
+    kTooManyFiles,  // the directory holds more than a D64 shows
+    kDamaged,       // the directory chain is broken
+};
+struct ZipListResult : Result<ZipListCode> {
+    std::string problem_file;  // the part's host path
+};
+
 // Lists a disk set as a D64 (container type 8): " Display ZipCode... " box,
-// the checks, BAM, label and rows; on a failure the decode box and
+// the checks, BAM, label and rows (count: the row count); on a failure
 // last_image_error 0xFF. The table is filled for later reads.
-int list_zipcode_set(files::FileTable& table, std::string_view part_path, DiskImage& image,
-                     SectorBuffer& buffer, const DiskOptions& options, Prompter& prompter,
-                     std::vector<PanelEntry>& rows, std::uint16_t& last_image_error,
-                     DirectoryReport* report = nullptr);
+ZipListResult list_zipcode_set(files::FileTable& table, std::string_view part_path,
+                               DiskImage& image, SectorBuffer& buffer, const DiskOptions& options,
+                               Prompter& prompter, std::vector<PanelEntry>& rows,
+                               std::uint16_t& last_image_error, DirectoryReport* report = nullptr);
+
+// The box for a listing that came to `result`; empty for kDone.
+Message zipcode_list_message(const ZipListResult& result);
 
 // --- D64 <-> set, byte work only ---
 

@@ -9,6 +9,7 @@
 
 #include "formats/cbm_layout.h"
 #include "formats/disk_allocation.h"
+#include "formats/disk_texts.h"
 #include "ops/check_disk_state.h"
 #include "ops/check_report.h"
 
@@ -313,6 +314,7 @@ int recover_lost_chains(DiskCheckState& state) {
             formats::DiskSession session{state.io, state.image, buffer, state.options,
                                          state.prompter};
             const formats::DirectorySlot slot = formats::find_directory_slot(session);
+            formats::tell(state.prompter, formats::directory_slot_message(slot));
             if (!slot.found()) {
                 if (slot.status == formats::SlotStatus::kWriteFailed) {
                     state.write_failed = true;

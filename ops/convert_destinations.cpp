@@ -17,9 +17,11 @@
 #include "formats/bam.h"
 #include "formats/c64_names.h"
 #include "formats/chain_reader.h"
+#include "formats/container_texts.h"
 #include "formats/container_type.h"
 #include "formats/disk_allocation.h"
 #include "formats/disk_messages.h"
+#include "formats/disk_texts.h"
 #include "formats/lnx.h"
 #include "formats/new_image.h"
 #include "formats/pc64.h"
@@ -174,9 +176,11 @@ class HostFileDestination final : public Destination {
         header_size_ = 0;
         if (format_ == kFormatP00) {
             const char letter = formats::pc64_type_letter(file.type_text, from_host_);
-            const formats::Pc64Name pc64 = formats::make_pc64_name(
-                directory_, file.name, letter, context_.settings.names, context_.env.prompter);
-            if (pc64.status != 0) {
+            const formats::Pc64Name pc64 =
+                formats::make_pc64_name(directory_, file.name, letter, context_.settings.names);
+            if (pc64.code != formats::Pc64NameCode::kDone) {
+                formats::tell(context_.env.prompter,
+                              formats::pc64_message(pc64, file.name, context_.settings.names));
                 return DestStatus::kSkip;
             }
             path = join_dir(directory_, pc64.host_name);
@@ -435,6 +439,7 @@ class DiskDestination final : public ContainerDestination {
             }
         }
         const formats::DirectorySlot slot = formats::find_directory_slot(s);
+        formats::tell(prompter, formats::directory_slot_message(slot));
         if (!slot.found()) {
             prompter.message("", slot.status == formats::SlotStatus::kDamaged
                                      ? formats::kDamagedDirectoryText
@@ -668,8 +673,7 @@ class TapeDestination final : public ContainerDestination {
             return false;
         }
         formats::TapeListing listing;
-        formats::QuietPrompter quiet;
-        formats::read_tape(tape, "", formats::C64NameOptions{}, quiet, listing);
+        formats::read_tape(tape, "", formats::C64NameOptions{}, listing);
         for (std::size_t i = 1; i < listing.rows.size(); ++i) {
             if (listing.rows[i].offset == done_[n].offset) {
                 formats::RangeReader reader = formats::tape_member_reader(tape, listing.rows[i]);

@@ -10,6 +10,7 @@
 #include "formats/cbm_layout.h"
 #include "formats/container_type.h"
 #include "formats/disk_allocation.h"
+#include "formats/disk_texts.h"
 #include "formats/image_file.h"
 #include "formats/lnx.h"
 #include "formats/t64.h"
@@ -558,7 +559,10 @@ class Run {
                 options.put_files_on_dir_track = request_.settings.dir_track_space;
                 formats::read_bam(io, disk, options);
                 formats::DiskSession session{io, disk, buffer, options, prompter()};
-                if (formats::delete_disk_file(session, e.name_view(), 1, false) != 0) {
+                const formats::DiskDeleteResult deleted =
+                    formats::delete_disk_file(session, e.name_view(), 1, false);
+                formats::tell(prompter(), formats::disk_delete_messages(deleted, e.name_view()));
+                if (deleted.deleted()) {
                     changed = true;
                 } else {
                     ++outcome_.failures;

@@ -8,6 +8,7 @@
 
 #include "formats/archives.h"
 #include "formats/container_files.h"
+#include "formats/container_texts.h"
 #include "formats/container_type.h"
 #include "formats/image_file.h"
 #include "formats/zipcode.h"
@@ -87,10 +88,10 @@ int read_container_side(files::FileTable& table, const std::string& path,
     switch (code) {
         case formats::kContainerT64: {
             formats::TapeListing listing;
-            if (formats::read_tape_file(table, path.c_str(), settings.names, prompter, listing) !=
-                0) {
+            if (!formats::read_tape_file(table, path.c_str(), settings.names, listing).ok()) {
                 return 1;
             }
+            formats::tell(prompter, formats::tape_listing_message(listing));
             add_rows(listing.rows, side);
             return 0;
         }
@@ -103,7 +104,7 @@ int read_container_side(files::FileTable& table, const std::string& path,
             return 0;
         }
         case formats::kContainerPc64:
-            if (formats::read_pc64_file(table, path.c_str(), rows) != 0) {
+            if (!formats::read_pc64_file(table, path.c_str(), rows).ok()) {
                 return 1;
             }
             add_rows(rows, side);
@@ -121,14 +122,16 @@ int read_container_side(files::FileTable& table, const std::string& path,
             add_rows(rows, side);
             return 0;
         }
-        case formats::kContainerZipDisk:
-            formats::list_zipcode_set(table, path, side.image, buffer, options, prompter, rows,
-                                      error);
+        case formats::kContainerZipDisk: {
+            const formats::ZipListResult listed = formats::list_zipcode_set(
+                table, path, side.image, buffer, options, prompter, rows, error);
+            formats::tell(prompter, formats::zipcode_list_message(listed));
             if (rows.empty()) {
                 return 1;
             }
             add_rows(rows, side);
             return 0;
+        }
         default:
             break;
     }

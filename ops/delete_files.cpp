@@ -9,7 +9,9 @@
 
 #include "files/safe_write.h"
 #include "formats/container_files.h"
+#include "formats/container_texts.h"
 #include "formats/container_type.h"
+#include "formats/disk_texts.h"
 #include "formats/image_file.h"
 #include "ops/command_util.h"
 #include "ops/file_commands.h"
@@ -207,16 +209,19 @@ Next delete_container_entry(OpsContext& context, const PanelView& panel, const O
     const std::string path = join(panel.directory, panel.container_file);
     if (is_disk_panel(panel.container_type) && panel.image != nullptr) {
         DiskOptions options = context.disk_options;
-        formats::delete_disk_file(context.files, path.c_str(), *panel.image, context.buffer,
-                                  options, context.prompter, entry.name, entry.position,
-                                  entry_only);
+        const DiskDeleteResult deleted = formats::delete_disk_file(
+            context.files, path.c_str(), *panel.image, context.buffer, options, context.prompter,
+            entry.name, entry.position, entry_only);
+        tell(context.prompter, disk_delete_messages(deleted, entry.name));
         return Next::kGoOn;
     }
     switch (panel.container_type) {
-        case kContainerT64:
-            formats::delete_tape_file(context.files, path.c_str(), entry.offset, entry.name,
-                                      context.prompter);
+        case kContainerT64: {
+            const ContainerResult deleted = formats::delete_tape_file(
+                context.files, path.c_str(), entry.offset, entry.name, context.prompter);
+            tell(context.prompter, container_message(ContainerOp::kDeleteTape, deleted, path));
             return Next::kGoOn;
+        }
         case kContainerLnx: {
             LnxListing listing;
             bool shown = true;
@@ -229,7 +234,9 @@ Next delete_container_entry(OpsContext& context, const PanelView& panel, const O
                 context.prompter.message("", {centred("Can't find this file...")});
                 return Next::kGoOn;
             }
-            formats::delete_lnx_file(context.files, path.c_str(), listing, index, context.prompter);
+            const ContainerResult deleted = formats::delete_lnx_file(
+                context.files, path.c_str(), listing, index, context.prompter);
+            tell(context.prompter, container_message(ContainerOp::kDeleteLnx, deleted, path));
             return Next::kGoOn;
         }
         case kContainerPc64: {

@@ -15,6 +15,7 @@
 #include "formats/container_type.h"
 #include "formats/disk_allocation.h"
 #include "formats/disk_session.h"
+#include "formats/disk_texts.h"
 #include "formats/format_disk.h"
 #include "formats/image_io.h"
 
@@ -89,6 +90,7 @@ SubdirOutcome make_subdirectory(const std::string& file, const formats::DiskImag
     }
     const int tracks = std::clamp(question.tracks, d81_header::kMinimumPartitionTracks, run.length);
     const DirectorySlot slot = find_directory_slot(session);
+    tell(prompter, directory_slot_message(slot));
     if (!slot.found()) {
         prompter.message("", {"\xF7"
                               "CCan't create sub-directory.!",

@@ -9,6 +9,7 @@
 
 #include "formats/archives.h"
 #include "formats/container_files.h"
+#include "formats/container_texts.h"
 #include "formats/container_type.h"
 #include "formats/d81_subdirectory.h"
 #include "formats/disk_messages.h"
@@ -65,10 +66,12 @@ int read_file_container(PanelEnv& env, Panel& panel, const std::string& path) {
     switch (panel.container_type) {
         case formats::kContainerT64: {
             formats::TapeListing listing;
-            if (formats::read_tape_file(env.files, path.c_str(), c64_name_options(options),
-                                        env.prompter, listing) != 0) {
+            if (!formats::read_tape_file(env.files, path.c_str(), c64_name_options(options),
+                                         listing)
+                     .ok()) {
                 return 1;
             }
+            formats::tell(env.prompter, formats::tape_listing_message(listing));
             fill_rows(panel, listing.rows);
             panel.free_count = listing.free_count;
             panel.label = listing.label;
@@ -76,7 +79,7 @@ int read_file_container(PanelEnv& env, Panel& panel, const std::string& path) {
         }
         case formats::kContainerPc64: {
             std::vector<formats::PanelEntry> rows;
-            if (formats::read_pc64_file(env.files, path.c_str(), rows) != 0) {
+            if (!formats::read_pc64_file(env.files, path.c_str(), rows).ok()) {
                 return 1;
             }
             fill_rows(panel, rows);
@@ -187,8 +190,10 @@ int read_container(PanelEnv& env, int side) {
         panel.image = formats::DiskImage{};
         panel.image.type = formats::kContainerZipFile;
     } else if (panel.container_type == formats::kContainerZipDisk) {
-        formats::list_zipcode_set(env.files, path, panel.image, env.buffer, disk_options(options),
-                                  env.prompter, rows, error, &report);
+        const formats::ZipListResult listed =
+            formats::list_zipcode_set(env.files, path, panel.image, env.buffer,
+                                      disk_options(options), env.prompter, rows, error, &report);
+        formats::tell(env.prompter, formats::zipcode_list_message(listed));
         env.last_image_error = error;
         if (rows.empty()) {
             return 1;

@@ -48,6 +48,7 @@
 #include "formats/c64_names.h"
 #include "formats/cartridge.h"
 #include "formats/container_files.h"
+#include "formats/container_texts.h"
 #include "formats/container_type.h"
 #include "formats/image_file.h"
 #include "loader/version.h"
@@ -256,6 +257,12 @@ struct Opened {
     }
 };
 
+// Says the text of a tape or LNX change that did not go through; 0 done, else 1.
+int told(Prompter& prompter, ContainerOp op, const ContainerResult& result, const char* path) {
+    tell(prompter, container_message(op, result, path));
+    return result.ok() ? 0 : 1;
+}
+
 int open_container(files::FileTable& table, const char* path, Prompter& prompter, Opened& o) {
     const Detection detection = detect_container(table, path);
     o.kind = detection.type();
@@ -266,11 +273,15 @@ int open_container(files::FileTable& table, const char* path, Prompter& prompter
     bool flag = false;
     switch (o.kind) {
         case kContainerT64:
-            return read_tape_file(table, path, C64NameOptions{}, prompter, o.tape);
+            if (!read_tape_file(table, path, C64NameOptions{}, o.tape).ok()) {
+                return 1;
+            }
+            tell(prompter, tape_listing_message(o.tape));
+            return 0;
         case kContainerLnx:
             return read_lnx_file(table, path, o.lnx, flag, prompter) > 0 ? 0 : 1;
         case kContainerPc64:
-            return read_pc64_file(table, path, o.pc64);
+            return read_pc64_file(table, path, o.pc64).ok() ? 0 : 1;
         default:
             if (is_archive_kind(o.kind)) {
                 std::uint16_t error = 0;
@@ -377,12 +388,14 @@ int add_to_tape(files::FileTable& table, const char* path, const std::vector<Hos
             return 1;
         }
     }
-    return add_tape_members(table, path, new_members(files), TapeOptions{}, prompter);
+    return told(prompter, ContainerOp::kAddTape,
+                add_tape_members(table, path, new_members(files), TapeOptions{}, prompter), path);
 }
 
 int add_to_lnx(files::FileTable& table, const char* path, const std::vector<HostFile>& files,
                Prompter& prompter) {
-    return add_lnx_members(table, path, new_members(files), prompter);
+    return told(prompter, ContainerOp::kAddLnx,
+                add_lnx_members(table, path, new_members(files), prompter), path);
 }
 
 bool has_extension(std::string_view path, std::string_view ext) {
@@ -563,11 +576,21 @@ int pc64_command(int argc, char** argv, Prompter& prompter) {
     }
     files::FileTable table;
     Pc64Writer writer(table);
-    if (writer.begin(argv[2], petscii_name(argv[4]), pc64_type_letter(type.name, false),
-                     C64NameOptions{}, prompter) != 0) {
+    const std::string name = petscii_name(argv[4]);
+    const ContainerResult begun =
+        writer.begin(argv[2], name, pc64_type_letter(type.name, false), C64NameOptions{});
+    if (!begun.ok()) {
+        tell(prompter, pc64_message(begun, name, C64NameOptions{}));
         return 1;
     }
-    if (!writer.write(bytes) || writer.finish(type.record_length) != 0) {
+    ContainerResult finished{ContainerCode::kWriteFailed, writer.error()};
+    if (writer.write(bytes)) {
+        finished = writer.finish(type.record_length);
+    }
+    if (!finished.ok()) {
+        if (finished.code == ContainerCode::kNoFreeName) {
+            tell(prompter, pc64_message(finished, name, C64NameOptions{}));
+        }
         std::fprintf(
             stderr, "%s\n",
             files::write_failure_text(argv[2], writer.error() != 0 ? writer.error() : EIO).c_str());
@@ -988,21 +1011,25 @@ int run(int argc, char** argv) {
     if (command == "delete" && argc == 4 && parse_number(argv[3], 1, rows, n)) {
         if (o.kind == kContainerT64) {
             const PanelEntry& row = o.tape.rows[static_cast<std::size_t>(n)];
-            return delete_tape_file(table, path, row.offset, row.name_view(), prompter);
+            return told(prompter, ContainerOp::kDeleteTape,
+                        delete_tape_file(table, path, row.offset, row.name_view(), prompter), path);
         }
         if (o.kind == kContainerLnx) {
-            return delete_lnx_file(table, path, o.lnx, static_cast<int>(n - 1), prompter);
+            return told(prompter, ContainerOp::kDeleteLnx,
+                        delete_lnx_file(table, path, o.lnx, static_cast<int>(n - 1), prompter),
+                        path);
         }
         return usage();
     }
     if (command == "expand" && argc == 4 && parse_number(argv[3], 0, 799, n)) {
         if (o.kind == kContainerT64) {
-            const int said = prompter.said;
-            if (expand_tape_file(table, path, static_cast<int>(n), TapeOptions{}, prompter) == 0) {
+            const ContainerResult r =
+                expand_tape_file(table, path, static_cast<int>(n), TapeOptions{}, prompter);
+            if (told(prompter, ContainerOp::kExpandTape, r, path) == 0) {
                 return 0;
             }
-            // The one refusal the expansion leaves unsaid: past the directory's limit.
-            if (prompter.said == said) {
+            // The one refusal the classic texts leave unsaid: past the directory's limit.
+            if (r.code == ContainerCode::kTooManyEntries) {
                 std::fprintf(stderr,
                              "%s: cannot make room for %ld more files (a tape directory holds at "
                              "most %d entries; this one has %d)\n",
@@ -1011,7 +1038,8 @@ int run(int argc, char** argv) {
             return 1;
         }
         if (o.kind == kContainerLnx) {
-            return expand_lnx_file(table, path, o.lnx, static_cast<int>(n), prompter);
+            return told(prompter, ContainerOp::kExpandLnx,
+                        expand_lnx_file(table, path, o.lnx, static_cast<int>(n), prompter), path);
         }
         return usage();
     }

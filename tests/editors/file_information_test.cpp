@@ -503,7 +503,7 @@ TEST(FileInfoInterop, EntryBoxesOfCbmconvertContainers) {
     pc64.container_file = p00;
     pc64.container_type = formats::kContainerPc64;
     std::vector<formats::PanelEntry> rows;
-    ASSERT_EQ(formats::read_pc64_file(table, (dir / p00).c_str(), rows), 0);
+    ASSERT_TRUE(formats::read_pc64_file(table, (dir / p00).c_str(), rows).ok());
     ASSERT_GE(rows.size(), 2u);
     pc64.entry = rows[1];
     lines = entry_info_lines(table, pc64, prompter, {});

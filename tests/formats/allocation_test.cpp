@@ -11,6 +11,7 @@
 #include "formats/disk_allocation.h"
 #include "formats/disk_directory.h"
 #include "formats/disk_messages.h"
+#include "formats/disk_texts.h"
 #include "formats/image_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -232,7 +233,7 @@ TEST_P(Wipe, DeleteFreesTheChainAndClearsTheEntry) {
     std::vector<PanelEntry> rows;
     read_disk_directory(session, rows);
     const int free_before = s.image.blocks_free;
-    ASSERT_EQ(delete_disk_file(session, "GONE", 1, false), 2);
+    ASSERT_EQ(delete_disk_file(session, "GONE", 1, false).code, DiskDeleteCode::kDone);
     const auto& bytes = s.io->bytes();
     const std::size_t slot = sector_position(s.image, 18, 1) + 32;
     if (wipe) {
@@ -262,13 +263,13 @@ TEST(Delete, OrdinalPicksTheLaterOfTwoEqualNames) {
     const BlockPos second = b.add_file("SAME", 0x81, pattern_bytes(10, 2));
     Session s(b);
     auto session = s.get();
-    EXPECT_EQ(delete_disk_file(session, "SAME", 2, false), 2);
+    EXPECT_EQ(delete_disk_file(session, "SAME", 2, false).code, DiskDeleteCode::kDone);
     std::vector<PanelEntry> rows;
     ASSERT_EQ(read_disk_directory(session, rows), 2);
     EXPECT_EQ(rows[1].type_view(), "PRG");
     EXPECT_EQ(is_block_free(s.image, second.track, second.sector), 1);
-    EXPECT_EQ(delete_disk_file(session, "SAME", 3, false), 0);
-    EXPECT_EQ(delete_disk_file(session, "NONE", 1, false), 0);
+    EXPECT_EQ(delete_disk_file(session, "SAME", 3, false).code, DiskDeleteCode::kNotFound);
+    EXPECT_EQ(delete_disk_file(session, "NONE", 1, false).code, DiskDeleteCode::kNotFound);
 }
 
 TEST(Delete, EntryOnlyKeepsTheBlocks) {
@@ -276,7 +277,7 @@ TEST(Delete, EntryOnlyKeepsTheBlocks) {
     const BlockPos start = b.add_file("A", 0x82, pattern_bytes(10, 1));
     Session s(b);
     auto session = s.get();
-    EXPECT_EQ(delete_disk_file(session, "A", 1, true), 2);
+    EXPECT_EQ(delete_disk_file(session, "A", 1, true).code, DiskDeleteCode::kDone);
     EXPECT_EQ(is_block_free(s.image, start.track, start.sector), 0);
 }
 
@@ -285,10 +286,13 @@ TEST(Delete, WriteProtectedImageIsLeftAlone) {
     b.add_file("A", 0x82, pattern_bytes(10, 1));
     Session s(b, false);
     auto session = s.get();
-    EXPECT_EQ(delete_disk_file(session, "A", 1, false), 0);
-    ASSERT_EQ(s.prompter.messages.size(), 1u);
-    EXPECT_EQ(s.prompter.messages[0].title, " Warning ");
-    EXPECT_EQ(s.prompter.messages[0].lines, kCantDeleteWriteProtectedText);
+    const DiskDeleteResult r = delete_disk_file(session, "A", 1, false);
+    EXPECT_EQ(r.code, DiskDeleteCode::kWriteProtected);
+    EXPECT_TRUE(s.prompter.messages.empty());
+    const std::vector<Message> shown = disk_delete_messages(r, "A");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, " Warning ");
+    EXPECT_EQ(shown[0].lines, kCantDeleteWriteProtectedText);
     EXPECT_EQ(s.io->bytes(), b.bytes());
 }
 
@@ -312,9 +316,11 @@ TEST(DeleteImageFile, ReadOnlyImageIsWriteProtectedAndAMissingImageIsReported) {
     SectorBuffer buffer;
     auto options = b.options();
     test::RecordingPrompter prompter;
-    EXPECT_EQ(
-        delete_disk_file(table, path.c_str(), image, buffer, options, prompter, "GONE", 1, false),
-        0);
+    const DiskDeleteResult read_only =
+        delete_disk_file(table, path.c_str(), image, buffer, options, prompter, "GONE", 1, false);
+    EXPECT_EQ(read_only.code, DiskDeleteCode::kWriteProtected);
+    EXPECT_TRUE(prompter.messages.empty());
+    tell(prompter, disk_delete_messages(read_only, "GONE"));
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].lines, kCantDeleteWriteProtectedText);
     prompter.messages.clear();
@@ -331,9 +337,11 @@ TEST(DeleteImageFile, ReadOnlyImageIsWriteProtectedAndAMissingImageIsReported) {
     EXPECT_EQ(is_block_free(again, gone.track, gone.sector), 0);
 
     const std::string missing = dir / "missing.d64";
-    EXPECT_EQ(delete_disk_file(table, missing.c_str(), image, buffer, options, prompter, "GONE", 1,
-                               false),
-              0);
+    const DiskDeleteResult missing_result = delete_disk_file(table, missing.c_str(), image, buffer,
+                                                             options, prompter, "GONE", 1, false);
+    EXPECT_EQ(missing_result.code, DiskDeleteCode::kCannotOpen);
+    EXPECT_EQ(missing_result.error, ENOENT);
+    tell(prompter, disk_delete_messages(missing_result, "GONE"));
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].lines,
               (std::vector<std::string>{kCantDeleteThisFileText, "GONE"}));
@@ -358,7 +366,7 @@ TEST(Delete, RelFileFreesSideSectorsAndTheirDataBlocks) {
     b.commit_bam();
     Session s(b);
     auto session = s.get();
-    EXPECT_EQ(delete_disk_file(session, "REL", 1, false), 2);
+    EXPECT_EQ(delete_disk_file(session, "REL", 1, false).code, DiskDeleteCode::kDone);
     EXPECT_EQ(is_block_free(s.image, side.track, side.sector), 1);
     for (const BlockPos& p : data) {
         EXPECT_EQ(is_block_free(s.image, p.track, p.sector), 1);
@@ -377,7 +385,7 @@ TEST(Delete, D81SubdirectoryFreesItsTracksInOrder) {
     b.add_entry("PART", 0x85, BlockPos{41, 0}, 120);
     Session s(b);
     auto session = s.get();
-    EXPECT_EQ(delete_disk_file(session, "PART", 1, false), 2);
+    EXPECT_EQ(delete_disk_file(session, "PART", 1, false).code, DiskDeleteCode::kDone);
     EXPECT_EQ(s.image.blocks_free, 3160);
 }
 
@@ -420,7 +428,8 @@ TEST(Delete, FailedWritesLeaveNoEntryOnFreeBlocks) {
             SectorBuffer buffer;
             test::RecordingPrompter prompter;
             DiskSession session{io, image, buffer, b.options(), prompter};
-            const int result = delete_disk_file(session, "GONE", 1, false);
+            const DiskDeleteResult result = delete_disk_file(session, "GONE", 1, false);
+            tell(prompter, disk_delete_messages(result, "GONE"));
 
             // What the bytes on the image say now.
             MemoryImage after(io.bytes(), false);
@@ -443,11 +452,11 @@ TEST(Delete, FailedWritesLeaveNoEntryOnFreeBlocks) {
                     ChainStatus::kOk)
                     << what;
                 EXPECT_EQ(data, pattern_bytes(700, 6)) << what;
-                EXPECT_EQ(result, 0) << what;
+                EXPECT_FALSE(result.deleted()) << what;
                 EXPECT_FALSE(prompter.messages.empty()) << what;
             } else {
                 ASSERT_EQ(rows.size(), 2u) << what;
-                EXPECT_NE(result, 0) << what;
+                EXPECT_TRUE(result.deleted()) << what;
             }
         }
     }
@@ -576,7 +585,8 @@ TEST(Delete, InsideAPartitionNothingOutsideItIsFreedOrWiped) {
         SectorBuffer buffer;
         DiskSession session{io, image, buffer, options, prompter};
         ASSERT_EQ(enter_subdirectory(image, 50, 120), 0);
-        EXPECT_EQ(delete_disk_file(session, victim, 1, false), 1) << c.what;
+        EXPECT_EQ(delete_disk_file(session, victim, 1, false).code, DiskDeleteCode::kDoneWithErrors)
+            << c.what;
         for (int t = 1; t <= 80; ++t) {
             if (t >= 50 && t <= 52) {
                 continue;

@@ -129,7 +129,7 @@ TEST_F(ArchiveInterop, TheirPc64FilesListAndStream) {
     for (const Out o : {Out{"long.p00", "LONG", "PRG", 3}, Out{"full.s00", "FULL", "SEQ", 1},
                         Out{"over.u00", "OVER", "USR", 2}}) {
         std::vector<PanelEntry> rows;
-        ASSERT_EQ(read_pc64_file(table_, (dir_ / o.file).c_str(), rows), 0) << o.file;
+        ASSERT_TRUE(read_pc64_file(table_, (dir_ / o.file).c_str(), rows).ok()) << o.file;
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[1].name_view(), o.name);
         EXPECT_EQ(rows[1].type_view(), o.type);
@@ -159,7 +159,8 @@ void add_to_lnx(files::FileTable& table, const fs::path& path, const LnxNewFile&
         if (begun == LnxAppender::Begin::kNeedsRoom) {
             const int more = add.needed_blocks() - listing.archive.directory_blocks;
             update.close();
-            ASSERT_EQ(expand_lnx_file(table, path.c_str(), listing, more, prompter), 0);
+            ASSERT_EQ(expand_lnx_file(table, path.c_str(), listing, more, prompter).code,
+                      ContainerCode::kDone);
             continue;
         }
         ASSERT_EQ(begun, LnxAppender::Begin::kStarted);
@@ -172,7 +173,7 @@ void add_to_lnx(files::FileTable& table, const fs::path& path, const LnxNewFile&
 
 TEST_F(ArchiveInterop, OurLnxReadsInCbmconvertAfterEveryChange) {
     const fs::path path = dir_ / "ours.lnx";
-    ASSERT_EQ(create_lnx_file(path.c_str(), 1), 0);
+    ASSERT_EQ(create_lnx_file(path.c_str(), 1).code, ContainerCode::kDone);
     struct Add {
         LnxNewFile file;
         std::size_t size;
@@ -199,12 +200,14 @@ TEST_F(ArchiveInterop, OurLnxReadsInCbmconvertAfterEveryChange) {
     };
     expect_extracted({0, 1, 2, 3, 4}, "after adding");
     const int blocks = lnx(path).archive.directory_blocks;
-    ASSERT_EQ(expand_lnx_file(table_, path.c_str(), lnx(path), 2, prompter_), 0);
+    ASSERT_EQ(expand_lnx_file(table_, path.c_str(), lnx(path), 2, prompter_).code,
+              ContainerCode::kDone);
     EXPECT_EQ(lnx(path).archive.directory_blocks, blocks + 2);
     expect_extracted({0, 1, 2, 3, 4}, "after expanding");
-    ASSERT_EQ(delete_lnx_file(table_, path.c_str(), lnx(path), 1, prompter_), 0);
+    ASSERT_EQ(delete_lnx_file(table_, path.c_str(), lnx(path), 1, prompter_).code,
+              ContainerCode::kDone);
     expect_extracted({0, 2, 3, 4}, "after deleting");
-    ASSERT_EQ(format_lnx_file(table_, path.c_str(), lnx(path), prompter_), 0);
+    ASSERT_EQ(format_lnx_file(table_, path.c_str(), lnx(path)).code, ContainerCode::kDone);
     expect_extracted({}, "after formatting");
     EXPECT_EQ(fs::file_size(path), 254u);
     EXPECT_TRUE(prompter_.messages.empty());
@@ -222,9 +225,10 @@ TEST_F(ArchiveInterop, OurPc64FilesReadInCbmconvert) {
                          Case{"TEXT", 'S', 0, 254, "text------------.seq"},
                          Case{"RECORDS", 'R', 50, 500, "records---------.l32"}}) {
         Pc64Writer writer(table_);
-        ASSERT_EQ(writer.begin(dir_.string(), c.name, c.letter, C64NameOptions{}, prompter_), 0);
+        ASSERT_EQ(writer.begin(dir_.string(), c.name, c.letter, C64NameOptions{}).code,
+                  ContainerCode::kDone);
         writer.write(pattern_bytes(c.size, 4));
-        ASSERT_EQ(writer.finish(c.record_length), 0);
+        ASSERT_EQ(writer.finish(c.record_length).code, ContainerCode::kDone);
         // cbmconvert takes lower-case suffixes only.
         std::string lower = writer.host_name();
         std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
@@ -249,7 +253,8 @@ TEST_F(ArchiveInterop, HandBuiltTapesReadTheSameInCbmconvert) {
         const fs::path path = dir_ / "hand.t64";
         write_host_file(path, t);
         TapeListing l;
-        ASSERT_EQ(read_tape_file(table_, path.c_str(), C64NameOptions{}, prompter_, l), 0);
+        ASSERT_EQ(read_tape_file(table_, path.c_str(), C64NameOptions{}, l).code,
+                  ContainerCode::kDone);
         const auto files = extract("-t", path);
         ASSERT_EQ(files.size(), 3u) << description;
         MemoryImage io(t, false);
@@ -268,7 +273,7 @@ TEST_F(ArchiveInterop, HandBuiltTapesReadTheSameInCbmconvert) {
 
 TEST_F(ArchiveInterop, OurTapesReadInCbmconvertAfterAddExpandAndDelete) {
     const fs::path path = dir_ / "ours.t64";
-    ASSERT_EQ(create_tape_file(path.c_str(), 2, "MY TAPE"), 0);
+    ASSERT_EQ(create_tape_file(path.c_str(), 2, "MY TAPE").code, ContainerCode::kDone);
     struct Add {
         const char* name;
         std::uint8_t type;
@@ -281,7 +286,8 @@ TEST_F(ArchiveInterop, OurTapesReadInCbmconvertAfterAddExpandAndDelete) {
     TapeOptions options;
     options.directory_size = 1;
     for (std::size_t i = 0; i < adds.size(); ++i) {
-        ASSERT_EQ(expand_tape_file(table_, path.c_str(), 1, options, prompter_), 0);
+        ASSERT_EQ(expand_tape_file(table_, path.c_str(), 1, options, prompter_).code,
+                  ContainerCode::kDone);
         UpdateFile update(table_, path.c_str());
         TapeAppender add(update.io());
         ASSERT_EQ(add.begin(adds[i].name, adds[i].type), TapeAppender::Begin::kStarted);
@@ -299,11 +305,12 @@ TEST_F(ArchiveInterop, OurTapesReadInCbmconvertAfterAddExpandAndDelete) {
     };
     check({0, 1, 2});
     TapeListing l;
-    read_tape_file(table_, path.c_str(), C64NameOptions{}, prompter_, l);
+    read_tape_file(table_, path.c_str(), C64NameOptions{}, l);
     // 2 slots; the third file found none: grown by the setting plus one.
     EXPECT_EQ(l.slots, 4);
     EXPECT_EQ(l.label, "MY TAPE");
-    ASSERT_EQ(delete_tape_file(table_, path.c_str(), l.rows[1].offset, "ONE", prompter_), 0);
+    ASSERT_EQ(delete_tape_file(table_, path.c_str(), l.rows[1].offset, "ONE", prompter_).code,
+              ContainerCode::kDone);
     check({1, 2});
     EXPECT_TRUE(prompter_.messages.empty());
 }

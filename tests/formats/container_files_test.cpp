@@ -12,6 +12,7 @@
 #include "archive_fixture.h"
 #include "formats/archive_messages.h"
 #include "formats/container_files.h"
+#include "formats/container_texts.h"
 #include "interop_tools.h"
 
 namespace vellum::formats {
@@ -109,27 +110,34 @@ TEST_F(HostFiles, Pc64NumbersSkipEveryTakenName) {
     write_host_file(dir_ / "PROGRAM.P01", {});
     // A dangling link counts as taken too.
     fs::create_symlink(dir_ / "nowhere", dir_ / "PROGRAM.P02");
-    const Pc64Name n = make_pc64_name(dir_.string(), "PROGRAM", 'P', C64NameOptions{}, prompter_);
-    EXPECT_EQ(n.status, 0);
+    const Pc64Name n = make_pc64_name(dir_.string(), "PROGRAM", 'P', C64NameOptions{});
+    EXPECT_EQ(n.code, Pc64NameCode::kDone);
     EXPECT_EQ(n.host_name, "PROGRAM.P03");
     for (int i = 0; i < 100; ++i) {
         char ext[8];
         std::snprintf(ext, sizeof ext, ".S%02d", i);
         write_host_file(dir_ / ("TSTPRGRM" + std::string(ext)), {});
     }
-    const Pc64Name full =
-        make_pc64_name(dir_.string(), "TEST PROGRAM", 'S', C64NameOptions{}, prompter_);
-    EXPECT_EQ(full.status, 1);
-    ASSERT_EQ(prompter_.messages.size(), 1u);
-    EXPECT_EQ(prompter_.messages[0].lines, pc64_name_error_text("TSTPRGRM"));
+    const Pc64Name full = make_pc64_name(dir_.string(), "TEST PROGRAM", 'S', C64NameOptions{});
+    EXPECT_EQ(full.code, Pc64NameCode::kAllTaken);
+    EXPECT_EQ(pc64_message(full, "TEST PROGRAM", C64NameOptions{}).lines,
+              pc64_name_error_text("TSTPRGRM"));
+    // The writer names the same failure.
+    Pc64Writer writer(table_);
+    const ContainerResult begun =
+        writer.begin(dir_.string(), "TEST PROGRAM", 'S', C64NameOptions{});
+    EXPECT_EQ(begun.code, ContainerCode::kNoFreeName);
+    EXPECT_EQ(pc64_message(begun, "TEST PROGRAM", C64NameOptions{}).lines,
+              pc64_name_error_text("TSTPRGRM"));
 }
 
 TEST_F(HostFiles, Pc64WriterFinishesOrRemovesItsFile) {
     Pc64Writer writer(table_);
-    ASSERT_EQ(writer.begin(dir_.string(), "ABCDEFGHIJKLMNOP", 'R', C64NameOptions{}, prompter_), 0);
+    ASSERT_EQ(writer.begin(dir_.string(), "ABCDEFGHIJKLMNOP", 'R', C64NameOptions{}).code,
+              ContainerCode::kDone);
     EXPECT_EQ(writer.host_name(), "ABCDFGHJ.R00");
     writer.write(pattern_bytes(600, 1));
-    ASSERT_EQ(writer.finish(64), 0);
+    ASSERT_EQ(writer.finish(64).code, ContainerCode::kDone);
     const auto bytes = read_host_file(dir_ / "ABCDFGHJ.R00");
     ASSERT_EQ(bytes.size(), 626u);
     EXPECT_EQ(bytes[24], 0);
@@ -137,8 +145,8 @@ TEST_F(HostFiles, Pc64WriterFinishesOrRemovesItsFile) {
     EXPECT_TRUE(std::equal(bytes.begin() + 26, bytes.end(), pattern_bytes(600, 1).begin()));
     {
         Pc64Writer dropped(table_);
-        ASSERT_EQ(
-            dropped.begin(dir_.string(), "ABCDEFGHIJKLMNOP", 'R', C64NameOptions{}, prompter_), 0);
+        ASSERT_EQ(dropped.begin(dir_.string(), "ABCDEFGHIJKLMNOP", 'R', C64NameOptions{}).code,
+                  ContainerCode::kDone);
         EXPECT_EQ(dropped.host_name(), "ABCDFGHJ.R01");
         dropped.write(pattern_bytes(10, 1));
     }
@@ -168,12 +176,13 @@ TEST_F(HostFiles, TapeDeleteFailingMidWayLeavesTheFileByteIdentical) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         files::FileTable table;
         QuietPrompter quiet;
-        _exit(delete_tape_file(table, path.c_str(), 0x40 + 4 * 32, "ONE", quiet));
+        _exit(static_cast<int>(
+            delete_tape_file(table, path.c_str(), 0x40 + 4 * 32, "ONE", quiet).code));
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(ContainerCode::kWriteFailed));
     EXPECT_EQ(read_host_file(path), before);
     EXPECT_EQ(names(), (std::vector<std::string>{"GAMES.T64"}));
 }
@@ -183,14 +192,15 @@ TEST_F(HostFiles, TapeDeleteKeepsModeAndWritesThroughALink) {
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink(path, dir_ / "LINK.T64");
     ASSERT_EQ(delete_tape_file(table_, (dir_ / "LINK.T64").c_str(), 0x40 + 4 * 32 + 5000, "TWO",
-                               prompter_),
-              0);
+                               prompter_)
+                  .code,
+              ContainerCode::kDone);
     EXPECT_TRUE(prompter_.messages.empty());
     EXPECT_TRUE(fs::is_symlink(dir_ / "LINK.T64"));
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     TapeListing l;
-    ASSERT_EQ(read_tape_file(table_, path.c_str(), C64NameOptions{}, prompter_, l), 0);
+    ASSERT_EQ(read_tape_file(table_, path.c_str(), C64NameOptions{}, l).code, ContainerCode::kDone);
     ASSERT_EQ(l.rows.size(), 3u);
     EXPECT_EQ(l.rows[2].name_view(), "THREE");
     EXPECT_EQ(fs::file_size(path), 0x40u + 4 * 32 + 100000 - 85000);
@@ -211,11 +221,12 @@ TEST_F(HostFiles, WriteProtectedDirectoryWarnsAndChangesNothing) {
         }
         files::FileTable table;
         RecordingPrompter prompter;
-        const int result = delete_tape_file(table, path.c_str(), 0x40 + 4 * 32, "ONE", prompter);
-        const bool warned = prompter.messages.size() == 1 &&
-                            prompter.messages[0].title == kWarningTitle &&
-                            prompter.messages[0].lines == write_protected_text(kCantDeleteAction);
-        _exit(result == 1 && warned ? 0 : 1);
+        const ContainerResult result =
+            delete_tape_file(table, path.c_str(), 0x40 + 4 * 32, "ONE", prompter);
+        const Message shown = container_message(ContainerOp::kDeleteTape, result, path.c_str());
+        const bool warned = prompter.messages.empty() && shown.title == kWarningTitle &&
+                            shown.lines == write_protected_text(kCantDeleteAction);
+        _exit(result.code == ContainerCode::kWriteProtected && warned ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -226,19 +237,70 @@ TEST_F(HostFiles, WriteProtectedDirectoryWarnsAndChangesNothing) {
 
 TEST_F(HostFiles, TapeMessagesForMissingFileAndSlot) {
     const fs::path path = host_tape(dir_);
-    EXPECT_EQ(delete_tape_file(table_, path.c_str(), 12, "", prompter_), 1);
-    EXPECT_EQ(delete_tape_file(table_, (dir_ / "NONE.T64").c_str(), 12, "", prompter_), 1);
-    ASSERT_EQ(prompter_.messages.size(), 2u);
-    EXPECT_EQ(prompter_.messages[0].lines[0], kCantFindFilenameText);
-    EXPECT_EQ(prompter_.messages[1].lines[0], kCantDeleteFileText);
+    const ContainerResult no_slot = delete_tape_file(table_, path.c_str(), 12, "", prompter_);
+    const ContainerResult no_file =
+        delete_tape_file(table_, (dir_ / "NONE.T64").c_str(), 12, "", prompter_);
+    EXPECT_TRUE(prompter_.messages.empty());
+    EXPECT_EQ(no_slot.code, ContainerCode::kNotFound);
+    EXPECT_EQ(no_file.code, ContainerCode::kCannotOpen);
+    EXPECT_EQ(container_message(ContainerOp::kDeleteTape, no_slot, "").lines,
+              std::vector<std::string>{kCantFindFilenameText});
+    EXPECT_EQ(container_message(ContainerOp::kDeleteTape, no_file, "").lines,
+              std::vector<std::string>{kCantDeleteFileText});
+}
+
+// An add that cannot go through names the reason, leaves the file as it was
+// and shows nothing itself; the table gives the text the user sees.
+TEST_F(HostFiles, AddsNameWhyTheyFailed) {
+    const std::vector<std::uint8_t> bytes = {0x01, 0x08};
+    // More entries than a tape directory or a 99-block LNX directory holds.
+    const std::vector<NewMember> many(1000, NewMember{"F", 0x82, 'P', 0, bytes});
+    const fs::path tape = dir_ / "FULL.T64";
+    const fs::path lnx = dir_ / "FULL.LNX";
+    const fs::path none = dir_ / "NONE.T64";
+    ASSERT_TRUE(create_tape_file(tape.c_str(), 790, "FULL").ok());
+    ASSERT_TRUE(create_lnx_file(lnx.c_str(), 1).ok());
+    const auto tape_before = read_host_file(tape);
+    const auto lnx_before = read_host_file(lnx);
+    struct Case {
+        ContainerOp op;
+        fs::path path;
+        ContainerCode code;
+        std::vector<std::string> text;
+    };
+    const Case cases[] = {
+        {ContainerOp::kAddTape,
+         none,
+         ContainerCode::kCannotOpen,
+         {files::write_failure_text(none.c_str(), ENOENT)}},
+        {ContainerOp::kAddTape,
+         tape,
+         ContainerCode::kTooManyEntries,
+         {kCantExpandTapeDirectoryText}},
+        {ContainerOp::kAddLnx, lnx, ContainerCode::kPast99Blocks, kLnxPast99BlocksText},
+    };
+    for (const Case& c : cases) {
+        const ContainerResult r =
+            c.op == ContainerOp::kAddTape
+                ? add_tape_members(table_, c.path.c_str(), many, TapeOptions{}, prompter_)
+                : add_lnx_members(table_, c.path.c_str(), many, prompter_);
+        EXPECT_EQ(r.code, c.code) << c.path;
+        EXPECT_EQ(container_message(c.op, r, c.path.c_str()).lines, c.text) << c.path;
+    }
+    EXPECT_TRUE(prompter_.messages.empty());
+    EXPECT_EQ(read_host_file(tape), tape_before);
+    EXPECT_EQ(read_host_file(lnx), lnx_before);
+    EXPECT_EQ(names(), (std::vector<std::string>{"FULL.LNX", "FULL.T64"}));
 }
 
 TEST_F(HostFiles, CreateRefusesExistingFilesAndUpdateLeavesReadOnlyAlone) {
     const fs::path t64 = dir_ / "NEW.T64";
-    ASSERT_EQ(create_tape_file(t64.c_str(), 5, "NAME"), 0);
-    EXPECT_EQ(create_tape_file(t64.c_str(), 5, "NAME"), 1);
+    ASSERT_EQ(create_tape_file(t64.c_str(), 5, "NAME").code, ContainerCode::kDone);
+    const ContainerResult again = create_tape_file(t64.c_str(), 5, "NAME");
+    EXPECT_EQ(again.code, ContainerCode::kCannotCreate);
+    EXPECT_EQ(again.error, EEXIST);
     const fs::path lnx = dir_ / "NEW.LNX";
-    ASSERT_EQ(create_lnx_file(lnx.c_str(), 2), 0);
+    ASSERT_EQ(create_lnx_file(lnx.c_str(), 2).code, ContainerCode::kDone);
     EXPECT_EQ(read_host_file(lnx), new_lnx_image(2));
     // Without its write bit a file is write-protected: not opened for update,
     // and its bit is not cleared for the time.
@@ -261,7 +323,7 @@ TEST_F(HostFiles, CreateRefusesExistingFilesAndUpdateLeavesReadOnlyAlone) {
         ASSERT_EQ(add.finish(), 0);
     }
     TapeListing l;
-    read_tape_file(table_, t64.c_str(), C64NameOptions{}, prompter_, l);
+    read_tape_file(table_, t64.c_str(), C64NameOptions{}, l);
     ASSERT_EQ(l.rows.size(), 2u);
     EXPECT_EQ(l.rows[1].size, 30u);
 }

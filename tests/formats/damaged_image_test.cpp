@@ -11,6 +11,7 @@
 #include "formats/disk_allocation.h"
 #include "formats/disk_directory.h"
 #include "formats/disk_messages.h"
+#include "formats/disk_texts.h"
 #include "formats/image_file.h"
 
 namespace vellum::formats {
@@ -39,7 +40,7 @@ struct DamageCase {
     const char* chain_file;
     ChainStatus chain_status;
     const char* delete_file;
-    int delete_result;
+    DiskDeleteCode delete_result;
 };
 
 class DamagedImage : public ::testing::TestWithParam<DamageCase> {};
@@ -79,7 +80,7 @@ TEST_P(DamagedImage, ListsWhatItCanSaysWhatIsWrongAndNeverHangs) {
     if (c.delete_file != nullptr) {
         test::Session w(base.builder, true);
         auto ws = w.get();
-        EXPECT_EQ(delete_disk_file(ws, c.delete_file, 1, false), c.delete_result);
+        EXPECT_EQ(delete_disk_file(ws, c.delete_file, 1, false).code, c.delete_result);
         EXPECT_EQ(w.io->size(), original.size());
         // The BAM sector and the first directory sector stay allocated.
         read_bam(*w.io, w.image, w.options);
@@ -90,79 +91,78 @@ TEST_P(DamagedImage, ListsWhatItCanSaysWhatIsWrongAndNeverHangs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DamagedImage,
-    ::testing::Values(DamageCase{"DirectoryLoop",
-                                 [](Base& b) {
-                                     b.at(18, 1)[0] = 18;
-                                     b.at(18, 1)[1] = 1;
-                                 },
-                                 4, true, nullptr, ChainStatus::kOk, "B", 2},
-                      DamageCase{"LinkToTrack36",
-                                 [](Base& b) {
-                                     b.at(18, 1)[0] = 36;
-                                     b.at(18, 1)[1] = 0;
-                                 },
-                                 4, true, nullptr, ChainStatus::kOk, nullptr, 0},
-                      DamageCase{"LinkToSector19OfTrack18",
-                                 [](Base& b) {
-                                     b.at(18, 1)[0] = 18;
-                                     b.at(18, 1)[1] = 19;
-                                 },
-                                 4, true, nullptr, ChainStatus::kOk, "C", 2},
-                      DamageCase{"ChainLoop",
-                                 [](Base& b) {
-                                     std::uint8_t* second = b.at(b.a.track, b.a.sector);
-                                     std::uint8_t* next = b.at(second[0], second[1]);
-                                     next[0] = b.a.track;
-                                     next[1] = b.a.sector;
-                                 },
-                                 4, false, "A", ChainStatus::kLoop, "A", 1},
-                      DamageCase{"ChainIntoBamSector",
-                                 [](Base& b) {
-                                     b.at(b.a.track, b.a.sector)[0] = 18;
-                                     b.at(b.a.track, b.a.sector)[1] = 0;
-                                 },
-                                 4, false, "A", ChainStatus::kOk, "A", 1},
-                      DamageCase{"CrossLinkedFiles",
-                                 [](Base& b) {
-                                     b.slot(1)[3] = b.a.track;
-                                     b.slot(1)[4] = b.a.sector;
-                                 },
-                                 4, false, "B", ChainStatus::kOk, "B", 1},
-                      DamageCase{"BamCountsMismatch",
-                                 [](Base& b) {
-                                     b.at(18, 0)[4] = 0;
-                                     b.at(18, 0)[8] = 200;
-                                 },
-                                 4, false, nullptr, ChainStatus::kOk, "A", 2},
-                      DamageCase{"TruncatedInsideTheBamSector",
-                                 [](Base& b) { b.builder.bytes().resize(0x16500 + 128); }, 1, true,
-                                 nullptr, ChainStatus::kOk, "A", 0},
-                      DamageCase{"TruncatedInsideAFile",
-                                 [](Base& b) {
-                                     // B moves behind the directory track, its second block cut
-                                     // short.
-                                     b.at(20, 0)[0] = 20;
-                                     b.at(20, 0)[1] = 1;
-                                     b.at(20, 1)[0] = 0;
-                                     b.at(20, 1)[1] = 100;
-                                     b.slot(1)[3] = 20;
-                                     b.slot(1)[4] = 0;
-                                     b.builder.bytes().resize(
-                                         sector_position(b.builder.image(), 20, 1) + 100);
-                                 },
-                                 4, false, "B", ChainStatus::kTruncated, "B", 1},
-                      DamageCase{"DirectorySectorFullOfFF",
-                                 [](Base& b) { std::fill(b.at(18, 1), b.at(18, 1) + 256, 0xFF); },
-                                 9, true, nullptr, ChainStatus::kOk, nullptr, 0},
-                      DamageCase{"FirstBlockOnTrack0",
-                                 [](Base& b) {
-                                     b.slot(2)[3] = 0;
-                                     b.slot(2)[4] = 0;
-                                 },
-                                 4, false, "C", ChainStatus::kBadStart, "C", 1},
-                      DamageCase{"LastBlockByteBelow2",
-                                 [](Base& b) { b.at(b.c.track, b.c.sector)[1] = 1; }, 4, false, "C",
-                                 ChainStatus::kOk, "C", 1}),
+    ::testing::Values(
+        DamageCase{"DirectoryLoop",
+                   [](Base& b) {
+                       b.at(18, 1)[0] = 18;
+                       b.at(18, 1)[1] = 1;
+                   },
+                   4, true, nullptr, ChainStatus::kOk, "B", DiskDeleteCode::kDone},
+        DamageCase{"LinkToTrack36",
+                   [](Base& b) {
+                       b.at(18, 1)[0] = 36;
+                       b.at(18, 1)[1] = 0;
+                   },
+                   4, true, nullptr, ChainStatus::kOk, nullptr, DiskDeleteCode::kNotFound},
+        DamageCase{"LinkToSector19OfTrack18",
+                   [](Base& b) {
+                       b.at(18, 1)[0] = 18;
+                       b.at(18, 1)[1] = 19;
+                   },
+                   4, true, nullptr, ChainStatus::kOk, "C", DiskDeleteCode::kDone},
+        DamageCase{"ChainLoop",
+                   [](Base& b) {
+                       std::uint8_t* second = b.at(b.a.track, b.a.sector);
+                       std::uint8_t* next = b.at(second[0], second[1]);
+                       next[0] = b.a.track;
+                       next[1] = b.a.sector;
+                   },
+                   4, false, "A", ChainStatus::kLoop, "A", DiskDeleteCode::kDoneWithErrors},
+        DamageCase{"ChainIntoBamSector",
+                   [](Base& b) {
+                       b.at(b.a.track, b.a.sector)[0] = 18;
+                       b.at(b.a.track, b.a.sector)[1] = 0;
+                   },
+                   4, false, "A", ChainStatus::kOk, "A", DiskDeleteCode::kDoneWithErrors},
+        DamageCase{"CrossLinkedFiles",
+                   [](Base& b) {
+                       b.slot(1)[3] = b.a.track;
+                       b.slot(1)[4] = b.a.sector;
+                   },
+                   4, false, "B", ChainStatus::kOk, "B", DiskDeleteCode::kDoneWithErrors},
+        DamageCase{"BamCountsMismatch",
+                   [](Base& b) {
+                       b.at(18, 0)[4] = 0;
+                       b.at(18, 0)[8] = 200;
+                   },
+                   4, false, nullptr, ChainStatus::kOk, "A", DiskDeleteCode::kDone},
+        DamageCase{"TruncatedInsideTheBamSector",
+                   [](Base& b) { b.builder.bytes().resize(0x16500 + 128); }, 1, true, nullptr,
+                   ChainStatus::kOk, "A", DiskDeleteCode::kNotFound},
+        DamageCase{"TruncatedInsideAFile",
+                   [](Base& b) {
+                       // B moves behind the directory track, its second block cut
+                       // short.
+                       b.at(20, 0)[0] = 20;
+                       b.at(20, 0)[1] = 1;
+                       b.at(20, 1)[0] = 0;
+                       b.at(20, 1)[1] = 100;
+                       b.slot(1)[3] = 20;
+                       b.slot(1)[4] = 0;
+                       b.builder.bytes().resize(sector_position(b.builder.image(), 20, 1) + 100);
+                   },
+                   4, false, "B", ChainStatus::kTruncated, "B", DiskDeleteCode::kDoneWithErrors},
+        DamageCase{"DirectorySectorFullOfFF",
+                   [](Base& b) { std::fill(b.at(18, 1), b.at(18, 1) + 256, 0xFF); }, 9, true,
+                   nullptr, ChainStatus::kOk, nullptr, DiskDeleteCode::kNotFound},
+        DamageCase{"FirstBlockOnTrack0",
+                   [](Base& b) {
+                       b.slot(2)[3] = 0;
+                       b.slot(2)[4] = 0;
+                   },
+                   4, false, "C", ChainStatus::kBadStart, "C", DiskDeleteCode::kDoneWithErrors},
+        DamageCase{"LastBlockByteBelow2", [](Base& b) { b.at(b.c.track, b.c.sector)[1] = 1; }, 4,
+                   false, "C", ChainStatus::kOk, "C", DiskDeleteCode::kDoneWithErrors}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
 
 TEST(DamagedImage, RelFileWithBrokenSideSectorsGivesTheRelMessage) {
@@ -183,9 +183,11 @@ TEST(DamagedImage, RelFileWithBrokenSideSectorsGivesTheRelMessage) {
         e[0x17] = 50;
         test::Session s(b);
         auto session = s.get();
-        EXPECT_EQ(delete_disk_file(session, "REL", 1, false), 1);
-        ASSERT_FALSE(s.prompter.messages.empty());
-        EXPECT_EQ(s.prompter.messages.back().lines, kRelDeleteErrorText);
+        const DiskDeleteResult r = delete_disk_file(session, "REL", 1, false);
+        EXPECT_EQ(r.code, DiskDeleteCode::kDoneWithErrors);
+        const std::vector<Message> shown = disk_delete_messages(r, "REL");
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back().lines, kRelDeleteErrorText);
         EXPECT_EQ(is_block_free(s.image, data[0].track, data[0].sector), 1);
     }
 }

@@ -149,7 +149,8 @@ TEST_P(Cc1541Entries, NamesAndTypeBytesListAndEachRowDeletesItsOwnEntry) {
         auto d = open(image);
         DiskSession s{*d->io, d->image, d->buffer, d->options, d->prompter};
         const auto before = used_file_blocks(d->image);
-        ASSERT_EQ(delete_disk_file(s, d->rows[i].name_view(), static_cast<int>(i), false), 2);
+        ASSERT_EQ(delete_disk_file(s, d->rows[i].name_view(), static_cast<int>(i), false).code,
+                  DiskDeleteCode::kDone);
         const fs::path changed = dir_ / ("del" + std::to_string(i) + image.extension().string());
         write_host_file(changed, d->io->bytes());
         auto after = open(changed);
@@ -237,7 +238,9 @@ TEST_P(RelFiles, ListReadAndDeleteToAnEmptyBam) {
     DiskSession s{*o->io, o->image, o->buffer, o->options, o->prompter};
     for (std::size_t i = 0; i < made.size(); ++i) {
         // Every row is the first entry in use once the ones before it are gone.
-        EXPECT_EQ(delete_disk_file(s, o->rows[i + 1].name_view(), 1, false), 2) << i;
+        EXPECT_EQ(delete_disk_file(s, o->rows[i + 1].name_view(), 1, false).code,
+                  DiskDeleteCode::kDone)
+            << i;
     }
     EXPECT_TRUE(o->prompter.messages.empty());
     EXPECT_TRUE(used_file_blocks(o->image).empty());
@@ -336,12 +339,12 @@ TEST_F(Interop, Cc1541LoopEntries) {
     DiskSession s{*o->io, o->image, o->buffer, o->options, o->prompter};
     const int free_before = o->image.blocks_free;
     // No chain to free: the entry goes and the error is noted.
-    EXPECT_EQ(delete_disk_file(s, "NONE", 3, false), 1);
+    EXPECT_EQ(delete_disk_file(s, "NONE", 3, false).code, DiskDeleteCode::kDoneWithErrors);
     EXPECT_EQ(o->image.blocks_free, free_before);
     // The loop entry frees the shared chain; the main entry then finds it free already.
-    EXPECT_EQ(delete_disk_file(s, "LOOP", 2, false), 2);
+    EXPECT_EQ(delete_disk_file(s, "LOOP", 2, false).code, DiskDeleteCode::kDone);
     EXPECT_EQ(o->image.blocks_free, free_before + static_cast<int>(main_row.size));
-    EXPECT_EQ(delete_disk_file(s, "MAIN", 1, false), 2);
+    EXPECT_EQ(delete_disk_file(s, "MAIN", 1, false).code, DiskDeleteCode::kDone);
     EXPECT_EQ(o->image.blocks_free, 664);
 }
 
@@ -412,7 +415,7 @@ TEST_F(Interop, DeletedFilesRestoreInCc1541OnlyWithoutWipe) {
         auto o = open(image);
         o->options.wipe_deleted_files = wipe;
         DiskSession s{*o->io, o->image, o->buffer, o->options, o->prompter};
-        ASSERT_EQ(delete_disk_file(s, "\xCF\xCE\xC5", 1, false), 2);
+        ASSERT_EQ(delete_disk_file(s, "\xCF\xCE\xC5", 1, false).code, DiskDeleteCode::kDone);
         write_host_file(image, o->io->bytes());
         run("timeout 30 cc1541 -q -R 1 " + quote(image.string()));
         auto r = open(image);
@@ -441,7 +444,7 @@ struct ToolDamage {
     int rows;
     bool damaged_message;
     int delete_row;  // 0: no deletion
-    int delete_result;
+    DiskDeleteCode delete_result;
 };
 
 std::uint8_t* at(std::vector<std::uint8_t>& bytes, const DiskImage& image, int t, int s) {
@@ -485,7 +488,8 @@ TEST_P(ToolImageDamage, ListsSafely) {
         DiskSession s{*o->io, o->image, o->buffer, o->options, o->prompter};
         EXPECT_EQ(
             delete_disk_file(s, good->rows[static_cast<std::size_t>(c.delete_row)].name_view(),
-                             c.delete_row, false),
+                             c.delete_row, false)
+                .code,
             c.delete_result);
         EXPECT_EQ(o->io->size(), bytes.size());
         read_bam(*o->io, o->image, o->options);
@@ -505,24 +509,24 @@ INSTANTIATE_TEST_SUITE_P(
                        at(b, d, 18, 1)[0] = 18;
                        at(b, d, 18, 1)[1] = 1;
                    },
-                   4, true, 2, 2},
+                   4, true, 2, DiskDeleteCode::kDone},
         ToolDamage{"LinkToTrack36", false,
                    [](Bytes& b, const DiskImage& d, const Rows&) { at(b, d, 18, 1)[0] = 36; }, 4,
-                   true, 0, 0},
+                   true, 0, DiskDeleteCode::kNotFound},
         ToolDamage{"LinkToSector19", false,
                    [](Bytes& b, const DiskImage& d, const Rows&) {
                        at(b, d, 18, 1)[0] = 18;
                        at(b, d, 18, 1)[1] = 19;
                    },
-                   4, true, 3, 2},
+                   4, true, 3, DiskDeleteCode::kDone},
         ToolDamage{"DirectorySectorOfFF", false,
                    [](Bytes& b, const DiskImage& d, const Rows&) {
                        std::fill_n(at(b, d, 18, 1), kSectorSize, 0xFF);
                    },
-                   9, true, 0, 0},
+                   9, true, 0, DiskDeleteCode::kNotFound},
         ToolDamage{"FirstBlockOnTrack0", false,
                    [](Bytes& b, const DiskImage& d, const Rows&) { at(b, d, 18, 1)[3] = 0; }, 4,
-                   false, 1, 1},
+                   false, 1, DiskDeleteCode::kDoneWithErrors},
         ToolDamage{"ChainLoop", false,
                    [](Bytes& b, const DiskImage& d, const Rows& r) {
                        std::uint8_t* first = at(b, d, r[1].track, r[1].sector);
@@ -530,30 +534,30 @@ INSTANTIATE_TEST_SUITE_P(
                        second[0] = r[1].track;
                        second[1] = r[1].sector;
                    },
-                   4, false, 1, 1},
+                   4, false, 1, DiskDeleteCode::kDoneWithErrors},
         ToolDamage{"ChainIntoBamSector", false,
                    [](Bytes& b, const DiskImage& d, const Rows& r) {
                        std::uint8_t* first = at(b, d, r[1].track, r[1].sector);
                        first[0] = 18;
                        first[1] = 0;
                    },
-                   4, false, 1, 1},
+                   4, false, 1, DiskDeleteCode::kDoneWithErrors},
         ToolDamage{"CrossLinkedFiles", false,
                    [](Bytes& b, const DiskImage& d, const Rows& r) {
                        std::uint8_t* c = at(b, d, r[3].track, r[3].sector);
                        c[0] = r[2].track;
                        c[1] = r[2].sector;
                    },
-                   4, false, 3, 1},
+                   4, false, 3, DiskDeleteCode::kDoneWithErrors},
         ToolDamage{"BamCountsOff", false,
                    [](Bytes& b, const DiskImage& d, const Rows&) {
                        at(b, d, 18, 0)[4] = 0;
                        at(b, d, 18, 0)[8] = 21;
                    },
-                   4, false, 2, 2},
+                   4, false, 2, DiskDeleteCode::kDone},
         ToolDamage{"RelSideSectorLinkOutside", true,
                    [](Bytes& b, const DiskImage& d, const Rows&) { at(b, d, 18, 1)[0x15] = 99; }, 3,
-                   false, 1, 1},
+                   false, 1, DiskDeleteCode::kDoneWithErrors},
         ToolDamage{"RelSideSectorListsBamSector", true,
                    [](Bytes& b, const DiskImage& d, const Rows& r) {
                        const std::uint8_t* e = at(b, d, 18, 1);
@@ -562,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(
                        side[0x13] = 0;
                        (void)r;
                    },
-                   3, false, 1, 1}),
+                   3, false, 1, DiskDeleteCode::kDoneWithErrors}),
     [](const ::testing::TestParamInfo<ToolDamage>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -577,7 +581,7 @@ TEST_F(Interop, ChangedImageSurvivesZipCodeRoundTrip) {
         quote(image.string()));
     auto o = open(image);
     DiskSession s{*o->io, o->image, o->buffer, o->options, o->prompter};
-    ASSERT_EQ(delete_disk_file(s, "A", 1, false), 2);
+    ASSERT_EQ(delete_disk_file(s, "A", 1, false).code, DiskDeleteCode::kDone);
     ASSERT_EQ(write_file(s, "NEW", 0x82, pattern_bytes(9000, 11)), 0);
     write_host_file(image, o->io->bytes());
     fs::create_directories(dir_ / "z");

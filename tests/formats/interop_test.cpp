@@ -150,7 +150,7 @@ TEST_F(Interop, ImagesChangedHereReadRightInTheTools) {
         auto options = test::default_options();
         test::RecordingPrompter prompter;
         DiskSession s{io, disk, buffer, options, prompter};
-        ASSERT_EQ(delete_disk_file(s, "DROP", 1, false), 2) << name;
+        ASSERT_EQ(delete_disk_file(s, "DROP", 1, false).code, DiskDeleteCode::kDone) << name;
         // Enough new files to grow the directory past its first sector.
         for (int i = 0; i < 9; ++i) {
             ASSERT_EQ(write_file(s, "NEW" + std::to_string(i), 0x82,

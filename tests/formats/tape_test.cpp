@@ -3,6 +3,7 @@
 
 #include "archive_fixture.h"
 #include "formats/archive_messages.h"
+#include "formats/container_texts.h"
 
 namespace vellum::formats {
 namespace {
@@ -14,7 +15,8 @@ TapeListing list(std::vector<std::uint8_t> bytes, RecordingPrompter* prompter = 
     MemoryImage io(std::move(bytes), false);
     RecordingPrompter local;
     TapeListing listing;
-    read_tape(io, base, C64NameOptions{}, prompter != nullptr ? *prompter : local, listing);
+    read_tape(io, base, C64NameOptions{}, listing);
+    tell(prompter != nullptr ? *prompter : local, tape_listing_message(listing));
     return listing;
 }
 
@@ -112,7 +114,7 @@ TEST(TapeListing, FallbackNameIsTypedToPetsciiAndCutTo16) {
     TapeListing l;
     C64NameOptions lower;
     lower.show_lowercase = true;
-    read_tape(io, "my long game name here", lower, prompter, l);
+    read_tape(io, "my long game name here", lower, l);
     ASSERT_EQ(l.rows.size(), 2u);
     // Lower-case letters typed become unshifted PETSCII; cut to 16.
     EXPECT_EQ(l.rows[1].name_view(), "MY LONG GAME NAM");

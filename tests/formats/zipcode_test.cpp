@@ -374,6 +374,32 @@ TEST(ZipSet, ErrorTexts) {
               "CNot all ZipCode parts exist");
 }
 
+// A set that cannot be listed names why and which part, and shows nothing
+// itself; the caller's box reads as the listing's always did.
+TEST(ZipSet, ListingAMissingSetNamesTheFailure) {
+    files::FileTable table;
+    DiskImage image;
+    SectorBuffer buffer;
+    test::RecordingPrompter prompter;
+    std::vector<PanelEntry> rows;
+    std::uint16_t error = 0;
+    const ZipListResult r = list_zipcode_set(table, "/nonexistent/1!game", image, buffer,
+                                             test::default_options(), prompter, rows, error);
+    EXPECT_EQ(r.code, ZipListCode::kCannotDecode);
+    EXPECT_EQ(r.error, 2);  // not all parts exist
+    EXPECT_EQ(r.problem_file, "/nonexistent/1!game");
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(error, kImageErrorCannotOpen);
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(zipcode_list_message(r).lines,
+              (std::vector<std::string>{"\xF7"
+                                        "CUnable to decode ZipCode!",
+                                        "Not all ZipCode parts exist.",
+                                        "Problem file: \xF7"
+                                        "B\"1!game\"\xF7"
+                                        "B"}));
+}
+
 // --- file sets ---
 
 TEST(ZipFileSet, ListsFilesWithWhereEachStarts) {

@@ -162,7 +162,7 @@ TEST_F(Commands, TapeDeleteLeavesTheRestByteIdentical) {
     const fs::path tape = dir_ / "t.t64";
     write_host_file(tape, formats::test::tape_bytes(4, 3, slots, data));
     formats::TapeListing listing;
-    ASSERT_EQ(formats::read_tape_file(table_, tape.c_str(), {}, prompter_, listing), 0);
+    ASSERT_TRUE(formats::read_tape_file(table_, tape.c_str(), {}, listing).ok());
     ASSERT_EQ(listing.rows.size(), 4u);
     ops::PanelView v = view(formats::kContainerT64, "t.t64", listing.rows);
     v.cursor = 2;  // TWO, nothing tagged
@@ -194,7 +194,7 @@ TEST_F(Commands, Pc64RenameFollowsTheNameAndDeleteRemovesTheFile) {
     const fs::path p00 = dir_ / "alpha.p00";
     ASSERT_TRUE(fs::exists(p00));
     std::vector<formats::PanelEntry> rows;
-    ASSERT_EQ(formats::read_pc64_file(table_, p00.c_str(), rows), 0);
+    ASSERT_TRUE(formats::read_pc64_file(table_, p00.c_str(), rows).ok());
     ASSERT_EQ(rows.size(), 2u);
     ops::PanelView v = view(formats::kContainerPc64, "alpha.p00", rows);
     // The field starts with the old name: six Backspaces clear "ALPHA"

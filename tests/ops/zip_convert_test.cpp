@@ -254,9 +254,10 @@ TEST_F(ZipInterop, ToolSetsListAndConvertBackEqual) {
     std::vector<formats::PanelEntry> rows;
     std::uint16_t error = 0;
     formats::DiskOptions options;
-    ASSERT_EQ(formats::list_zipcode_set(table_, part1, set_image, buffer, options, prompter_, rows,
-                                        error),
-              4);
+    ASSERT_EQ(
+        formats::list_zipcode_set(table_, part1, set_image, buffer, options, prompter_, rows, error)
+            .count,
+        4);
     EXPECT_EQ(error, 0);
     const formats::test::ToolListing tool = formats::test::cc1541_listing(image);
     ASSERT_EQ(tool.rows.size(), 3u);
