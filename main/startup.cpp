@@ -14,6 +14,7 @@
 #include "main/help_command.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
+#include "main/panel_wiring.h"
 #include "main/welcome_box.h"
 #include "platform/host_files.h"
 #include "platform/program_paths.h"
