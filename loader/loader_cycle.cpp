@@ -74,7 +74,7 @@ class CarriedScreenFile {
 // Answers false when that directory cannot be entered (it may have gone): the
 // command must not then run wherever the loader happens to be.
 bool enter_active_panel_directory(const uint8_t* block, platform::HostScreen& screen) {
-    const int panel = block[kActivePanel] == 1 ? 1 : 0;
+    const int panel = active_side(block);
     const std::string dir(get_string(block, kPanelDirectory[panel], kPanelDirectorySize));
     if (!dir.empty() && chdir(dir.c_str()) != 0) {
         const std::string text = "Can't enter " + dir + " - command not run.\r\n";

@@ -102,6 +102,11 @@ constexpr size_t kTraceActive = 5797;
 constexpr size_t kLongNamesDetected = 7528;
 constexpr std::array<size_t, 2> kExtendedDosKind = {7529, 7530};
 
+// The active panel as the block carries it between runs: 0 left, 1 right.
+inline int active_side(const uint8_t* block) {
+    return block != nullptr && block[kActivePanel] == 1 ? 1 : 0;
+}
+
 // Option table indices used by the block's own rules.
 constexpr size_t kMirroredFirst = 200;
 constexpr size_t kMirroredLast = 240;

@@ -30,7 +30,7 @@ std::string shown_name(const panels::Panel& panel, int number,
 
 // Reads `first` again, and `second` too when it lists `directory` on the host.
 void reread_pair(MainProgram& program, int first, int second, const std::string& directory) {
-    panels::PanelEnv& env = *panel_env(program);
+    panels::PanelEnv& env = panel_env(program);
     const panels::Panel& other = env.set.panels[static_cast<std::size_t>(second)];
     if (panels::panel_shown(env, first)) {
         panels::reread_panel(env, first);
@@ -42,17 +42,17 @@ void reread_pair(MainProgram& program, int first, int second, const std::string&
 }
 
 void basic_listing(MainProgram& program) {
-    panels::PanelEnv* env = panel_env(program);
+    panels::PanelEnv& env = panel_env(program);
     editors::BasicListingRequest request;
-    if (env == nullptr || !active_entry_location(program, request.where)) {
+    if (!active_entry_location(program, request.where)) {
         return;
     }
-    const int side = env->set.active;
-    const panels::Panel& panel = env->set.panels[static_cast<std::size_t>(side)];
-    request.names = panels::c64_name_options(env->options);
+    const int side = env.set.active;
+    const panels::Panel& panel = env.set.panels[static_cast<std::size_t>(side)];
+    request.names = panels::c64_name_options(env.options);
     request.shown_name = shown_name(panel, panels::cursor_entry(panel), request.names);
     const editors::BasicListingResult result =
-        editors::unlist_basic_file(*program.ui, env->files, env->prompter, request);
+        editors::unlist_basic_file(*program.ui, env.files, env.prompter, request);
     if (result == editors::BasicListingResult::kFileWritten) {
         reread_pair(program, side, 1 - side, request.where.directory);
     }
@@ -60,15 +60,15 @@ void basic_listing(MainProgram& program) {
 }
 
 void petscii_to_ascii(MainProgram& program) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr || !panels::panel_shown(*env, env->set.active)) {
+    panels::PanelEnv& env = panel_env(program);
+    if (!panels::panel_shown(env, env.set.active)) {
         return;
     }
-    const int side = env->set.active;
-    panels::Panel& panel = env->set.panels[static_cast<std::size_t>(side)];
-    const panels::Panel& other = env->set.panels[static_cast<std::size_t>(1 - side)];
+    const int side = env.set.active;
+    panels::Panel& panel = env.set.panels[static_cast<std::size_t>(side)];
+    const panels::Panel& other = env.set.panels[static_cast<std::size_t>(1 - side)];
     editors::PetsciiRequest request;
-    request.names = panels::c64_name_options(env->options);
+    request.names = panels::c64_name_options(env.options);
     request.panel.directory = panel.directory;
     request.panel.container_file = panel.container_file;
     request.panel.container_type = panel.container_type;
@@ -96,7 +96,7 @@ void petscii_to_ascii(MainProgram& program) {
         panel.summary_valid = false;
     };
     const editors::PetsciiOutcome outcome =
-        editors::convert_petscii_files(*program.ui, env->files, env->prompter, request);
+        editors::convert_petscii_files(*program.ui, env.files, env.prompter, request);
     if (outcome.refresh) {
         reread_pair(program, 1 - side, side, other.directory);
     }
@@ -106,18 +106,18 @@ void petscii_to_ascii(MainProgram& program) {
 }  // namespace
 
 std::uint16_t list_viewed_file(MainProgram& program, editors::ViewedFile& file) {
-    panels::PanelEnv* env = panel_env(program);
+    panels::PanelEnv& env = panel_env(program);
     formats::EntryLocation where;
-    if (env == nullptr || file.io == nullptr || !active_entry_location(program, where)) {
+    if (file.io == nullptr || !active_entry_location(program, where)) {
         return 0;
     }
     editors::BasicListingSource source;
     source.io = file.io;
     source.shown_name = file.shown_name;
     source.output_directory = where.directory;
-    source.output_name = editors::basic_output_name(where, panels::c64_name_options(env->options));
-    const int side = env->set.active;
-    if (editors::unlist_basic_source(*program.ui, env->prompter, source) ==
+    source.output_name = editors::basic_output_name(where, panels::c64_name_options(env.options));
+    const int side = env.set.active;
+    if (editors::unlist_basic_source(*program.ui, env.prompter, source) ==
         editors::BasicListingResult::kFileWritten) {
         reread_pair(program, side, 1 - side, where.directory);
     }

@@ -67,7 +67,7 @@ void panels_from_block(panels::PanelSet& set, const uint8_t* block) {
         p.file_filter = area(block, lb::kFileFilter[side], lb::kFilterSize);
         p.directory_filter = area(block, lb::kDirectoryFilter[side], lb::kFilterSize);
     }
-    set.active = block[lb::kActivePanel] == 1 ? 1 : 0;
+    set.active = lb::active_side(block);
 }
 
 void panels_to_block(const panels::PanelSet& set, uint8_t* block) {

@@ -73,11 +73,9 @@ bool expand_cd_argument(const std::string& argument, std::string& path) {
 }
 
 bool change_active_directory(MainProgram& program, const std::string& path) {
-    PanelParts* parts = panel_parts(program);
-    if (parts == nullptr)
-        return false;
-    const int side = parts->set.active;
-    panels::Panel& panel = parts->set.panels[static_cast<size_t>(side)];
+    PanelParts& parts = panel_parts(program);
+    const int side = parts.set.active;
+    panels::Panel& panel = parts.set.panels[static_cast<size_t>(side)];
     std::string absolute = path;
     if (absolute.empty() || absolute[0] != '/')
         absolute = panel.directory + (panel.directory == "/" ? "" : "/") + absolute;
@@ -95,8 +93,7 @@ bool change_active_directory(MainProgram& program, const std::string& path) {
     panel.directory = resolved;
     panel.cursor_row = 1;
     panel.first_visible = 1;
-    if (parts->env)
-        panels::reread_panel(*parts->env, side);
+    panels::reread_panel(*parts.env, side);
     sync_panels_to_block(program);
     return true;
 }

@@ -75,22 +75,22 @@ std::vector<std::string> host_items(MainProgram& program, panels::PanelEnv& env,
 }  // namespace
 
 void check_command(MainProgram& program) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr || !panel_shown(program, env->set.active)) {
+    panels::PanelEnv& env = panel_env(program);
+    if (!panel_shown(program, env.set.active)) {
         return;
     }
-    panels::Panel& panel = env->set.panels[static_cast<std::size_t>(env->set.active)];
+    panels::Panel& panel = env.set.panels[static_cast<std::size_t>(env.set.active)];
     std::vector<std::string> paths;
     std::string what;
     if (panels::is_host_panel(panel)) {
-        paths = host_items(program, *env, panel, what);
+        paths = host_items(program, env, panel, what);
     } else if (panel.container_type == formats::kContainerD2m) {
-        say(*env, "CheckDisk is not supported in D2M images yet.");
+        say(env, "CheckDisk is not supported in D2M images yet.");
         return;
     } else {
         const std::string path = panels::join_path(panel.directory, panel.container_file);
-        if (ops::check_kind_of_file(env->files, path) == ops::CheckKind::kNone) {
-            say(*env, "There is no CHECK routine for this image type.");
+        if (ops::check_kind_of_file(env.files, path) == ops::CheckKind::kNone) {
+            say(env, "There is no CHECK routine for this image type.");
             return;
         }
         what = panel.container_file;
@@ -103,21 +103,21 @@ void check_command(MainProgram& program) {
         return;
     }
     ops::CheckRun run;
-    run.settings = ops::check_settings_from(env->options);
+    run.settings = ops::check_settings_from(env.options);
     if (!ops::check_run_dialog(*program.ui, what, run.settings)) {
         return;
     }
-    ops::store_check_settings(env->options, run.settings);
-    run.options = panels::disk_options(env->options);
+    ops::store_check_settings(env.options, run.settings);
+    run.options = panels::disk_options(env.options);
     if (in_subdirectory) {
         run.subdirectory = &panel.image;
         run.subdirectory_path = paths.front();
     }
     {
-        ops::ScreenCheckPrompter prompter(*program.ui, env->prompter);
-        ops::check_images(env->files, paths, run, prompter);
+        ops::ScreenCheckPrompter prompter(*program.ui, env.prompter);
+        ops::check_images(env.files, paths, run, prompter);
     }
-    panels::read_both_panels(*env);
+    panels::read_both_panels(env);
     redraw_main_screen(program);
 }
 

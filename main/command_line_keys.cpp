@@ -39,13 +39,10 @@ constexpr int kListMinimum = 20;
 constexpr int kListMaximum = 70;
 constexpr int kUserMenuWidth = 76;
 
-int active_side(const MainProgram& program) {
-    return program.block[loader::kActivePanel] == 1 ? 1 : 0;
-}
 
 const panels::Panel* panel_of(MainProgram& program, int side) {
-    PanelParts* parts = panel_parts(program);
-    return parts == nullptr ? nullptr : &parts->set.panels[static_cast<size_t>(side)];
+    PanelParts& parts = panel_parts(program);
+    return &parts.set.panels[static_cast<size_t>(side)];
 }
 
 bool has_entries_and_shown(MainProgram& program, int side) {
@@ -74,7 +71,7 @@ void insert_path(MainProgram& program, EditLine& line, int side) {
 
 // Ctrl-I: the cursor entry's name and a blank.
 void insert_name(MainProgram& program, EditLine& line) {
-    const int side = active_side(program);
+    const int side = active_panel(program);
     if (!has_entries_and_shown(program, side))
         return;
     const panels::Panel& panel = *panel_of(program, side);
@@ -280,8 +277,8 @@ void set_user_command(MainProgram& program, int number, const std::string& text)
 }
 
 void edit_user_command(MainProgram& program, int number) {
-    PanelParts* parts = panel_parts(program);
-    if (parts == nullptr || !parts->prompter)
+    PanelParts& parts = panel_parts(program);
+    if (!parts.prompter)
         return;
     char prompt[64];
     std::snprintf(prompt, sizeof prompt, "Enter new command string for menu #%d", number);
@@ -290,7 +287,7 @@ void edit_user_command(MainProgram& program, int number) {
     request.lines = {prompt, "(use ! macros to add more flexibility...)"};
     request.name = user_command(program, number);
     request.max_length = kLineLimit;
-    const formats::NameAnswer answer = parts->prompter->ask_name(request);
+    const formats::NameAnswer answer = parts.prompter->ask_name(request);
     if (!answer.cancelled)
         set_user_command(program, number, answer.name);
 }
@@ -319,7 +316,7 @@ void delete_user_command(MainProgram& program, int number) {
 bool take_user_command(MainProgram& program, int number, bool run) {
     set_command_line_text(program, user_command(program, number));
     bool expanded = true;
-    if (panel_shown(program, active_side(program)))
+    if (panel_shown(program, active_panel(program)))
         expanded = expand_command_line_macros(program) == MacroResult::kDone;
     program.cursor_index = static_cast<int>(command_line_text(program).size());
     draw_command_line(program);
@@ -352,7 +349,7 @@ void keep_line(MainProgram& program, const EditLine& line) {
 
 uint16_t command_line_editor(MainProgram& program, uint16_t code) {
     EditLine line = program_line(program);
-    const bool active_hidden = !panel_shown(program, active_side(program));
+    const bool active_hidden = !panel_shown(program, active_panel(program));
     const bool navigation = program.option(loader::Option::CursorNavigation) != 0;
     switch (code) {
         case pk::kKeyUp:
@@ -415,7 +412,7 @@ uint16_t command_line_editor(MainProgram& program, uint16_t code) {
 void name_completion(MainProgram& program) {
     ui::Ui& u = *program.ui;
     u.help = ui::HelpContext{kCompletionTopic, 0};
-    const panels::Panel* panel = panel_of(program, active_side(program));
+    const panels::Panel* panel = panel_of(program, active_panel(program));
     if (panel == nullptr || panel->container_type >= 0xF0)
         return;
     EditLine line = program_line(program);
@@ -536,7 +533,7 @@ void user_menu(MainProgram& program) {
 MacroContext macro_context(MainProgram& program) {
     MacroContext context;
     context.list_file_path = program.settings_base_path + ".LST";
-    const panels::Panel* panel = panel_of(program, active_side(program));
+    const panels::Panel* panel = panel_of(program, active_panel(program));
     if (panel == nullptr)
         return context;
     context.directory = panel->directory;

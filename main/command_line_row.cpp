@@ -15,6 +15,7 @@
 #include "main/command_screen.h"
 #include "main/exit_routine.h"
 #include "main/main_program.h"
+#include "main/panel_wiring.h"
 #include "main/main_screen.h"
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
@@ -73,14 +74,11 @@ bool is_exit_word(const std::string& line) {
     return lower == "exit";
 }
 
-int active_side(const MainProgram& program) {
-    return program.block[loader::kActivePanel] == 1 ? 1 : 0;
-}
 
 // The loader runs the command in the directory it reads from the block; a
 // path cut to the block's area would send the command somewhere else.
 bool active_directory_fits_block(const MainProgram& program) {
-    const int side = active_side(program);
+    const int side = active_panel(program);
     const auto dir = loader::get_string(program.block, loader::kPanelDirectory[side],
                                         loader::kPanelDirectorySize);
     return dir.size() + 1 < loader::kPanelDirectorySize;
@@ -101,7 +99,7 @@ void leave_for_loader(MainProgram& program, const std::string& line, uint16_t ke
     if (program.hooks.collect_carried)
         program.hooks.collect_carried(program);
     loader::CarriedState& c = program.carried;
-    c.active_panel = static_cast<uint8_t>(active_side(program));
+    c.active_panel = static_cast<uint8_t>(active_panel(program));
     c.pending_key = key;
     c.mouse_column = static_cast<uint8_t>(std::clamp(u.mouse.col, 0, 255));
     c.mouse_row = static_cast<uint8_t>(std::clamp(u.mouse.row, 0, 255));
@@ -131,7 +129,7 @@ void return_from_command(MainProgram& program, bool may_pause) {
     if (program.hooks.layout_panels)
         program.hooks.layout_panels(program);
     settle_command_screen(program);
-    if (may_pause && panel_shown(program, active_side(program)) &&
+    if (may_pause && panel_shown(program, active_panel(program)) &&
         program.option(loader::Option::PauseOnReturn) != 0)
         press_a_key_pause(program);
     if (program.hooks.read_panels)
@@ -197,7 +195,7 @@ int command_line_row(const MainProgram& program) {
 }
 
 std::string prompt_text(const MainProgram& program) {
-    const int side = active_side(program);
+    const int side = active_panel(program);
     std::string prompt(
         loader::get_string(program.block, loader::kPanelDrive[side], loader::kPanelDriveSize));
     if (program.option(loader::Option::PathPrompt) != 0) {

@@ -41,16 +41,13 @@ void call(const Operation& op, uint16_t code) {
 }
 
 void reread_configured_panels(MainProgram& program) {
-    panels::PanelEnv* env = panel_env(program);
-    PanelParts* parts = panel_parts(program);
-    if (env == nullptr || parts == nullptr)
-        return;
+    panels::PanelEnv& env = panel_env(program);
     for (int side = 0; side < 2; ++side) {
         if (!panel_shown(program, side))
             continue;
         if (side == 0)
-            panels::clear_selections(parts->set.panels[0]);
-        panels::reread_panel(*env, side);
+            panels::clear_selections(env.set.panels[0]);
+        panels::reread_panel(env, side);
     }
     draw_all_panels(program);
 }

@@ -93,28 +93,25 @@ ops::RandomSource clock_random(MainProgram& program) {
 }  // namespace
 
 bool convert_panel_files(MainProgram& program, std::uint16_t code) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr) {
-        return false;
-    }
-    const int side = env->set.active;
-    panels::Panel& active = env->set.panels[static_cast<std::size_t>(side)];
-    panels::Panel& other = env->set.panels[static_cast<std::size_t>(1 - side)];
+    panels::PanelEnv& env = panel_env(program);
+    const int side = env.set.active;
+    panels::Panel& active = env.set.panels[static_cast<std::size_t>(side)];
+    panels::Panel& other = env.set.panels[static_cast<std::size_t>(1 - side)];
     ops::ConvertRequest request;
     request.code = code;
     request.source = side_of(active);
     request.destination = side_of(other);
-    request.settings = settings_of(env->options);
-    ops::ScreenConvertPrompter prompter(*program.ui, env->prompter);
-    ops::ConvertEnv convert_env{env->files, prompter, clock_random(program), {}};
+    request.settings = settings_of(env.options);
+    ops::ScreenConvertPrompter prompter(*program.ui, env.prompter);
+    ops::ConvertEnv convert_env{env.files, prompter, clock_random(program), {}};
     const ops::ConvertOutcome outcome = ops::convert_files(convert_env, request);
-    store_settings(env->options, request.settings);
+    store_settings(env.options, request.settings);
     for (const int row : outcome.untag) {
         if (row >= 0 && row < panels::entry_count(active)) {
             panels::set_tag(active, row + 1, panels::kUntagged);
         }
     }
-    panels::read_both_panels(*env);
+    panels::read_both_panels(env);
     redraw_main_screen(program);
     return outcome.end == ops::ConvertEnd::kHostCopy;
 }

@@ -23,11 +23,11 @@ constexpr std::uint8_t kFirstSpecialContainer = 0xF0;
 constexpr const char* kProgram = "morlaken";
 
 void disassemble(MainProgram& program) {
-    PanelParts* parts = panel_parts(program);
-    if (parts == nullptr || !program.ui) {
+    PanelParts& parts = panel_parts(program);
+    if (!program.ui) {
         return;
     }
-    const panels::Panel& panel = parts->set.panels[static_cast<size_t>(parts->set.active)];
+    const panels::Panel& panel = parts.set.panels[static_cast<size_t>(parts.set.active)];
     if (panel.container_type >= kFirstSpecialContainer) {
         return;
     }

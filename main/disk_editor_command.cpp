@@ -36,15 +36,15 @@ bool shows_image(const panels::Panel& panel, const std::string& path) {
 }  // namespace
 
 void run_disk_editor(MainProgram& program, editors::TargetKind kind, const DiskEditorBody& body) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr || !panel_shown(program, env->set.active)) {
+    panels::PanelEnv& env = panel_env(program);
+    if (!panel_shown(program, env.set.active)) {
         return;
     }
-    const int side = env->set.active;
-    panels::Panel& panel = env->set.panels[static_cast<std::size_t>(side)];
+    const int side = env.set.active;
+    panels::Panel& panel = env.set.panels[static_cast<std::size_t>(side)];
     editors::TargetRequest request;
     request.kind = kind;
-    request.trace = env->trace;
+    request.trace = env.trace;
     request.host_panel = panels::is_host_panel(panel);
     if (request.host_panel) {
         const int n = panels::cursor_entry(panel);
@@ -62,31 +62,31 @@ void run_disk_editor(MainProgram& program, editors::TargetKind kind, const DiskE
     }
     bool ran = false;
     {
-        editors::EditorTarget target(env->files, panel.image);
-        if (editors::open_editor_target(request, env->prompter, target)) {
+        editors::EditorTarget target(env.files, panel.image);
+        if (editors::open_editor_target(request, env.prompter, target)) {
             ran = true;
-            body(target, *env);
+            body(target, env);
         }
     }
     if (!ran) {
         redraw_main_screen(program);
         return;
     }
-    panels::read_panel(*env, side);
+    panels::read_panel(env, side);
     const int other = 1 - side;
-    if (shows_image(env->set.panels[static_cast<std::size_t>(other)], request.path)) {
-        panels::read_panel(*env, other);
+    if (shows_image(env.set.panels[static_cast<std::size_t>(other)], request.path)) {
+        panels::read_panel(env, other);
     }
     redraw_main_screen(program);
 }
 
 void open_sector_editor(MainProgram& program) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr || !panel_shown(program, env->set.active)) {
+    panels::PanelEnv& env = panel_env(program);
+    if (!panel_shown(program, env.set.active)) {
         return;
     }
-    const int side = env->set.active;
-    panels::Panel& panel = env->set.panels[static_cast<std::size_t>(side)];
+    const int side = env.set.active;
+    panels::Panel& panel = env.set.panels[static_cast<std::size_t>(side)];
     if (panels::is_host_panel(panel) || !is_sector_editor_image(panel.container_type)) {
         return;
     }
@@ -101,8 +101,8 @@ void open_sector_editor(MainProgram& program) {
     }
     const std::string path = panels::join_path(panel.directory, panel.container_file);
     {
-        editors::EditorTarget target(env->files, panel.image);
-        const bool protect = editors::image_write_protected(path, env->trace);
+        editors::EditorTarget target(env.files, panel.image);
+        const bool protect = editors::image_write_protected(path, env.trace);
         if (target.open(path, protect) != 0) {
             ui::file_message_box(*program.ui,
                                  editors::centred_text("Can't open the file for READ..."), path);
@@ -110,8 +110,8 @@ void open_sector_editor(MainProgram& program) {
             return;
         }
         editors::SectorEditorRequest request{target,
-                                             panels::disk_options(env->options),
-                                             env->prompter,
+                                             panels::disk_options(env.options),
+                                             env.prompter,
                                              track,
                                              sector,
                                              program.tools.sector_editor,
@@ -119,10 +119,10 @@ void open_sector_editor(MainProgram& program) {
                                              {}};
         editors::sector_editor(*program.ui, request);
     }
-    panels::read_panel(*env, side);
+    panels::read_panel(env, side);
     const int other = 1 - side;
-    if (shows_image(env->set.panels[static_cast<std::size_t>(other)], path)) {
-        panels::read_panel(*env, other);
+    if (shows_image(env.set.panels[static_cast<std::size_t>(other)], path)) {
+        panels::read_panel(env, other);
     }
     redraw_main_screen(program);
 }

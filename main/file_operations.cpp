@@ -70,7 +70,7 @@ namespace {
 // Read again after a change: the panel, and the other one when it lists the
 // same host directory.
 void refresh(MainProgram& program, int side, const ops::CommandOutcome& outcome) {
-    panels::PanelEnv& env = *panel_env(program);
+    panels::PanelEnv& env = panel_env(program);
     panels::Panel& panel = env.set.panels[static_cast<std::size_t>(side)];
     if (outcome.close_container) {
         panels::close_container(panel);
@@ -93,16 +93,13 @@ void refresh(MainProgram& program, int side, const ops::CommandOutcome& outcome)
 
 template <class Run>
 void run_on_active(MainProgram& program, Run&& run) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr) {
+    panels::PanelEnv& env = panel_env(program);
+    const int side = env.set.active;
+    if (!panels::panel_shown(env, side)) {
         return;
     }
-    const int side = env->set.active;
-    if (!panels::panel_shown(*env, side)) {
-        return;
-    }
-    panels::Panel& panel = env->set.panels[static_cast<std::size_t>(side)];
-    ops::OpsContext context = ops_context(program, *env);
+    panels::Panel& panel = env.set.panels[static_cast<std::size_t>(side)];
+    ops::OpsContext context = ops_context(program, env);
     const ops::PanelView view = view_of(panel, side);
     const ops::CommandOutcome outcome = run(context, view);
     if (outcome.refresh) {

@@ -148,7 +148,7 @@ bool cancel_asked(MainProgram& program, panels::PanelEnv& env) {
 }
 
 struct ToolPanels {
-    panels::PanelEnv* env = nullptr;
+    panels::PanelEnv* env = nullptr;  // set by start_tool
     int side = 0;
     panels::Panel* active = nullptr;
     panels::Panel* other = nullptr;
@@ -157,8 +157,8 @@ struct ToolPanels {
 
 // The active panel when it is shown and lists something; the help topic set.
 bool start_tool(MainProgram& program, ToolPanels& t, int help_topic, const char* trace_text) {
-    t.env = panel_env(program);
-    if (t.env == nullptr || !panel_shown(program, t.env->set.active)) {
+    t.env = &panel_env(program);
+    if (!panel_shown(program, t.env->set.active)) {
         return false;
     }
     t.side = t.env->set.active;
@@ -805,7 +805,7 @@ void check_dos_command(MainProgram& program) {
 // The active panel put on a found file: its directory, the image opened
 // when the file lies inside one, the cursor on it.
 void go_to_found(MainProgram& program, const ops::FoundFile& hit) {
-    panels::PanelEnv& env = *panel_env(program);
+    panels::PanelEnv& env = panel_env(program);
     if (!change_active_directory(program, hit.directory)) {
         return;
     }

@@ -13,13 +13,10 @@
 namespace vellum::main {
 
 void copy_host_files(MainProgram& program, std::uint16_t code) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr) {
-        return;
-    }
-    const int side = env->set.active;
-    panels::Panel& panel = env->set.panels[static_cast<std::size_t>(side)];
-    panels::Panel& other = env->set.panels[static_cast<std::size_t>(1 - side)];
+    panels::PanelEnv& env = panel_env(program);
+    const int side = env.set.active;
+    panels::Panel& panel = env.set.panels[static_cast<std::size_t>(side)];
+    panels::Panel& other = env.set.panels[static_cast<std::size_t>(1 - side)];
     const ops::PanelView view = view_of(panel, side);
     const std::vector<int> set = ops::work_set(view);
     if (set.empty()) {
@@ -34,18 +31,16 @@ void copy_host_files(MainProgram& program, std::uint16_t code) {
         const ops::OpsEntry& entry = view.entries[static_cast<std::size_t>(index)];
         request.items.push_back({entry.name, entry.shown});
     }
-    ops::HostCopyOutcome outcome;
-    {
-        ops::ScreenHostCopyPrompter prompter(*program.ui, env->prompter);
-        outcome = ops::copy_files(request, env->options, prompter);
-    }
+    ops::ScreenHostCopyPrompter& prompter = *panel_parts(program).host_copy_prompter;
+    const ops::HostCopyOutcome outcome = ops::copy_files(request, env.options, prompter);
+    prompter.end_copy_progress();
     if (outcome.end == ops::HostCopyEnd::kRenameInPlace) {
-        ops::OpsContext context = ops_context(program, *env);
+        ops::OpsContext context = ops_context(program, env);
         ops::CommandOutcome renamed;
         ops::rename_dos_entry(context, view, view.entries[static_cast<std::size_t>(set.front())],
                               outcome.rename_to, renamed);
-        panels::reread_panel(*env, side);
-        panels::reread_panel(*env, 1 - side);
+        panels::reread_panel(env, side);
+        panels::reread_panel(env, 1 - side);
         if (!renamed.cursor_name.empty()) {
             panels::find_entry_by_name(panel, renamed.cursor_name);
         }
@@ -62,8 +57,8 @@ void copy_host_files(MainProgram& program, std::uint16_t code) {
     if (!outcome.destination_directory.empty() && panels::is_host_panel(other)) {
         other.directory = outcome.destination_directory;
     }
-    panels::reread_panel(*env, side);
-    panels::reread_panel(*env, 1 - side);
+    panels::reread_panel(env, side);
+    panels::reread_panel(env, 1 - side);
     draw_all_panels(program);
 }
 

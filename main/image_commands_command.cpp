@@ -112,23 +112,23 @@ void swap_slot_names(editors::EditorTarget& target, panels::PanelEnv& env,
 }
 
 void swap_names_command(MainProgram& program) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr || !panel_shown(program, env->set.active)) {
+    panels::PanelEnv& env = panel_env(program);
+    if (!panel_shown(program, env.set.active)) {
         return;
     }
     program.ui->help = ui::HelpContext{kSwapNamesHelpTopic, 0};
     ui::trace(*program.ui, -1, "Swap names", kTraceModule);
-    panels::Panel& panel = env->set.panels[static_cast<std::size_t>(env->set.active)];
+    panels::Panel& panel = env.set.panels[static_cast<std::size_t>(env.set.active)];
     const std::vector<int> pair = swap_pair(panel);
     if (pair.empty()) {
-        say(*env, "Tag two files to swap their names.");
+        say(env, "Tag two files to swap their names.");
         return;
     }
     if (panels::is_host_panel(panel)) {
         const int e = ops::swap_host_names(panel.directory, panels::full_entry_name(panel, pair[0]),
                                            panels::full_entry_name(panel, pair[1]));
         if (e != 0) {
-            say(*env, "Can't swap the names: " + std::string(std::strerror(e)) + ".");
+            say(env, "Can't swap the names: " + std::string(std::strerror(e)) + ".");
         }
         reread_shown_panels(program);
         redraw_main_screen(program);
@@ -137,7 +137,7 @@ void swap_names_command(MainProgram& program) {
     const panels::PanelEntry a = panels::entry_at(panel, pair[0]);
     const panels::PanelEntry b = panels::entry_at(panel, pair[1]);
     if (!is_file_entry(a) || !is_file_entry(b)) {
-        say(*env, "Tag two files to swap their names.");
+        say(env, "Tag two files to swap their names.");
         return;
     }
     run_disk_editor(program, editors::TargetKind::kDirectoryEditor,

@@ -51,13 +51,13 @@ void say(panels::PanelEnv& env, const std::string& text) {
 // The active panel when it is shown, with the help topic set and the
 // command traced; null otherwise.
 panels::Panel* start_command(MainProgram& program, int topic, const char* name) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr || !panel_shown(program, env->set.active)) {
+    panels::PanelEnv& env = panel_env(program);
+    if (!panel_shown(program, env.set.active)) {
         return nullptr;
     }
     program.ui->help = ui::HelpContext{topic, 0};
     ui::trace(*program.ui, -1, name, kTraceModule);
-    return &env->set.panels[static_cast<std::size_t>(env->set.active)];
+    return &env.set.panels[static_cast<std::size_t>(env.set.active)];
 }
 
 // ---- GEOS information ------------------------------------------------------
@@ -67,7 +67,7 @@ void geos_information_command(MainProgram& program) {
     if (panel == nullptr) {
         return;
     }
-    panels::PanelEnv& env = *panel_env(program);
+    panels::PanelEnv& env = panel_env(program);
     formats::EntryLocation where;
     if (!ops::is_disk_panel(panel->container_type) &&
         panel->container_type != formats::kContainerZipDisk) {
@@ -175,7 +175,7 @@ void change_label_command(MainProgram& program) {
     if (panel == nullptr) {
         return;
     }
-    panels::PanelEnv& env = *panel_env(program);
+    panels::PanelEnv& env = panel_env(program);
     const std::uint8_t type = panel->container_type;
     if (panels::is_host_panel(*panel)) {
         say(env, kOnlyInImages);
@@ -254,7 +254,7 @@ void insert_separator_command(MainProgram& program) {
     if (panel == nullptr) {
         return;
     }
-    panels::PanelEnv& env = *panel_env(program);
+    panels::PanelEnv& env = panel_env(program);
     if (panels::is_host_panel(*panel)) {
         say(env, kOnlyInImages);
         return;

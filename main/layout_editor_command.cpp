@@ -13,15 +13,15 @@ namespace vellum::main {
 namespace {
 
 void run_layout_editor(MainProgram& program) {
-    PanelParts* parts = panel_parts(program);
-    if (parts == nullptr || !program.ui)
+    PanelParts& parts = panel_parts(program);
+    if (!program.ui)
         return;
-    const int side = parts->set.active;
-    const int start = parts->set.panels[static_cast<size_t>(side)].layout;
-    if (panels::edit_panel_layouts(*program.ui, parts->set.layouts, start)) {
+    const int side = parts.set.active;
+    const int start = parts.set.panels[static_cast<size_t>(side)].layout;
+    if (panels::edit_panel_layouts(*program.ui, parts.set.layouts, start)) {
         // The panels take the kept layouts at once.
         for (int s = 0; s < 2; ++s)
-            panels::set_layout(*parts->env, s);
+            panels::set_layout(*parts.env, s);
         lay_out_all_panels(program);
     }
     redraw_main_screen(program);

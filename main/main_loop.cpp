@@ -4,6 +4,7 @@
 #include "main/command_line_row.h"
 #include "main/help_command.h"
 #include "main/main_program.h"
+#include "main/panel_wiring.h"
 #include "main/main_screen.h"
 #include "main/quit_command.h"
 #include "ui/events.h"
@@ -14,12 +15,9 @@ namespace vellum::main {
 
 namespace {
 
-int active_side(const MainProgram& program) {
-    return program.block[loader::kActivePanel] == 1 ? 1 : 0;
-}
 
 bool active_panel_has_entries(MainProgram& program) {
-    const int side = active_side(program);
+    const int side = active_panel(program);
     if (!panel_shown(program, side) || !program.hooks.entry_count)
         return false;
     return program.hooks.entry_count(program, side) > 0;
@@ -72,7 +70,7 @@ void dispatch_code(MainProgram& program, uint16_t code) {
             break;
         }
         if (code == platform::kKeyF9 || code == platform::kEventMenuRequest) {
-            code = h.menu_bar ? h.menu_bar(program, ui::kMenuStartSide, active_side(program)) : 0;
+            code = h.menu_bar ? h.menu_bar(program, ui::kMenuStartSide, active_panel(program)) : 0;
             if (code == 0)
                 break;
         }

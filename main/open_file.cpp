@@ -25,10 +25,8 @@ namespace {
 namespace pk = platform;
 
 std::string active_directory(MainProgram& program) {
-    PanelParts* parts = panel_parts(program);
-    if (parts == nullptr)
-        return ".";
-    return parts->set.panels[static_cast<size_t>(parts->set.active)].directory;
+    PanelParts& parts = panel_parts(program);
+    return parts.set.panels[static_cast<size_t>(parts.set.active)].directory;
 }
 
 std::string joined(const std::string& directory, const std::string& name) {

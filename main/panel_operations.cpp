@@ -56,13 +56,10 @@ bool any_panel_shown(MainProgram& program) {
 }
 
 bool active_has_entries(MainProgram& program) {
-    PanelParts* parts = panel_parts(program);
-    if (parts == nullptr) {
-        return false;
-    }
-    const int side = parts->set.active;
+    PanelParts& parts = panel_parts(program);
+    const int side = parts.set.active;
     return panel_shown(program, side) &&
-           panels::entry_count(parts->set.panels[static_cast<size_t>(side)]) > 0;
+           panels::entry_count(parts.set.panels[static_cast<size_t>(side)]) > 0;
 }
 
 std::string trimmed_command_line(const MainProgram& program) {
@@ -89,36 +86,33 @@ void panels_switched(MainProgram& program) {
 
 void reread_if_shown(MainProgram& program, int side) {
     if (panel_shown(program, side)) {
-        panels::reread_panel(*panel_env(program), side);
+        panels::reread_panel(panel_env(program), side);
     }
 }
 
 void select_or_deselect(MainProgram& program, uint16_t code) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr || !active_has_entries(program)) {
+    panels::PanelEnv& env = panel_env(program);
+    if (!active_has_entries(program)) {
         return;
     }
     // The patterns live in the block, where they outlast a restart.
-    env->set.select_patterns = std::string(
+    env.set.select_patterns = std::string(
         loader::get_string(program.block, loader::kSelectPattern, loader::kSelectPatternSize));
     ui::Ui& u = *program.ui;
-    panels::select_command(*env, code, [&u](std::string_view title, std::string& text) {
+    panels::select_command(env, code, [&u](std::string_view title, std::string& text) {
         return ask_patterns(u, title, text);
     });
     loader::put_string(program.block, loader::kSelectPattern, loader::kSelectPatternSize,
-                       env->set.select_patterns);
+                       env.set.select_patterns);
 }
 
 void mini_status(MainProgram& program) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr) {
-        return;
-    }
-    const int choice = mini_status_dialog(*program.ui, panels::mini_status_preselect(env->options));
+    panels::PanelEnv& env = panel_env(program);
+    const int choice = mini_status_dialog(*program.ui, panels::mini_status_preselect(env.options));
     if (choice == 0) {
         return;
     }
-    panels::apply_mini_status(env->options, choice);
+    panels::apply_mini_status(env.options, choice);
     relayout(program);
 }
 
@@ -129,33 +123,24 @@ void toggle_full_screen(MainProgram& program) {
 }
 
 void switch_panel(MainProgram& program) {
-    PanelParts* parts = panel_parts(program);
-    if (parts == nullptr) {
-        return;
-    }
-    const int other = 1 - parts->set.active;
+    PanelParts& parts = panel_parts(program);
+    const int other = 1 - parts.set.active;
     if (panel_shown(program, other)) {
-        parts->set.active = other;
+        parts.set.active = other;
     }
 }
 
 void panel_on_off(MainProgram& program, int side) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr) {
-        return;
-    }
-    if (panels::toggle_panel(*env, side)) {
+    panels::PanelEnv& env = panel_env(program);
+    if (panels::toggle_panel(env, side)) {
         reread_if_shown(program, side);
     }
     panels_switched(program);
 }
 
 void all_panels_on_off(MainProgram& program) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr) {
-        return;
-    }
-    panels::toggle_all_panels(*env);
+    panels::PanelEnv& env = panel_env(program);
+    panels::toggle_all_panels(env);
     for (int side = 0; side < 2; ++side) {
         reread_if_shown(program, side);
     }
@@ -163,34 +148,28 @@ void all_panels_on_off(MainProgram& program) {
 }
 
 void change_drive(MainProgram& program, int side) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr) {
-        return;
-    }
-    if (panels::change_drive_dialog(*program.ui, *env, side) >= 0) {
+    panels::PanelEnv& env = panel_env(program);
+    if (panels::change_drive_dialog(*program.ui, env, side) >= 0) {
         relayout(program);
     }
 }
 
 void panel_height(MainProgram& program, uint16_t code) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr) {
-        return;
-    }
+    panels::PanelEnv& env = panel_env(program);
     const auto& s = ui::screen(*program.ui);
-    panels::panel_height_key(*env, code, s.cols(), s.rows());
+    panels::panel_height_key(env, code, s.cols(), s.rows());
     redraw_main_screen(program);
 }
 
 void go_up(MainProgram& program, bool to_root) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr || !panel_shown(program, env->set.active)) {
+    panels::PanelEnv& env = panel_env(program);
+    if (!panel_shown(program, env.set.active)) {
         return;
     }
     if (to_root) {
-        panels::go_to_root(*env, env->set.active);
+        panels::go_to_root(env, env.set.active);
     } else {
-        panels::go_up_one_level(*env, env->set.active);
+        panels::go_up_one_level(env, env.set.active);
     }
 }
 
@@ -202,12 +181,9 @@ void reread_both(MainProgram& program) {
 
 // F12: a new image in the active panel's directory.
 void create_image_command(MainProgram& program) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr) {
-        return;
-    }
-    const panels::Panel& panel = env->set.panels[static_cast<size_t>(env->set.active)];
-    ops::ScreenImagePrompter prompter(*program.ui, env->prompter);
+    panels::PanelEnv& env = panel_env(program);
+    const panels::Panel& panel = env.set.panels[static_cast<size_t>(env.set.active)];
+    ops::ScreenImagePrompter prompter(*program.ui, env.prompter);
     const ops::CreateDialogOutcome outcome = ops::create_image_dialog(
         *program.ui, program.option_table(), panel.directory, prompter, ops::default_random());
     if (outcome.created) {
@@ -217,12 +193,12 @@ void create_image_command(MainProgram& program) {
 
 // Shift-F1: the image (or D81 sub-directory) the active panel shows.
 void format_image_command(MainProgram& program) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr || !panel_shown(program, env->set.active)) {
+    panels::PanelEnv& env = panel_env(program);
+    if (!panel_shown(program, env.set.active)) {
         return;
     }
-    const panels::Panel& panel = env->set.panels[static_cast<size_t>(env->set.active)];
-    ops::ScreenImagePrompter prompter(*program.ui, env->prompter);
+    const panels::Panel& panel = env.set.panels[static_cast<size_t>(env.set.active)];
+    ops::ScreenImagePrompter prompter(*program.ui, env.prompter);
     if (panels::is_host_panel(panel)) {
         prompter.message("", {"\xF7"
                               "CFORMAT doesn't work on this type of image file."});
@@ -242,12 +218,12 @@ void format_image_command(MainProgram& program) {
 
 // F7: a DOS directory, or a D81 sub-directory.
 void make_directory_command(MainProgram& program) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr || !panel_shown(program, env->set.active)) {
+    panels::PanelEnv& env = panel_env(program);
+    if (!panel_shown(program, env.set.active)) {
         return;
     }
-    const panels::Panel& panel = env->set.panels[static_cast<size_t>(env->set.active)];
-    ops::ScreenImagePrompter prompter(*program.ui, env->prompter);
+    const panels::Panel& panel = env.set.panels[static_cast<size_t>(env.set.active)];
+    ops::ScreenImagePrompter prompter(*program.ui, env.prompter);
     const loader::OptionTable options = program.option_table();
     if (panels::is_host_panel(panel)) {
         formats::NameRequest request;
@@ -301,16 +277,16 @@ void open_or_execute(MainProgram& program, uint16_t code) {
         execute_command_line(program, code);
         return;
     }
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr || !active_has_entries(program)) {
+    panels::PanelEnv& env = panel_env(program);
+    if (!active_has_entries(program)) {
         return;
     }
-    const int side = env->set.active;
-    if (panels::open_entry(*env, side) != panels::OpenResult::kNotContainer ||
+    const int side = env.set.active;
+    if (panels::open_entry(env, side) != panels::OpenResult::kNotContainer ||
         code == pk::kKeyRight) {
         return;
     }
-    const panels::Panel& panel = env->set.panels[static_cast<size_t>(side)];
+    const panels::Panel& panel = env.set.panels[static_cast<size_t>(side)];
     open_host_file(program, panels::full_entry_name(panel, panels::cursor_entry(panel)), code);
 }
 
@@ -319,32 +295,28 @@ void install_panel_operations(KeyOperations& ops, MainProgram& program) {
     ops.lay_out_panels = [&p](const Command&) { relayout(p); };
     ops.toggle_full_screen = [&p](const Command&) { toggle_full_screen(p); };
     ops.set_sort_order = [&p](const Command& c) {
-        if (panels::PanelEnv* env = panel_env(p)) {
-            panels::sort_command(*env, c.code);
-        }
+        panels::sort_command(panel_env(p), c.code);
     };
     ops.set_reverse_sort = ops.set_sort_order;
     ops.mini_status = [&p](const Command&) { mini_status(p); };
     ops.all_panels_on_off = [&p](const Command&) { all_panels_on_off(p); };
     ops.reread_panel = [&p](const Command& c) {
         const int side = side_of(p, c);
-        if (panels::PanelEnv* env = panel_env(p); env != nullptr && panel_shown(p, side)) {
-            panels::reread_panel(*env, side);
+        if (panel_shown(p, side)) {
+            panels::reread_panel(panel_env(p), side);
         }
     };
     ops.swap_panels = [&p](const Command&) {
-        if (panels::PanelEnv* env = panel_env(p)) {
-            panels::swap_panels(*env);
-            relayout(p);
-        }
+        panels::swap_panels(panel_env(p));
+        relayout(p);
     };
     ops.go_to_root = [&p](const Command&) { go_up(p, true); };
     ops.go_up_one_level = [&p](const Command&) { go_up(p, false); };
     ops.open_or_execute = [&p](const Command& c) { open_or_execute(p, c.code); };
     ops.switch_panel = [&p](const Command&) { switch_panel(p); };
     ops.invert_selection = [&p](const Command& c) {
-        if (panels::PanelEnv* env = panel_env(p); env != nullptr && active_has_entries(p)) {
-            panels::invert_command(*env, c.code);
+        if (active_has_entries(p)) {
+            panels::invert_command(panel_env(p), c.code);
         }
     };
     ops.select_group = [&p](const Command& c) { select_or_deselect(p, c.code); };
@@ -358,9 +330,7 @@ void install_panel_operations(KeyOperations& ops, MainProgram& program) {
         draw_command_line(p);
     };
     ops.move_cursor = [&p](const Command& c) {
-        if (panels::PanelEnv* env = panel_env(p)) {
-            panels::panel_file_key(*env, c.code);
-        }
+        panels::panel_file_key(panel_env(p), c.code);
     };
     ops.toggle_tag = ops.move_cursor;
     ops.create_image = [&p](const Command&) { create_image_command(p); };

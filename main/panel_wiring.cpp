@@ -33,33 +33,27 @@ panels::Panel& panel_of(PanelParts& parts, int side) {
 }
 
 void read_both_panels(MainProgram& program, bool restart) {
-    PanelParts* parts = panel_parts(program);
-    if (parts == nullptr) {
-        return;
-    }
+    PanelParts& parts = panel_parts(program);
     program.trace.trace_line(-1, "Allocating memory for panel arrays", "Memory");
-    if (parts->drives.drives.empty() || restart) {
+    if (parts.drives.drives.empty() || restart) {
         program.trace.trace_line(-1, "Scanning for all active drive letters", "Misc");
-        parts->drives = panels::scan_drives();
+        parts.drives = panels::scan_drives();
     }
-    panels_from_block(parts->set, program.block);
+    panels_from_block(parts.set, program.block);
     if (!restart) {
-        layouts_from_carried(parts->set, program.carried);
+        layouts_from_carried(parts.set, program.carried);
     }
     // The panels were laid out at start; the carried views stand until read.
-    panels::read_both_panels(*parts->env);
+    panels::read_both_panels(*parts.env);
     lay_out_all_panels(program);
     sync_panels_to_block(program);
 }
 
 uint16_t mouse_on_panels(MainProgram& program) {
-    PanelParts* parts = panel_parts(program);
-    if (parts == nullptr) {
-        return 0;
-    }
+    PanelParts& parts = panel_parts(program);
     const ui::MouseState& m = program.ui->mouse;
     const panels::MouseInput input{m.type, m.button, m.col, m.row};
-    const panels::MouseOutcome outcome = panels::panel_mouse(*parts->env, parts->mouse, input);
+    const panels::MouseOutcome outcome = panels::panel_mouse(*parts.env, parts.mouse, input);
     if (outcome == panels::MouseOutcome::kNone) {
         return 0;
     }
@@ -71,14 +65,11 @@ uint16_t mouse_on_panels(MainProgram& program) {
 // The search keeps the keys until one ends it; that key is answered so that
 // the main loop handles it as usual (0 when Esc ended the search).
 uint16_t quick_search(MainProgram& program, uint16_t code) {
-    PanelParts* parts = panel_parts(program);
-    if (parts == nullptr) {
-        return code;
-    }
-    panels::QuickSearch& search = parts->search;
+    PanelParts& parts = panel_parts(program);
+    panels::QuickSearch& search = parts.search;
     search.active = false;
     for (int round = 0; round < kQuickSearchRounds; ++round) {
-        const bool used = panels::quick_search_event(*parts->env, search, code);
+        const bool used = panels::quick_search_event(*parts.env, search, code);
         draw_all_panels(program);
         if (!used) {
             return code;
@@ -94,16 +85,13 @@ uint16_t quick_search(MainProgram& program, uint16_t code) {
 }
 
 void open_named_file(MainProgram& program, const std::string& name) {
-    PanelParts* parts = panel_parts(program);
-    if (parts == nullptr) {
-        return;
-    }
-    const int side = program.block[loader::kActivePanel] == 1 ? 1 : 0;
-    panels_from_block(parts->set, program.block);
-    panels::Panel& panel = panel_of(*parts, side);
+    PanelParts& parts = panel_parts(program);
+    const int side = loader::active_side(program.block);
+    panels_from_block(parts.set, program.block);
+    panels::Panel& panel = panel_of(parts, side);
     panels::close_container(panel);
-    panels::read_panel(*parts->env, side);
-    const panels::OpenResult result = panels::open_container_file(*parts->env, side, name);
+    panels::read_panel(*parts.env, side);
+    const panels::OpenResult result = panels::open_container_file(*parts.env, side, name);
     if (result != panels::OpenResult::kDone || panels::is_host_panel(panel)) {
         // What a file that is no container does on Enter belongs to the
         // command line's open-or-execute; the cursor is put on it here.
@@ -115,119 +103,102 @@ void open_named_file(MainProgram& program, const std::string& name) {
 }
 
 void refresh_info_line(MainProgram& program) {
-    PanelParts* parts = panel_parts(program);
-    if (parts == nullptr) {
+    PanelParts& parts = panel_parts(program);
+    const int side = parts.set.active;
+    if (!panels::panel_shown(*parts.env, side)) {
         return;
     }
-    const int side = parts->set.active;
-    if (!panels::panel_shown(*parts->env, side)) {
-        return;
-    }
-    panels::Panel& panel = panel_of(*parts, side);
-    const panels::DrawStyle style = panels::draw_style(parts->set, side, parts->env->options,
+    panels::Panel& panel = panel_of(parts, side);
+    const panels::DrawStyle style = panels::draw_style(parts.set, side, parts.env->options,
                                                        program.mirrored.clock_24_hour != 0);
     panels::draw_status_lines(ui::screen(*program.ui), program.ui->colours, panel,
-                              parts->set.layouts[static_cast<size_t>(panel.layout)], style);
+                              parts.set.layouts[static_cast<size_t>(panel.layout)], style);
 }
 
 }  // namespace
 
-PanelParts* panel_parts(MainProgram& program) {
-    if (!program.panels) {
-        if (program.block == nullptr || !program.ui) {
-            return nullptr;
-        }
-        auto parts = std::make_unique<PanelParts>();
-        parts->prompter = std::make_unique<panels::BoxPrompter>(*program.ui);
-        parts->env = std::make_unique<panels::PanelEnv>(panels::PanelEnv{
-            parts->set,
-            program.option_table(),
-            program.files,
-            parts->buffer,
-            *parts->prompter,
-            parts->drives,
-            &program.trace,
-            panels::drive_chooser(*program.ui),
-            false,
-            0,
-        });
-        program.panels = std::move(parts);
-    }
+void build_panel_parts(MainProgram& program) {
+    auto parts = std::make_unique<PanelParts>();
+    parts->prompter = std::make_unique<panels::BoxPrompter>(*program.ui);
+    parts->env = std::make_unique<panels::PanelEnv>(panels::PanelEnv{
+        parts->set,
+        program.option_table(),
+        program.files,
+        parts->buffer,
+        *parts->prompter,
+        parts->drives,
+        &program.trace,
+        panels::drive_chooser(*program.ui),
+        false,
+        0,
+    });
+    parts->host_copy_prompter =
+        std::make_unique<ops::ScreenHostCopyPrompter>(*program.ui, *parts->prompter);
+    program.panels = std::move(parts);
+}
+
+PanelParts& panel_parts(MainProgram& program) {
     program.panels->env->clock_24_hour = program.mirrored.clock_24_hour != 0;
-    return program.panels.get();
+    return *program.panels;
 }
 
-panels::PanelEnv* panel_env(MainProgram& program) {
-    PanelParts* parts = panel_parts(program);
-    return parts == nullptr ? nullptr : parts->env.get();
+panels::PanelEnv& panel_env(MainProgram& program) {
+    return *panel_parts(program).env;
 }
 
-int active_panel(MainProgram& program) {
-    PanelParts* parts = panel_parts(program);
-    if (parts == nullptr) {
-        return program.block != nullptr && program.block[loader::kActivePanel] == 1 ? 1 : 0;
+int active_panel(const MainProgram& program) {
+    if (!program.panels) {
+        return loader::active_side(program.block);
     }
-    return parts->set.active;
+    return program.panels->set.active;
 }
 
 void lay_out_all_panels(MainProgram& program) {
-    PanelParts* parts = panel_parts(program);
-    if (parts == nullptr) {
-        return;
-    }
+    PanelParts& parts = panel_parts(program);
     const auto& s = ui::screen(*program.ui);
-    panels::lay_out_panels(parts->set, s.cols(), s.rows(), parts->env->options);
+    panels::lay_out_panels(parts.set, s.cols(), s.rows(), parts.env->options);
 }
 
 void reread_shown_panels(MainProgram& program) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr) {
-        return;
-    }
+    panels::PanelEnv& env = panel_env(program);
     for (int side = 0; side < 2; ++side) {
         if (panel_shown(program, side)) {
-            panels::reread_panel(*env, side);
+            panels::reread_panel(env, side);
         }
     }
 }
 
 void draw_all_panels(MainProgram& program) {
-    PanelParts* parts = panel_parts(program);
-    if (parts == nullptr) {
-        return;
-    }
+    PanelParts& parts = panel_parts(program);
     ui::Ui& u = *program.ui;
     auto& screen = ui::screen(u);
     const bool clock_24 = program.mirrored.clock_24_hour != 0;
     for (int side = 0; side < 2; ++side) {
-        panels::Panel& panel = panel_of(*parts, side);
-        if (!panels::panel_shown(*parts->env, side)) {
+        panels::Panel& panel = panel_of(parts, side);
+        if (!panels::panel_shown(*parts.env, side)) {
             // A hidden panel's place shows the commands' screen.
             const panels::PanelGeometry& g = panel.geometry;
             draw_command_screen_area(program, g.left, g.top, g.width, g.height);
             continue;
         }
         const panels::DrawStyle style =
-            panels::draw_style(parts->set, side, parts->env->options, clock_24);
+            panels::draw_style(parts.set, side, parts.env->options, clock_24);
         panels::draw_panel(screen, u.colours, panel,
-                           parts->set.layouts[static_cast<size_t>(panel.layout)], style);
+                           parts.set.layouts[static_cast<size_t>(panel.layout)], style);
     }
-    if (parts->search.active) {
-        panels::draw_search_box(screen, u.colours, panel_of(*parts, parts->set.active),
-                                parts->search.typed);
+    if (parts.search.active) {
+        panels::draw_search_box(screen, u.colours, panel_of(parts, parts.set.active),
+                                parts.search.typed);
     }
 }
 
 void sync_panels_to_block(MainProgram& program) {
-    PanelParts* parts = panel_parts(program);
-    if (parts == nullptr) {
-        return;
-    }
-    panels_to_block(parts->set, program.block);
+    PanelParts& parts = panel_parts(program);
+    panels_to_block(parts.set, program.block);
     // Commands typed on the command line run where the active panel is.
-    const std::string& dir = panel_of(*parts, parts->set.active).directory;
-    if (dir != parts->current_directory && ::chdir(dir.c_str()) == 0) {
-        parts->current_directory = dir;
+    const std::string& dir = panel_of(parts, parts.set.active).directory;
+    if (dir != parts.current_directory && ::chdir(dir.c_str()) == 0) {
+        parts.current_directory = dir;
     }
 }
 
@@ -237,19 +208,18 @@ void connect_panel_hooks(MainHooks& h) {
     h.refresh_info_line = [](MainProgram& p) { refresh_info_line(p); };
     h.read_panels = [](MainProgram& p, bool restart) { read_both_panels(p, restart); };
     h.apply_carried = [](MainProgram& p) {
-        if (PanelParts* parts = panel_parts(p)) {
-            apply_carried_panels(parts->set, p.carried, p.block);
+        if (p.panels) {
+            apply_carried_panels(p.panels->set, p.carried, p.block);
         }
     };
     h.collect_carried = [](MainProgram& p) {
-        if (PanelParts* parts = panel_parts(p)) {
-            collect_carried_panels(parts->set, p.carried);
+        if (p.panels) {
+            collect_carried_panels(p.panels->set, p.carried);
             sync_panels_to_block(p);
         }
     };
     h.entry_count = [](MainProgram& p, int side) {
-        PanelParts* parts = panel_parts(p);
-        return parts == nullptr ? 0 : panels::entry_count(panel_of(*parts, side));
+        return p.panels ? panels::entry_count(panel_of(panel_parts(p), side)) : 0;
     };
     h.panel_mouse = [](MainProgram& p) { return mouse_on_panels(p); };
     h.quick_search = [](MainProgram& p, uint16_t code) { return quick_search(p, code); };

@@ -18,10 +18,11 @@ struct PanelParts;
 // Fills every panel hook.
 void connect_panel_hooks(MainHooks& hooks);
 
-// The panel parts, built on first use once the settings block and the UI
-// exist; null before that.
-PanelParts* panel_parts(MainProgram& program);
-panels::PanelEnv* panel_env(MainProgram& program);
+// Builds the panel parts once the settings block and the UI exist; every
+// command reaches them through the two accessors below.
+void build_panel_parts(MainProgram& program);
+PanelParts& panel_parts(MainProgram& program);
+panels::PanelEnv& panel_env(MainProgram& program);
 
 // Both panels (the hidden ones blanked) and, during a quick search, its box.
 void draw_all_panels(MainProgram& program);
@@ -35,6 +36,6 @@ void lay_out_all_panels(MainProgram& program);
 void sync_panels_to_block(MainProgram& program);
 
 // The active panel (0 or 1) as the panels hold it.
-int active_panel(MainProgram& program);
+int active_panel(const MainProgram& program);
 
 }  // namespace vellum::main

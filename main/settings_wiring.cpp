@@ -34,7 +34,7 @@ struct StringPlace {
 };
 
 int active_side(const MainProgram& program) {
-    return program.block[lb::kActivePanel] == 1 ? 1 : 0;
+    return lb::active_side(program.block);
 }
 
 // Where each .INI string lives in the block, for a given active side.

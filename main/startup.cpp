@@ -14,6 +14,7 @@
 #include "main/help_command.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
+#include "main/panel_wiring.h"
 #include "main/welcome_box.h"
 #include "platform/host_files.h"
 #include "platform/program_paths.h"
@@ -97,7 +98,7 @@ void open_named_file(MainProgram& program) {
     const size_t slash = path.rfind('/');
     const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
     const std::string name = path.substr(slash + 1);
-    const int side = program.block[loader::kActivePanel] == 1 ? 1 : 0;
+    const int side = loader::active_side(program.block);
     if (chdir(dir.c_str()) == 0) {
         const std::string here = current_directory();
         loader::put_string(program.block, loader::kPanelDirectory[side],
@@ -129,7 +130,7 @@ void build_paths(MainProgram& program, const std::string& home) {
 
 void settle_panel_directories(MainProgram& program, const std::string& current) {
     uint8_t* b = program.block;
-    const int active = b[loader::kActivePanel] == 1 ? 1 : 0;
+    const int active = loader::active_side(b);
     const int other = 1 - active;
     const auto drive = [b](int side) {
         return std::string(
@@ -233,6 +234,7 @@ int open_window_system(MainProgram& program) {
     }
     program.ui = std::make_unique<ui::Ui>(*program.console, program.option_table().bytes(),
                                           program.carried.colours, program.mirrored, program.trace);
+    build_panel_parts(program);
     program.ui->hooks.exit = [&program](ui::Ui&, int code) { exit_program(program, code); };
     program.ui->hooks.redraw_under_windows = [&program](ui::Ui&) { lay_out_main_screen(program); };
     program.ui->hooks.help = [&program](ui::Ui&) { open_help_viewer(program); };
@@ -341,7 +343,7 @@ void set_break_handlers(MainProgram& program) {
 // unless the command was a viewer or an editor.
 void read_panels(MainProgram& program, bool fresh) {
     const auto active_side = [&program] {
-        return program.block[loader::kActivePanel] == 1 ? 1 : 0;
+        return loader::active_side(program.block);
     };
     if (fresh) {
         if (program.hooks.read_panels)

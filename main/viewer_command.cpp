@@ -34,11 +34,11 @@ std::string temp_directory() {
 }  // namespace
 
 bool active_entry_location(MainProgram& program, formats::EntryLocation& where) {
-    panels::PanelEnv* env = panel_env(program);
-    if (env == nullptr || !panel_shown(program, env->set.active)) {
+    panels::PanelEnv& env = panel_env(program);
+    if (!panel_shown(program, env.set.active)) {
         return false;
     }
-    const panels::Panel& panel = env->set.panels[static_cast<std::size_t>(env->set.active)];
+    const panels::Panel& panel = env.set.panels[static_cast<std::size_t>(env.set.active)];
     const int number = panels::cursor_entry(panel);
     if (number == 0) {
         return false;

@@ -37,12 +37,11 @@ KeyContext key_context(MainProgram& p) {
     context.active_side = active_panel(p);
     const std::string line = command_line_text(p);
     context.command_line_empty = line.find_first_not_of(' ') == std::string::npos;
-    if (PanelParts* parts = panel_parts(p)) {
-        const panels::Panel& panel = parts->set.panels[static_cast<size_t>(context.active_side)];
-        context.active_container_type = panel.container_type;
-        context.active_entry_count = panels::entry_count(panel);
-    }
-    context.help = p.ui ? &p.ui->help : nullptr;
+    const panels::Panel& panel =
+        panel_parts(p).set.panels[static_cast<size_t>(context.active_side)];
+    context.active_container_type = panel.container_type;
+    context.active_entry_count = panels::entry_count(panel);
+    context.help = &p.ui->help;
     return context;
 }
 

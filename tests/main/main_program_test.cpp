@@ -16,6 +16,8 @@
 #include "main/exit_routine.h"
 #include "main/main_loop.h"
 #include "main/main_program.h"
+#include "main/panel_parts.h"
+#include "main/panel_wiring.h"
 #include "main/startup.h"
 #include "platform/headless_console.h"
 #include "tests/support/temp_dir.h"
@@ -165,7 +167,7 @@ TEST_F(MainProgramTest, MenuRequestsAndAltShiftGoWhereTheyBelong) {
         main_codes.push_back(code);
         return code;
     };
-    program_.block[loader::kActivePanel] = 1;
+    panel_parts(program_).set.active = 1;  // the panels hold the active side
     dispatch_code(program_, platform::kEventMenuRequest);
     EXPECT_EQ(menu_side, 1);
     dispatch_code(program_, platform::kKeyF9);
