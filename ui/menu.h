@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/command_codes.h"
 #include "ui/window.h"
 
 namespace vellum::ui {
@@ -21,7 +22,7 @@ inline constexpr size_t kMaxItemText = 20;
 inline constexpr size_t kMaxItemLabel = 10;
 
 // The code of a separator item; never chosen.
-inline constexpr uint16_t kSeparatorCode = 1005;
+inline constexpr uint16_t kSeparatorCode = kCmdSeparator;
 // Help topic while the bar runs with nothing pulled down.
 inline constexpr int kMenuHelpTopic = 67;
 // The first title column and the gap between titles.

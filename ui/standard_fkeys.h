@@ -1,27 +1,22 @@
-// The standard contents of the function-key bar: name, label and reported
-// code of every cell in the four shift sets.
+// The standard contents of the function-key bar: name, label, reported code
+// and help of every cell in the four shift sets. The commands are the main
+// screen's; its key map holds their handlers under the same codes.
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <string_view>
+#include <cstddef>
+#include <span>
 
+#include "ui/commands.h"
 #include "ui/fkey_bar.h"
 #include "ui/ui.h"
 
 namespace vellum::ui {
 
-struct StandardFunctionKey {
-    std::string_view name;
-    std::string_view label;
-    uint16_t code;
-};
+// No handler here: the main screen binds the codes to its commands.
+using StandardFunctionKey = CommandEntry<std::nullptr_t>;
 
-// Indexed by set - 1 (none, Ctrl, Alt, Shift) and key - 1.
-using StandardFunctionKeyTable =
-    std::array<std::array<StandardFunctionKey, kFkeysPerSet>, kFkeySets>;
-
-const StandardFunctionKeyTable& standard_function_keys();
+// All 48 cells, set by set.
+std::span<const StandardFunctionKey> standard_function_keys();
 
 // Resets the table (which defines F1 "Help"), defines the 47 other standard
 // cells and redraws the bar.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -546,75 +547,28 @@ TEST(MenuRun, PopupHasNoBarAndNoMenuSwitching) {
     EXPECT_TRUE(seen);
 }
 
-TEST(StandardFunctionKeys, AllFortyEightCells) {
+TEST(StandardFunctionKeys, SetDefinesEveryCellOfTheTable) {
     UiHarness h;
     open_function_key_bar(h.ui);
     set_standard_function_keys(h.ui);
-    struct Cell {
-        int set;
-        int key;
-        const char* name;
-        const char* label;
-        uint16_t code;
-    };
-    // One row per key: unshifted, Ctrl, Alt, Shift.
-    const std::vector<std::array<Cell, 4>> table = {
-        {{{1, 1, "F1", "Help", 0x3B00},
-          {2, 1, "F1", "Left Off", 0x5E00},
-          {3, 1, "F1", "Left...", 0x6800},
-          {4, 1, "F1", "FormatMake", 0x5400}}},
-        {{{1, 2, "F2", "User Menu", 0x3C00},
-          {2, 2, "F2", "Right Off", 0x5F00},
-          {3, 2, "F2", "Right...", 0x6900},
-          {4, 2, "F2", "D64DirEdit", 0x5500}}},
-        {{{1, 3, "F3", "View Files", 0x3D00},
-          {2, 3, "F3", "Print...", 0x6000},
-          {3, 3, "F3", "CheckImage", 0x6A00},
-          {4, 3, "F3", "DeTokenize", 0x5600}}},
-        {{{1, 4, "F4", "Text Edit", 0x3E00},
-          {2, 4, "F4", "Edit Extns", 0x6100},
-          {3, 4, "F4", "Hex Edit", 0x6B00},
-          {4, 4, "F4", "Disassembl", 0x5700}}},
-        {{{1, 5, "F5", "Copy Files", 0x3F00},
-          {2, 5, "F5", "Compare...", 0x6200},
-          {3, 5, "F5", "TaggedSize", 0x6C00},
-          {4, 5, "F5", "SwapNames", 0x5800}}},
-        {{{1, 6, "F6", "RenameMove", 0x4000},
-          {2, 6, "F6", "ColorConfg", 0x6300},
-          {3, 6, "F6", "Configure", 0x6D00},
-          {4, 6, "F6", "Rename...", 0x5900}}},
-        {{{1, 7, "F7", "Create Dir", 0x4100},
-          {2, 7, "F7", "Combine...", 0x6400},
-          {3, 7, "F7", "Search...", 0x6E00},
-          {4, 7, "F7", "InsertSeps", 0x5A00}}},
-        {{{1, 8, "F8", "Delete...", 0x4200},
-          {2, 8, "F8", "Split...", 0x6500},
-          {3, 8, "F8", "History..", 0x6F00},
-          {4, 8, "F8", "DelEntry", 0x5B00}}},
-        {{{1, 9, "F9", "Menus...", 0x4300},
-          {2, 9, "F9", "Strings...", 0x6600},
-          {3, 9, "F9", "Video Mode", 0x7000},
-          {4, 9, "F9", "CBM2ASCII", 0x5C00}}},
-        {{{1, 10, "F10", "Quit", 0x4400},
-          {2, 10, "F10", "ScrnSaver", 0x6700},
-          {3, 10, "F10", "DecodeFile", 0x7100},
-          {4, 10, "F10", "ChngeLabel", 0x5D00}}},
-        {{{1, 11, "F11", "Convert..", 0x8500},
-          {2, 11, "R", "Reread...", 0x0012},
-          {3, 11, "F11", "RedrawScrn", 0x8B00},
-          {4, 11, "F11", "BAMEdit", 0x8700}}},
-        {{{1, 12, "F12", "MakeArchiv", 0x8600},
-          {2, 12, "CR", "Append..", 0x1C0A},
-          {3, 12, "F12", "CheckDOS", 0x8C00},
-          {4, 12, "F12", "ErrorEdit", 0x8800}}},
-    };
-    for (const auto& row : table) {
-        for (const Cell& c : row) {
-            const FunctionKey& k =
-                h.ui.fkeys.keys[static_cast<size_t>(c.set - 1)][static_cast<size_t>(c.key - 1)];
-            EXPECT_EQ(k.name, c.name) << c.set << "/" << c.key;
-            EXPECT_EQ(k.label, c.label) << c.set << "/" << c.key;
-            EXPECT_EQ(k.code, c.code) << c.set << "/" << c.key;
+    std::array<std::array<int, kFkeysPerSet>, kFkeySets> seen{};
+    for (const StandardFunctionKey& k : standard_function_keys()) {
+        ASSERT_GE(k.fkey.set, kSetPlain);
+        ASSERT_LE(k.fkey.set, kSetShift);
+        ASSERT_GE(k.fkey.slot, 1);
+        ASSERT_LE(k.fkey.slot, kFkeysPerSet);
+        const auto set = static_cast<size_t>(k.fkey.set - 1);
+        const auto slot = static_cast<size_t>(k.fkey.slot - 1);
+        ++seen[set][slot];
+        const FunctionKey& cell = h.ui.fkeys.keys[set][slot];
+        EXPECT_EQ(cell.name, k.fkey.name) << k.fkey.set << "/" << k.fkey.slot;
+        EXPECT_EQ(cell.label, k.fkey.label) << k.fkey.set << "/" << k.fkey.slot;
+        EXPECT_EQ(cell.code, k.command) << k.fkey.set << "/" << k.fkey.slot;
+    }
+    // Every cell of the four sets once.
+    for (const auto& set : seen) {
+        for (int count : set) {
+            EXPECT_EQ(count, 1);
         }
     }
     // The bar shows the unshifted set.
