@@ -1,12 +1,16 @@
 #include "disasm/label_list.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <span>
+#include <vector>
 
 #include "disasm/line_generator.h"
 #include "disasm/session.h"
 #include "formats/prompter.h"
 #include "platform/key_codes.h"
+#include "ui/commands.h"
 #include "ui/events.h"
 #include "ui/fkey_bar.h"
 #include "ui/menu.h"
@@ -44,7 +48,6 @@ constexpr int kHeaderRow = 3;
 constexpr int kFirstRow = 4;
 constexpr int kAreaColour = ui::kEditorDataColour;
 constexpr int kHelpTopic = 16;
-constexpr int kPopupPage = 22;
 
 struct TypeName {
     int type;
@@ -235,55 +238,6 @@ void draw_label_list(Session& s, LabelListView& view) {
 
 namespace {
 
-void define_list_keys(Session& s) {
-    static const BarKey keys[] = {
-        {ui::kSetPlain, 1, "F1", "Help", pk::kKeyF1},
-        {ui::kSetPlain, 2, "F2", "RegionEdtr", pk::kKeyF2},
-        {ui::kSetPlain, 3, "F3", "ExitEditor", pk::kKeyF3},
-        {ui::kSetPlain, 5, "F5", "Edit Label", pk::kKeyF5},
-        {ui::kSetPlain, 6, "F6", "SetNewLabl", pk::kKeyF6},
-        {ui::kSetPlain, 7, "F7", "Edit Table", pk::kKeyF7},
-        {ui::kSetPlain, 8, "F8", "SetNewTabl", pk::kKeyF8},
-        {ui::kSetPlain, 9, "F9", "Goto Addr", pk::kKeyF9},
-        {ui::kSetPlain, 11, "F11", "EditCommnt", pk::kKeyF11},
-        {ui::kSetAlt, 5, "F5", "ClearLabel", pk::kKeyAltF5},
-        {ui::kSetAlt, 7, "F7", "ClearTable", pk::kKeyAltF7},
-        {ui::kSetAlt, 11, "F11", "Config", pk::kKeyAltF11},
-    };
-    define_key_bar(s, keys);
-}
-
-void build_popup(Session& s, ui::MenuTable& t, int col, int row) {
-    struct Item {
-        const char* text;
-        std::uint16_t code;
-        const char* label;
-        int page;
-    };
-    static const Item items[] = {
-        {"add/edit ^Label", pk::kKeyF5, "F5", 1},
-        {"add/edit ^Table", pk::kKeyF7, "F7", 4},
-        {"add/edit ^Comment", pk::kKeyF11, "F11", 6},
-        {"add/delete ^Sep line", pk::kKeyF11, "F11", 6},
-        {nullptr, 0, nullptr, 0},
-        {"^Delete label", pk::kKeyAltF5, "Alt-F5", 3},
-        {"d^Elete table", pk::kKeyAltF7, "Alt-F7", 5},
-        {nullptr, 0, nullptr, 0},
-        {"^Goto address", pk::kKeyF9, "F9", 28},
-    };
-    ui::clear_menus(t);
-    ui::add_menu(t, "Label Options", kHelpTopic, kPopupPage, col, row);
-    for (const Item& item : items) {
-        if (item.text == nullptr) {
-            ui::add_separator(t);
-        } else {
-            ui::add_item(t, item.text, item.code, item.label, false, 0, 0, 0, kHelpTopic,
-                         item.page);
-        }
-    }
-    ui::fit_popup(t.menus.front(), screen_cols(s), ui::screen(*s.ui).rows());
-}
-
 // " Goto Label ": the selection moves to the entry at a typed address.
 void goto_label(Session& s, LabelListView& view) {
     char text[8];
@@ -352,6 +306,192 @@ void add_new(Session& s, LabelListView& view, const SessionOperation& operation)
     keep_selection(s, view, address);
 }
 
+// The list's commands; true when the list ends.
+using Handler = bool (*)(Session&, LabelListView&, std::uint16_t key);
+
+bool help(Session& s, LabelListView&, std::uint16_t) {
+    ui::open_help(*s.ui);
+    return false;
+}
+bool leave_list(Session&, LabelListView&, std::uint16_t) {
+    return true;
+}
+bool open_region_editor(Session& s, LabelListView&, std::uint16_t) {
+    if (s.editing.region_editor) {
+        s.editing.region_editor(s);
+    }
+    return false;
+}
+bool edit_label(Session& s, LabelListView& view, std::uint16_t) {
+    edit_selected(s, view, [](Session& x, std::uint16_t address) {
+        return set_label(x, address, kKindLabel, false, false, false, false);
+    });
+    return false;
+}
+bool new_label(Session& s, LabelListView& view, std::uint16_t) {
+    add_new(s, view, [](Session& x) {
+        if (set_label(x, 0, kKindLabel, false, false, false, true)) {
+            x.project.modified = true;
+        }
+    });
+    return false;
+}
+bool edit_table(Session& s, LabelListView& view, std::uint16_t) {
+    edit_selected(s, view, [](Session& x, std::uint16_t address) { return set_table(x, address); });
+    return false;
+}
+bool new_table(Session& s, LabelListView& view, std::uint16_t) {
+    add_new(s, view, [](Session& x) {
+        if (set_table(x, 0, true)) {
+            x.project.modified = true;
+        }
+    });
+    return false;
+}
+bool go_to(Session& s, LabelListView& view, std::uint16_t) {
+    goto_label(s, view);
+    return false;
+}
+bool comment_on_entry(Session& s, LabelListView& view, std::uint16_t) {
+    edit_selected(s, view, s.editing.list_edit_comment);
+    return false;
+}
+bool clear_label(Session& s, LabelListView& view, std::uint16_t) {
+    edit_selected(s, view, s.editing.list_clear_label);
+    return false;
+}
+bool clear_table(Session& s, LabelListView& view, std::uint16_t) {
+    edit_selected(s, view, s.editing.list_clear_table);
+    return false;
+}
+bool configure(Session& s, LabelListView&, std::uint16_t) {
+    configuration_window(s, false);
+    return false;
+}
+
+using Entry = ui::CommandEntry<Handler>;
+
+// Help pages of the disassembler's topic.
+enum HelpPage : int {
+    kPageListing = 0,
+    kPageSetLabel = 1,
+    kPageDeleteLabel = 3,
+    kPageSetTable = 4,
+    kPageDeleteTable = 5,
+    kPageComment = 6,
+    kPageRegions = 7,
+    kPageLabelEditor = 10,
+    kPageConfig = 12,
+    kPagePopup = 22,
+    kPageGoto = 28,
+};
+
+constexpr ui::HelpPlace page(int number) {
+    return {kHelpTopic, number};
+}
+
+constexpr std::array<Entry, 12> kCommands = {{
+    {.command = pk::kKeyF1,
+     .fkey = {ui::kSetPlain, 1, "F1", "Help"},
+     .help = page(kPageListing),
+     .handler = help},
+    {.command = pk::kKeyF2,
+     .fkey = {ui::kSetPlain, 2, "F2", "RegionEdtr"},
+     .help = page(kPageRegions),
+     .handler = open_region_editor},
+    {.command = pk::kKeyF3,
+     .keys = {pk::kKeyEsc},
+     .fkey = {ui::kSetPlain, 3, "F3", "ExitEditor"},
+     .help = page(kPageLabelEditor),
+     .handler = leave_list},
+    {.command = pk::kKeyF5,
+     .fkey = {ui::kSetPlain, 5, "F5", "Edit Label"},
+     .help = page(kPageSetLabel),
+     .handler = edit_label},
+    {.command = pk::kKeyF6,
+     .fkey = {ui::kSetPlain, 6, "F6", "SetNewLabl"},
+     .help = page(kPageSetLabel),
+     .handler = new_label},
+    {.command = pk::kKeyF7,
+     .fkey = {ui::kSetPlain, 7, "F7", "Edit Table"},
+     .help = page(kPageSetTable),
+     .handler = edit_table},
+    {.command = pk::kKeyF8,
+     .fkey = {ui::kSetPlain, 8, "F8", "SetNewTabl"},
+     .help = page(kPageSetTable),
+     .handler = new_table},
+    {.command = pk::kKeyF9,
+     .fkey = {ui::kSetPlain, 9, "F9", "Goto Addr"},
+     .help = page(kPageGoto),
+     .handler = go_to},
+    {.command = pk::kKeyF11,
+     .fkey = {ui::kSetPlain, 11, "F11", "EditCommnt"},
+     .help = page(kPageComment),
+     .handler = comment_on_entry},
+    {.command = pk::kKeyAltF5,
+     .fkey = {ui::kSetAlt, 5, "F5", "ClearLabel"},
+     .help = page(kPageDeleteLabel),
+     .handler = clear_label},
+    {.command = pk::kKeyAltF7,
+     .fkey = {ui::kSetAlt, 7, "F7", "ClearTable"},
+     .help = page(kPageDeleteTable),
+     .handler = clear_table},
+    {.command = pk::kKeyAltF11,
+     .fkey = {ui::kSetAlt, 11, "F11", "Config"},
+     .help = page(kPageConfig),
+     .handler = configure},
+}};
+
+// A pop-up is a single menu.
+constexpr int kPopupMenu = 1;
+
+// The right button's pop-up on an entry.
+constexpr std::array<Entry, 7> kLabelOptions = {{
+    {.command = pk::kKeyF5,
+     .menu = ui::item(kPopupMenu, "add/edit ^Label", "F5"),
+     .help = page(kPageSetLabel),
+     .handler = edit_label},
+    {.command = pk::kKeyF7,
+     .menu = ui::item(kPopupMenu, "add/edit ^Table", "F7"),
+     .help = page(kPageSetTable),
+     .handler = edit_table},
+    {.command = pk::kKeyF11,
+     .menu = ui::item(kPopupMenu, "add/edit ^Comment", "F11"),
+     .help = page(kPageComment),
+     .handler = comment_on_entry},
+    {.command = pk::kKeyF11,
+     .menu = ui::item(kPopupMenu, "add/delete ^Sep line", "F11"),
+     .help = page(kPageComment),
+     .handler = comment_on_entry},
+    {.command = pk::kKeyAltF5,
+     .menu = ui::item(kPopupMenu, "^Delete label", "Alt-F5").after_separator(),
+     .help = page(kPageDeleteLabel),
+     .handler = clear_label},
+    {.command = pk::kKeyAltF7,
+     .menu = ui::item(kPopupMenu, "d^Elete table", "Alt-F7"),
+     .help = page(kPageDeleteTable),
+     .handler = clear_table},
+    {.command = pk::kKeyF9,
+     .menu = ui::item(kPopupMenu, "^Goto address", "F9").after_separator(),
+     .help = page(kPageGoto),
+     .handler = go_to},
+}};
+
+constexpr std::span<const Entry> kTable = kCommands;
+
+// The pop-up's title; placed where the button went down.
+constexpr ui::MenuTitle kPopupTitle = {"Label Options", page(kPagePopup)};
+
+void build_popup(Session& s, ui::MenuTable& t, int col, int row) {
+    ui::clear_menus(t);
+    ui::MenuTitle title = kPopupTitle;
+    title.col = col;
+    title.row = row;
+    ui::build_command_menus(t, std::span<const ui::MenuTitle>(&title, 1),
+                            std::span<const Entry>(kLabelOptions));
+    ui::fit_popup(t.menus.front(), screen_cols(s), ui::screen(*s.ui).rows());
+}
+
 std::uint16_t mouse_command(Session& s, LabelListView& view) {
     ui::Ui& u = *s.ui;
     const ui::MouseState& m = u.mouse;
@@ -376,103 +516,71 @@ std::uint16_t mouse_command(Session& s, LabelListView& view) {
     return 0;
 }
 
-// One key in the list; true when the list ends.
-bool list_key(Session& s, LabelListView& view, std::uint16_t key) {
-    const EditingOperations& e = s.editing;
+// The cursor keys; false for any other key.
+bool move_selection(Session& s, LabelListView& view, std::uint16_t key) {
     const int rows = page_rows(s);
     switch (key) {
-        case pk::kKeyF3:
-        case pk::kKeyEsc:
-            return true;
         case pk::kKeyUp:
             --view.selected;
-            break;
+            return true;
         case pk::kKeyDown:
             ++view.selected;
-            break;
+            return true;
         case pk::kKeyPgUp:
             view.selected -= rows - 1;
             view.top -= rows - 1;
-            break;
+            return true;
         case pk::kKeyPgDn:
             view.selected += rows - 1;
             view.top += rows - 1;
-            break;
+            return true;
         case pk::kKeyHome:
         case pk::kKeyCtrlHome:
         case pk::kKeyCtrlPgUp:
             view.selected = 1;
-            break;
+            return true;
         case pk::kKeyEnd:
         case pk::kKeyCtrlEnd:
         case pk::kKeyCtrlPgDn:
             view.selected = s.project.count;
-            break;
-        case pk::kKeyF2:
-            if (e.region_editor) {
-                e.region_editor(s);
-            }
-            break;
-        case pk::kKeyF5:
-            edit_selected(s, view, [](Session& x, std::uint16_t address) {
-                return set_label(x, address, kKindLabel, false, false, false, false);
-            });
-            break;
-        case pk::kKeyF6:
-            add_new(s, view, [](Session& x) {
-                if (set_label(x, 0, kKindLabel, false, false, false, true)) {
-                    x.project.modified = true;
-                }
-            });
-            break;
-        case pk::kKeyF7:
-            edit_selected(s, view,
-                          [](Session& x, std::uint16_t address) { return set_table(x, address); });
-            break;
-        case pk::kKeyF8:
-            add_new(s, view, [](Session& x) {
-                if (set_table(x, 0, true)) {
-                    x.project.modified = true;
-                }
-            });
-            break;
-        case pk::kKeyF9:
-            goto_label(s, view);
-            break;
-        case pk::kKeyF11:
-            edit_selected(s, view, e.list_edit_comment);
-            break;
-        case pk::kKeyAltF5:
-            edit_selected(s, view, e.list_clear_label);
-            break;
-        case pk::kKeyAltF7:
-            edit_selected(s, view, e.list_clear_table);
-            break;
-        case pk::kKeyAltF11:
-            configuration_window(s, false);
-            break;
-        case pk::kKeyF1:
-            ui::open_help(*s.ui);
-            break;
-        case pk::kEventMouse: {
-            const std::uint16_t code = mouse_command(s, view);
-            if (code != 0 && code != pk::kEventMouse) {
-                return list_key(s, view, code);
-            }
-            break;
-        }
+            return true;
         default:
-            break;
+            return false;
     }
-    return false;
+}
+
+// One key in the list; true when the list ends.
+bool list_key(Session& s, LabelListView& view, std::uint16_t key) {
+    if (move_selection(s, view, key)) {
+        return false;
+    }
+    if (key == pk::kEventMouse) {
+        const std::uint16_t code = mouse_command(s, view);
+        return code != 0 && code != pk::kEventMouse && list_key(s, view, code);
+    }
+    const Entry* entry = ui::find_command(kTable, key);
+    return entry != nullptr && entry->handler(s, view, key);
 }
 
 }  // namespace
 
+std::vector<ui::CommandTableSummary> label_list_commands() {
+    const ui::MenuTitle popup[] = {kPopupTitle};
+    return {
+        ui::summarize_commands("label list", kTable, std::span<const ui::MenuTitle>()),
+        ui::summarize_commands("label list pop-up", std::span<const Entry>(kLabelOptions),
+                        std::span<const ui::MenuTitle>(popup)),
+    };
+}
+
 void run_label_list(Session& s) {
     ui::Ui& u = *s.ui;
     const auto listing_keys = u.fkeys.keys;
-    define_list_keys(s);
+    const ui::HelpContext listing_help = u.help;
+    define_key_bar(s, kTable);
+    // F1 in the list opens the help of its F1 command.
+    const ui::HelpPlace help = ui::command_help(kTable, pk::kKeyF1);
+    u.help = ui::HelpContext{help.topic, help.page};
     LabelListView view;
     view.selected = std::max(1, label_list_start(s.project, opening_at_cursor(s)));
     view.top = view.selected;
@@ -485,6 +593,7 @@ void run_label_list(Session& s) {
             done = list_key(s, view, key);
         }
     }
+    u.help = listing_help;
     u.fkeys.keys = listing_keys;
     ui::draw_function_key_bar(u, true);
 }

@@ -4,12 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "disasm/project.h"
+#include "disasm/session.h"
 
 namespace vellum::disasm {
-
-struct Session;
 
 // The column separator of the list's rows.
 inline constexpr char kListSeparator = '\xB3';
@@ -48,5 +48,8 @@ void draw_label_list(Session& session, LabelListView& view);
 // F3 from the listing: the list until F3 (or Esc) again; the listing keeps
 // its place meanwhile.
 void run_label_list(Session& session);
+
+// The list's command table and that of its pop-up, for the check of tables.
+std::vector<ui::CommandTableSummary> label_list_commands();
 
 }  // namespace vellum::disasm

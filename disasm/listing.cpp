@@ -1,13 +1,18 @@
 #include "disasm/listing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "disasm/overview.h"
 #include "disasm/session.h"
 #include "disasm/source_output.h"
 #include "platform/key_codes.h"
+#include "ui/commands.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/dialog_builder.h"
@@ -144,103 +149,6 @@ void status_lines(Session& s) {
         inverse(ui::colour(u, kAreaColour)));
 }
 
-void define_keys(Session& s) {
-    static const BarKey keys[] = {
-        {ui::kSetPlain, 1, "F1", "Help", pk::kKeyF1},
-        {ui::kSetPlain, 2, "F2", "RegionEdtr", pk::kKeyF2},
-        {ui::kSetPlain, 3, "F3", "LabelEditr", pk::kKeyF3},
-        {ui::kSetPlain, 4, "F4", "SaveOvervw", pk::kKeyF4},
-        {ui::kSetPlain, 5, "F5", "SetSrcLabl", pk::kKeyF5},
-        {ui::kSetPlain, 6, "F6", "SetDesLabl", pk::kKeyF6},
-        {ui::kSetPlain, 7, "F7", "SetSrcTabl", pk::kKeyF7},
-        {ui::kSetPlain, 8, "F8", "SetDesTabl", pk::kKeyF8},
-        {ui::kSetPlain, 9, "F9", "Goto Addr", pk::kKeyF9},
-        {ui::kSetPlain, 10, "F10", "Quit", pk::kKeyF10},
-        {ui::kSetPlain, 11, "F11", "Edit Other", pk::kKeyF11},
-        {ui::kSetPlain, 12, "F12", "Find", pk::kKeyF12},
-        {ui::kSetAlt, 2, "F2", "Disassmble", pk::kKeyAltF2},
-        {ui::kSetAlt, 3, "F3", "AutoLabel", pk::kKeyAltF3},
-        {ui::kSetAlt, 5, "F5", "ClrSrcLabl", pk::kKeyAltF5},
-        {ui::kSetAlt, 6, "F6", "ClrDesLabl", pk::kKeyAltF6},
-        {ui::kSetAlt, 7, "F7", "ClrSrcTabl", pk::kKeyAltF7},
-        {ui::kSetAlt, 8, "F8", "ClrDesTabl", pk::kKeyAltF8},
-        {ui::kSetAlt, 10, "F10", "Statistics", pk::kKeyAltI},
-        {ui::kSetAlt, 11, "F11", "Config", pk::kKeyAltF11},
-        {ui::kSetAlt, 12, "F12", "FindNew", pk::kKeyAltF12},
-    };
-    define_key_bar(s, keys);
-}
-
-void build_menus(Session& s, ui::MenuTable& t) {
-    ui::clear_menus(t);
-    ui::add_menu(t, "File", kHelpTopic, 14);
-    ui::add_item(t, "^Save OVV", 0x3E00, "F4", false, 0, 0, 0, kHelpTopic, 26);
-    ui::add_item(t, "^Disassemble", 0x6900, "Alt-F2", false, 0, 0, 0, kHelpTopic, 9);
-    ui::add_separator(t);
-    ui::add_item(t, "e^Xit", 0x4400, "F10", false, 0, 0, 0, kHelpTopic, 26);
-    ui::add_menu(t, "Edit", kHelpTopic, 15);
-    ui::add_item(t, "^Label editor", 0x3D00, "F3", false, 0, 0, 0, kHelpTopic, 10);
-    ui::add_item(t, "^Region editor", 0x3C00, "F2", false, 0, 0, 0, kHelpTopic, 7);
-    ui::add_item(t, "^Comment editor", 0x8500, "F11", false, 0, 0, 0, kHelpTopic, 6);
-    ui::add_menu(t, "Find", kHelpTopic, 16);
-    ui::add_item(t, "^Find", 0x8600, "F12", false, 0, 0, 0, kHelpTopic, 27);
-    ui::add_item(t, "find ^New", 0x8C00, "Alt-F12", false, 0, 0, 0, kHelpTopic, 27);
-    ui::add_menu(t, "Source", kHelpTopic, 17);
-    ui::add_item(t, "^Set label", 0x3F00, "F5", false, 0, 0, 0, kHelpTopic, 1);
-    ui::add_item(t, "^Delete label", 0x6C00, "Alt-F5", false, 0, 0, 0, kHelpTopic, 3);
-    ui::add_separator(t);
-    ui::add_item(t, "set ^Table", 0x4100, "F7", false, 0, 0, 0, kHelpTopic, 4);
-    ui::add_item(t, "delete t^Able", 0x6E00, "Alt-F7", false, 0, 0, 0, kHelpTopic, 5);
-    ui::add_menu(t, "Dest", kHelpTopic, 18);
-    ui::add_item(t, "^Set label", 0x4000, "F6", false, 0, 0, 0, kHelpTopic, 1);
-    ui::add_item(t, "^Delete label", 0x6D00, "Alt-F6", false, 0, 0, 0, kHelpTopic, 3);
-    ui::add_separator(t);
-    ui::add_item(t, "set ^Table", 0x4200, "F8", false, 0, 0, 0, kHelpTopic, 4);
-    ui::add_item(t, "delete t^Able", 0x6F00, "Alt-F8", false, 0, 0, 0, kHelpTopic, 5);
-    ui::add_menu(t, "Misc", kHelpTopic, 19);
-    ui::add_item(t, "^Goto address", 0x4300, "F9", false, 0, 0, 0, kHelpTopic, 28);
-    ui::add_item(t, "^Auto-label", 0x6A00, "Alt-F3", false, 0, 0, 0, kHelpTopic, 8);
-    ui::add_separator(t);
-    ui::add_item(t, "^Config", 0x8B00, "Alt-F11", false, 0, 0, 0, kHelpTopic, 12);
-    ui::add_separator(t);
-    ui::add_item(t, "^Memory useage", 0x1700, "Alt-I", false, 0, 0, 0, kHelpTopic, 11);
-    ui::add_separator(t);
-    ui::add_item(t, "^Help", 0x3B00, "F1", false, 0, 0, 0, kHelpTopic, 0);
-    ui::add_menu(t, "QuickJump", kHelpTopic, 29);
-    for (int i = 0; i < kQuickJumpSlots; ++i) {
-        const int number = (i + 1) % 10;
-        const QuickJump& q = s.quick[static_cast<std::size_t>(i)];
-        char text[32];
-        if (q.offset == 0xFFFF) {
-            std::snprintf(text, sizeof text, "^%i: -", number);
-        } else {
-            std::snprintf(text, sizeof text, "^%i: %4.4X:%4.4X", number, q.address, q.offset);
-        }
-        ui::add_item(t, text, static_cast<std::uint16_t>('0' + number), "", false, 0, 0, 0,
-                     kHelpTopic, 29);
-    }
-}
-
-void build_popup(Session& s, ui::MenuTable& t, int col, int row, bool dest) {
-    ui::clear_menus(t);
-    ui::add_menu(t, dest ? "Dest. Options" : "Source Options", kHelpTopic, dest ? 21 : 20, col,
-                 row);
-    ui::add_item(t, "add/edit ^Label", dest ? 0x4000 : 0x3F00, dest ? "F6" : "F5", false, 0, 0, 0,
-                 kHelpTopic, 1);
-    ui::add_item(t, "add/edit ^Table", dest ? 0x4200 : 0x4100, dest ? "F8" : "F7", false, 0, 0, 0,
-                 kHelpTopic, 4);
-    ui::add_item(t, "add/edit ^Comment", 0x8500, "F11", false, 0, 0, 0, kHelpTopic, 6);
-    ui::add_item(t, "add/delete ^Sep line", 0x8500, "F11", false, 0, 0, 0, kHelpTopic, 6);
-    ui::add_separator(t);
-    ui::add_item(t, "^Delete label", dest ? 0x6D00 : 0x6C00, dest ? "Alt-F6" : "Alt-F5", false, 0,
-                 0, 0, kHelpTopic, 3);
-    ui::add_item(t, "d^Elete table", dest ? 0x6F00 : 0x6E00, dest ? "Alt-F8" : "Alt-F7", false, 0,
-                 0, 0, kHelpTopic, 5);
-    ui::add_separator(t);
-    ui::add_item(t, "^Goto address", 0x4300, "F9", false, 0, 0, 0, kHelpTopic, 28);
-    ui::fit_popup(t.menus.front(), screen_cols(s), screen_rows(s));
-}
-
 void run_editing(Session& s, const SessionOperation& operation) {
     if (!require_configured(s)) {
         return;
@@ -341,6 +249,418 @@ void quick_cycle(Session& s, int direction) {
     }
 }
 
+// The keys of the quick-jump slots in slot order: a digit jumps, Alt with
+// the digit stores the cursor's place.
+constexpr std::array<std::uint16_t, kQuickJumpSlots> kQuickJumpKeys = {'1', '2', '3', '4', '5',
+                                                                       '6', '7', '8', '9', '0'};
+constexpr std::array<std::uint16_t, kQuickJumpSlots> kQuickStoreKeys = {
+    pk::kKeyAlt1, pk::kKeyAlt2, pk::kKeyAlt3, pk::kKeyAlt4, pk::kKeyAlt5,
+    pk::kKeyAlt6, pk::kKeyAlt7, pk::kKeyAlt8, pk::kKeyAlt9, pk::kKeyAlt0};
+// The slot's item text before its place is filled in.
+constexpr std::array<std::string_view, kQuickJumpSlots> kQuickJumpTexts = {
+    "^1", "^2", "^3", "^4", "^5", "^6", "^7", "^8", "^9", "^0"};
+
+int slot_of(const std::array<std::uint16_t, kQuickJumpSlots>& keys, std::uint16_t key) {
+    const auto* at = std::find(keys.begin(), keys.end(), key);
+    return at == keys.end() ? -1 : static_cast<int>(at - keys.begin());
+}
+
+// The listing's commands; the key that ran one is only needed by the quick
+// jumps.
+using Handler = void (*)(Session&, std::uint16_t key);
+
+void help(Session& s, std::uint16_t) {
+    ui::open_help(*s.ui);
+}
+void open_region_editor(Session& s, std::uint16_t) {
+    run_unconfigured(s, s.editing.region_editor);
+}
+void open_label_list(Session& s, std::uint16_t) {
+    if (s.editing.label_list) {  // the list needs no configured project
+        s.editing.label_list(s);
+    }
+}
+void save_overview(Session& s, std::uint16_t) {
+    save_or_leave(s, false);
+}
+void quit(Session& s, std::uint16_t) {
+    save_or_leave(s, true);
+}
+void set_source_label(Session& s, std::uint16_t) {
+    run_editing(s, s.editing.set_source_label);
+}
+void set_dest_label(Session& s, std::uint16_t) {
+    run_editing(s, s.editing.set_dest_label);
+}
+void set_source_table(Session& s, std::uint16_t) {
+    run_editing(s, s.editing.set_source_table);
+}
+void set_dest_table(Session& s, std::uint16_t) {
+    run_editing(s, s.editing.set_dest_table);
+}
+void delete_source_label(Session& s, std::uint16_t) {
+    run_editing(s, s.editing.delete_source_label);
+}
+void delete_dest_label(Session& s, std::uint16_t) {
+    run_editing(s, s.editing.delete_dest_label);
+}
+void delete_source_table(Session& s, std::uint16_t) {
+    run_editing(s, s.editing.delete_source_table);
+}
+void delete_dest_table(Session& s, std::uint16_t) {
+    run_editing(s, s.editing.delete_dest_table);
+}
+void open_comment_editor(Session& s, std::uint16_t) {
+    run_editing(s, s.editing.comment_editor);
+}
+void go_to(Session& s, std::uint16_t) {
+    goto_address(s);
+}
+void jump_back(Session& s, std::uint16_t) {
+    if (s.jump_back >= 0) {
+        jump_to_offset(s, static_cast<std::uint32_t>(s.jump_back));
+    }
+}
+void find_next(Session& s, std::uint16_t) {
+    find_text(s, false);
+}
+void find_new(Session& s, std::uint16_t) {
+    find_text(s, true);
+}
+void disassemble(Session& s, std::uint16_t) {
+    disassemble_to_file(s);
+}
+void label_all(Session& s, std::uint16_t) {
+    auto_label(s);
+}
+void configure(Session& s, std::uint16_t) {
+    configuration_window(s, false);
+}
+void statistics(Session& s, std::uint16_t) {
+    statistics_window(s);
+}
+void next_quick_jump(Session& s, std::uint16_t) {
+    quick_cycle(s, 1);
+}
+void previous_quick_jump(Session& s, std::uint16_t) {
+    quick_cycle(s, -1);
+}
+void jump_to_slot(Session& s, std::uint16_t key) {
+    quick_jump(s, slot_of(kQuickJumpKeys, key));
+}
+void store_in_slot(Session& s, std::uint16_t key) {
+    quick_store(s, slot_of(kQuickStoreKeys, key));
+}
+
+using Entry = ui::CommandEntry<Handler>;
+
+enum ListingMenu : int {
+    kFileMenu = 1,
+    kEditMenu,
+    kFindMenu,
+    kSourceMenu,
+    kDestMenu,
+    kMiscMenu,
+    kQuickJumpMenu
+};
+
+// Help pages of the listing's topic.
+enum HelpPage : int {
+    kPageListing = 0,
+    kPageSetLabel = 1,
+    kPageDeleteLabel = 3,
+    kPageSetTable = 4,
+    kPageDeleteTable = 5,
+    kPageComment = 6,
+    kPageRegions = 7,
+    kPageAutoLabel = 8,
+    kPageDisassemble = 9,
+    kPageLabelEditor = 10,
+    kPageStatistics = 11,
+    kPageConfig = 12,
+    kPageFileMenu = 14,
+    kPageEditMenu = 15,
+    kPageFindMenu = 16,
+    kPageSourceMenu = 17,
+    kPageDestMenu = 18,
+    kPageMiscMenu = 19,
+    kPageSourcePopup = 20,
+    kPageDestPopup = 21,
+    kPageSaveAndQuit = 26,
+    kPageFind = 27,
+    kPageGoto = 28,
+    kPageQuickJump = 29,
+};
+
+constexpr ui::HelpPlace page(int number) {
+    return {kHelpTopic, number};
+}
+
+constexpr std::array<ui::MenuTitle, 7> kMenus = {{
+    {"File", page(kPageFileMenu)},
+    {"Edit", page(kPageEditMenu)},
+    {"Find", page(kPageFindMenu)},
+    {"Source", page(kPageSourceMenu)},
+    {"Dest", page(kPageDestMenu)},
+    {"Misc", page(kPageMiscMenu)},
+    {"QuickJump", page(kPageQuickJump)},
+}};
+
+constexpr Entry quick_jump_entry(int slot) {
+    const auto i = static_cast<std::size_t>(slot);
+    return {.command = kQuickJumpKeys[i],
+            .menu = ui::item(kQuickJumpMenu, kQuickJumpTexts[i]),
+            .help = page(kPageQuickJump),
+            .handler = jump_to_slot};
+}
+
+constexpr Entry quick_store_entry(int slot) {
+    return {.command = kQuickStoreKeys[static_cast<std::size_t>(slot)],
+            .help = page(kPageQuickJump),
+            .handler = store_in_slot};
+}
+
+// In menu order; the commands without a menu item follow.
+constexpr std::array<Entry, 44> kCommands = {{
+    {.command = pk::kKeyF4,
+     .fkey = {ui::kSetPlain, 4, "F4", "SaveOvervw"},
+     .menu = ui::item(kFileMenu, "^Save OVV", "F4"),
+     .help = page(kPageSaveAndQuit),
+     .handler = save_overview},
+    {.command = pk::kKeyAltF2,
+     .fkey = {ui::kSetAlt, 2, "F2", "Disassmble"},
+     .menu = ui::item(kFileMenu, "^Disassemble", "Alt-F2"),
+     .help = page(kPageDisassemble),
+     .handler = disassemble},
+    {.command = pk::kKeyF10,
+     .keys = {pk::kKeyEsc},
+     .fkey = {ui::kSetPlain, 10, "F10", "Quit"},
+     .menu = ui::item(kFileMenu, "e^Xit", "F10").after_separator(),
+     .help = page(kPageSaveAndQuit),
+     .handler = quit},
+    {.command = pk::kKeyF3,
+     .fkey = {ui::kSetPlain, 3, "F3", "LabelEditr"},
+     .menu = ui::item(kEditMenu, "^Label editor", "F3"),
+     .help = page(kPageLabelEditor),
+     .handler = open_label_list},
+    {.command = pk::kKeyF2,
+     .fkey = {ui::kSetPlain, 2, "F2", "RegionEdtr"},
+     .menu = ui::item(kEditMenu, "^Region editor", "F2"),
+     .help = page(kPageRegions),
+     .handler = open_region_editor},
+    {.command = pk::kKeyF11,
+     .fkey = {ui::kSetPlain, 11, "F11", "Edit Other"},
+     .menu = ui::item(kEditMenu, "^Comment editor", "F11"),
+     .help = page(kPageComment),
+     .handler = open_comment_editor},
+    {.command = pk::kKeyF12,
+     .fkey = {ui::kSetPlain, 12, "F12", "Find"},
+     .menu = ui::item(kFindMenu, "^Find", "F12"),
+     .help = page(kPageFind),
+     .handler = find_next},
+    {.command = pk::kKeyAltF12,
+     .fkey = {ui::kSetAlt, 12, "F12", "FindNew"},
+     .menu = ui::item(kFindMenu, "find ^New", "Alt-F12"),
+     .help = page(kPageFind),
+     .handler = find_new},
+    {.command = pk::kKeyF5,
+     .fkey = {ui::kSetPlain, 5, "F5", "SetSrcLabl"},
+     .menu = ui::item(kSourceMenu, "^Set label", "F5"),
+     .help = page(kPageSetLabel),
+     .handler = set_source_label},
+    {.command = pk::kKeyAltF5,
+     .fkey = {ui::kSetAlt, 5, "F5", "ClrSrcLabl"},
+     .menu = ui::item(kSourceMenu, "^Delete label", "Alt-F5"),
+     .help = page(kPageDeleteLabel),
+     .handler = delete_source_label},
+    {.command = pk::kKeyF7,
+     .fkey = {ui::kSetPlain, 7, "F7", "SetSrcTabl"},
+     .menu = ui::item(kSourceMenu, "set ^Table", "F7").after_separator(),
+     .help = page(kPageSetTable),
+     .handler = set_source_table},
+    {.command = pk::kKeyAltF7,
+     .fkey = {ui::kSetAlt, 7, "F7", "ClrSrcTabl"},
+     .menu = ui::item(kSourceMenu, "delete t^Able", "Alt-F7"),
+     .help = page(kPageDeleteTable),
+     .handler = delete_source_table},
+    {.command = pk::kKeyF6,
+     .fkey = {ui::kSetPlain, 6, "F6", "SetDesLabl"},
+     .menu = ui::item(kDestMenu, "^Set label", "F6"),
+     .help = page(kPageSetLabel),
+     .handler = set_dest_label},
+    {.command = pk::kKeyAltF6,
+     .fkey = {ui::kSetAlt, 6, "F6", "ClrDesLabl"},
+     .menu = ui::item(kDestMenu, "^Delete label", "Alt-F6"),
+     .help = page(kPageDeleteLabel),
+     .handler = delete_dest_label},
+    {.command = pk::kKeyF8,
+     .fkey = {ui::kSetPlain, 8, "F8", "SetDesTabl"},
+     .menu = ui::item(kDestMenu, "set ^Table", "F8").after_separator(),
+     .help = page(kPageSetTable),
+     .handler = set_dest_table},
+    {.command = pk::kKeyAltF8,
+     .fkey = {ui::kSetAlt, 8, "F8", "ClrDesTabl"},
+     .menu = ui::item(kDestMenu, "delete t^Able", "Alt-F8"),
+     .help = page(kPageDeleteTable),
+     .handler = delete_dest_table},
+    {.command = pk::kKeyF9,
+     .fkey = {ui::kSetPlain, 9, "F9", "Goto Addr"},
+     .menu = ui::item(kMiscMenu, "^Goto address", "F9"),
+     .help = page(kPageGoto),
+     .handler = go_to},
+    {.command = pk::kKeyAltF3,
+     .fkey = {ui::kSetAlt, 3, "F3", "AutoLabel"},
+     .menu = ui::item(kMiscMenu, "^Auto-label", "Alt-F3"),
+     .help = page(kPageAutoLabel),
+     .handler = label_all},
+    {.command = pk::kKeyAltF11,
+     .fkey = {ui::kSetAlt, 11, "F11", "Config"},
+     .menu = ui::item(kMiscMenu, "^Config", "Alt-F11").after_separator(),
+     .help = page(kPageConfig),
+     .handler = configure},
+    // The Alt-F10 cell reports Alt-I; the key Alt-F10 itself runs nothing.
+    {.command = pk::kKeyAltI,
+     .fkey = {ui::kSetAlt, 10, "F10", "Statistics"},
+     .menu = ui::item(kMiscMenu, "^Memory useage", "Alt-I").after_separator(),
+     .help = page(kPageStatistics),
+     .handler = statistics},
+    {.command = pk::kKeyF1,
+     .fkey = {ui::kSetPlain, 1, "F1", "Help"},
+     .menu = ui::item(kMiscMenu, "^Help", "F1").after_separator(),
+     .help = page(kPageListing),
+     .handler = help},
+    quick_jump_entry(0),
+    quick_jump_entry(1),
+    quick_jump_entry(2),
+    quick_jump_entry(3),
+    quick_jump_entry(4),
+    quick_jump_entry(5),
+    quick_jump_entry(6),
+    quick_jump_entry(7),
+    quick_jump_entry(8),
+    quick_jump_entry(9),
+    quick_store_entry(0),
+    quick_store_entry(1),
+    quick_store_entry(2),
+    quick_store_entry(3),
+    quick_store_entry(4),
+    quick_store_entry(5),
+    quick_store_entry(6),
+    quick_store_entry(7),
+    quick_store_entry(8),
+    quick_store_entry(9),
+    {.command = pk::kKeyAltF9, .help = page(kPageGoto), .handler = jump_back},
+    {.command = pk::kKeyGreyPlus,
+     .keys = {pk::kKeyAltEquals},
+     .help = page(kPageQuickJump),
+     .handler = next_quick_jump},
+    {.command = pk::kKeyGreyMinus,
+     .keys = {pk::kKeyAltMinus},
+     .help = page(kPageQuickJump),
+     .handler = previous_quick_jump},
+}};
+
+// A pop-up is a single menu.
+constexpr int kPopupMenu = 1;
+
+// The right button's pop-ups on a row: the source side left of the operand
+// column, the destination side right of it.
+constexpr std::array<Entry, 7> kSourceOptions = {{
+    {.command = pk::kKeyF5,
+     .menu = ui::item(kPopupMenu, "add/edit ^Label", "F5"),
+     .help = page(kPageSetLabel),
+     .handler = set_source_label},
+    {.command = pk::kKeyF7,
+     .menu = ui::item(kPopupMenu, "add/edit ^Table", "F7"),
+     .help = page(kPageSetTable),
+     .handler = set_source_table},
+    {.command = pk::kKeyF11,
+     .menu = ui::item(kPopupMenu, "add/edit ^Comment", "F11"),
+     .help = page(kPageComment),
+     .handler = open_comment_editor},
+    {.command = pk::kKeyF11,
+     .menu = ui::item(kPopupMenu, "add/delete ^Sep line", "F11"),
+     .help = page(kPageComment),
+     .handler = open_comment_editor},
+    {.command = pk::kKeyAltF5,
+     .menu = ui::item(kPopupMenu, "^Delete label", "Alt-F5").after_separator(),
+     .help = page(kPageDeleteLabel),
+     .handler = delete_source_label},
+    {.command = pk::kKeyAltF7,
+     .menu = ui::item(kPopupMenu, "d^Elete table", "Alt-F7"),
+     .help = page(kPageDeleteTable),
+     .handler = delete_source_table},
+    {.command = pk::kKeyF9,
+     .menu = ui::item(kPopupMenu, "^Goto address", "F9").after_separator(),
+     .help = page(kPageGoto),
+     .handler = go_to},
+}};
+
+constexpr std::array<Entry, 7> kDestOptions = {{
+    {.command = pk::kKeyF6,
+     .menu = ui::item(kPopupMenu, "add/edit ^Label", "F6"),
+     .help = page(kPageSetLabel),
+     .handler = set_dest_label},
+    {.command = pk::kKeyF8,
+     .menu = ui::item(kPopupMenu, "add/edit ^Table", "F8"),
+     .help = page(kPageSetTable),
+     .handler = set_dest_table},
+    {.command = pk::kKeyF11,
+     .menu = ui::item(kPopupMenu, "add/edit ^Comment", "F11"),
+     .help = page(kPageComment),
+     .handler = open_comment_editor},
+    {.command = pk::kKeyF11,
+     .menu = ui::item(kPopupMenu, "add/delete ^Sep line", "F11"),
+     .help = page(kPageComment),
+     .handler = open_comment_editor},
+    {.command = pk::kKeyAltF6,
+     .menu = ui::item(kPopupMenu, "^Delete label", "Alt-F6").after_separator(),
+     .help = page(kPageDeleteLabel),
+     .handler = delete_dest_label},
+    {.command = pk::kKeyAltF8,
+     .menu = ui::item(kPopupMenu, "d^Elete table", "Alt-F8"),
+     .help = page(kPageDeleteTable),
+     .handler = delete_dest_table},
+    {.command = pk::kKeyF9,
+     .menu = ui::item(kPopupMenu, "^Goto address", "F9").after_separator(),
+     .help = page(kPageGoto),
+     .handler = go_to},
+}};
+
+constexpr std::span<const Entry> kTable = kCommands;
+
+// The pop-ups' titles; placed where the button went down.
+constexpr ui::MenuTitle kSourceTitle = {"Source Options", page(kPageSourcePopup)};
+constexpr ui::MenuTitle kDestTitle = {"Dest. Options", page(kPageDestPopup)};
+
+void build_menus(Session& s, ui::MenuTable& t) {
+    ui::clear_menus(t);
+    ui::build_command_menus(t, std::span<const ui::MenuTitle>(kMenus), kTable);
+    // Each quick-jump item shows its slot's address and offset.
+    ui::Menu& quick = t.menus[static_cast<std::size_t>(kQuickJumpMenu - 1)];
+    for (ui::MenuItem& item : quick.items) {
+        const QuickJump& q = s.quick[static_cast<std::size_t>(slot_of(kQuickJumpKeys, item.code))];
+        char place[32];
+        if (q.offset == 0xFFFF) {
+            std::snprintf(place, sizeof place, ": -");
+        } else {
+            std::snprintf(place, sizeof place, ": %4.4X:%4.4X", q.address, q.offset);
+        }
+        item.text += place;
+    }
+    ui::lay_out_menu(quick);
+}
+
+void build_popup(Session& s, ui::MenuTable& t, int col, int row, bool dest) {
+    ui::clear_menus(t);
+    ui::MenuTitle title = dest ? kDestTitle : kSourceTitle;
+    title.col = col;
+    title.row = row;
+    ui::build_command_menus(t, std::span<const ui::MenuTitle>(&title, 1),
+                            std::span<const Entry>(dest ? kDestOptions : kSourceOptions));
+    ui::fit_popup(t.menus.front(), screen_cols(s), screen_rows(s));
+}
+
 std::uint16_t mouse_command(Session& s) {
     ui::Ui& u = *s.ui;
     const ui::MouseState& m = u.mouse;
@@ -368,164 +688,88 @@ std::uint16_t mouse_command(Session& s) {
     return 0;
 }
 
-void handle_key(Session& s, std::uint16_t key) {
-    ui::Ui& u = *s.ui;
-    const EditingOperations& e = s.editing;
-    if (key >= pk::kKeyAlt1 && key <= pk::kKeyAlt0 && (key & 0xFF) == 0) {
-        quick_store(s, (key - pk::kKeyAlt1) >> 8);
-        return;
-    }
-    if (key >= '0' && key <= '9') {
-        quick_jump(s, key == '0' ? 9 : key - '1');
-        return;
-    }
+// The cursor keys; false for any other key.
+bool move_cursor(Session& s, std::uint16_t key) {
     switch (key) {
         case pk::kKeyUp:
             move_up(s);
-            break;
+            return true;
         case pk::kKeyDown:
             move_down(s);
-            break;
+            return true;
         case pk::kKeyPgUp:
             page_up(s);
-            break;
+            return true;
         case pk::kKeyPgDn:
             page_down(s);
-            break;
+            return true;
         case pk::kKeyHome:
             if (s.cursor_row == 0 && s.top_offset > listing_first(s)) {
                 s.top_offset = listing_first(s);
             }
             s.cursor_row = 0;
-            break;
+            return true;
         case pk::kKeyCtrlHome:
         case pk::kKeyCtrlPgUp:
             s.top_offset = listing_first(s);
             s.cursor_row = 0;
-            break;
+            return true;
         case pk::kKeyEnd:
             if (s.cursor_row + 1 == static_cast<int>(s.shown.size()) && !s.end_shown) {
                 to_end(s);
             } else {
                 s.cursor_row = static_cast<int>(s.shown.size()) - 1;
             }
-            break;
+            return true;
         case pk::kKeyCtrlEnd:
         case pk::kKeyCtrlPgDn:
             to_end(s);
-            break;
-        case pk::kKeyF2:
-            run_unconfigured(s, e.region_editor);
-            break;
-        case pk::kKeyF3:
-            if (e.label_list) {  // the list needs no configured project
-                e.label_list(s);
-            }
-            break;
-        case pk::kKeyF4:
-            save_or_leave(s, false);
-            break;
-        case pk::kKeyF5:
-            run_editing(s, e.set_source_label);
-            break;
-        case pk::kKeyF6:
-            run_editing(s, e.set_dest_label);
-            break;
-        case pk::kKeyF7:
-            run_editing(s, e.set_source_table);
-            break;
-        case pk::kKeyF8:
-            run_editing(s, e.set_dest_table);
-            break;
-        case pk::kKeyF9:
-            goto_address(s);
-            break;
-        case pk::kKeyF10:
-        case pk::kKeyEsc:
-            save_or_leave(s, true);
-            break;
-        case pk::kKeyF11:
-            run_editing(s, e.comment_editor);
-            break;
-        case pk::kKeyF12:
-            find_text(s, false);
-            break;
-        case pk::kKeyAltF2:
-            disassemble_to_file(s);
-            break;
-        case pk::kKeyAltF3:
-            auto_label(s);
-            break;
-        case pk::kKeyAltF5:
-            run_editing(s, e.delete_source_label);
-            break;
-        case pk::kKeyAltF6:
-            run_editing(s, e.delete_dest_label);
-            break;
-        case pk::kKeyAltF7:
-            run_editing(s, e.delete_source_table);
-            break;
-        case pk::kKeyAltF8:
-            run_editing(s, e.delete_dest_table);
-            break;
-        case pk::kKeyAltF9:
-            if (s.jump_back >= 0) {
-                jump_to_offset(s, static_cast<std::uint32_t>(s.jump_back));
-            }
-            break;
-        case pk::kKeyAltF11:
-            configuration_window(s, false);
-            break;
-        case pk::kKeyAltF12:
-            find_text(s, true);
-            break;
-        case pk::kKeyAltI:
-            statistics_window(s);
-            break;
-        case pk::kKeyGreyPlus:
-        case pk::kKeyAltEquals:
-            quick_cycle(s, 1);
-            break;
-        case pk::kKeyGreyMinus:
-        case pk::kKeyAltMinus:
-            quick_cycle(s, -1);
-            break;
-        case pk::kKeyF1:
-            ui::open_help(u);
-            break;
-        case pk::kEventMenuRequest: {
-            ui::MenuTable table;
-            build_menus(s, table);
-            const std::uint16_t chosen = ui::run_menu_bar(
-                u, table,
-                u.mouse.row == 0 && u.mouse.col != 0 ? ui::kMenuStartAtMouse : ui::kMenuStartClosed,
-                0, false);
-            if (chosen != 0 && chosen != pk::kEventMenuRequest) {
-                handle_key(s, chosen);
-            }
-            break;
-        }
-        case pk::kEventMouse: {
-            const std::uint16_t code = mouse_command(s);
-            if (code != 0 && code != pk::kEventMouse) {
-                handle_key(s, code);
-            }
-            break;
-        }
+            return true;
         default:
-            break;
+            return false;
+    }
+}
+
+void handle_key(Session& s, std::uint16_t key) {
+    ui::Ui& u = *s.ui;
+    if (move_cursor(s, key)) {
+        return;
+    }
+    if (key == pk::kEventMenuRequest) {
+        ui::MenuTable table;
+        build_menus(s, table);
+        const std::uint16_t chosen = ui::run_menu_bar(
+            u, table,
+            u.mouse.row == 0 && u.mouse.col != 0 ? ui::kMenuStartAtMouse : ui::kMenuStartClosed, 0,
+            false);
+        if (chosen != 0 && chosen != pk::kEventMenuRequest) {
+            handle_key(s, chosen);
+        }
+        return;
+    }
+    if (key == pk::kEventMouse) {
+        const std::uint16_t code = mouse_command(s);
+        if (code != 0 && code != pk::kEventMouse) {
+            handle_key(s, code);
+        }
+        return;
+    }
+    if (const Entry* entry = ui::find_command(kTable, key)) {
+        entry->handler(s, key);
     }
 }
 
 }  // namespace
 
-void define_key_bar(Session& s, std::span<const BarKey> keys) {
-    ui::Ui& u = *s.ui;
-    ui::reset_function_keys(u);
-    for (const BarKey& k : keys) {
-        ui::define_function_key(u, k.set, k.key, k.name, k.label, k.code);
-    }
-    ui::draw_function_key_bar(u, true);
+std::vector<ui::CommandTableSummary> listing_commands() {
+    const ui::MenuTitle popup[] = {kSourceTitle};
+    return {
+        ui::summarize_commands("listing", kTable, std::span<const ui::MenuTitle>(kMenus)),
+        ui::summarize_commands("listing source pop-up", std::span<const Entry>(kSourceOptions),
+                        std::span<const ui::MenuTitle>(popup)),
+        ui::summarize_commands("listing destination pop-up", std::span<const Entry>(kDestOptions),
+                        std::span<const ui::MenuTitle>(popup)),
+    };
 }
 
 std::uint8_t& option(Session& s, int index) {
@@ -655,9 +899,10 @@ void jump_to_offset(Session& s, std::uint32_t target) {
 
 void run_listing(Session& s) {
     ui::Ui& u = *s.ui;
-    // F1 on the listing opens the disassembler's page, as its menus do.
-    u.help = ui::HelpContext{kHelpTopic, 0};
-    define_keys(s);
+    // F1 on the listing opens the help of its F1 command.
+    const ui::HelpPlace help = ui::command_help(kTable, pk::kKeyF1);
+    u.help = ui::HelpContext{help.topic, help.page};
+    define_key_bar(s, kTable);
     // The listing marks its cursor row itself; no text cursor blinks over it.
     ui::hide_cursor(u);
     s.top_offset = listing_first(s);

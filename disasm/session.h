@@ -7,14 +7,13 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "disasm/line_generator.h"
 #include "disasm/project.h"
-
-namespace vellum::ui {
-struct Ui;
-}
+#include "ui/commands.h"
+#include "ui/fkey_bar.h"
 
 namespace vellum::disasm {
 
@@ -95,16 +94,14 @@ std::uint8_t& option(Session& session, int index);
 void load_options(Session& session);
 void store_options(Session& session);
 
-// One key of a function-key bar: shift set, key number, name, label, code.
-struct BarKey {
-    int set;
-    int key;
-    const char* name;
-    const char* label;
-    std::uint16_t code;
-};
-// A new key table of these keys, and the bar drawn.
-void define_key_bar(Session& session, std::span<const BarKey> keys);
+// A screen's command table as the check of tables sees it.
+// A new key table of the table's cells, and the bar drawn.
+template <class Handler>
+void define_key_bar(Session& session, std::span<const ui::CommandEntry<Handler>> table) {
+    ui::reset_function_keys(*session.ui);
+    ui::define_command_keys(*session.ui, table);
+    ui::draw_function_key_bar(*session.ui, true);
+}
 
 // The listing and its command loop.
 void draw_listing(Session& session);
