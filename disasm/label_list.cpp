@@ -569,7 +569,7 @@ std::vector<ui::CommandTableSummary> label_list_commands() {
     return {
         ui::summarize_commands("label list", kTable, std::span<const ui::MenuTitle>()),
         ui::summarize_commands("label list pop-up", std::span<const Entry>(kLabelOptions),
-                        std::span<const ui::MenuTitle>(popup)),
+                               std::span<const ui::MenuTitle>(popup)),
     };
 }
 

@@ -766,9 +766,9 @@ std::vector<ui::CommandTableSummary> listing_commands() {
     return {
         ui::summarize_commands("listing", kTable, std::span<const ui::MenuTitle>(kMenus)),
         ui::summarize_commands("listing source pop-up", std::span<const Entry>(kSourceOptions),
-                        std::span<const ui::MenuTitle>(popup)),
+                               std::span<const ui::MenuTitle>(popup)),
         ui::summarize_commands("listing destination pop-up", std::span<const Entry>(kDestOptions),
-                        std::span<const ui::MenuTitle>(popup)),
+                               std::span<const ui::MenuTitle>(popup)),
     };
 }
 

@@ -39,7 +39,6 @@ constexpr int kListMinimum = 20;
 constexpr int kListMaximum = 70;
 constexpr int kUserMenuWidth = 76;
 
-
 const panels::Panel* panel_of(MainProgram& program, int side) {
     PanelParts& parts = panel_parts(program);
     return &parts.set.panels[static_cast<size_t>(side)];

@@ -15,8 +15,8 @@
 #include "main/command_screen.h"
 #include "main/exit_routine.h"
 #include "main/main_program.h"
-#include "main/panel_wiring.h"
 #include "main/main_screen.h"
+#include "main/panel_wiring.h"
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "platform/process.h"
@@ -73,7 +73,6 @@ bool is_exit_word(const std::string& line) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lower == "exit";
 }
-
 
 // The loader runs the command in the directory it reads from the block; a
 // path cut to the block's area would send the command somewhere else.

@@ -4,8 +4,8 @@
 #include "main/command_line_row.h"
 #include "main/help_command.h"
 #include "main/main_program.h"
-#include "main/panel_wiring.h"
 #include "main/main_screen.h"
+#include "main/panel_wiring.h"
 #include "main/quit_command.h"
 #include "ui/events.h"
 #include "ui/menu.h"
@@ -14,7 +14,6 @@
 namespace vellum::main {
 
 namespace {
-
 
 bool active_panel_has_entries(MainProgram& program) {
     const int side = active_panel(program);

@@ -294,9 +294,7 @@ void install_panel_operations(KeyOperations& ops, MainProgram& program) {
     MainProgram& p = program;
     ops.lay_out_panels = [&p](const Command&) { relayout(p); };
     ops.toggle_full_screen = [&p](const Command&) { toggle_full_screen(p); };
-    ops.set_sort_order = [&p](const Command& c) {
-        panels::sort_command(panel_env(p), c.code);
-    };
+    ops.set_sort_order = [&p](const Command& c) { panels::sort_command(panel_env(p), c.code); };
     ops.set_reverse_sort = ops.set_sort_order;
     ops.mini_status = [&p](const Command&) { mini_status(p); };
     ops.all_panels_on_off = [&p](const Command&) { all_panels_on_off(p); };
@@ -329,9 +327,7 @@ void install_panel_operations(KeyOperations& ops, MainProgram& program) {
         welcome_box(p);
         draw_command_line(p);
     };
-    ops.move_cursor = [&p](const Command& c) {
-        panels::panel_file_key(panel_env(p), c.code);
-    };
+    ops.move_cursor = [&p](const Command& c) { panels::panel_file_key(panel_env(p), c.code); };
     ops.toggle_tag = ops.move_cursor;
     ops.create_image = [&p](const Command&) { create_image_command(p); };
     ops.format_image = [&p](const Command&) { format_image_command(p); };

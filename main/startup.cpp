@@ -342,9 +342,7 @@ void set_break_handlers(MainProgram& program) {
 // at a restart the carried fields applied, both read again, and the pause
 // unless the command was a viewer or an editor.
 void read_panels(MainProgram& program, bool fresh) {
-    const auto active_side = [&program] {
-        return loader::active_side(program.block);
-    };
+    const auto active_side = [&program] { return loader::active_side(program.block); };
     if (fresh) {
         if (program.hooks.read_panels)
             program.hooks.read_panels(program, false);
