@@ -39,14 +39,12 @@ constexpr int kListMinimum = 20;
 constexpr int kListMaximum = 70;
 constexpr int kUserMenuWidth = 76;
 
-const panels::Panel* panel_of(MainProgram& program, int side) {
-    PanelParts& parts = panel_parts(program);
-    return &parts.set.panels[static_cast<size_t>(side)];
+const panels::Panel& panel_of(MainProgram& program, int side) {
+    return panel_parts(program).set.panels[static_cast<size_t>(side)];
 }
 
 bool has_entries_and_shown(MainProgram& program, int side) {
-    const panels::Panel* panel = panel_of(program, side);
-    return panel != nullptr && panel_shown(program, side) && panels::entry_count(*panel) > 0;
+    return panel_shown(program, side) && panels::entry_count(panel_of(program, side)) > 0;
 }
 
 void beep(MainProgram& program) {
@@ -62,7 +60,7 @@ void insert_or_beep(MainProgram& program, EditLine& line, std::string_view text)
 void insert_path(MainProgram& program, EditLine& line, int side) {
     if (!has_entries_and_shown(program, side))
         return;
-    std::string path = panel_of(program, side)->directory;
+    std::string path = panel_of(program, side).directory;
     if (path.empty() || path.back() != '/')
         path += '/';
     insert_or_beep(program, line, shell_word_if_needed(path));
@@ -73,7 +71,7 @@ void insert_name(MainProgram& program, EditLine& line) {
     const int side = active_panel(program);
     if (!has_entries_and_shown(program, side))
         return;
-    const panels::Panel& panel = *panel_of(program, side);
+    const panels::Panel& panel = panel_of(program, side);
     if (panel.container_type >= 0xF0)
         return;
     const int number = panels::cursor_entry(panel);
@@ -411,8 +409,8 @@ uint16_t command_line_editor(MainProgram& program, uint16_t code) {
 void name_completion(MainProgram& program) {
     ui::Ui& u = *program.ui;
     u.help = ui::HelpContext{kCompletionTopic, 0};
-    const panels::Panel* panel = panel_of(program, active_panel(program));
-    if (panel == nullptr || panel->container_type >= 0xF0)
+    const panels::Panel& panel = panel_of(program, active_panel(program));
+    if (panel.container_type >= 0xF0)
         return;
     EditLine line = program_line(program);
     trim_leading_blanks(line);
@@ -425,7 +423,7 @@ void name_completion(MainProgram& program) {
     const std::string prefix = slash == std::string::npos ? word.text : word.text.substr(slash + 1);
     std::string searched = folder;
     if (searched.empty() || searched[0] != '/')
-        searched = panel->directory + "/" + searched;
+        searched = panel.directory + "/" + searched;
     const std::vector<std::string> names = matching_names(searched, prefix);
     if (names.empty()) {
         beep(program);
@@ -532,20 +530,18 @@ void user_menu(MainProgram& program) {
 MacroContext macro_context(MainProgram& program) {
     MacroContext context;
     context.list_file_path = program.settings_base_path + ".LST";
-    const panels::Panel* panel = panel_of(program, active_panel(program));
-    if (panel == nullptr)
-        return context;
-    context.directory = panel->directory;
-    context.container_file = panel->container_file;
-    const int count = panels::entry_count(*panel);
+    const panels::Panel& panel = panel_of(program, active_panel(program));
+    context.directory = panel.directory;
+    context.container_file = panel.container_file;
+    const int count = panels::entry_count(panel);
     for (int n = 1; n <= count; ++n)
-        if (panels::entry_at(*panel, n).tag == panels::kTagged)
-            context.tagged_names.push_back(panels::full_entry_name(*panel, n));
-    const int number = panels::cursor_entry(*panel);
-    if (number <= 0 || panels::is_parent_entry(panels::entry_at(*panel, number)))
+        if (panels::entry_at(panel, n).tag == panels::kTagged)
+            context.tagged_names.push_back(panels::full_entry_name(panel, n));
+    const int number = panels::cursor_entry(panel);
+    if (number <= 0 || panels::is_parent_entry(panels::entry_at(panel, number)))
         return context;
-    const std::string name = panels::full_entry_name(*panel, number);
-    if (!panels::is_host_panel(*panel)) {
+    const std::string name = panels::full_entry_name(panel, number);
+    if (!panels::is_host_panel(panel)) {
         context.base = name;
         return context;
     }
