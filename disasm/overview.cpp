@@ -480,7 +480,7 @@ std::vector<std::uint8_t> overview_bytes(const Project& project, const std::stri
     std::vector<std::uint8_t> out;
     out.reserve(kCrcLayoutOffset + program_path.size() + kOverviewReserve);
     if (crc_layout) {
-        out.insert(out.end(), kCrcLayoutOffset, 0);  // the CRC, set at the end
+        out.resize(kCrcLayoutOffset);  // the CRC, set at the end
     }
     out.insert(out.end(), kMarker.begin(), kMarker.end());
     out.push_back(static_cast<std::uint8_t>(crc_layout ? kCrcVersion : kWrittenVersion));
