@@ -393,12 +393,27 @@ bool run_extended_scan(DiskCheckState& state, bool forced) {
     return true;
 }
 
+// The 1571's second BAM sector, which the BAM repair rewrites.
+bool side2_bam(const DiskCheckState& state, int track, int sector) {
+    return state.image.type == formats::kContainerD71 &&
+           track == formats::d64_header::kSide2BamTrack && sector == 0;
+}
+
 }  // namespace
 
 int check_directory(DiskCheckState& state) {
     const std::string head = "Checking directory integrity... ";
     while (true) {
         std::vector<bool> seen(state.link_track.size(), false);
+        // The header (and the 1581's BAM sectors) lead the directory: a link
+        // back into them closes a loop. Walked as directory, the BAM repair
+        // would rewrite them into other entries.
+        for (int s = 0; s < state.image.first_directory_sector; ++s) {
+            const int i = state.index(state.image.directory_track, s);
+            if (i >= 0) {
+                seen[static_cast<std::size_t>(i)] = true;
+            }
+        }
         state.directory_chain.clear();
         int t = state.image.directory_track;
         int s = state.image.first_directory_sector;
@@ -406,7 +421,7 @@ int check_directory(DiskCheckState& state) {
         BlockPos last{};
         while (true) {
             const int i = state.index(t, s);
-            if (i < 0 || !state.present[static_cast<std::size_t>(i)]) {
+            if (i < 0 || !state.present[static_cast<std::size_t>(i)] || side2_bam(state, t, s)) {
                 fault = 1;
                 break;
             }

@@ -453,6 +453,27 @@ const DamageRow kRows[] = {
      [](Image& i) { i.link(i.directory()[1], 18, 1); },
      "Circular directory",
      {}},
+    // The header leads the directory: the loop is cut at the last directory
+    // sector, the header's own link is kept.
+    {"DirectoryLoopsIntoHeader",
+     Base::kD64,
+     [](Image& i) { i.link(i.directory().back(), 18, 0); },
+     "Circular directory",
+     {},
+     true,
+     "Circular directory (loops back on itself)... corrected.",
+     [](Image& i) {
+         EXPECT_EQ(i.at(18, 0)[0], 18);
+         EXPECT_EQ(i.at(18, 0)[1], 1);
+         const std::vector<BlockPos> dir = i.directory();
+         ASSERT_EQ(dir.size(), 2u);
+         EXPECT_EQ(i.at(dir[1].track, dir[1].sector)[1], 0xFF);
+     }},
+    {"DirectoryLinkIntoSide2Bam",
+     Base::kD71,
+     [](Image& i) { i.link(i.directory().back(), 53, 0); },
+     "Illegal directory track/sector link (53,0)",
+     {}},
     {"DirectoryLinkOffDisk",
      Base::kD64,
      [](Image& i) { i.link(i.directory()[0], 36, 0); },
