@@ -10,6 +10,7 @@
 #include "disasm/listing.h"
 #include "platform/key_codes.h"
 #include "tests/disasm/disasm_fixture.h"
+#include "tests/support/command_tables.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/commands.h"
 
@@ -22,16 +23,7 @@ TEST(DisasmCommandTables, EveryCellAndItemIsHandledAndHasHelp) {
         tables.push_back(std::move(table));
     }
     ASSERT_EQ(tables.size(), 5u);
-    for (const ui::CommandTableSummary& table : tables) {
-        int cells_and_items = 0;
-        for (const ui::CommandSummary& entry : table.entries) {
-            cells_and_items += (entry.fkey.set != 0) + (entry.menu.menu != 0);
-        }
-        EXPECT_GT(cells_and_items, 0) << table.screen;
-        for (const std::string& fault : ui::command_table_faults(table)) {
-            ADD_FAILURE() << table.screen << ": " << fault;
-        }
-    }
+    vellum::testing::expect_tables_handled_and_helped(tables);
 }
 
 // Alt-3 stores the cursor's place in slot 3; the QuickJump menu shows it

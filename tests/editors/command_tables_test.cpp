@@ -12,6 +12,7 @@
 #include "editors/sector_editor.h"
 #include "editors/text_editor.h"
 #include "editors/text_viewer.h"
+#include "tests/support/command_tables.h"
 #include "ui/commands.h"
 
 namespace vellum::editors::test {
@@ -27,16 +28,7 @@ TEST(CommandTables, EveryCellAndItemIsHandledAndHasHelp) {
             tables.push_back(std::move(table));
         }
     }
-    for (const ui::CommandTableSummary& table : tables) {
-        int cells_and_items = 0;
-        for (const ui::CommandSummary& entry : table.entries) {
-            cells_and_items += (entry.fkey.set != 0) + (entry.menu.menu != 0);
-        }
-        EXPECT_GT(cells_and_items, 0) << table.screen;
-        for (const std::string& fault : ui::command_table_faults(table)) {
-            ADD_FAILURE() << fault;
-        }
-    }
+    vellum::testing::expect_tables_handled_and_helped(tables);
 }
 
 }  // namespace
