@@ -6,6 +6,7 @@
 #include "editors/basic_listing.h"
 #include "editors/output_file.h"
 #include "editors/output_names.h"
+#include "formats/container_type.h"
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "ui/clock.h"
@@ -323,7 +324,8 @@ BasicListingResult unlist_basic_file(ui::Ui& ui, files::FileTable& files,
     const formats::EntryLocation& where = request.where;
     const std::string_view name =
         where.container_type == 0 ? std::string_view(where.host_name) : where.entry.name_view();
-    if (where.container_type >= 0xF0 || where.is_directory || name.starts_with(".")) {
+    if (where.container_type >= formats::kFirstSpecialContainer || where.is_directory ||
+        name.starts_with(".")) {
         return BasicListingResult::kNothing;
     }
     const uint16_t destination = ask_destination(ui, request.shown_name);

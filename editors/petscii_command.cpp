@@ -6,6 +6,7 @@
 
 #include "editors/output_file.h"
 #include "editors/output_names.h"
+#include "formats/container_type.h"
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "ui/controls.h"
@@ -257,7 +258,7 @@ std::vector<int> petscii_work_list(const PetsciiRequest& request, bool& all_dire
 PetsciiOutcome convert_petscii_files(ui::Ui& ui, files::FileTable& files,
                                      formats::Prompter& prompter, const PetsciiRequest& request) {
     PetsciiOutcome outcome;
-    if (request.panel.container_type >= 0xF0) {
+    if (request.panel.container_type >= formats::kFirstSpecialContainer) {
         return outcome;
     }
     ui.help = ui::HelpContext{kPetsciiHelpTopic, 0};

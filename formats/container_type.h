@@ -33,6 +33,9 @@ inline constexpr std::uint8_t kContainerG64 = 22;
 inline constexpr std::uint8_t kContainerF64 = 23;
 inline constexpr std::uint8_t kContainerD80 = 24;
 inline constexpr std::uint8_t kContainerD82 = 25;
+// Types from here up name no container of ours; the commands that read a
+// container's entries pass such a panel by.
+inline constexpr std::uint8_t kFirstSpecialContainer = 0xF0;
 
 // Detection result flags beside the type code in bits 0-4.
 inline constexpr std::uint16_t kDetectTypeMask = 0x1F;

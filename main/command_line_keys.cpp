@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/container_type.h"
 #include "loader/settings_block.h"
 #include "main/command_line_row.h"
 #include "main/command_screen.h"
@@ -72,7 +73,7 @@ void insert_name(MainProgram& program, EditLine& line) {
     if (!has_entries_and_shown(program, side))
         return;
     const panels::Panel& panel = panel_of(program, side);
-    if (panel.container_type >= 0xF0)
+    if (panel.container_type >= formats::kFirstSpecialContainer)
         return;
     const int number = panels::cursor_entry(panel);
     if (number <= 0 || panels::is_parent_entry(panels::entry_at(panel, number)))
@@ -410,7 +411,7 @@ void name_completion(MainProgram& program) {
     ui::Ui& u = *program.ui;
     u.help = ui::HelpContext{kCompletionTopic, 0};
     const panels::Panel& panel = panel_of(program, active_panel(program));
-    if (panel.container_type >= 0xF0)
+    if (panel.container_type >= formats::kFirstSpecialContainer)
         return;
     EditLine line = program_line(program);
     trim_leading_blanks(line);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "formats/container_type.h"
 #include "formats/prompter.h"
 #include "loader/settings_block.h"
 #include "main/command_line_row.h"
@@ -19,7 +20,6 @@ namespace vellum::main {
 
 namespace {
 
-constexpr std::uint8_t kFirstSpecialContainer = 0xF0;
 constexpr const char* kProgram = "morlaken";
 
 void disassemble(MainProgram& program) {
@@ -28,7 +28,7 @@ void disassemble(MainProgram& program) {
         return;
     }
     const panels::Panel& panel = parts.set.panels[static_cast<size_t>(parts.set.active)];
-    if (panel.container_type >= kFirstSpecialContainer) {
+    if (panel.container_type >= formats::kFirstSpecialContainer) {
         return;
     }
     if (panel.container_type != 0) {
