@@ -124,7 +124,7 @@ std::uint16_t list_viewed_file(MainProgram& program, editors::ViewedFile& file) 
     return 0;
 }
 
-void install_basic_petscii_operations(KeyOperations& ops, MainProgram& program) {
+void install_basic_petscii_operations(Registry& ops, MainProgram& program) {
     MainProgram& p = program;
     ops.basic_listing = [&p](const Command&) { basic_listing(p); };
     ops.petscii_to_ascii = [&p](const Command&) { petscii_to_ascii(p); };

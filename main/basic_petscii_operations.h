@@ -8,12 +8,12 @@
 
 namespace vellum::main {
 
-struct KeyOperations;
+struct Registry;
 struct MainProgram;
 
 // The viewers' hand-over (0x6900): the viewed file listed; answers 0.
 std::uint16_t list_viewed_file(MainProgram& program, editors::ViewedFile& file);
 
-void install_basic_petscii_operations(KeyOperations& ops, MainProgram& program);
+void install_basic_petscii_operations(Registry& ops, MainProgram& program);
 
 }  // namespace vellum::main

@@ -8,7 +8,7 @@
 
 namespace vellum::main {
 
-void install_colour_editor_operation(KeyOperations& ops, MainProgram& program) {
+void install_colour_editor_operation(Registry& ops, MainProgram& program) {
     ops.colour_editor = [&program](const Command&) {
         if (!program.ui)
             return;

@@ -3,9 +3,9 @@
 
 namespace vellum::main {
 
-struct KeyOperations;
+struct Registry;
 struct MainProgram;
 
-void install_colour_editor_operation(KeyOperations& ops, MainProgram& program);
+void install_colour_editor_operation(Registry& ops, MainProgram& program);
 
 }  // namespace vellum::main

@@ -94,8 +94,8 @@ void history_completion(MainProgram& program, EditLine& line) {
 }
 
 void toggle_panels(MainProgram& program) {
-    if (program.keys.all_panels_on_off)
-        program.keys.all_panels_on_off(Command{kKeyPanelsOnOff, kActiveSide, 0});
+    if (program.registry.all_panels_on_off)
+        program.registry.all_panels_on_off(Command{kKeyPanelsOnOff, kActiveSide, 0});
 }
 
 // The word Tab completes: after the last blank outside quotes. Answers where
@@ -257,8 +257,8 @@ void set_delete_key(MainProgram& program) {
 }
 
 void standard_keys(MainProgram& program) {
-    if (program.hooks.set_standard_function_keys)
-        program.hooks.set_standard_function_keys(program);
+    if (program.registry.set_standard_function_keys)
+        program.registry.set_standard_function_keys(program);
     ui::draw_function_key_bar(*program.ui, true);
 }
 
@@ -474,8 +474,8 @@ void recall_history_dialog(MainProgram& program) {
         keep_line(program, EditLine{text, static_cast<int>(text.size())});
         standard_keys(program);
         draw_command_line(program);
-        if (key != pk::kKeyCtrlEnter && program.keys.open_or_execute)
-            program.keys.open_or_execute(Command{pk::kKeyEnter, kActiveSide, 0});
+        if (key != pk::kKeyCtrlEnter && program.registry.open_or_execute)
+            program.registry.open_or_execute(Command{pk::kKeyEnter, kActiveSide, 0});
         return;
     }
     standard_keys(program);
@@ -521,8 +521,8 @@ void user_menu(MainProgram& program) {
             if (user_command(program, selected).empty())
                 return;
             if (take_user_command(program, selected, key != pk::kKeyCtrlEnter) &&
-                program.keys.open_or_execute)
-                program.keys.open_or_execute(Command{pk::kKeyEnter, kActiveSide, 0});
+                program.registry.open_or_execute)
+                program.registry.open_or_execute(Command{pk::kKeyEnter, kActiveSide, 0});
             return;
         }
     }
@@ -590,7 +590,7 @@ void record_in_history(MainProgram& program, const std::string& line) {
     keep_history(program, history);
 }
 
-void install_command_line_operations(KeyOperations& ops, MainProgram& program) {
+void install_command_line_operations(Registry& ops, MainProgram& program) {
     MainProgram& p = program;
     ops.name_completion = [&p](const Command&) { name_completion(p); };
     ops.recall_history = [&p](const Command&) { recall_history_dialog(p); };

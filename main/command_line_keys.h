@@ -11,11 +11,11 @@
 
 namespace vellum::main {
 
-struct KeyOperations;
+struct Registry;
 struct MainProgram;
 
 // Tab completion, Alt-F8 and F2 into the key map's operations.
-void install_command_line_operations(KeyOperations& ops, MainProgram& program);
+void install_command_line_operations(Registry& ops, MainProgram& program);
 
 // The history as the block holds it, and back into the block.
 History program_history(const MainProgram& program);

@@ -95,8 +95,8 @@ void show_command_on_host(MainProgram& program, const std::string& line) {
 void leave_for_loader(MainProgram& program, const std::string& line, uint16_t key) {
     ui::Ui& u = *program.ui;
     ui::trace(u, -1, "Record global variables before shell", "Process");
-    if (program.hooks.collect_carried)
-        program.hooks.collect_carried(program);
+    if (program.registry.collect_carried)
+        program.registry.collect_carried(program);
     loader::CarriedState& c = program.carried;
     c.active_panel = static_cast<uint8_t>(active_panel(program));
     c.pending_key = key;
@@ -125,14 +125,14 @@ void return_from_command(MainProgram& program, bool may_pause) {
     program.console->resume();
     ui::sync_screen_size(u);
     ui::set_cursor_type(u, program.option(loader::Option::TallCursor));
-    if (program.hooks.layout_panels)
-        program.hooks.layout_panels(program);
+    if (program.registry.layout_panels)
+        program.registry.layout_panels(program);
     settle_command_screen(program);
     if (may_pause && panel_shown(program, active_panel(program)) &&
         program.option(loader::Option::PauseOnReturn) != 0)
         press_a_key_pause(program);
-    if (program.hooks.read_panels)
-        program.hooks.read_panels(program, true);
+    if (program.registry.read_panels)
+        program.registry.read_panels(program, true);
     set_command_line_text(program, "");
     redraw_main_screen(program);
 }

@@ -52,7 +52,7 @@ void reread_configured_panels(MainProgram& program) {
     draw_all_panels(program);
 }
 
-void redraw_everything(MainProgram& program, KeyOperations& ops) {
+void redraw_everything(MainProgram& program, Registry& ops) {
     lay_out_all_panels(program);
     if (ops.draw_main_screen)
         ops.draw_main_screen();
@@ -60,7 +60,7 @@ void redraw_everything(MainProgram& program, KeyOperations& ops) {
         redraw_main_screen(program);
 }
 
-void run_configuration(MainProgram& program, KeyOperations& ops) {
+void run_configuration(MainProgram& program, Registry& ops) {
     ui::Ui& u = *program.ui;
     config::ConfigValues values = config_values_of(program);
     config::ConfigHooks hooks;
@@ -128,7 +128,7 @@ void take_config_values(const config::ConfigValues& v, MainProgram& program) {
     program.tools.disassembler = {v.disassembly_start, v.skip_load_address, v.illegal_opcodes};
 }
 
-void apply_configuration_changes(MainProgram& program, KeyOperations& ops, uint16_t flags) {
+void apply_configuration_changes(MainProgram& program, Registry& ops, uint16_t flags) {
     if (!program.ui)
         return;
     ui::Ui& u = *program.ui;
@@ -185,7 +185,7 @@ void run_editor_configuration(MainProgram& program) {
         take_config_values(values, program);
 }
 
-void install_configuration_operations(KeyOperations& ops, MainProgram& program) {
+void install_configuration_operations(Registry& ops, MainProgram& program) {
     ops.configuration = [&program, &ops](const Command&) {
         if (program.ui)
             run_configuration(program, ops);

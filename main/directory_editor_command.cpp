@@ -101,7 +101,7 @@ editors::SeparatorStore separator_store(MainProgram& program) {
         std::span<std::uint8_t>(block + loader::kSeparatorGroups, loader::kSeparatorGroupsSize)};
 }
 
-void install_directory_editor_operations(KeyOperations& ops, MainProgram& program) {
+void install_directory_editor_operations(Registry& ops, MainProgram& program) {
     MainProgram& p = program;
     ops.directory_editor = [&p](const Command&) { directory_editor_command(p); };
     ops.error_block_editor = [&p](const Command&) { error_editor_command(p); };

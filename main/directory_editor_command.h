@@ -9,6 +9,6 @@ namespace vellum::main {
 // The separator texts kept in the settings block.
 editors::SeparatorStore separator_store(MainProgram& program);
 
-void install_directory_editor_operations(KeyOperations& ops, MainProgram& program);
+void install_directory_editor_operations(Registry& ops, MainProgram& program);
 
 }  // namespace vellum::main

@@ -71,7 +71,7 @@ std::vector<std::string> disassembler_arguments(const std::string& program_dir,
             std::to_string(descriptor),   "0",       "/b"};
 }
 
-void install_disassemble_operation(KeyOperations& ops, MainProgram& program) {
+void install_disassemble_operation(Registry& ops, MainProgram& program) {
     MainProgram& p = program;
     ops.disassemble = [&p](const Command&) { disassemble(p); };
 }

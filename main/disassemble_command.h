@@ -5,7 +5,7 @@
 
 namespace vellum::main {
 
-struct KeyOperations;
+struct Registry;
 struct MainProgram;
 
 // The disassembler's arguments (its path first): the file, the settings base
@@ -14,6 +14,6 @@ std::vector<std::string> disassembler_arguments(const std::string& program_dir,
                                                 const std::string& host_name,
                                                 const std::string& settings_base, int descriptor);
 
-void install_disassemble_operation(KeyOperations& ops, MainProgram& program);
+void install_disassemble_operation(Registry& ops, MainProgram& program);
 
 }  // namespace vellum::main

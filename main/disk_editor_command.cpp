@@ -5,6 +5,7 @@
 #include "editors/clipboard.h"
 #include "editors/disk_editor_screen.h"
 #include "editors/sector_editor.h"
+#include "main/key_map.h"
 #include "main/main_screen.h"
 #include "main/panel_parts.h"
 #include "main/panel_wiring.h"
@@ -127,7 +128,7 @@ void open_sector_editor(MainProgram& program) {
     redraw_main_screen(program);
 }
 
-void install_disk_editor_operations(KeyOperations& ops, MainProgram& program) {
+void install_disk_editor_operations(Registry& ops, MainProgram& program) {
     ops.bam_editor = [&program](const Command&) { open_bam_editor(program); };
     ops.sector_editor = [&program](const Command&) { open_sector_editor(program); };
 }

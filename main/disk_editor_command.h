@@ -21,11 +21,11 @@ void run_disk_editor(MainProgram& program, editors::TargetKind kind, const DiskE
 // Shift-F11: the BAM editor.
 void open_bam_editor(MainProgram& program);
 
-// Alt-F4 and 1052 on a disk image: the sector editor at the first sector of
+// Alt-F4 and the menu's disk hex edit on a disk image: the sector editor at the first sector of
 // the file under the cursor.
 void open_sector_editor(MainProgram& program);
 
-// Shift-F11 (BAM editor) and Alt-F4/1052 on a disk image (sector editor).
-void install_disk_editor_operations(KeyOperations& ops, MainProgram& program);
+// Shift-F11 (BAM editor) and Alt-F4 or the menu on a disk image (sector editor).
+void install_disk_editor_operations(Registry& ops, MainProgram& program);
 
 }  // namespace vellum::main

@@ -72,7 +72,7 @@ int run_exit_steps(MainProgram& program, int code) {
         print("\r\nSaving program settings to " + program.settings_base_path + ".INI... - ");
         loader::copy_mirrored_to_options(program.mirrored, program.option_table().bytes().data());
         const bool saved =
-            program.hooks.write_settings_files && program.hooks.write_settings_files(program);
+            program.registry.write_settings_files && program.registry.write_settings_files(program);
         print(saved ? "Saved." : "Not saved!");
         print("\r\n");
     }

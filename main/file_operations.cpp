@@ -116,7 +116,7 @@ bool same_host_directory(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-void install_file_operations(KeyOperations& ops, MainProgram& program) {
+void install_file_operations(Registry& ops, MainProgram& program) {
     MainProgram& p = program;
     ops.delete_files = [&p](const Command& c) {
         run_on_active(p, [&c](ops::OpsContext& context, const ops::PanelView& view) {

@@ -10,13 +10,13 @@
 
 namespace vellum::main {
 
-struct KeyOperations;
+struct Registry;
 struct MainProgram;
 
 // Both paths name the same host directory.
 bool same_host_directory(const std::string& a, const std::string& b);
 
-void install_file_operations(KeyOperations& ops, MainProgram& program);
+void install_file_operations(Registry& ops, MainProgram& program);
 
 // A panel as the commands see it.
 ops::PanelView view_of(panels::Panel& panel, int side);

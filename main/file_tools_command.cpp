@@ -884,7 +884,7 @@ void find_file_command(MainProgram& program) {
 
 }  // namespace
 
-void install_file_tool_operations(KeyOperations& ops, MainProgram& program) {
+void install_file_tool_operations(Registry& ops, MainProgram& program) {
     MainProgram& p = program;
     ops.compare_files = [&p](const Command&) { compare_command(p); };
     ops.split_files = [&p](const Command&) { split_command(p); };

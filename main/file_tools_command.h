@@ -5,10 +5,10 @@
 // (Alt-F12) and find file (Alt-F7).
 namespace vellum::main {
 
-struct KeyOperations;
+struct Registry;
 struct MainProgram;
 
 // The operations keep a reference to the program, which must outlive them.
-void install_file_tool_operations(KeyOperations& ops, MainProgram& program);
+void install_file_tool_operations(Registry& ops, MainProgram& program);
 
 }  // namespace vellum::main

@@ -164,7 +164,7 @@ int find_directory_slot(const editors::DirectoryTable& table, const panels::Pane
     return -1;
 }
 
-void install_image_command_operations(KeyOperations& ops, MainProgram& program) {
+void install_image_command_operations(Registry& ops, MainProgram& program) {
     MainProgram& p = program;
     ops.swap_names = [&p](const Command&) { swap_names_command(p); };
 }

@@ -6,7 +6,7 @@
 
 namespace vellum::main {
 
-struct KeyOperations;
+struct Registry;
 struct MainProgram;
 
 // The row of a directory table that holds a panel entry, found by its name
@@ -14,6 +14,6 @@ struct MainProgram;
 int find_directory_slot(const editors::DirectoryTable& table, const panels::PanelEntry& entry);
 
 // The operations keep a reference to the program, which must outlive them.
-void install_image_command_operations(KeyOperations& ops, MainProgram& program);
+void install_image_command_operations(Registry& ops, MainProgram& program);
 
 }  // namespace vellum::main

@@ -274,7 +274,7 @@ void insert_separator_command(MainProgram& program) {
 
 }  // namespace
 
-void install_image_label_operations(KeyOperations& ops, MainProgram& program) {
+void install_image_label_operations(Registry& ops, MainProgram& program) {
     MainProgram& p = program;
     ops.geos_information = [&p](const Command&) { geos_information_command(p); };
     ops.change_disk_label = [&p](const Command&) { change_label_command(p); };

@@ -1,12 +1,12 @@
 #pragma once
 // The image commands put into the key map's operations: GEOS information
-// (Ctrl-V, 1062), change label (Shift-F10) and insert separator (Shift-F7).
+// (Ctrl-V, or the menu), change label (Shift-F10) and insert separator (Shift-F7).
 namespace vellum::main {
 
-struct KeyOperations;
+struct Registry;
 struct MainProgram;
 
 // The operations keep a reference to the program, which must outlive them.
-void install_image_label_operations(KeyOperations& ops, MainProgram& program);
+void install_image_label_operations(Registry& ops, MainProgram& program);
 
 }  // namespace vellum::main

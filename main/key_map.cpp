@@ -11,7 +11,7 @@ namespace vellum::main {
 namespace {
 
 namespace pk = platform;
-using K = KeyOperations;
+using K = Registry;
 using C = KeyCondition;
 
 constexpr int kSwitchPanelTopic = 70;
@@ -178,7 +178,7 @@ bool holds(const KeyBinding& b, const KeyContext& context) {
     return false;
 }
 
-bool run(KeyOperations& ops, const KeyContext& context, const KeyBinding* b, uint16_t code) {
+bool run(Registry& ops, const KeyContext& context, const KeyBinding* b, uint16_t code) {
     if (b == nullptr) {
         return false;
     }
@@ -237,12 +237,12 @@ uint16_t main_table_code(uint16_t code) {
     return code == pk::kKeyCtrlB ? kCodeKeyBar : code;
 }
 
-bool dispatch_main_command(KeyOperations& ops, const KeyContext& context, uint16_t code) {
+bool dispatch_main_command(Registry& ops, const KeyContext& context, uint16_t code) {
     code = main_table_code(code);
     return run(ops, context, find_binding(kMainTable, context, code), code);
 }
 
-bool dispatch_file_command(KeyOperations& ops, const KeyContext& context, uint16_t code) {
+bool dispatch_file_command(Registry& ops, const KeyContext& context, uint16_t code) {
     if (!file_commands_apply(context)) {
         return false;
     }

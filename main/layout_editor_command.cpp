@@ -29,7 +29,7 @@ void run_layout_editor(MainProgram& program) {
 
 }  // namespace
 
-void install_layout_editor_operation(KeyOperations& ops, MainProgram& program) {
+void install_layout_editor_operation(Registry& ops, MainProgram& program) {
     ops.panel_layout_editor = [&program](const Command&) { run_layout_editor(program); };
 }
 

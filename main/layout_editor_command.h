@@ -1,11 +1,11 @@
-// The panel layout editor (1047) on the running program's layouts.
+// The panel layout editor (from the Options menu) on the running program's layouts.
 #pragma once
 
 namespace vellum::main {
 
-struct KeyOperations;
+struct Registry;
 struct MainProgram;
 
-void install_layout_editor_operation(KeyOperations& ops, MainProgram& program);
+void install_layout_editor_operation(Registry& ops, MainProgram& program);
 
 }  // namespace vellum::main

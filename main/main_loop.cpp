@@ -17,9 +17,9 @@ namespace {
 
 bool active_panel_has_entries(MainProgram& program) {
     const int side = active_panel(program);
-    if (!panel_shown(program, side) || !program.hooks.entry_count)
+    if (!panel_shown(program, side) || !program.registry.entry_count)
         return false;
-    return program.hooks.entry_count(program, side) > 0;
+    return program.registry.entry_count(program, side) > 0;
 }
 
 void relayout(MainProgram& program) {
@@ -51,7 +51,7 @@ uint16_t built_in_main_commands(MainProgram& program, uint16_t code) {
 }
 
 void dispatch_code(MainProgram& program, uint16_t code) {
-    MainHooks& h = program.hooks;
+    Registry& h = program.registry;
     for (int rounds = 0; code != 0 && rounds < 16; ++rounds) {
         if (code == platform::kEventMouse) {
             code = translate_main_mouse(program);
@@ -114,8 +114,8 @@ void run_main_loop(MainProgram& program, uint16_t first_key) {
         place_command_line_cursor(program);
         // The main screen's help is the Main Index.
         u.help = ui::HelpContext{};
-        if (program.hooks.refresh_info_line)
-            program.hooks.refresh_info_line(program);
+        if (program.registry.refresh_info_line)
+            program.registry.refresh_info_line(program);
         const uint16_t code = ui::wait_for_event(u, -1);
         dispatch_code(program, code);
     }

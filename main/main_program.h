@@ -1,6 +1,6 @@
-// The main program's state in one plain struct, and the hooks through which
-// the main loop reaches the panels, the key map, the menus, the command-line
-// editor and the settings files. An empty hook does nothing.
+// The main program's state in one plain struct, with the registry through
+// which the main loop reaches the panels, the key map, the menus, the
+// command-line editor and the settings files.
 #pragma once
 
 #include <array>
@@ -15,8 +15,8 @@
 #include "loader/option_index.h"
 #include "loader/settings_block.h"
 #include "main/command_line.h"
-#include "main/key_map.h"
 #include "main/panel_parts.h"
+#include "main/registry.h"
 #include "main/settings_link.h"
 #include "main/tool_memory.h"
 #include "platform/console.h"
@@ -36,63 +36,6 @@ inline constexpr uint16_t kKeyPanelsOnOff = platform::kKeyCtrlO;
 inline constexpr int kCommandLineLimit = 119;  // characters the line may hold
 
 struct MainProgram;
-
-// What reading the settings files found (start-up step 13).
-struct SettingsReadResult {
-    bool ini_read = false;     // the .INI file was read
-    bool any_corrupt = false;  // a file was corrupt or of the wrong version
-};
-
-struct MainHooks {
-    // Panels ---------------------------------------------------------------
-    // Computes both panels' positions and widths for the current screen.
-    std::function<void(MainProgram&)> layout_panels;
-    // Draws both panels (those shown) with their frames, lists and status lines.
-    std::function<void(MainProgram&)> draw_panels;
-    // Refreshes the active panel's INFO line (main loop step 1).
-    std::function<void(MainProgram&)> refresh_info_line;
-    // Allocates the panel arrays and reads both panels; `restart` is true
-    // after a command ran through the loader.
-    std::function<void(MainProgram&, bool restart)> read_panels;
-    // At a restart: the carried descriptor fields and cursor positions go to
-    // the panels. Before a shell exit: the panels' fields go into `carried`.
-    std::function<void(MainProgram&)> apply_carried;
-    std::function<void(MainProgram&)> collect_carried;
-    // Number of entries of a panel (0 left, 1 right).
-    std::function<int(MainProgram&, int side)> entry_count;
-    // A mouse event (ui.mouse) inside the panel area: answers a command code,
-    // or 0 when fully handled.
-    std::function<uint16_t(MainProgram&)> panel_mouse;
-    // Quick search started by an Alt-letter or Alt-digit code: answers the
-    // code to dispatch next, or 0.
-    std::function<uint16_t(MainProgram&, uint16_t code)> quick_search;
-    // The file named on the command line, opened as Enter on it (code 1060).
-    std::function<void(MainProgram&, const std::string& name)> open_named_file;
-
-    // Key map and menus ------------------------------------------------------
-    // The tables run the command of a code they hold and answer the code to
-    // pass on (0 stops it).
-    std::function<uint16_t(MainProgram&, uint16_t code)> main_commands;
-    std::function<uint16_t(MainProgram&, uint16_t code)> file_commands;
-    // Runs the menu bar; answers the chosen command code or 0.
-    std::function<uint16_t(MainProgram&, int start_mode, int side)> menu_bar;
-    // Standard function-key definitions.
-    std::function<void(MainProgram&)> set_standard_function_keys;
-    // The top screen row when the menu bar is not running.
-    std::function<void(MainProgram&)> draw_header;
-
-    // Command line -----------------------------------------------------------
-    // The editing keys; answers the code to pass on (0 stops it).
-    std::function<uint16_t(MainProgram&, uint16_t code)> command_line_editor;
-
-    // Settings files ------------------------------------------------------------
-    // Reads the colour, user menu, panel layout, separator and .INI files.
-    std::function<SettingsReadResult(MainProgram&)> read_settings_files;
-    // Reports corrupt or wrong-version settings files found at start.
-    std::function<void(MainProgram&)> report_settings_files;
-    // Writes the .INI file (answer: saved) and then the other settings files.
-    std::function<bool(MainProgram&)> write_settings_files;
-};
 
 struct MainProgram {
     MainProgram() = default;
@@ -117,11 +60,9 @@ struct MainProgram {
     std::unique_ptr<platform::Console> console;
     std::unique_ptr<ui::Ui> ui;
     std::unique_ptr<PanelParts> panels;  // built once the block and the UI exist
-    KeyOperations keys;                  // filled on the first dispatch
     editors::ViewerState viewers;        // show blanks and patterns, kept between runs
     ToolMemory tools;                    // the other tools' patterns and choices
-    bool keys_installed = false;
-    MainHooks hooks;
+    Registry registry;  // filled by connect_parts and, once the window system is open, its parts
 
     // Command line on the screen.
     int cursor_index = 0;

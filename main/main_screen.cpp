@@ -27,8 +27,8 @@ void draw_plain_header(MainProgram& program) {
 }  // namespace
 
 void draw_header(MainProgram& program) {
-    if (program.hooks.draw_header)
-        program.hooks.draw_header(program);
+    if (program.registry.draw_header)
+        program.registry.draw_header(program);
     else
         draw_plain_header(program);
     // The screen-size text belongs to the header while its option is on.
@@ -41,8 +41,8 @@ void redraw_main_screen(MainProgram& program) {
     draw_header(program);
     // What no panel covers shows the commands' screen.
     draw_command_screen(program);
-    if (program.hooks.draw_panels)
-        program.hooks.draw_panels(program);
+    if (program.registry.draw_panels)
+        program.registry.draw_panels(program);
     // With both panels hidden the bar's area stays closed.
     if (program.option(loader::Option::KeyBar) != 0 &&
         (panel_shown(program, 0) || panel_shown(program, 1))) {
@@ -60,8 +60,8 @@ void redraw_main_screen(MainProgram& program) {
 
 void lay_out_main_screen(MainProgram& program) {
     ui::sync_screen_size(*program.ui);
-    if (program.hooks.layout_panels)
-        program.hooks.layout_panels(program);
+    if (program.registry.layout_panels)
+        program.registry.layout_panels(program);
     redraw_main_screen(program);
 }
 
@@ -74,16 +74,16 @@ uint16_t translate_main_mouse(MainProgram& program) {
                 return kKeyPanelsOnOff;
             return 0;
         }
-        if (m.type == ui::kMousePress && program.hooks.menu_bar)
-            return program.hooks.menu_bar(program, ui::kMenuStartAtMouse, 0);
+        if (m.type == ui::kMousePress && program.registry.menu_bar)
+            return program.registry.menu_bar(program, ui::kMenuStartAtMouse, 0);
         return 0;
     }
     if (m.type == ui::kMousePress && m.button == 1 && ui::mouse_on_function_key_bar(u)) {
         const uint16_t code = ui::function_key_bar_click(u);
         return code == platform::kEventMouse ? 0 : code;
     }
-    if (program.hooks.panel_mouse)
-        return program.hooks.panel_mouse(program);
+    if (program.registry.panel_mouse)
+        return program.registry.panel_mouse(program);
     return 0;
 }
 

@@ -45,7 +45,7 @@ void open_with_tool(MainProgram& program, config::InternalTool tool) {
     using config::InternalTool;
     set_command_line_text(program, "");
     program.cursor_index = 0;
-    KeyOperations& ops = program.keys;
+    Registry& ops = program.registry;
     const Command command{tool == InternalTool::kEditor   ? pk::kKeyF4
                           : tool == InternalTool::kViewer ? pk::kKeyF3
                                                           : pk::kKeyAltF4,

@@ -290,7 +290,7 @@ void open_or_execute(MainProgram& program, uint16_t code) {
     open_host_file(program, panels::full_entry_name(panel, panels::cursor_entry(panel)), code);
 }
 
-void install_panel_operations(KeyOperations& ops, MainProgram& program) {
+void install_panel_operations(Registry& ops, MainProgram& program) {
     MainProgram& p = program;
     ops.lay_out_panels = [&p](const Command&) { relayout(p); };
     ops.toggle_full_screen = [&p](const Command&) { toggle_full_screen(p); };

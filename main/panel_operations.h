@@ -10,11 +10,11 @@
 
 namespace vellum::main {
 
-struct KeyOperations;
+struct Registry;
 struct MainProgram;
 
 // The operations keep a reference to the program, which must outlive them.
-void install_panel_operations(KeyOperations& ops, MainProgram& program);
+void install_panel_operations(Registry& ops, MainProgram& program);
 
 // Enter and its forms: the command line when it holds text, else the entry
 // under the active panel's cursor is opened (directories, "..", partitions,

@@ -202,7 +202,7 @@ void sync_panels_to_block(MainProgram& program) {
     }
 }
 
-void connect_panel_hooks(MainHooks& h) {
+void connect_panel_hooks(Registry& h) {
     h.layout_panels = [](MainProgram& p) { lay_out_all_panels(p); };
     h.draw_panels = [](MainProgram& p) { draw_all_panels(p); };
     h.refresh_info_line = [](MainProgram& p) { refresh_info_line(p); };

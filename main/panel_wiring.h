@@ -11,12 +11,12 @@ struct PanelEnv;
 
 namespace vellum::main {
 
-struct MainHooks;
+struct Registry;
 struct MainProgram;
 struct PanelParts;
 
 // Fills every panel hook.
-void connect_panel_hooks(MainHooks& hooks);
+void connect_panel_hooks(Registry& hooks);
 
 // Builds the panel parts once the settings block and the UI exist; every
 // command reaches them through the two accessors below.

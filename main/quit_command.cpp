@@ -22,8 +22,8 @@ bool ask_quit(MainProgram& program) {
 
 void quit_command(MainProgram& program) {
     if (program.option(loader::Option::ConfirmOnExit) != 0 && !ask_quit(program)) {
-        if (program.hooks.set_standard_function_keys)
-            program.hooks.set_standard_function_keys(program);
+        if (program.registry.set_standard_function_keys)
+            program.registry.set_standard_function_keys(program);
         return;
     }
     exit_program(program, 0);

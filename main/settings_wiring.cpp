@@ -286,7 +286,7 @@ void select_colour_set(MainProgram& program) {
                                     : ui::kColourSelector;
 }
 
-void install_settings_operations(KeyOperations& ops, MainProgram& program) {
+void install_settings_operations(Registry& ops, MainProgram& program) {
     ops.save_settings = [&program](const Command&) {
         if (program.ui)
             save_settings(program);
@@ -366,7 +366,7 @@ void ini_to_program(const config::IniContents& contents, MainProgram& program) {
         static_cast<uint8_t>(std::min<size_t>(contents.history_position, count));
 }
 
-void connect_settings_hooks(MainHooks& hooks) {
+void connect_settings_hooks(Registry& hooks) {
     hooks.read_settings_files = [](MainProgram& p) { return read_settings_files(p); };
     hooks.write_settings_files = [](MainProgram& p) { return write_settings_files(p); };
     hooks.report_settings_files = [](MainProgram& p) {

@@ -8,8 +8,8 @@
 
 namespace vellum::main {
 
-struct KeyOperations;
-struct MainHooks;
+struct Registry;
+struct Registry;
 struct MainProgram;
 
 // What the .INI file keeps, taken from the running program.
@@ -25,8 +25,8 @@ std::string settings_ini_path(const MainProgram& program);
 // The colour set a command-line choice, option 21 or a monochrome screen asks for.
 void select_colour_set(MainProgram& program);
 
-void connect_settings_hooks(MainHooks& hooks);
-// Save settings (1003).
-void install_settings_operations(KeyOperations& ops, MainProgram& program);
+void connect_settings_hooks(Registry& hooks);
+// Save settings (Options menu).
+void install_settings_operations(Registry& ops, MainProgram& program);
 
 }  // namespace vellum::main

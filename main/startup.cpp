@@ -106,8 +106,8 @@ void open_named_file(MainProgram& program) {
         loader::put_string(program.block, loader::kPanelDrive[side], loader::kPanelDriveSize,
                            drive_text(here));
     }
-    if (program.hooks.open_named_file)
-        program.hooks.open_named_file(program, name);
+    if (program.registry.open_named_file)
+        program.registry.open_named_file(program, name);
     program.welcome_suppressed = true;
 }
 
@@ -235,6 +235,8 @@ int open_window_system(MainProgram& program) {
     program.ui = std::make_unique<ui::Ui>(*program.console, program.option_table().bytes(),
                                           program.carried.colours, program.mirrored, program.trace);
     build_panel_parts(program);
+    if (program.registry.connect_window_parts)
+        program.registry.connect_window_parts(program);
     program.ui->hooks.exit = [&program](ui::Ui&, int code) { exit_program(program, code); };
     program.ui->hooks.redraw_under_windows = [&program](ui::Ui&) { lay_out_main_screen(program); };
     program.ui->hooks.help = [&program](ui::Ui&) { open_help_viewer(program); };
@@ -250,8 +252,8 @@ int open_window_system(MainProgram& program) {
         program.block[loader::kVideoMode] = program.carried.video_mode;
         program.block[loader::kScreenRows] = program.carried.screen_rows;
     }
-    if (program.hooks.layout_panels)
-        program.hooks.layout_panels(program);
+    if (program.registry.layout_panels)
+        program.registry.layout_panels(program);
     return kGoOn;
 }
 
@@ -274,8 +276,8 @@ void read_settings(MainProgram& program, bool fresh) {
         return;
     }
     SettingsReadResult read;
-    if (program.hooks.read_settings_files && !program.home_directory.empty())
-        read = program.hooks.read_settings_files(program);
+    if (program.registry.read_settings_files && !program.home_directory.empty())
+        read = program.registry.read_settings_files(program);
     if (read.ini_read)
         loader::copy_options_to_mirrored(options, program.mirrored);
     else
@@ -344,8 +346,8 @@ void set_break_handlers(MainProgram& program) {
 void read_panels(MainProgram& program, bool fresh) {
     const auto active_side = [&program] { return loader::active_side(program.block); };
     if (fresh) {
-        if (program.hooks.read_panels)
-            program.hooks.read_panels(program, false);
+        if (program.registry.read_panels)
+            program.registry.read_panels(program, false);
         const int side = active_side();
         const std::string dir(loader::get_string(program.block, loader::kPanelDirectory[side],
                                                  loader::kPanelDirectorySize));
@@ -353,10 +355,10 @@ void read_panels(MainProgram& program, bool fresh) {
             trace(program, "Active panel directory not reachable");
         return;
     }
-    if (program.hooks.apply_carried)
-        program.hooks.apply_carried(program);
-    if (program.hooks.read_panels)
-        program.hooks.read_panels(program, true);
+    if (program.registry.apply_carried)
+        program.registry.apply_carried(program);
+    if (program.registry.read_panels)
+        program.registry.read_panels(program, true);
     const uint16_t key = program.carried.pending_key;
     if (key != platform::kKeyF3 && key != platform::kKeyF4 && key != platform::kKeyAltF4 &&
         panel_shown(program, active_side()) && program.option(loader::Option::PauseOnReturn) != 0)
@@ -365,8 +367,8 @@ void read_panels(MainProgram& program, bool fresh) {
 
 // 22. The whole screen and the standard function keys.
 void draw_screen(MainProgram& program) {
-    if (program.hooks.set_standard_function_keys)
-        program.hooks.set_standard_function_keys(program);
+    if (program.registry.set_standard_function_keys)
+        program.registry.set_standard_function_keys(program);
     else
         set_fallback_function_keys(*program.ui);
     redraw_main_screen(program);
@@ -389,8 +391,8 @@ void settle_save_and_long_names(MainProgram& program, bool fresh) {
 
 // 24. Fresh: settings files that were corrupt or of the wrong version.
 void report_corrupt_settings_files(MainProgram& program) {
-    if (program.settings_corrupt && program.hooks.report_settings_files)
-        program.hooks.report_settings_files(program);
+    if (program.settings_corrupt && program.registry.report_settings_files)
+        program.registry.report_settings_files(program);
 }
 
 // 25. The PAUSE value, unless carried from an earlier run.

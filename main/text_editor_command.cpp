@@ -91,7 +91,7 @@ std::function<std::uint16_t(editors::ViewedFile&)> text_editor_hook(MainProgram&
     };
 }
 
-void install_text_editor_operations(KeyOperations& ops, MainProgram& program) {
+void install_text_editor_operations(Registry& ops, MainProgram& program) {
     MainProgram& p = program;
     ops.edit_extension_file = [&p](const Command&) { edit_extension_file(p); };
     ops.file_information = [&p](const Command&) { file_information_command(p); };

@@ -18,6 +18,6 @@ struct MainProgram;
 std::function<std::uint16_t(editors::ViewedFile&)> text_editor_hook(MainProgram& program);
 
 // Ctrl-F4 and Ctrl-N.
-void install_text_editor_operations(KeyOperations& ops, MainProgram& program);
+void install_text_editor_operations(Registry& ops, MainProgram& program);
 
 }  // namespace vellum::main

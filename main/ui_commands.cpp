@@ -102,7 +102,7 @@ void stop_trace_question(ui::Ui& ui) {
 
 }  // namespace
 
-void toggle_key_bar(ui::Ui& ui, KeyOperations& ops) {
+void toggle_key_bar(ui::Ui& ui, Registry& ops) {
     flip(ui, Option::KeyBar);
     if (ui.options[Option::KeyBar] == 0) {
         ui::close_function_key_bar(ui);
@@ -113,12 +113,12 @@ void toggle_key_bar(ui::Ui& ui, KeyOperations& ops) {
     call(ops.lay_out_panels, kCodeKeyBar);
 }
 
-void toggle_path_prompt(ui::Ui& ui, KeyOperations& ops) {
+void toggle_path_prompt(ui::Ui& ui, Registry& ops) {
     flip(ui, Option::PathPrompt);
     call(ops.redraw_command_line);
 }
 
-void toggle_clock(ui::Ui& ui, KeyOperations& ops) {
+void toggle_clock(ui::Ui& ui, Registry& ops) {
     if (ui.settings.clock_shown != 0) {
         ui::clock_off(ui);
     } else {
@@ -184,7 +184,7 @@ void start_screen_saver_now(ui::Ui& ui) {
     ui.clock.last_drawn = -1;
 }
 
-void redraw_whole_screen(ui::Ui& ui, KeyOperations& ops) {
+void redraw_whole_screen(ui::Ui& ui, Registry& ops) {
     ui::close_all_windows(ui);
     // The bar's window went with the others.
     ui.fkeys.open = false;
@@ -209,7 +209,7 @@ int next_screen_rows(int rows) {
     return rows < 50 ? 50 : 25;
 }
 
-void change_screen_height_command(ui::Ui& ui, KeyOperations& ops) {
+void change_screen_height_command(ui::Ui& ui, Registry& ops) {
     const int rows = next_screen_rows(ui.video.rows);
     ui::close_all_windows(ui);
     // The bar's window went with the others.
@@ -237,7 +237,7 @@ void change_screen_height_command(ui::Ui& ui, KeyOperations& ops) {
     }
 }
 
-void install_ui_commands(KeyOperations& ops, ui::Ui& ui) {
+void install_ui_commands(Registry& ops, ui::Ui& ui) {
     ops.toggle_key_bar = [&ui, &ops](const Command&) { toggle_key_bar(ui, ops); };
     ops.toggle_path_prompt = [&ui, &ops](const Command&) { toggle_path_prompt(ui, ops); };
     ops.toggle_clock = [&ui, &ops](const Command&) { toggle_clock(ui, ops); };

@@ -5,6 +5,7 @@
 
 #include "main/basic_petscii_operations.h"
 #include "main/command_line_row.h"
+#include "main/key_map.h"
 #include "main/hex_editor_hook.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
@@ -57,8 +58,8 @@ bool active_entry_location(MainProgram& program, formats::EntryLocation& where) 
 editors::ViewerHooks viewer_hooks(MainProgram& program) {
     editors::ViewerHooks hooks;
     hooks.sector_editor = [&program]() {
-        if (program.keys.sector_editor) {
-            program.keys.sector_editor(Command{kCodeDiskHexEdit});
+        if (program.registry.sector_editor) {
+            program.registry.sector_editor(Command{kCodeDiskHexEdit});
         }
     };
     hooks.basic_listing = [&program](editors::ViewedFile& f) {
@@ -67,14 +68,14 @@ editors::ViewerHooks viewer_hooks(MainProgram& program) {
     hooks.hex_editor = hex_editor_hook(program);
     hooks.text_editor = text_editor_hook(program);
     hooks.print = [&program](editors::ViewedFile&) {
-        if (program.keys.print_files) {
+        if (program.registry.print_files) {
             // The viewers' key: only the viewed file, whatever is tagged.
-            program.keys.print_files(Command{editors::kToolPrint});
+            program.registry.print_files(Command{editors::kToolPrint});
         }
     };
     hooks.disassemble = [&program](editors::ViewedFile&) {
-        if (program.keys.disassemble) {
-            program.keys.disassemble(Command{platform::kKeyShiftF4});
+        if (program.registry.disassemble) {
+            program.registry.disassemble(Command{platform::kKeyShiftF4});
         }
     };
     hooks.run_external = [&program](const std::string& line, std::uint16_t key) {
@@ -103,7 +104,7 @@ void open_active_entry(MainProgram& program, std::uint16_t key) {
     redraw_main_screen(program);
 }
 
-void install_viewer_operations(KeyOperations& ops, MainProgram& program) {
+void install_viewer_operations(Registry& ops, MainProgram& program) {
     MainProgram& p = program;
     ops.view_file = [&p](const Command& c) { open_active_entry(p, c.code); };
     ops.edit_file = ops.view_file;

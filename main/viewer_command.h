@@ -1,4 +1,4 @@
-// F3, F4, Alt-F4 and the commands 1051/1052 on the entry under the active
+// F3, F4, Alt-F4 and the menus' hex-edit commands on the entry under the active
 // panel's cursor: the entry as plain data for the viewers, and the tools'
 // hooks filled from the main program.
 #pragma once
@@ -10,7 +10,7 @@
 
 namespace vellum::main {
 
-struct KeyOperations;
+struct Registry;
 struct MainProgram;
 
 // The entry under the active panel's cursor; false when the panel is empty
@@ -22,10 +22,10 @@ bool active_entry_location(MainProgram& program, formats::EntryLocation& where);
 // here.
 editors::ViewerHooks viewer_hooks(MainProgram& program);
 
-// Opens the active entry for `key` (F3, F4, Alt-F4, 1051, 1052, or an open
+// Opens the active entry for `key` (F3, F4, Alt-F4, a hex-edit command, or an open
 // result 1-3).
 void open_active_entry(MainProgram& program, std::uint16_t key);
 
-void install_viewer_operations(KeyOperations& ops, MainProgram& program);
+void install_viewer_operations(Registry& ops, MainProgram& program);
 
 }  // namespace vellum::main

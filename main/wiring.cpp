@@ -19,15 +19,14 @@ namespace vellum::main {
 
 namespace {
 
-KeyOperations& key_operations(MainProgram& p) {
-    if (!p.keys_installed && p.ui) {
-        install_ui_commands(p.keys, *p.ui);
-        install_panel_operations(p.keys, p);
-        install_command_line_operations(p.keys, p);
-        install_settings_operations(p.keys, p);
-        p.keys_installed = true;
-    }
-    return p.keys;
+// The commands need the window system and the panel parts, which exist once
+// start-up has opened the console.
+void install_commands(MainProgram& p) {
+    Registry& r = p.registry;
+    install_ui_commands(r, *p.ui);
+    install_panel_operations(r, p);
+    install_command_line_operations(r, p);
+    install_settings_operations(r, p);
 }
 
 KeyContext key_context(MainProgram& p) {
@@ -54,7 +53,8 @@ void after_command(MainProgram& p) {
 }  // namespace
 
 void connect_parts(MainProgram& program) {
-    MainHooks& h = program.hooks;
+    Registry& h = program.registry;
+    h.connect_window_parts = install_commands;
     h.set_standard_function_keys = [](MainProgram& p) { ui::set_standard_function_keys(*p.ui); };
     h.menu_bar = [](MainProgram& p, int start_mode, int side) {
         return run_main_menu_bar(*p.ui, start_mode, side);
@@ -63,15 +63,13 @@ void connect_parts(MainProgram& program) {
     connect_settings_hooks(h);
     // A table that ran a command stops the code there.
     h.main_commands = [](MainProgram& p, uint16_t code) -> uint16_t {
-        KeyOperations& ops = key_operations(p);
-        if (!dispatch_main_command(ops, key_context(p), code))
+        if (!dispatch_main_command(p.registry, key_context(p), code))
             return code;
         after_command(p);
         return 0;
     };
     h.file_commands = [](MainProgram& p, uint16_t code) -> uint16_t {
-        KeyOperations& ops = key_operations(p);
-        if (!dispatch_file_command(ops, key_context(p), code))
+        if (!dispatch_file_command(p.registry, key_context(p), code))
             return code;
         after_command(p);
         return 0;

@@ -1,4 +1,5 @@
-// Connects the parts of the program that exist to the main loop's hooks.
+// Fills the registry: the main loop's steps now, and the commands once
+// start-up has opened the window system.
 #pragma once
 
 namespace vellum::main {

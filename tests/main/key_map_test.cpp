@@ -15,7 +15,7 @@ namespace vellum::main {
 namespace {
 
 namespace pk = platform;
-using K = KeyOperations;
+using K = Registry;
 
 struct Named {
     const char* name;
@@ -122,7 +122,7 @@ struct Recorder {
         context.cursor_navigation = false;
         context.help = &help;
     }
-    KeyOperations ops;
+    Registry ops;
     std::vector<Call> calls;
     ui::HelpContext help{99, 9};
     KeyContext context;
@@ -423,7 +423,7 @@ TEST(KeyMap, NoCodeIsHeldByBothTables) {
 }
 
 TEST(KeyMap, AnEmptyOperationTakesItsCodeAndDoesNothing) {
-    KeyOperations ops;
+    Registry ops;
     KeyContext context;
     context.shown = {true, true};
     context.active_entry_count = 3;

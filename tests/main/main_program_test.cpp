@@ -130,12 +130,12 @@ TEST_F(MainProgramTest, AltLetterGoesToQuickSearchAndItsAnswerIsDispatchedAgain)
     start("");
     std::vector<uint16_t> searched;
     std::vector<uint16_t> file_codes;
-    program_.hooks.entry_count = [](MainProgram&, int) { return 3; };
-    program_.hooks.quick_search = [&searched](MainProgram&, uint16_t code) -> uint16_t {
+    program_.registry.entry_count = [](MainProgram&, int) { return 3; };
+    program_.registry.quick_search = [&searched](MainProgram&, uint16_t code) -> uint16_t {
         searched.push_back(code);
         return 'k';  // the key that ended the search
     };
-    program_.hooks.file_commands = [&file_codes](MainProgram&, uint16_t code) -> uint16_t {
+    program_.registry.file_commands = [&file_codes](MainProgram&, uint16_t code) -> uint16_t {
         file_codes.push_back(code);
         return code;
     };
@@ -157,13 +157,13 @@ TEST_F(MainProgramTest, AltLetterGoesToQuickSearchAndItsAnswerIsDispatchedAgain)
 TEST_F(MainProgramTest, MenuRequestsAndAltShiftGoWhereTheyBelong) {
     start("");
     int menu_side = -1;
-    program_.hooks.menu_bar = [&menu_side](MainProgram&, int mode, int side) -> uint16_t {
+    program_.registry.menu_bar = [&menu_side](MainProgram&, int mode, int side) -> uint16_t {
         EXPECT_EQ(mode, ui::kMenuStartSide);
         menu_side = side;
         return 'w';  // the chosen command
     };
     std::vector<uint16_t> main_codes;
-    program_.hooks.main_commands = [&main_codes](MainProgram&, uint16_t code) -> uint16_t {
+    program_.registry.main_commands = [&main_codes](MainProgram&, uint16_t code) -> uint16_t {
         main_codes.push_back(code);
         return code;
     };
@@ -272,7 +272,7 @@ TEST_F(MainProgramTest, ExitStepsEndTheBlockAndSaveWhenAsked) {
     start("");
     set_command_line_text(program_, "left over");
     int writes = 0;
-    program_.hooks.write_settings_files = [&writes](MainProgram& p) {
+    program_.registry.write_settings_files = [&writes](MainProgram& p) {
         ++writes;
         EXPECT_EQ(p.option(Option::SoundOn), 0);  // the mirrored settings went into the table first
         return true;

@@ -34,7 +34,7 @@ struct Fixture {
     bool dispatch(uint16_t code) { return dispatch_main_command(ops, context, code); }
 
     UiHarness h;
-    KeyOperations ops;
+    Registry ops;
     KeyContext context;
     std::vector<uint16_t> laid_out;
     int command_lines = 0;
