@@ -441,9 +441,12 @@ class DiskDestination final : public ContainerDestination {
         const formats::DirectorySlot slot = formats::find_directory_slot(s);
         formats::tell(prompter, formats::directory_slot_message(slot));
         if (!slot.found()) {
-            prompter.message("", slot.status == formats::SlotStatus::kDamaged
-                                     ? formats::kDamagedDirectoryText
-                                     : kDirectoryFullText);
+            // A chain found broken on the way has just been told.
+            if (!slot.chain_broken) {
+                prompter.message("", slot.status == formats::SlotStatus::kDamaged
+                                         ? formats::kDamagedDirectoryText
+                                         : kDirectoryFullText);
+            }
             return DestStatus::kEndRun;
         }
         if (slot.status == formats::SlotStatus::kGrown) {

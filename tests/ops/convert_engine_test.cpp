@@ -128,6 +128,32 @@ TEST_F(ConvertEngineTest, ImageToExistingImageAsksAboutTheContainer) {
     EXPECT_EQ(files.at("TWO"), pattern(700, 2));
 }
 
+TEST_F(ConvertEngineTest, BrokenDirectoryChainOfTheTargetIsToldOnce) {
+    write_host_file(src("new.prg"), pattern(10, 1));
+    DiskBuilder target(formats::kContainerD64);
+    for (int i = 0; i < 8; ++i) {  // the first directory sector full
+        target.add_file("F" + std::to_string(i), 0x82, pattern(10, i));
+    }
+    target.sector(18, 1)[0] = 40;  // links off a 35-track disk
+    write_host_file(dst("t.d64"), target.bytes());
+    const Bytes before = read_host_file(dst("t.d64"));
+    ConvertRequest request;
+    request.code = kConvertCopy;
+    request.source = side(src_dir());
+    request.destination = side(dst("t.d64"));  // the panel's own read tells it first
+    request.settings = settings_;
+    prompter_.messages.clear();
+    ConvertEnv e = env();
+    const ConvertOutcome out = convert_files(e, request);
+    EXPECT_EQ(out.files_done, 0);
+    int told = 0;
+    for (const std::string& m : prompter_.messages) {
+        told += m.find("directory is damaged") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(read_host_file(dst("t.d64")), before);
+}
+
 TEST_F(ConvertEngineTest, NameTakenInTheImageIsAskedAgainOrSkipped) {
     write_host_file(src("one.prg"), pattern(10, 1));
     write_host_file(src("two.prg"), pattern(20, 2));
