@@ -5,8 +5,8 @@
 
 #include "main/basic_petscii_operations.h"
 #include "main/command_line_row.h"
-#include "main/key_map.h"
 #include "main/hex_editor_hook.h"
+#include "main/key_map.h"
 #include "main/main_program.h"
 #include "main/main_screen.h"
 #include "main/panel_parts.h"
