@@ -588,7 +588,8 @@ void typing_key(DirectoryRun& run, std::uint16_t key) {
     }
     const auto c = static_cast<std::uint8_t>(key & 0xFF);
     if (c >= 0x20 && c != 0x7F) {
-        type_into_cell(run, c);
+        // A name is typed as every C64 name is (the chart gives codes as they are).
+        type_into_cell(run, run.column == kNameColumn ? typed_to_petscii(c) : c);
     }
 }
 

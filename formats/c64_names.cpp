@@ -173,6 +173,18 @@ void swap_name_case(std::string& name, CaseDirection direction, bool force,
                    direction, force, options);
 }
 
+std::string typed_text_from_name(std::string_view petscii) {
+    std::string text(petscii);
+    swap_name_case(text, CaseDirection::kToAscii, true, C64NameOptions{});
+    return text;
+}
+
+std::string name_from_typed_text(std::string_view typed) {
+    std::string name(typed);
+    swap_name_case(name, CaseDirection::kToPetscii, true, C64NameOptions{});
+    return name;
+}
+
 void reduce_to_dos_name(std::string& name, bool always_8_characters,
                         const C64NameOptions& options) {
     bool long_name = options.long_dest_names && options.long_file_names && !always_8_characters;

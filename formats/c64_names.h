@@ -39,6 +39,12 @@ void swap_name_case(std::span<uint8_t> name, CaseDirection direction, bool force
 void swap_name_case(std::string& name, CaseDirection direction, bool force,
                     const C64NameOptions& options);
 
+// A C64 name offered for editing, and what the user typed taken back as a
+// C64 name: swap name case forced, whatever the display setting, so that a
+// typed "Ab" is stored as shifted A and plain B wherever a name is typed.
+std::string typed_text_from_name(std::string_view petscii);
+std::string name_from_typed_text(std::string_view typed);
+
 // reduce to DOS name, in place: the base name as CP437 bytes. A long name
 // (long dest. names and long file names on, always_8_characters off) keeps
 // its length and its "." characters; otherwise the name is cut to at most 8

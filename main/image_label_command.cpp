@@ -92,8 +92,7 @@ void geos_information_command(MainProgram& program) {
 // ---- change label -----------------------------------------------------------
 
 // The tape name of a T64, written in place through the journal.
-void change_tape_name(MainProgram& program, panels::PanelEnv& env, const std::string& path,
-                      const formats::C64NameOptions& names) {
+void change_tape_name(MainProgram& program, panels::PanelEnv& env, const std::string& path) {
     std::string name;
     {
         auto io = formats::HostFileImage::open(path);
@@ -105,14 +104,14 @@ void change_tape_name(MainProgram& program, panels::PanelEnv& env, const std::st
         }
         name = header.name;
     }
-    formats::swap_name_case(name, formats::CaseDirection::kToAscii, false, names);
+    name = formats::typed_text_from_name(name);
     std::string edited = name;
     if (!ops::ask_disk_label(*program.ui, edited, nullptr,
                              static_cast<int>(formats::t64::kTapeNameSize)) ||
         edited == name) {
         return;
     }
-    formats::swap_name_case(edited, formats::CaseDirection::kToPetscii, false, names);
+    edited = formats::name_from_typed_text(edited);
     formats::UpdateFile file(env.files, path.c_str());
     bool ok = file.ok();
     if (ok) {
@@ -130,7 +129,7 @@ void change_tape_name(MainProgram& program, panels::PanelEnv& env, const std::st
 // The disk name and identifier of a disk image (a D81 partition's own),
 // written through the editors' journal.
 void change_image_label(MainProgram& program, panels::PanelEnv& env, panels::Panel& panel,
-                        const std::string& path, const formats::C64NameOptions& names) {
+                        const std::string& path) {
     editors::EditorTarget target(env.files, panel.image);
     const bool protect = editors::image_write_protected(path, env.trace);
     if (protect) {
@@ -148,8 +147,8 @@ void change_image_label(MainProgram& program, panels::PanelEnv& env, panels::Pan
     }
     std::string name = fields.name;
     std::string id = fields.id;
-    formats::swap_name_case(name, formats::CaseDirection::kToAscii, false, names);
-    formats::swap_name_case(id, formats::CaseDirection::kToAscii, false, names);
+    name = formats::typed_text_from_name(name);
+    id = formats::typed_text_from_name(id);
     id = ops::identifier_for_editing(id);
     std::string new_name = name;
     std::string new_id = id;
@@ -158,8 +157,8 @@ void change_image_label(MainProgram& program, panels::PanelEnv& env, panels::Pan
         return;
     }
     new_id = ops::identifier_from_editing(new_id);
-    formats::swap_name_case(new_name, formats::CaseDirection::kToPetscii, false, names);
-    formats::swap_name_case(new_id, formats::CaseDirection::kToPetscii, false, names);
+    new_name = formats::name_from_typed_text(new_name);
+    new_id = formats::name_from_typed_text(new_id);
     if (ops::write_disk_label(target.io(), target.image(), {new_name, new_id}) != 0) {
         target.abandon_changes();
         env.prompter.message("", editors::write_failed_lines(path));
@@ -190,15 +189,14 @@ void change_label_command(MainProgram& program) {
         return;
     }
     const std::string path = panels::join_path(panel->directory, panel->container_file);
-    const formats::C64NameOptions names = panels::c64_name_options(env.options);
     if (type == formats::kContainerT64) {
         if (editors::image_write_protected(path, env.trace)) {
             say(env, kWriteProtected);
         } else {
-            change_tape_name(program, env, path, names);
+            change_tape_name(program, env, path);
         }
     } else {
-        change_image_label(program, env, *panel, path, names);
+        change_image_label(program, env, *panel, path);
     }
     reread_shown_panels(program);
     redraw_main_screen(program);

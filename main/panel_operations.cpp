@@ -248,8 +248,7 @@ void make_directory_command(MainProgram& program) {
     if (panel.container_type == formats::kContainerD81) {
         const ops::SubdirOutcome outcome = ops::make_subdirectory(
             panels::join_path(panel.directory, panel.container_file), panel.image,
-            panels::disk_options(options), panels::c64_name_options(options), prompter,
-            ops::default_random());
+            panels::disk_options(options), prompter, ops::default_random());
         if (outcome.result == ops::SubdirResult::kDone) {
             reread_both(program);
         }

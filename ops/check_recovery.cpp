@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/c64_names.h"
 #include "formats/cbm_layout.h"
 #include "formats/disk_allocation.h"
 #include "formats/disk_texts.h"
@@ -24,12 +25,9 @@ namespace {
 constexpr char kM = formats::kMarkup;
 
 // A typed name as PETSCII: letters become the unshifted ones.
+// A typed name as it goes into the directory, cut to the entry's length.
 std::string petscii_from_typed(std::string_view typed) {
-    std::string out;
-    for (const char c : typed) {
-        out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return out.substr(0, de::kNameLength);
+    return formats::name_from_typed_text(typed.substr(0, de::kNameLength));
 }
 
 struct Chain {
@@ -129,14 +127,6 @@ bool ask_free_name(DiskCheckState& state, formats::NameRequest request, std::str
     }
 }
 
-std::string typed_from_petscii(std::string_view petscii) {
-    std::string out;
-    for (const char c : petscii) {
-        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
-
 }  // namespace
 
 int recover_deleted_files(DiskCheckState& state) {
@@ -192,7 +182,7 @@ int recover_deleted_files(DiskCheckState& state) {
                 formats::NameRequest request;
                 request.title = " Filename Conflict ";
                 request.lines = {"This filename is already used.", "Please change it..."};
-                request.name = typed_from_petscii(name);
+                request.name = formats::typed_text_from_name(name);
                 request.max_length = static_cast<int>(de::kNameLength);
                 if (!ask_free_name(state, request, name,
                                    {report_text("%cCThat name is already used!", kM)})) {

@@ -425,7 +425,7 @@ class DiskDestination final : public ContainerDestination {
             int tries = 0;
             while (formats::name_exists(s, file.name) != 0) {
                 DestinationNameQuestion question;
-                question.name = file.name;
+                question.name = formats::typed_text_from_name(file.name);
                 question.dos_mode = false;
                 question.lines = {"This filename already exists.", "Please change it..."};
                 const DestinationNameAnswer answer = prompter.ask_destination_name(question);
@@ -435,7 +435,7 @@ class DiskDestination final : public ContainerDestination {
                 if (answer == DestinationNameAnswer::kSkip || ++tries >= kMaxNameTries) {
                     return DestStatus::kSkip;
                 }
-                file.name = question.name.substr(0, 16);
+                file.name = formats::name_from_typed_text(question.name.substr(0, 16));
             }
         }
         const formats::DirectorySlot slot = formats::find_directory_slot(s);

@@ -34,8 +34,7 @@ int make_dos_directory(const std::string& directory, const std::string& name) {
 }
 
 SubdirOutcome make_subdirectory(const std::string& file, const formats::DiskImage& panel_image,
-                                const formats::DiskOptions& options,
-                                const formats::C64NameOptions& names, ImagePrompter& prompter,
+                                const formats::DiskOptions& options, ImagePrompter& prompter,
                                 const RandomSource& random) {
     using namespace formats;
     SubdirOutcome out;
@@ -61,13 +60,7 @@ SubdirOutcome make_subdirectory(const std::string& file, const formats::DiskImag
     SubdirQuestion question;
     char name[32];
     std::snprintf(name, sizeof name, "partition %2.2u", static_cast<unsigned>(random(100)));
-    question.name = name;
-    // Shown in the upper-case set, lower-case letters would come out as graphics.
-    if (!names.show_lowercase) {
-        for (char& c : question.name) {
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
-    }
+    question.name = name;  // typed form: it goes in as plain upper-case PETSCII
     question.max_tracks = run.length;
     std::string petscii;
     for (;;) {
@@ -79,8 +72,7 @@ SubdirOutcome make_subdirectory(const std::string& file, const formats::DiskImag
             out.result = SubdirResult::kCancelled;
             return out;
         }
-        petscii = question.name.substr(0, dir_entry::kNameLength);
-        swap_name_case(petscii, CaseDirection::kToPetscii, false, names);
+        petscii = name_from_typed_text(question.name.substr(0, dir_entry::kNameLength));
         if (name_exists(session, petscii) == 0) {
             break;
         }

@@ -31,8 +31,7 @@ struct SubdirOutcome {
 // Within the range the descriptor shows (its partition); `image` is the
 // panel's descriptor and is not changed (the caller re-reads the panel).
 SubdirOutcome make_subdirectory(const std::string& file, const formats::DiskImage& image,
-                                const formats::DiskOptions& options,
-                                const formats::C64NameOptions& names, ImagePrompter& prompter,
+                                const formats::DiskOptions& options, ImagePrompter& prompter,
                                 const RandomSource& random);
 
 }  // namespace vellum::ops

@@ -213,10 +213,8 @@ CommandOutcome rename_entry(OpsContext& context, const PanelView& panel) {
         ui::attention_box(ui, centred("Can't rename this file.\nIt is write protected."));
         return outcome;
     }
-    std::string text = host ? entry.shown : entry.name;
-    if (!host) {
-        formats::swap_name_case(text, formats::CaseDirection::kToAscii, false, context.names);
-    }
+    const std::string offered = host ? entry.shown : formats::typed_text_from_name(entry.name);
+    std::string text = offered;
     for (;;) {
         std::string edited = text;
         if (!ask_new_name(ui, host, host && directory, host ? entry.shown : text, edited)) {
@@ -230,10 +228,12 @@ CommandOutcome rename_entry(OpsContext& context, const PanelView& panel) {
             rename_dos_entry(context, panel, entry, new_name, outcome);
             return outcome;
         }
-        std::string new_name = edited.substr(0, kC64NameLength);
-        formats::swap_name_case(new_name, formats::CaseDirection::kToPetscii, false, context.names);
+        // An offer taken unchanged keeps the old bytes, which need not
+        // survive the round trip through the typed form.
+        const std::string new_name =
+            formats::name_from_typed_text(edited.substr(0, kC64NameLength));
         outcome.refresh = true;
-        if (new_name == entry.name) {
+        if (edited == offered || new_name == entry.name) {
             return outcome;
         }
         const ContainerRename result =

@@ -159,7 +159,7 @@ TEST(DirectoryEditorUi, AFailedWriteShowsTheMessageAndKeepsTheImage) {
 TEST(DirectoryEditorUi, UndoAfterASaveIsANewChange) {
     DiskBuilder b = three_files();
     DirectoryHarness h(b.bytes());
-    h.console.keys("Q");
+    h.console.keys("q");  // typed as every C64 name: plain Q
     h.console.key(pk::kKeyF4);
     h.console.key(pk::kKeyAltU);  // nothing since the save
     h.console.key(pk::kKeyEnter);

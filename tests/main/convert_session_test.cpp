@@ -270,7 +270,7 @@ TEST_F(ConvertSession, ANameTakenInTheImageIsChangedOrSkipped) {
     write("b.prg", kSmall);
     // "A" is taken: a new name. "B" is taken: Tab to the buttons, Skip.
     ASSERT_EQ(run("key Tab\nkey Home\nkey Down\nkey Ins\nkey Ins\nkey F5\nkey Enter\n"
-                  "snap taken\ntype NEW\nkey Enter\nsnap second\nkey Tab\nkey s\nsnap done\n",
+                  "snap taken\ntype new\nkey Enter\nsnap second\nkey Tab\nkey s\nsnap done\n",
                   "disk.d64"),
               0)
         << err_;

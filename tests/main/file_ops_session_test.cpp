@@ -229,7 +229,7 @@ TEST_F(FileOpsSession, D64RenameTypesAndSizeCheckedWithCc1541) {
         "key Home\nkey Down\nkey Ctrl-A\nkey Down\nkey Down\nkey Down\nkey Down\nkey Space\n"
         "key Enter\n"
         "key Down\nkey Shift-F6\nkey End\nkey Backspace\nkey Backspace\nkey Backspace\n"
-        "key Backspace\nkey Backspace\ntype NEWNAME\nkey Enter\n"
+        "key Backspace\nkey Backspace\ntype newname\nkey Enter\n"
         "key Grey*\nkey Alt-F5\nsnap size\nkey Enter\n";
     ASSERT_EQ(run(script), 0) << err_;
     EXPECT_NE(snapshot("attributes").find("(\u2022) Prg"), std::string::npos)

@@ -46,16 +46,17 @@ TEST_F(ImageLabelSession, ChangeLabelOfADiskImage) {
         GTEST_SKIP() << "cc1541 or cbmconvert is missing";
     }
     ASSERT_TRUE(make_disk(false));
-    ASSERT_EQ(run(into_disk() + "key Shift-F10\nsnap dialog\ntype NEWNAME\nkey Tab\n"
-                                "type XY 2B\nkey Enter\nsnap after\n",
+    ASSERT_EQ(run(into_disk() + "key Shift-F10\nsnap dialog\ntype newname\nkey Tab\n"
+                                "type xy 2b\nkey Enter\nsnap after\n",
                   "/q"),
               0)
         << err_;
     const std::string dialog = snapshot("dialog");
     EXPECT_TRUE(has(dialog, " Change Disk Label ")) << dialog;
-    EXPECT_TRUE(has(dialog, "Name:  DISK ")) << dialog;
+    // Offered and typed as every C64 name: plain letters in lower case.
+    EXPECT_TRUE(has(dialog, "Name:  disk ")) << dialog;
     // cc1541 fills the identifier with shifted spaces: they show as blanks.
-    EXPECT_TRUE(has(dialog, "ID:    ID ")) << dialog;
+    EXPECT_TRUE(has(dialog, "ID:    id ")) << dialog;
     // The panel was read again: the label line shows the new one.
     const std::string after = snapshot("after");
     EXPECT_TRUE(has(after, "Label: \"NEWNAME         ,XY 2B\"")) << after;
@@ -88,11 +89,11 @@ TEST_F(ImageLabelSession, ChangeLabelInsideAD81Partition) {
     const std::string before(bytes.begin(), bytes.end());
     put("disk.d81", before);
     ASSERT_EQ(run("key Ctrl-Y\nkey End\nkey Enter\nkey End\nkey Enter\nkey Shift-F10\n"
-                  "snap dialog\ntype PART NAME\nkey Enter\nsnap after\n",
+                  "snap dialog\ntype part name\nkey Enter\nsnap after\n",
                   "/q"),
               0)
         << err_;
-    EXPECT_TRUE(has(snapshot("dialog"), "Name:  INNER DISK ")) << snapshot("dialog");
+    EXPECT_TRUE(has(snapshot("dialog"), "Name:  inner disk ")) << snapshot("dialog");
     EXPECT_TRUE(has(snapshot("after"), "Label: \"PART NAME       ,IN")) << snapshot("after");
     const std::string image = file("disk.d81");
     ASSERT_EQ(image.size(), before.size());
@@ -115,13 +116,13 @@ TEST_F(ImageLabelSession, ChangeTapeName) {
     const auto tape = vellum::formats::new_tape_image(4, "OLD TAPE");
     const std::string before(tape.begin(), tape.end());
     put("tape.t64", before);
-    ASSERT_EQ(run(into_disk() + "key Shift-F10\nsnap dialog\ntype NEW TAPE NAME\nkey Enter\n"
+    ASSERT_EQ(run(into_disk() + "key Shift-F10\nsnap dialog\ntype new tape name\nkey Enter\n"
                                 "snap after\n",
                   "/q"),
               0)
         << err_;
     const std::string dialog = snapshot("dialog");
-    EXPECT_TRUE(has(dialog, "Name:  OLD TAPE ")) << dialog;
+    EXPECT_TRUE(has(dialog, "Name:  old tape ")) << dialog;
     // A tape has no identifier.
     EXPECT_FALSE(has(dialog, "ID:")) << dialog;
     EXPECT_TRUE(has(snapshot("after"), "Label: \"NEW TAPE NAME\"")) << snapshot("after");

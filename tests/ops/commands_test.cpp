@@ -202,7 +202,7 @@ TEST_F(Commands, Pc64RenameFollowsTheNameAndDeleteRemovesTheFile) {
     h_.console.key(pk::kKeyEnd);
     for (int i = 0; i < 16; ++i)
         h_.console.key(pk::kKeyBackspace);
-    h_.console.keys("NEWER");
+    h_.console.keys("newer");  // typed names swap case: plain letters
     h_.console.key(pk::kKeyEnter);
     ops::OpsContext c = context();
     const ops::CommandOutcome outcome = ops::rename_entry(c, v);

@@ -161,7 +161,7 @@ TEST_F(ConvertEngineTest, NameTakenInTheImageIsAskedAgainOrSkipped) {
     target.add_file("ONE", 0x82, pattern(1, 1));
     target.add_file("TWO", 0x82, pattern(1, 2));
     write_host_file(dst("t.d64"), target.bytes());
-    prompter_.names = {"ONE2"};  // then S for TWO
+    prompter_.names = {"one2"};  // typed: plain ONE2; then S for TWO
     const ConvertOutcome out = convert(src_dir(), dst("t.d64"));
     EXPECT_EQ(out.files_done, 1);
     ASSERT_EQ(prompter_.name_questions.size(), 2u);

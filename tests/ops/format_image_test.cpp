@@ -288,9 +288,9 @@ TEST_F(OpsTest, SubdirectoryOnANewD81) {
         create_image(file, NewImageKind::kD81, {}, prompter_, id_source("AB")).last_image_error,
         kCreateOk);
     formats::DiskImage image = open_image(file);
-    prompter_.subdir_answers.push_back({"SUB", 3, 0});
-    const SubdirOutcome made = make_subdirectory(
-        file, image, formats::DiskOptions{}, formats::C64NameOptions{}, prompter_, id_source("CD"));
+    prompter_.subdir_answers.push_back({"sub", 3, 0});  // typed: plain SUB
+    const SubdirOutcome made =
+        make_subdirectory(file, image, formats::DiskOptions{}, prompter_, id_source("CD"));
     ASSERT_EQ(made.result, SubdirResult::kDone);
     ASSERT_EQ(prompter_.subdirs_asked.size(), 1u);
     EXPECT_EQ(prompter_.subdirs_asked[0].max_tracks, 40);
@@ -361,8 +361,7 @@ TEST_F(OpsTest, TheLongestFreeRunIsOffered) {
     EXPECT_EQ(run.first, 50);
     EXPECT_EQ(run.length, 4);
     prompter_.subdir_answers.push_back({"BIG", 9, 0});  // more than offered: cut to 4
-    const SubdirOutcome made = make_subdirectory(file, image, options, formats::C64NameOptions{},
-                                                 prompter_, id_source("AB"));
+    const SubdirOutcome made = make_subdirectory(file, image, options, prompter_, id_source("AB"));
     ASSERT_EQ(made.result, SubdirResult::kDone);
     EXPECT_EQ(prompter_.subdirs_asked[0].max_tracks, 4);
     EXPECT_EQ(made.first_track, 50);
@@ -441,14 +440,13 @@ TEST_F(OpsTest, BadInputForFormatAndSubdirectories) {
             kCreateOk);
         formats::DiskImage image = open_image(file);
         prompter_.subdir_answers = {{"OUTER", 10, 0}};
-        ASSERT_EQ(make_subdirectory(file, image, {}, {}, prompter_, id_source("AB")).result,
+        ASSERT_EQ(make_subdirectory(file, image, {}, prompter_, id_source("AB")).result,
                   SubdirResult::kDone);
         image = open_image(file);
         ASSERT_EQ(formats::enter_subdirectory(image, 41, 400), 0);
         rows_of(file, image);
         prompter_.subdir_answers = {{"INNER", 3, 0}};
-        const SubdirOutcome inner =
-            make_subdirectory(file, image, {}, {}, prompter_, id_source("AB"));
+        const SubdirOutcome inner = make_subdirectory(file, image, {}, prompter_, id_source("AB"));
         ASSERT_EQ(inner.result, SubdirResult::kDone);
         EXPECT_EQ(inner.first_track, 42);
         const std::vector<std::uint8_t> before = read_host_file(file);
@@ -469,13 +467,13 @@ TEST_F(OpsTest, BadInputForFormatAndSubdirectories) {
             kCreateOk);
         formats::DiskImage image = open_image(file);
         prompter_.subdir_answers = {{"ONE", 3, 0}};
-        ASSERT_EQ(make_subdirectory(file, image, {}, {}, prompter_, id_source("AB")).result,
+        ASSERT_EQ(make_subdirectory(file, image, {}, prompter_, id_source("AB")).result,
                   SubdirResult::kDone);
         image = open_image(file);
         prompter_.messages.clear();
         prompter_.subdir_answers = {{"ONE", 3, 0}};  // taken, then cancelled
         const std::vector<std::uint8_t> before = read_host_file(file);
-        EXPECT_EQ(make_subdirectory(file, image, {}, {}, prompter_, id_source("AB")).result,
+        EXPECT_EQ(make_subdirectory(file, image, {}, prompter_, id_source("AB")).result,
                   SubdirResult::kCancelled);
         ASSERT_EQ(prompter_.messages.size(), 1u);
         EXPECT_EQ(prompter_.messages[0].lines[0],
@@ -491,7 +489,7 @@ TEST_F(OpsTest, BadInputForFormatAndSubdirectories) {
         ASSERT_EQ(formats::write_bam(io, used, {}), 0);
         write_host_file(file, io.bytes());
         prompter_.messages.clear();
-        EXPECT_EQ(make_subdirectory(file, used, {}, {}, prompter_, id_source("AB")).result,
+        EXPECT_EQ(make_subdirectory(file, used, {}, prompter_, id_source("AB")).result,
                   SubdirResult::kFailed);
         ASSERT_EQ(prompter_.messages.size(), 1u);
         EXPECT_EQ(prompter_.messages[0].lines[0],
@@ -517,7 +515,7 @@ TEST_F(OpsTest, BadInputForFormatAndSubdirectories) {
         prompter_.messages.clear();
         prompter_.subdir_answers = {{"NEW", 3, 0}};
         const std::vector<std::uint8_t> before = read_host_file(file);
-        EXPECT_EQ(make_subdirectory(file, image, {}, {}, prompter_, id_source("AB")).result,
+        EXPECT_EQ(make_subdirectory(file, image, {}, prompter_, id_source("AB")).result,
                   SubdirResult::kFailed);
         ASSERT_EQ(prompter_.messages.size(), 1u);
         EXPECT_EQ(prompter_.messages[0].lines[1], "Target disk directory is totally full!");
