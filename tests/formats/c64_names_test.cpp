@@ -115,6 +115,7 @@ TEST(DosNameTable, OutputsOnlyHostSafeCharacters) {
         EXPECT_NE(out, '\\');
         EXPECT_FALSE(out >= 'a' && out <= 'z');
         EXPECT_TRUE(out == 0 || out >= 0x20);
+        EXPECT_LT(out, 0x80);  // no graphics: shifted letters are letters, the rest goes
     }
 }
 
@@ -123,8 +124,9 @@ TEST(DosNameTable, Entries) {
         {0x00, 0x00}, {0x20, 0x5F}, {0x21, 0x21}, {0x22, 0x00}, {0x2A, 0x00}, {0x2D, 0x2D},
         {0x2E, 0x00}, {0x2F, 0x00}, {0x3A, 0x00}, {0x40, 0x40}, {0x5B, 0x00}, {0x60, 0x00},
         {0x61, 0x41}, {0x7A, 0x5A}, {0x87, 0x48}, {0x8D, 0x4D}, {0x8F, 0x4F}, {0xA0, 0x00},
-        {0xA9, 0x45}, {0xAD, 0x49}, {0xBB, 0x9B}, {0xBF, 0xBF}, {0xC0, 0x41}, {0xC1, 0x00},
-        {0xCF, 0xAF}, {0xD7, 0xB7}, {0xE2, 0xE2}, {0xFE, 0xFE}, {0xFF, 0x00},
+        {0xA9, 0x45}, {0xAD, 0x49}, {0xBB, 0x00}, {0xBF, 0x00}, {0xC0, 0x00}, {0xC1, 0x41},
+        {0xCF, 0x4F}, {0xD7, 0x57}, {0xDA, 0x5A}, {0xDB, 0x00}, {0xE2, 0x00}, {0xFE, 0x00},
+        {0xFF, 0x00},
     };
     for (auto [in, out] : cases) {
         SCOPED_TRACE(in);
@@ -157,6 +159,10 @@ TEST(ReduceToDosName, WorkedExamplesAndEdgeCases) {
         {"EAUBCDFGHJK", false, kShort, "EAUBCDFG"},  // a leading run of vowels stays
         {"@@@@@@@@@12", false, kShort, "@@@@@@12"},
         {"MINUS-TEST", false, kShort, "MINUSTST"},
+        // Shifted letters are their letters.
+        {"\xD5\xD0\xD0\xC5\xD2", true, kShort, "UPPER"},
+        {"\xCD\x49\xD8\x45\x44 \xCE\x41\x4D\x45", true, kShort, "MIXEDNAM"},
+        {"\xC1\xB0\xE2Z", false, kShort, "AZ"},
         // Long names keep length and dots, but not when 8 characters are forced.
         {"MY GAME.V2", false, kLong, "MY_GAME.V2"},
         {"MY GAME.V2", true, kLong, "MYGAMEV2"},
