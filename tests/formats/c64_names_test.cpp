@@ -251,8 +251,10 @@ TEST(HostName, HighCharactersBecomeUtf8) {
     EXPECT_EQ(host_name_from_dos_name(bytes({0xE6})), "\u00B5");
     EXPECT_EQ(host_name_from_dos_name(bytes({0xFE, 0xFD})), "\u25A0\u00B2");
     EXPECT_EQ(host_name_from_dos_name(bytes({0x80, 0xFF})), "\u00C7\u00A0");
-    // PETSCII 0xBB and 0xF5 go through the table to CP437 0x9B and 0xF5.
-    EXPECT_EQ(reduce_to_host_name(bytes({'-', 0xBB, 0xF5}), true, kLong), "_\u00A2\u2321");
+    // PETSCII graphics are dropped and shifted letters kept, so a name made
+    // from a C64 name is plain.
+    EXPECT_EQ(reduce_to_host_name(bytes({'-', 0xBB, 0xF5}), true, kLong), "_");
+    EXPECT_EQ(reduce_to_host_name(bytes({0xD5, 0xD0, 0xBB, 0xF5, 0x31}), true, kLong), "UP1");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The main screen's bar cells and menu items each run a command of the key
 // map, and the help of every screen's command table is in the help file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -14,6 +16,10 @@
 #include "editors/text_viewer.h"
 #include "main/key_map.h"
 #include "main/main_menus.h"
+#include "main/main_program.h"
+#include "main/startup.h"
+#include "main/wiring.h"
+#include "platform/headless_console.h"
 #include "platform/key_codes.h"
 #include "tests/support/temp_dir.h"
 #include "ui/commands.h"
@@ -84,6 +90,41 @@ TEST(CommandTables, MainScreenCellsAndItemsRunKeyMapCommands) {
         through_key_map("test", std::span<const MainMenuEntry>(unbound), 1));
     ASSERT_EQ(faults.size(), 1U);
     EXPECT_NE(faults[0].find("no handler"), std::string::npos);
+}
+
+// The bindings name registry members; the wired program must fill every
+// member that a cell or an item reaches, or the command silently does nothing.
+TEST(CommandTables, WiredProgramFillsEveryCommandACellOrItemRuns) {
+    vellum::testing::TempDir temp;
+    ASSERT_TRUE(temp.valid());
+    ASSERT_EQ(setenv("VELLUM", temp.path().c_str(), 1), 0);
+    const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    platform::HeadlessSettings settings;
+    settings.snapshot_path = temp / "snap";
+    MainProgram program;
+    program.console =
+        std::make_unique<platform::HeadlessConsole>(fd, true, platform::VirtualClock{}, settings);
+    connect_parts(program);
+    uint16_t first_key = 0;
+    ASSERT_EQ(start_up(program, {"/Q"}, first_key), kGoOn);
+
+    int reached = 0;
+    for (const ui::CommandTableSummary& table : main_screen_tables()) {
+        for (const ui::CommandSummary& entry : table.entries) {
+            for (auto bindings : {main_command_table(), file_command_table()}) {
+                for (const KeyBinding& b : bindings) {
+                    if (b.code != main_table_code(entry.command)) {
+                        continue;
+                    }
+                    ++reached;
+                    EXPECT_TRUE(static_cast<bool>(program.registry.*(b.operation)))
+                        << table.screen << ": command " << entry.command << " runs an empty member";
+                }
+            }
+        }
+    }
+    EXPECT_GT(reached, 100);
 }
 
 TEST(CommandTables, EveryCommandsHelpPageIsInTheHelpFile) {
