@@ -229,7 +229,19 @@ std::string reduce_to_host_name(std::string_view c64_name, bool always_8_charact
                                 const C64NameOptions& options) {
     std::string name(c64_name);
     reduce_to_dos_name(name, always_8_characters, options);
-    return host_name_from_dos_name(name);
+    return host_name_from_dos_name(host_case(name, options));
+}
+
+std::string host_case(std::string_view text, const C64NameOptions& options) {
+    std::string out(text);
+    if (options.show_lowercase) {
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+    }
+    return out;
 }
 
 }  // namespace vellum::formats

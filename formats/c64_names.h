@@ -57,7 +57,11 @@ void reduce_to_dos_name(std::string& name, bool always_8_characters, const C64Na
 // the panel shows them as the same characters.
 std::string host_name_from_dos_name(std::string_view dos_name);
 
-// reduce_to_dos_name and host_name_from_dos_name in one step.
+// The case a host name made from a C64 name takes: lower case while C64
+// names are shown in lower case (as the panel shows them), else as it is.
+std::string host_case(std::string_view text, const C64NameOptions& options);
+
+// reduce_to_dos_name and host_name_from_dos_name in one step, in host case.
 std::string reduce_to_host_name(std::string_view c64_name, bool always_8_characters,
                                 const C64NameOptions& options);
 

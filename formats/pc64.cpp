@@ -87,7 +87,7 @@ Pc64Name make_pc64_name(std::string_view directory, std::string_view c64_name, c
     for (int n = 0; n <= pc64::kMaxNumber; ++n) {
         char extension[8];
         std::snprintf(extension, sizeof extension, ".%c%.2d", letter, n);
-        const std::string candidate = base + extension;
+        const std::string candidate = base + host_case(extension, names);
         struct stat st {};
         // Free only when no entry of any kind has the name.
         if (::lstat((dir + candidate).c_str(), &st) != 0 && errno == ENOENT) {

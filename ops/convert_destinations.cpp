@@ -197,7 +197,7 @@ class HostFileDestination final : public Destination {
                 return s;
             }
             if (context_.settings.add_type_to_name && !file.type_text.empty()) {
-                name += "." + file.type_text;
+                name += "." + formats::host_case(file.type_text, context_.settings.names);
             }
             path = join_dir(directory_, name);
             // One look at the name: a free one needs nothing more.

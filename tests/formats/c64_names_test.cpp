@@ -257,5 +257,14 @@ TEST(HostName, HighCharactersBecomeUtf8) {
     EXPECT_EQ(reduce_to_host_name(bytes({0xD5, 0xD0, 0xBB, 0xF5, 0x31}), true, kLong), "UP1");
 }
 
+TEST(HostName, LowerCaseWhileC64NamesShowInLowerCase) {
+    C64NameOptions lower = kShort;
+    lower.show_lowercase = true;
+    EXPECT_EQ(reduce_to_host_name(bytes({0xD5, 0xD0, 0xD0, 0xC5, 0xD2}), true, lower), "upper");
+    EXPECT_EQ(reduce_to_host_name(bytes({0xD5, 0xD0, 0xD0, 0xC5, 0xD2}), true, kShort), "UPPER");
+    EXPECT_EQ(host_case(".P00", lower), ".p00");
+    EXPECT_EQ(host_case("PRG", kShort), "PRG");
+}
+
 }  // namespace
 }  // namespace vellum::formats
