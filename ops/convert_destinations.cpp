@@ -778,9 +778,7 @@ class LnxDestination final : public ContainerDestination {
             return false;
         }
         formats::LnxListing listing;
-        formats::QuietPrompter quiet;
-        bool shown = true;
-        formats::read_lnx_directory(archive, listing, shown, quiet);
+        formats::read_lnx_directory(archive, listing);
         if (done_[n] >= listing.entries.size()) {
             return false;
         }
@@ -792,10 +790,8 @@ class LnxDestination final : public ContainerDestination {
 
   private:
     void read_listing() {
-        formats::QuietPrompter quiet;
-        bool shown = true;
         appender_.reset();
-        formats::read_lnx_directory(*io_, listing_, shown, quiet);
+        formats::read_lnx_directory(*io_, listing_);
         listed_done_ = done_.size();
         appender_ = std::make_unique<formats::LnxAppender>(*io_, listing_);
     }
@@ -869,8 +865,7 @@ class ArkDestination final : public ContainerDestination {
             return false;
         }
         formats::ArchiveListing listing;
-        formats::QuietPrompter quiet;
-        formats::read_ark_directory(archive, listing, quiet);
+        formats::read_ark_directory(archive, listing);
         if (n + 1 >= listing.rows.size()) {
             return false;
         }

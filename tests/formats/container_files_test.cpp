@@ -331,12 +331,18 @@ TEST_F(HostFiles, CreateRefusesExistingFilesAndUpdateLeavesReadOnlyAlone) {
 TEST_F(HostFiles, LnxCodeTwoAndFourEndTheReadingWithOneMessage) {
     LnxListing listing;
     bool flag = false;
-    EXPECT_EQ(read_lnx_file(table_, (dir_ / "NONE.LNX").c_str(), listing, flag, prompter_), 0);
+    const auto read = [&](const char* name) {
+        const LnxListResult r = read_lnx_file(table_, (dir_ / name).c_str(), listing);
+        tell(prompter_, lnx_listing_messages(r, flag));
+        EXPECT_EQ(r.code, listing.code) << name;
+        return r.count;
+    };
+    EXPECT_EQ(read("NONE.LNX"), 0);
     EXPECT_EQ(listing.code, LnxCode::kUnreadable);
     EXPECT_TRUE(flag);
     write_host_file(dir_ / "BAD.LNX", pattern_bytes(600, 1));
     flag = false;
-    EXPECT_EQ(read_lnx_file(table_, (dir_ / "BAD.LNX").c_str(), listing, flag, prompter_), 0);
+    EXPECT_EQ(read("BAD.LNX"), 0);
     EXPECT_EQ(listing.code, LnxCode::kNotLnx);
     ASSERT_EQ(prompter_.messages.size(), 2u);
     EXPECT_EQ(prompter_.messages[0].lines[0], kLnxUnreadableText);

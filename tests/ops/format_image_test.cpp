@@ -258,9 +258,7 @@ TEST_F(OpsTest, TapeAndArchiveTakeAFileTheToolsReturn) {
             kCreateOk);
         formats::MemoryImage io(read_host_file(file));
         formats::LnxListing listing;
-        bool shown = false;
-        formats::test::RecordingPrompter quiet;
-        ASSERT_EQ(formats::read_lnx_directory(io, listing, shown, quiet), 1);
+        ASSERT_EQ(formats::read_lnx_directory(io, listing).count, 1);
         formats::LnxAppender add(io, listing);
         ASSERT_EQ(add.begin({.name = "HELLO", .type = 'P'}), formats::LnxAppender::Begin::kStarted);
         ASSERT_TRUE(add.write(prg));
@@ -276,7 +274,7 @@ TEST_F(OpsTest, TapeAndArchiveTakeAFileTheToolsReturn) {
         formats::MemoryImage again(read_host_file(file));
         EXPECT_EQ(again.size(), 254u);
         formats::LnxListing emptied;
-        ASSERT_EQ(formats::read_lnx_directory(again, emptied, shown, quiet), 1);
+        ASSERT_EQ(formats::read_lnx_directory(again, emptied).count, 1);
         EXPECT_EQ(emptied.archive.directory_blocks, 1);
     }
 }
