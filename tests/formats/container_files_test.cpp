@@ -293,6 +293,25 @@ TEST_F(HostFiles, AddsNameWhyTheyFailed) {
     EXPECT_EQ(names(), (std::vector<std::string>{"FULL.LNX", "FULL.T64"}));
 }
 
+// An add to a damaged LNX brings back how the archive read on the way, so
+// the caller tells the fault before the add's own outcome.
+TEST_F(HostFiles, LnxAddCarriesTheFaultOfItsReading) {
+    const fs::path lnx = dir_ / "CUT.LNX";
+    auto bytes = lnx_bytes(lnx_header(1, 1) + lnx_entry("A", 2, 'P', 100));
+    lnx_finish(bytes, 1, pattern_bytes(300, 1));
+    write_host_file(lnx, bytes);
+    const std::vector<std::uint8_t> data = {0x01, 0x08, 0x02};
+    const std::vector<NewMember> one(1, NewMember{"NEW", 0x82, 'P', 0, data});
+    const LnxAddResult r = add_lnx_members(table_, lnx.c_str(), one, prompter_);
+    EXPECT_EQ(r.code, ContainerCode::kDone);
+    ASSERT_EQ(r.readings.size(), 1u);
+    EXPECT_EQ(r.readings[0].code, LnxCode::kTooShort);
+    EXPECT_TRUE(prompter_.messages.empty());
+    const std::vector<Message> boxes = lnx_add_messages(r, lnx.c_str());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].lines, std::vector<std::string>{kLnxTooShortText});
+}
+
 TEST_F(HostFiles, CreateRefusesExistingFilesAndUpdateLeavesReadOnlyAlone) {
     const fs::path t64 = dir_ / "NEW.T64";
     ASSERT_EQ(create_tape_file(t64.c_str(), 5, "NAME").code, ContainerCode::kDone);
