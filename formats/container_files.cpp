@@ -251,7 +251,7 @@ ContainerResult add_tape_members(files::FileTable& table, const char* path,
         for (const NewMember& m : members) {
             TapeAppender add(out);
             if (add.begin(m.name, m.type_byte) != TapeAppender::Begin::kStarted ||
-                !add.write(m.bytes) || add.finish() != 0) {
+                !add.write(m.bytes) || add.finish() != TapeAppender::Finish::kDone) {
                 return false;
             }
         }
@@ -295,7 +295,7 @@ LnxAddResult add_lnx_members(files::FileTable& table, const char* path,
         LnxAppender add(out, listing);
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (add.begin(news[i]) != LnxAppender::Begin::kStarted ||
-                !add.write(members[i].bytes) || add.finish() != 0) {
+                !add.write(members[i].bytes) || add.finish() != LnxAppender::Finish::kDone) {
                 return false;
             }
         }

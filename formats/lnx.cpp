@@ -474,9 +474,9 @@ bool LnxAppender::write(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-int LnxAppender::finish() {
+LnxAppender::Finish LnxAppender::finish() {
     if (!active_) {
-        return 1;
+        return Finish::kFailed;
     }
     LnxBlocks blocks = lnx_blocks_for_size(data_bytes_);
     bool ok = true;
@@ -501,20 +501,20 @@ int LnxAppender::finish() {
     if (!ok || archive_.header_position + text.size() >
                    static_cast<std::uint64_t>(archive_.directory_blocks) * kBlock) {
         abandon();
-        return 1;
+        return Finish::kFailed;
     }
     const std::vector<std::uint8_t> before =
         read_range(io_, archive_.header_position, archive_.header_position + image.size());
     if (io_.write_at(archive_.header_position, image) != image.size()) {
         io_.write_at(archive_.header_position, before);
         abandon();
-        return 1;
+        return Finish::kFailed;
     }
     entries_text_.insert(entries_text_.end(), entry.begin(), entry.end());
     ++count_;
     written_text_ = text.size();
     active_ = false;
-    return 0;
+    return Finish::kDone;
 }
 
 void LnxAppender::abandon() {

@@ -146,6 +146,10 @@ int lnx_blocks_needed(const LnxListing& listing, std::span<const LnxNewFile> fil
 class LnxAppender {
   public:
     enum class Begin { kStarted, kNeedsRoom, kFailed };
+    enum class Finish {
+        kDone,
+        kFailed,  // no file begun, or the archive could not be written (abandoned)
+    };
 
     // `listing` is the archive as read; the appender keeps its own copy of
     // the directory text.
@@ -157,7 +161,7 @@ class LnxAppender {
     // kNeedsRoom: the directory must first grow to needed_blocks().
     Begin begin(const LnxNewFile& file);
     bool write(std::span<const std::uint8_t> bytes);
-    int finish();  // 0 done; 1 failed (abandoned)
+    Finish finish();
     void abandon();
     bool active() const { return active_; }
     int needed_blocks() const { return needed_blocks_; }

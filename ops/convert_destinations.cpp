@@ -654,9 +654,9 @@ class TapeDestination final : public ContainerDestination {
             context_.env.prompter.message("", {formats::kTapeFileTooShortText});
             return DestStatus::kSkip;
         }
-        const int result = appender_->finish();
+        const formats::TapeAppender::Finish result = appender_->finish();
         appender_.reset();
-        if (result != 0) {
+        if (result != formats::TapeAppender::Finish::kDone) {
             context_.env.prompter.message("", kCantWriteText);
             return DestStatus::kEndRun;
         }
@@ -755,8 +755,7 @@ class LnxDestination final : public ContainerDestination {
         if (!appender_->active()) {
             return DestStatus::kSkip;
         }
-        const int result = appender_->finish();
-        if (result != 0) {
+        if (appender_->finish() != formats::LnxAppender::Finish::kDone) {
             context_.env.prompter.message("", kCantWriteText);
             return DestStatus::kEndRun;
         }

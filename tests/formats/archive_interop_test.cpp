@@ -165,7 +165,7 @@ void add_to_lnx(files::FileTable& table, const fs::path& path, const LnxNewFile&
         }
         ASSERT_EQ(begun, LnxAppender::Begin::kStarted);
         ASSERT_TRUE(add.write(data));
-        ASSERT_EQ(add.finish(), 0);
+        ASSERT_EQ(add.finish(), LnxAppender::Finish::kDone);
         return;
     }
     FAIL() << "no room after growing";
@@ -292,7 +292,7 @@ TEST_F(ArchiveInterop, OurTapesReadInCbmconvertAfterAddExpandAndDelete) {
         TapeAppender add(update.io());
         ASSERT_EQ(add.begin(adds[i].name, adds[i].type), TapeAppender::Begin::kStarted);
         add.write(pattern_bytes(adds[i].size, static_cast<std::uint32_t>(i)));
-        ASSERT_EQ(add.finish(), 0);
+        ASSERT_EQ(add.finish(), TapeAppender::Finish::kDone);
     }
     const auto check = [&](const std::vector<std::size_t>& present) {
         const auto files = extract("-t", path);

@@ -339,7 +339,7 @@ TEST_F(HostFiles, CreateRefusesExistingFilesAndUpdateLeavesReadOnlyAlone) {
         TapeAppender add(update.io());
         ASSERT_EQ(add.begin("A", 0x82), TapeAppender::Begin::kStarted);
         add.write(pattern_bytes(30, 1));
-        ASSERT_EQ(add.finish(), 0);
+        ASSERT_EQ(add.finish(), TapeAppender::Finish::kDone);
     }
     TapeListing l;
     read_tape_file(table_, t64.c_str(), C64NameOptions{}, l);

@@ -243,7 +243,7 @@ LnxListing add_files(MemoryImage& io,
         LnxAppender add(io, r->listing);
         EXPECT_EQ(add.begin(file), LnxAppender::Begin::kStarted) << file.name;
         add.write(data);
-        EXPECT_EQ(add.finish(), 0);
+        EXPECT_EQ(add.finish(), LnxAppender::Finish::kDone);
     }
     return read(io.bytes())->listing;
 }

@@ -235,7 +235,7 @@ TEST_F(OpsTest, TapeAndArchiveTakeAFileTheToolsReturn) {
         formats::TapeAppender add(io);
         ASSERT_EQ(add.begin("HELLO", 0x82), formats::TapeAppender::Begin::kStarted);
         ASSERT_TRUE(add.write(prg));
-        ASSERT_EQ(add.finish(), 0);
+        ASSERT_EQ(add.finish(), formats::TapeAppender::Finish::kDone);
         write_host_file(file, io.bytes());
         fs::create_directories(dir_ / "t");
         run("cd " + quote((dir_ / "t").string()) + " && timeout 20 cbmconvert -N -t " +
@@ -262,7 +262,7 @@ TEST_F(OpsTest, TapeAndArchiveTakeAFileTheToolsReturn) {
         formats::LnxAppender add(io, listing);
         ASSERT_EQ(add.begin({.name = "HELLO", .type = 'P'}), formats::LnxAppender::Begin::kStarted);
         ASSERT_TRUE(add.write(prg));
-        ASSERT_EQ(add.finish(), 0);
+        ASSERT_EQ(add.finish(), formats::LnxAppender::Finish::kDone);
         write_host_file(file, io.bytes());
         fs::create_directories(dir_ / "l");
         run("cd " + quote((dir_ / "l").string()) + " && timeout 20 cbmconvert -N -l " +
