@@ -106,9 +106,7 @@ void list_and_read(benchmark::State& state, const std::string& path, std::uint8_
         vellum::files::FileTable table;
         ArchiveListing listing;
         QuietPrompter quiet;
-        bool warned = false;
-        std::uint16_t error = 0;
-        read_archive_file(table, path.c_str(), kind, listing, warned, quiet, error);
+        read_archive_file(table, path.c_str(), kind, listing, quiet);
         OpenFile file(table, path.c_str(), "RB");
         FileImage io(table, file.handle(), false);
         std::vector<std::uint8_t> out;

@@ -55,8 +55,7 @@ std::vector<std::uint8_t> lnx_99() {
     QuietPrompter quiet;
     for (int i = 0;; ++i) {
         LnxListing listing;
-        bool flag = false;
-        read_lnx_directory(io, listing, flag, quiet);
+        read_lnx_directory(io, listing);
         LnxAppender add(io, listing);
         const auto data =
             file_bytes(300 + static_cast<std::size_t>(i % 18) * 100, static_cast<std::uint32_t>(i));
@@ -135,8 +134,7 @@ void BM_LnxListAndStream(benchmark::State& state) {
     std::vector<std::uint8_t> out;
     for (auto _ : state) {
         LnxListing listing;
-        bool flag = false;
-        read_lnx_directory(io, listing, flag, quiet);
+        read_lnx_directory(io, listing);
         for (const LnxEntry& e : listing.entries) {
             RangeReader reader = lnx_member_reader(io, e);
             read_member(reader, out);
@@ -153,8 +151,7 @@ void BM_LnxListAndStreamHost(benchmark::State& state) {
     std::vector<std::uint8_t> out;
     for (auto _ : state) {
         LnxListing listing;
-        bool flag = false;
-        read_lnx_file(table, path.c_str(), listing, flag, quiet);
+        read_lnx_file(table, path.c_str(), listing);
         OpenFile file(table, path.c_str(), "RB");
         FileImage io(table, file.handle(), false);
         for (const LnxEntry& e : listing.entries) {
@@ -195,12 +192,11 @@ void BM_LnxAdd200Host(benchmark::State& state) {
             files.push_back(LnxNewFile{name_of(i), 'P', 0, 1000});
         }
         LnxListing empty;
-        bool flag = false;
         MemoryImage blank(new_lnx_image(1), false);
-        read_lnx_directory(blank, empty, flag, quiet);
+        read_lnx_directory(blank, empty);
         create_lnx_file(path.c_str(), lnx_blocks_needed(empty, files));
         LnxListing listing;
-        read_lnx_file(table, path.c_str(), listing, flag, quiet);
+        read_lnx_file(table, path.c_str(), listing);
         UpdateFile update(table, path.c_str());
         LnxAppender add(update.io(), listing);
         for (int i = 0; i < 200; ++i) {

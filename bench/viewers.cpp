@@ -131,10 +131,9 @@ void BM_D81LastSixteenKilobytes(benchmark::State& state) {
     formats::DiskImage image;
     formats::SectorBuffer buffer;
     std::vector<formats::PanelEntry> rows;
-    std::uint16_t error = 0;
     formats::set_image_geometry(image, formats::kContainerD81);
     formats::read_disk_directory(table, path.c_str(), image, buffer, formats::DiskOptions{},
-                                 prompter, rows, error);
+                                 prompter, rows);
     if (rows.size() < 2) {
         state.SkipWithError("the image has no file");
         return;

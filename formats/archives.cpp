@@ -62,14 +62,28 @@ std::string_view type_name(std::uint8_t type) {
     return kFileTypeNames[type & dir_entry::kFileTypeMask];
 }
 
-// Another file would follow a full listing: say so once and stop.
-bool at_limit(ArchiveListing& listing, Prompter& prompter, const std::vector<std::string>& text) {
+// Another file would follow a full listing: mark it and stop.
+bool at_limit(ArchiveListing& listing) {
     if (static_cast<int>(listing.rows.size()) <= kMaxFiles) {
         return false;
     }
     listing.too_many = true;
-    prompter.message("", text);
     return true;
+}
+
+// The result of a finished listing, named by what is told first.
+ArchiveListResult result_of(const ArchiveListing& listing) {
+    ArchiveListResult r;
+    r.count = static_cast<std::int64_t>(listing.rows.size());
+    r.kind = listing.kind;
+    r.too_many = listing.too_many;
+    r.undefined_methods = listing.undefined_methods;
+    if (r.too_many) {
+        r.code = ArchiveCode::kTooManyFiles;
+    } else if (r.undefined_methods > 0) {
+        r.code = ArchiveCode::kUndefinedMethods;
+    }
+    return r;
 }
 
 void start_listing(ArchiveListing& listing, std::uint8_t kind) {
@@ -116,15 +130,14 @@ bool arc_first_member(std::span<const std::uint8_t> head, std::uint64_t length,
 
 }  // namespace
 
-int read_arc_directory(ImageIo& io, ArchiveListing& listing, bool& warning_shown,
-                       Prompter& prompter) {
+ArchiveListResult read_arc_directory(ImageIo& io, ArchiveListing& listing) {
     start_listing(listing, kContainerArc);
     const std::uint64_t length = io.size();
     std::array<std::uint8_t, arc::kHeadRead> head{};
     const std::size_t got = io.read_at(0, head);
     std::uint64_t pos = 0;
     if (!arc_first_member(std::span(head.data(), got), length, pos)) {
-        return static_cast<int>(listing.rows.size());
+        return result_of(listing);
     }
     while (pos < length) {
         head.fill(0);
@@ -154,7 +167,7 @@ int read_arc_directory(ImageIo& io, ArchiveListing& listing, bool& warning_shown
             pos = next;
             continue;
         }
-        if (at_limit(listing, prompter, kArcTooManyFilesText)) {
+        if (at_limit(listing)) {
             break;
         }
         const ArcLetter type = arc_letter(static_cast<char>(letter));
@@ -172,18 +185,14 @@ int read_arc_directory(ImageIo& io, ArchiveListing& listing, bool& warning_shown
         listing.rows.push_back(e);
         pos = next;
     }
-    if (listing.undefined_methods > 0 && !warning_shown) {
-        warning_shown = true;
-        prompter.message("", arc_undefined_methods_text(listing.undefined_methods));
-    }
-    return static_cast<int>(listing.rows.size());
+    return result_of(listing);
 }
 
-int read_ark_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter) {
+ArchiveListResult read_ark_directory(ImageIo& io, ArchiveListing& listing) {
     start_listing(listing, kContainerArk);
     std::array<std::uint8_t, 1> count_byte{};
     if (io.read_at(0, count_byte) != 1) {
-        return static_cast<int>(listing.rows.size());
+        return result_of(listing);
     }
     const int count = count_byte[0];
     std::uint64_t data = ark::data_start(static_cast<std::uint64_t>(count));
@@ -193,7 +202,7 @@ int read_ark_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter)
             entry.size()) {
             break;
         }
-        if (at_limit(listing, prompter, kTooManyFilesText)) {
+        if (at_limit(listing)) {
             break;
         }
         const std::uint8_t type = entry[ark::kType];
@@ -222,10 +231,10 @@ int read_ark_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter)
         listing.rows.push_back(e);
         data += stored_blocks * ark::kBlockSize;
     }
-    return static_cast<int>(listing.rows.size());
+    return result_of(listing);
 }
 
-int read_lbr_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter) {
+ArchiveListResult read_lbr_directory(ImageIo& io, ArchiveListing& listing) {
     start_listing(listing, kContainerLbr);
     Cursor c(io);
     c.pos = 3;
@@ -241,7 +250,7 @@ int read_lbr_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter)
             break;
         }
         const std::uint64_t size = read_number(c);
-        if (at_limit(listing, prompter, kTooManyFilesText)) {
+        if (at_limit(listing)) {
             break;
         }
         std::string_view type;
@@ -270,10 +279,10 @@ int read_lbr_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter)
         listing.rows[i].offset = clamp32(offset);
         offset += listing.rows[i].size;
     }
-    return static_cast<int>(listing.rows.size());
+    return result_of(listing);
 }
 
-int read_lha_directory(ImageIo& io, ArchiveListing& listing, bool sfx, Prompter& prompter) {
+ArchiveListResult read_lha_directory(ImageIo& io, ArchiveListing& listing, bool sfx) {
     start_listing(listing, kContainerLha);
     const std::uint64_t length = io.size();
     std::uint64_t pos = 0;
@@ -303,7 +312,7 @@ int read_lha_directory(ImageIo& io, ArchiveListing& listing, bool sfx, Prompter&
             lha::kName + header[lha::kNameLength] > 2 + size) {
             break;
         }
-        if (at_limit(listing, prompter, kTooManyFilesText)) {
+        if (at_limit(listing)) {
             break;
         }
         const auto le32 = [&](std::size_t at) {
@@ -345,10 +354,10 @@ int read_lha_directory(ImageIo& io, ArchiveListing& listing, bool sfx, Prompter&
         listing.rows.push_back(e);
         pos += 2 + size + le32(lha::kPackedSize);
     }
-    return static_cast<int>(listing.rows.size());
+    return result_of(listing);
 }
 
-int read_spy_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter) {
+ArchiveListResult read_spy_directory(ImageIo& io, ArchiveListing& listing) {
     start_listing(listing, kContainerSpy);
     std::uint64_t pos = spy::kDirectoryStart;
     while (true) {
@@ -360,7 +369,7 @@ int read_spy_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter)
         if (pos % spy::kBlockSize != 0) {
             pos += spy::kEntryGap;
         }
-        if (at_limit(listing, prompter, kTooManyFilesText)) {
+        if (at_limit(listing)) {
             break;
         }
         const std::uint8_t type = entry[spy::kType];
@@ -377,7 +386,7 @@ int read_spy_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter)
     }
     const std::uint64_t files = listing.rows.size() - 1;
     if (files == 0) {
-        return static_cast<int>(listing.rows.size());
+        return result_of(listing);
     }
     std::uint64_t data =
         spy::kDirectoryStart + ((files - 1) / spy::kEntriesPerBlock + 1) * spy::kBlockSize;
@@ -386,10 +395,10 @@ int read_spy_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter)
         listing.rows[i].offset = clamp32(data);
         data += listing.rows[i].size;
     }
-    return static_cast<int>(listing.rows.size());
+    return result_of(listing);
 }
 
-int read_cpk_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter) {
+ArchiveListResult read_cpk_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter) {
     start_listing(listing, kContainerCpk);
     prompter.begin_work(kDisplayCpkTitle, kObtainingListingText);
     Cursor c(io);
@@ -399,7 +408,7 @@ int read_cpk_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter)
         if (!c.read_until(0, name, 64)) {
             break;
         }
-        if (at_limit(listing, prompter, kCpkTooManyFilesText)) {
+        if (at_limit(listing)) {
             break;
         }
         char letter = 'P';
@@ -446,10 +455,10 @@ int read_cpk_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter)
         listing.rows.push_back(e);
     }
     prompter.end_work();
-    return static_cast<int>(listing.rows.size());
+    return result_of(listing);
 }
 
-int read_wra_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter) {
+ArchiveListResult read_wra_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter) {
     start_listing(listing, kContainerWra);
     prompter.begin_work(kDisplayWraTitle, kObtainingListingText);
     Cursor c(io);
@@ -463,7 +472,7 @@ int read_wra_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter)
         if (type < 0) {
             break;
         }
-        if (at_limit(listing, prompter, kTooManyFilesText)) {
+        if (at_limit(listing)) {
             break;
         }
         static constexpr std::array<std::string_view, 5> kTypes = {"???", "SEQ", "PRG", "USR",
@@ -496,7 +505,7 @@ int read_wra_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter)
         }
     }
     prompter.end_work();
-    return static_cast<int>(listing.rows.size());
+    return result_of(listing);
 }
 
 bool is_archive_kind(std::uint8_t kind) {
@@ -515,42 +524,48 @@ bool is_archive_kind(std::uint8_t kind) {
     }
 }
 
-int read_archive_directory(ImageIo& io, std::uint8_t kind, bool sfx, ArchiveListing& listing,
-                           bool& warning_shown, Prompter& prompter) {
-    int rows = 0;
+ArchiveListResult read_archive_directory(ImageIo& io, std::uint8_t kind, bool sfx,
+                                         ArchiveListing& listing, Prompter& prompter) {
     switch (kind) {
         case kContainerArc:
-            return read_arc_directory(io, listing, warning_shown, prompter);
+            return read_arc_directory(io, listing);
         case kContainerArk:
-        case kContainerSrk:
-            rows = read_ark_directory(io, listing, prompter);
+        case kContainerSrk: {
+            ArchiveListResult result = read_ark_directory(io, listing);
             listing.kind = kind;
-            return rows;
+            result.kind = kind;
+            return result;
+        }
         case kContainerLbr:
-            return read_lbr_directory(io, listing, prompter);
+            return read_lbr_directory(io, listing);
         case kContainerLha:
-            return read_lha_directory(io, listing, sfx, prompter);
+            return read_lha_directory(io, listing, sfx);
         case kContainerSpy:
-            return read_spy_directory(io, listing, prompter);
+            return read_spy_directory(io, listing);
         case kContainerCpk:
             return read_cpk_directory(io, listing, prompter);
         case kContainerWra:
             return read_wra_directory(io, listing, prompter);
-        default:
+        default: {
             listing = ArchiveListing{};
-            return 0;
+            ArchiveListResult result;
+            result.code = ArchiveCode::kNotArchive;
+            result.kind = kind;
+            return result;
+        }
     }
 }
 
-int read_archive_file(files::FileTable& table, const char* path, std::uint8_t kind,
-                      ArchiveListing& listing, bool& warning_shown, Prompter& prompter,
-                      std::uint16_t& last_image_error) {
+ArchiveListResult read_archive_file(files::FileTable& table, const char* path, std::uint8_t kind,
+                                    ArchiveListing& listing, Prompter& prompter) {
     OpenFile file(table, path, "RB");
     if (!file.ok()) {
         listing = ArchiveListing{};
         listing.kind = kind;
-        last_image_error = 1;
-        return 0;
+        ArchiveListResult result;
+        result.code = ArchiveCode::kCannotOpen;
+        result.kind = kind;
+        return result;
     }
     const std::string_view name(path);
     const std::size_t dot = name.rfind('.');
@@ -563,7 +578,7 @@ int read_archive_file(files::FileTable& table, const char* path, std::uint8_t ki
         sfx = ext == "SFX";
     }
     FileImage io(table, file.handle(), false);
-    return read_archive_directory(io, kind, sfx, listing, warning_shown, prompter);
+    return read_archive_directory(io, kind, sfx, listing, prompter);
 }
 
 bool archive_can_extract(std::uint8_t kind) {

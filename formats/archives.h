@@ -14,6 +14,7 @@
 #include "formats/member_reader.h"
 #include "formats/panel_entry.h"
 #include "formats/prompter.h"
+#include "formats/result.h"
 
 namespace vellum::formats {
 
@@ -123,26 +124,41 @@ struct ArchiveListing {
     bool too_many = false;
 };
 
-// Each returns the row count (".." included).
-int read_arc_directory(ImageIo& io, ArchiveListing& listing, bool& warning_shown,
-                       Prompter& prompter);
-int read_ark_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter);
-int read_lbr_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter);
-int read_lha_directory(ImageIo& io, ArchiveListing& listing, bool sfx, Prompter& prompter);
-int read_spy_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter);
-int read_cpk_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter);
-int read_wra_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter);
+// What a listing came to, by what was told first; archive_listing_messages()
+// has the texts.
+enum class ArchiveCode {
+    kDone,
+    kCannotOpen,        // the file cannot be opened (no rows)
+    kNotArchive,        // a kind not listed here (no rows)
+    kTooManyFiles,      // cut at 799 entries
+    kUndefinedMethods,  // ARC members of undefined methods left out
+};
+// count: the rows (".." included); beside the code, both faults an ARC
+// listing can meet at once.
+struct ArchiveListResult : Result<ArchiveCode> {
+    std::uint8_t kind = 0;
+    bool too_many = false;
+    int undefined_methods = 0;
+};
+
+// The readers show nothing; CPK and WRAptor keep a box up while they read.
+ArchiveListResult read_arc_directory(ImageIo& io, ArchiveListing& listing);
+ArchiveListResult read_ark_directory(ImageIo& io, ArchiveListing& listing);
+ArchiveListResult read_lbr_directory(ImageIo& io, ArchiveListing& listing);
+ArchiveListResult read_lha_directory(ImageIo& io, ArchiveListing& listing, bool sfx);
+ArchiveListResult read_spy_directory(ImageIo& io, ArchiveListing& listing);
+ArchiveListResult read_cpk_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter);
+ArchiveListResult read_wra_directory(ImageIo& io, ArchiveListing& listing, Prompter& prompter);
 
 // True for the codes listed here (5, 6, 7, 12, 14, 16, 17, 18).
 bool is_archive_kind(std::uint8_t kind);
 // The kind's own reader; `sfx` picks the C64 self-extracting LHA start.
-int read_archive_directory(ImageIo& io, std::uint8_t kind, bool sfx, ArchiveListing& listing,
-                           bool& warning_shown, Prompter& prompter);
-// Opens the file read-only and lists it; 0 rows and `last_image_error` 1
-// when it cannot be opened. An LHA file named *.SFX starts after its stub.
-int read_archive_file(files::FileTable& table, const char* path, std::uint8_t kind,
-                      ArchiveListing& listing, bool& warning_shown, Prompter& prompter,
-                      std::uint16_t& last_image_error);
+ArchiveListResult read_archive_directory(ImageIo& io, std::uint8_t kind, bool sfx,
+                                         ArchiveListing& listing, Prompter& prompter);
+// Opens the file read-only and lists it; kCannotOpen when it cannot be
+// opened. An LHA file named *.SFX starts after its stub.
+ArchiveListResult read_archive_file(files::FileTable& table, const char* path, std::uint8_t kind,
+                                    ArchiveListing& listing, Prompter& prompter);
 
 // Whether members of the kind can be read (SRK, LHA and WRAptor cannot).
 bool archive_can_extract(std::uint8_t kind);
@@ -208,9 +224,6 @@ ArcError start_arc_member(ImageIo& io, std::uint64_t offset, ArcState& state);
 // the data or an error in state.error).
 int next_arc_byte(ImageIo& io, ArcState& state);
 void update_arc_checksum(ArcState& state, std::uint8_t byte);
-
-// The texts of an ARC decoding error for the member `name`.
-std::vector<std::string> arc_error_text(ArcError error, std::string_view name);
 
 // A CPK member's run-length decoder from its first data byte.
 struct CpkState {

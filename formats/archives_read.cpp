@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include "formats/archive_messages.h"
 #include "formats/archives.h"
 #include "formats/cbm_layout.h"
 #include "formats/container_type.h"
@@ -290,21 +289,6 @@ void update_arc_checksum(ArcState& s, std::uint8_t byte) {
     }
     ++s.counter;
     s.sum = static_cast<std::uint16_t>(s.sum + (byte ^ s.counter));
-}
-
-std::vector<std::string> arc_error_text(ArcError error, std::string_view name) {
-    switch (error) {
-        case ArcError::kNone:
-            return {};
-        case ArcError::kNoMemory:
-            return {kArcNoMemoryText};
-        case ArcError::kStackOverflow:
-            return kArcStackOverflowText;
-        case ArcError::kChecksum:
-            return arc_checksum_error_text(name);
-        default:
-            return {kArcBadHeaderText};
-    }
 }
 
 int next_cpk_byte(ImageIo& io, CpkState& s) {

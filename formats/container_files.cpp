@@ -121,20 +121,15 @@ ContainerResult read_pc64_file(files::FileTable& table, const char* path,
     return {};
 }
 
-int read_lnx_file(files::FileTable& table, const char* path, LnxListing& listing,
-                  bool& warning_shown, Prompter& prompter) {
+LnxListResult read_lnx_file(files::FileTable& table, const char* path, LnxListing& listing) {
     OpenFile file(table, path, "RB");
     if (!file.ok()) {
         listing = LnxListing{};
         listing.code = LnxCode::kUnreadable;
-        if (!warning_shown) {
-            warning_shown = true;
-            prompter.message("", {kLnxUnreadableText});
-        }
-        return 0;
+        return {{LnxCode::kUnreadable}};
     }
     FileImage io(table, file.handle(), false);
-    return read_lnx_directory(io, listing, warning_shown, prompter);
+    return read_lnx_directory(io, listing);
 }
 
 ContainerResult create_tape_file(const char* path, int slots, std::string_view name) {
@@ -256,7 +251,7 @@ ContainerResult add_tape_members(files::FileTable& table, const char* path,
         for (const NewMember& m : members) {
             TapeAppender add(out);
             if (add.begin(m.name, m.type_byte) != TapeAppender::Begin::kStarted ||
-                !add.write(m.bytes) || add.finish() != 0) {
+                !add.write(m.bytes) || add.finish() != TapeAppender::Finish::kDone) {
                 return false;
             }
         }
@@ -265,17 +260,21 @@ ContainerResult add_tape_members(files::FileTable& table, const char* path,
     return expanded == TapeEdit::kTooMany ? edit_failed_as(r, ContainerCode::kTooManyEntries) : r;
 }
 
-ContainerResult add_lnx_members(files::FileTable& table, const char* path,
-                                std::span<const NewMember> members, Prompter& prompter) {
+LnxAddResult add_lnx_members(files::FileTable& table, const char* path,
+                             std::span<const NewMember> members, Prompter& prompter) {
     std::vector<LnxNewFile> news;
     for (const NewMember& m : members) {
         news.push_back(LnxNewFile{m.name, m.type_letter, m.record_length, m.bytes.size()});
     }
     bool past_limit = false;
+    std::vector<LnxListResult> readings;
+    const auto read = [&readings](ImageIo& io, LnxListing& listing) {
+        readings.push_back(read_lnx_directory(io, listing));
+        return readings.back().count > 0;
+    };
     const ContainerResult r = rewrite_file(table, path, [&](ImageIo& in, ImageIo& out) {
         LnxListing listing;
-        bool shown = false;
-        if (read_lnx_directory(in, listing, shown, prompter) == 0) {
+        if (!read(in, listing)) {
             return false;
         }
         // The room for the whole run, measured once.
@@ -287,7 +286,7 @@ ContainerResult add_lnx_members(files::FileTable& table, const char* path,
         if (needed > listing.archive.directory_blocks) {
             if (expand_lnx_directory(in, listing, needed - listing.archive.directory_blocks, out,
                                      prompter) != LnxEdit::kDone ||
-                read_lnx_directory(out, listing, shown, prompter) == 0) {
+                !read(out, listing)) {
                 return false;
             }
         } else if (out.resize(0) != 0 || append_range(in, 0, in.size(), out) != 0) {
@@ -296,13 +295,17 @@ ContainerResult add_lnx_members(files::FileTable& table, const char* path,
         LnxAppender add(out, listing);
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (add.begin(news[i]) != LnxAppender::Begin::kStarted ||
-                !add.write(members[i].bytes) || add.finish() != 0) {
+                !add.write(members[i].bytes) || add.finish() != LnxAppender::Finish::kDone) {
                 return false;
             }
         }
         return true;
     });
-    return past_limit ? edit_failed_as(r, ContainerCode::kPast99Blocks) : r;
+    LnxAddResult result;
+    static_cast<ContainerResult&>(result) =
+        past_limit ? edit_failed_as(r, ContainerCode::kPast99Blocks) : r;
+    result.readings = std::move(readings);
+    return result;
 }
 
 ContainerResult Pc64Writer::begin(std::string_view directory, std::string_view c64_name,

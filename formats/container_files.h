@@ -45,9 +45,8 @@ ContainerResult read_tape_file(files::FileTable& table, const char* path,
                                const C64NameOptions& names, TapeListing& listing);
 ContainerResult read_pc64_file(files::FileTable& table, const char* path,
                                std::vector<PanelEntry>& rows);
-// Rows (".." included); 0 with code 2 or 4 (the message shown under the flag).
-int read_lnx_file(files::FileTable& table, const char* path, LnxListing& listing,
-                  bool& warning_shown, Prompter& prompter);
+// As read_lnx_directory; kUnreadable when the file cannot be opened.
+LnxListResult read_lnx_file(files::FileTable& table, const char* path, LnxListing& listing);
 
 // New files; they must not exist yet. kDone; kCannotCreate.
 ContainerResult create_tape_file(const char* path, int slots, std::string_view name);
@@ -83,8 +82,13 @@ struct NewMember {
 ContainerResult add_tape_members(files::FileTable& table, const char* path,
                                  std::span<const NewMember> members, const TapeOptions& options,
                                  Prompter& prompter);
-ContainerResult add_lnx_members(files::FileTable& table, const char* path,
-                                std::span<const NewMember> members, Prompter& prompter);
+// An add to an LNX names, besides its own outcome, how the archive read on
+// the way (before and after its directory grew), for the listing's warnings.
+struct LnxAddResult : ContainerResult {
+    std::vector<LnxListResult> readings;
+};
+LnxAddResult add_lnx_members(files::FileTable& table, const char* path,
+                             std::span<const NewMember> members, Prompter& prompter);
 
 // A file opened for update ("R+B") under its container lock, for changes
 // made in place (a name, a type, a label). A file without its write bit is

@@ -93,6 +93,46 @@ Message tape_listing_message(const TapeListing& listing) {
     return listing.too_many ? Message{"", kTooManyFilesText} : Message{};
 }
 
+std::vector<Message> lnx_listing_messages(const LnxListResult& result, bool& fault_told) {
+    std::vector<Message> out;
+    if (result.too_many) {
+        out.push_back(Message{"", kTooManyFilesText});
+    }
+    if (result.ok() || fault_told) {
+        return out;
+    }
+    fault_told = true;
+    switch (result.code) {
+        case LnxCode::kUnreadable:
+            out.push_back(line(kLnxUnreadableText));
+            break;
+        case LnxCode::kNotLnx:
+            out.push_back(line(kLnxNotLnxText));
+            break;
+        case LnxCode::kHeaderError:
+            out.push_back(line(kLnxHeaderErrorText));
+            break;
+        default:
+            out.push_back(line(kLnxTooShortText));
+            break;
+    }
+    return out;
+}
+
+std::vector<Message> lnx_add_messages(const LnxAddResult& result, std::string_view path) {
+    std::vector<Message> out;
+    bool fault_told = false;
+    for (const LnxListResult& reading : result.readings) {
+        const std::vector<Message> boxes = lnx_listing_messages(reading, fault_told);
+        out.insert(out.end(), boxes.begin(), boxes.end());
+    }
+    const Message own = container_message(ContainerOp::kAddLnx, result, path);
+    if (!own.empty()) {
+        out.push_back(own);
+    }
+    return out;
+}
+
 Message pc64_message(const ContainerResult& result, std::string_view c64_name,
                      const C64NameOptions& names) {
     switch (result.code) {

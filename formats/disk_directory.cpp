@@ -4,25 +4,10 @@
 #include "formats/cbm_layout.h"
 #include "formats/container_type.h"
 #include "formats/directory_walk.h"
-#include "formats/disk_messages.h"
 
 namespace vellum::formats {
 
 namespace {
-
-const std::vector<std::string>& too_many_text(std::uint8_t type) {
-    switch (type) {
-        case kContainerD71:
-            return kTooManyFilesD71Text;
-        case kContainerD81:
-            return kTooManyFilesD81Text;
-        case kContainerD80:
-        case kContainerD82:
-            return kTooManyFilesD80Text;
-        default:
-            return kTooManyFilesD64Text;
-    }
-}
 
 PanelEntry make_row(DirectoryEntryBytes entry, const DiskImage& image) {
     using namespace dir_entry;
@@ -188,13 +173,10 @@ void read_error_map(ImageIo& io, DiskImage& image) {
                std::span<std::uint8_t>(image.error_map.data(), static_cast<std::size_t>(blocks)));
 }
 
-int read_disk_directory(DiskSession& session, std::vector<PanelEntry>& rows,
-                        DirectoryReport* report) {
+DirectoryResult read_disk_directory(DiskSession& session, std::vector<PanelEntry>& rows) {
     DiskImage& image = session.image;
     rows.clear();
-    DirectoryReport local;
-    DirectoryReport& rep = report != nullptr ? *report : local;
-    rep = DirectoryReport{};
+    DirectoryResult result;
 
     if (is_d64_kind(image.type) && !image.dos_kind_decided) {
         if (image.tracks == 40) {
@@ -203,7 +185,7 @@ int read_disk_directory(DiskSession& session, std::vector<PanelEntry>& rows,
                 detect_extended_dos(image, session.buffer.data, session.options, session.prompter);
             image.extended_dos_kind = decision.kind;
             if (decision.asked) {
-                rep.auto_detect_dos = decision.auto_detect;
+                result.auto_detect_dos = decision.auto_detect;
                 session.options.auto_detect_dos = decision.auto_detect;
             }
         } else {
@@ -233,20 +215,18 @@ int read_disk_directory(DiskSession& session, std::vector<PanelEntry>& rows,
                     return true;
                 }
                 if (static_cast<int>(rows.size()) >= limit) {
-                    rep.too_many = true;
+                    result.code = DirectoryCode::kTooManyFiles;
                     return false;
                 }
                 rows.push_back(make_row(entry, image));
                 return true;
             });
         });
-        if (rep.too_many) {
-            session.prompter.message("", too_many_text(image.type));
+        if (result.code == DirectoryCode::kTooManyFiles) {
             break;
         }
         if (end == WalkEnd::kDamaged) {
-            rep.damaged = true;
-            session.prompter.message("", kDamagedDirectoryText);
+            result.code = DirectoryCode::kDamaged;
             break;
         }
         if (image.geos_disk && !border_done) {
@@ -257,7 +237,8 @@ int read_disk_directory(DiskSession& session, std::vector<PanelEntry>& rows,
         break;
     }
     read_error_map(session.io, image);
-    return static_cast<int>(rows.size());
+    result.count = static_cast<std::int64_t>(rows.size());
+    return result;
 }
 
 }  // namespace vellum::formats

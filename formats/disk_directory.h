@@ -11,6 +11,7 @@
 #include "formats/cbm_layout.h"
 #include "formats/disk_session.h"
 #include "formats/panel_entry.h"
+#include "formats/result.h"
 
 namespace vellum::formats {
 
@@ -64,18 +65,22 @@ std::string entry_name(DirectoryEntryBytes entry);
 // Fills the error map from the error bytes, or with 1 when the image has none.
 void read_error_map(ImageIo& io, DiskImage& image);
 
-// What went wrong while listing, beside the rows.
-struct DirectoryReport {
-    bool damaged = false;
-    bool too_many = false;
+// What a listing came to; directory_message() has the text of each.
+enum class DirectoryCode {
+    kDone,
+    kCannotOpen,    // the image file cannot be opened (no rows)
+    kTooManyFiles,  // more entries than the kind holds: the rows stop there
+    kDamaged,       // the directory chain is broken: the rows stop there
+};
+// count: the rows (".." included).
+struct DirectoryResult : Result<DirectoryCode> {
     // Set when the DOS-type question was asked: the auto-detect check box as
     // the user left it, for the caller to keep as the setting.
     std::optional<bool> auto_detect_dos;
 };
 
-// Lists the directory (and the GEOS border directory) into rows, row 0 being "..".
-// Returns the row count. Never writes to the image.
-int read_disk_directory(DiskSession& session, std::vector<PanelEntry>& rows,
-                        DirectoryReport* report = nullptr);
+// Lists the directory (and the GEOS border directory) into rows, row 0 being
+// "..". Never writes to the image; asks only the DOS type of a 40-track D64.
+DirectoryResult read_disk_directory(DiskSession& session, std::vector<PanelEntry>& rows);
 
 }  // namespace vellum::formats

@@ -1,9 +1,27 @@
 #include "formats/disk_texts.h"
 
 #include "files/container_lock.h"
+#include "formats/container_type.h"
 #include "formats/disk_messages.h"
 
 namespace vellum::formats {
+namespace {
+
+const std::vector<std::string>& too_many_text(std::uint8_t type) {
+    switch (type) {
+        case kContainerD71:
+            return kTooManyFilesD71Text;
+        case kContainerD81:
+            return kTooManyFilesD81Text;
+        case kContainerD80:
+        case kContainerD82:
+            return kTooManyFilesD80Text;
+        default:
+            return kTooManyFilesD64Text;
+    }
+}
+
+}  // namespace
 
 std::vector<Message> disk_delete_messages(const DiskDeleteResult& result, std::string_view name) {
     std::vector<Message> out;
@@ -31,6 +49,17 @@ std::vector<Message> disk_delete_messages(const DiskDeleteResult& result, std::s
             break;
     }
     return out;
+}
+
+Message directory_message(const DirectoryResult& result, std::uint8_t type) {
+    switch (result.code) {
+        case DirectoryCode::kTooManyFiles:
+            return Message{"", too_many_text(type)};
+        case DirectoryCode::kDamaged:
+            return Message{"", kDamagedDirectoryText};
+        default:
+            return {};
+    }
 }
 
 Message directory_slot_message(const DirectorySlot& slot) {

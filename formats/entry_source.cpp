@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "formats/archive_messages.h"
+#include "formats/archive_texts.h"
 #include "formats/archives.h"
 #include "formats/container_type.h"
 #include "formats/lnx.h"
@@ -452,9 +453,9 @@ EntrySource open_entry_source(files::FileTable& table, const EntryLocation& wher
             return source;
         }
         case kContainerLnx: {
+            // The archive's warnings were the listing's to tell.
             LnxListing listing;
-            bool shown = true;
-            read_lnx_directory(*base, listing, shown, prompter);
+            read_lnx_directory(*base, listing);
             for (std::size_t j = 1; j < listing.rows.size() && j <= listing.entries.size(); ++j) {
                 const PanelEntry& r = listing.rows[j];
                 if (r.offset == row.offset && r.name_view() == row.name_view()) {

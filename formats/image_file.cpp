@@ -61,20 +61,19 @@ Detection detect_container(files::FileTable& table, const char* name) {
     return detect_container_bytes(name, std::span<const std::uint8_t>(head.data(), got), size);
 }
 
-int read_disk_directory(files::FileTable& table, const char* name, DiskImage& image,
-                        SectorBuffer& buffer, const DiskOptions& options, Prompter& prompter,
-                        std::vector<PanelEntry>& rows, std::uint16_t& last_image_error,
-                        DirectoryReport* report) {
+DirectoryResult read_disk_directory(files::FileTable& table, const char* name, DiskImage& image,
+                                    SectorBuffer& buffer, const DiskOptions& options,
+                                    Prompter& prompter, std::vector<PanelEntry>& rows) {
     rows.clear();
     OpenFile file(table, name, "RB");
     if (!file.ok()) {
-        last_image_error = 1;
-        return 0;
+        DirectoryResult result;
+        result.code = DirectoryCode::kCannotOpen;
+        return result;
     }
-    last_image_error = 0;
     FileImage io(table, file.handle(), false);
     DiskSession session{io, image, buffer, options, prompter};
-    return read_disk_directory(session, rows, report);
+    return read_disk_directory(session, rows);
 }
 
 DiskDeleteResult delete_disk_file(files::FileTable& table, const char* image_name, DiskImage& image,

@@ -57,12 +57,11 @@ class OpenFile {
 // (error kCannotOpen), so it is never taken for a disk image.
 Detection detect_container(files::FileTable& table, const char* name);
 
-// Opens the image read-only and lists it. 0 rows with last_image_error 1 when it
-// cannot be opened. The report, when given, says what happened besides the rows.
-int read_disk_directory(files::FileTable& table, const char* name, DiskImage& image,
-                        SectorBuffer& buffer, const DiskOptions& options, Prompter& prompter,
-                        std::vector<PanelEntry>& rows, std::uint16_t& last_image_error,
-                        DirectoryReport* report = nullptr);
+// Opens the image read-only and lists it; kCannotOpen (no rows) when it
+// cannot be opened.
+DirectoryResult read_disk_directory(files::FileTable& table, const char* name, DiskImage& image,
+                                    SectorBuffer& buffer, const DiskOptions& options,
+                                    Prompter& prompter, std::vector<PanelEntry>& rows);
 
 // Opens the image for writing under its container lock and deletes one file,
 // as delete_disk_file does; a write-protected image is left alone.

@@ -204,40 +204,26 @@ std::uint64_t lnx_side_sector_blocks(std::uint64_t data_blocks) {
     return (data_blocks + lnx::kDataBlocksPerSideSector - 1) / lnx::kDataBlocksPerSideSector;
 }
 
-int read_lnx_directory(ImageIo& io, LnxListing& listing, bool& warning_shown, Prompter& prompter) {
+LnxListResult read_lnx_directory(ImageIo& io, LnxListing& listing) {
     listing = LnxListing{};
     const auto note = [&listing](LnxCode code) {
-        if (listing.code == LnxCode::kOk) {
+        if (listing.code == LnxCode::kDone) {
             listing.code = code;
         }
     };
-    const auto tell = [&]() {
-        if (listing.code == LnxCode::kOk || warning_shown) {
-            return;
-        }
-        warning_shown = true;
-        switch (listing.code) {
-            case LnxCode::kUnreadable:
-                prompter.message("", {kLnxUnreadableText});
-                break;
-            case LnxCode::kNotLnx:
-                prompter.message("", {kLnxNotLnxText});
-                break;
-            case LnxCode::kHeaderError:
-                prompter.message("", {kLnxHeaderErrorText});
-                break;
-            default:
-                prompter.message("", {kLnxTooShortText});
-                break;
-        }
+    const auto result = [&listing]() {
+        LnxListResult r;
+        r.code = listing.code;
+        r.count = static_cast<std::int64_t>(listing.rows.size());
+        r.too_many = listing.too_many;
+        return r;
     };
     const auto not_lnx = [&]() {
         note(LnxCode::kNotLnx);
-        tell();
         listing.rows.clear();
         listing.entries.clear();
         listing.archive = LnxArchive{};
-        return 0;
+        return result();
     };
     LnxArchive& a = listing.archive;
     Cursor c(io);
@@ -365,10 +351,7 @@ int read_lnx_directory(ImageIo& io, LnxListing& listing, bool& warning_shown, Pr
         row.record_length =
             static_cast<std::uint8_t>(std::min<std::uint32_t>(e.record_length, 255));
         if (static_cast<int>(listing.rows.size()) >= kMaxPanelEntries) {
-            if (!listing.too_many) {
-                listing.too_many = true;
-                prompter.message("", kTooManyFilesText);
-            }
+            listing.too_many = true;
             listing.rows.back() = row;
         } else {
             listing.rows.push_back(row);
@@ -376,8 +359,7 @@ int read_lnx_directory(ImageIo& io, LnxListing& listing, bool& warning_shown, Pr
         listing.entries.push_back(e);
     }
     a.directory_end = std::max(a.directory_start, c.pos > 0 ? c.pos - 1 : 0);
-    tell();
-    return static_cast<int>(listing.rows.size());
+    return result();
 }
 
 RangeReader lnx_member_reader(ImageIo& io, const LnxEntry& entry) {
@@ -492,9 +474,9 @@ bool LnxAppender::write(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-int LnxAppender::finish() {
+LnxAppender::Finish LnxAppender::finish() {
     if (!active_) {
-        return 1;
+        return Finish::kFailed;
     }
     LnxBlocks blocks = lnx_blocks_for_size(data_bytes_);
     bool ok = true;
@@ -519,20 +501,20 @@ int LnxAppender::finish() {
     if (!ok || archive_.header_position + text.size() >
                    static_cast<std::uint64_t>(archive_.directory_blocks) * kBlock) {
         abandon();
-        return 1;
+        return Finish::kFailed;
     }
     const std::vector<std::uint8_t> before =
         read_range(io_, archive_.header_position, archive_.header_position + image.size());
     if (io_.write_at(archive_.header_position, image) != image.size()) {
         io_.write_at(archive_.header_position, before);
         abandon();
-        return 1;
+        return Finish::kFailed;
     }
     entries_text_.insert(entries_text_.end(), entry.begin(), entry.end());
     ++count_;
     written_text_ = text.size();
     active_ = false;
-    return 0;
+    return Finish::kDone;
 }
 
 void LnxAppender::abandon() {

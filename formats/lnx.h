@@ -14,6 +14,7 @@
 #include "formats/member_reader.h"
 #include "formats/panel_entry.h"
 #include "formats/prompter.h"
+#include "formats/result.h"
 
 namespace vellum::formats {
 
@@ -41,13 +42,18 @@ inline constexpr std::array<std::uint8_t, 94> kBasicProgram = {
     0x53, 0x20, 0x46, 0x49, 0x4C, 0x45, 0x22, 0x3A, 0x89, 0x31, 0x30, 0x00, 0x00, 0x00};
 }  // namespace lnx
 
-// Reading results; the message of the first one is shown once per reading.
+// What a reading came to: the first fault met; lnx_listing_messages() has
+// the text of each.
 enum class LnxCode {
-    kOk = 0,
-    kUnreadable = 2,   // the file cannot be read
-    kNotLnx = 4,       // no directory size or no signature
-    kHeaderError = 5,  // an entry outside the directory area or malformed
-    kTooShort = 7,     // an entry's numbers disagree or its data is cut short
+    kDone,
+    kUnreadable,   // the file cannot be read
+    kNotLnx,       // no directory size or no signature
+    kHeaderError,  // an entry outside the directory area or malformed
+    kTooShort,     // an entry's numbers disagree or its data is cut short
+};
+// count: the rows (".." included); too_many: the listing was cut at 799 entries.
+struct LnxListResult : Result<LnxCode> {
+    bool too_many = false;
 };
 
 // The per-panel archive state: where the header and directory lie.
@@ -81,7 +87,7 @@ struct LnxListing {
     std::vector<PanelEntry> rows;   // ".." then at most 799 entries
     std::vector<LnxEntry> entries;  // every entry read
     LnxArchive archive;
-    LnxCode code = LnxCode::kOk;
+    LnxCode code = LnxCode::kDone;
     std::string label;  // the signature without its first character
     bool too_many = false;
 };
@@ -96,9 +102,8 @@ std::uint64_t lnx_size_for_blocks(std::uint32_t blocks, std::uint32_t last);
 // Side-sector blocks stored before a REL file of `data_blocks` blocks.
 std::uint64_t lnx_side_sector_blocks(std::uint64_t data_blocks);
 
-// read_lnx_directory: rows (".." included); 0 rows for codes 2 and 4. The
-// code's message is shown unless `warning_shown` is set, which it then is.
-int read_lnx_directory(ImageIo& io, LnxListing& listing, bool& warning_shown, Prompter& prompter);
+// Lists the archive; no rows for kUnreadable and kNotLnx. Shows nothing.
+LnxListResult read_lnx_directory(ImageIo& io, LnxListing& listing);
 
 // The stream of entry `index` of the listing's entries.
 RangeReader lnx_member_reader(ImageIo& io, const LnxEntry& entry);
@@ -141,6 +146,10 @@ int lnx_blocks_needed(const LnxListing& listing, std::span<const LnxNewFile> fil
 class LnxAppender {
   public:
     enum class Begin { kStarted, kNeedsRoom, kFailed };
+    enum class Finish {
+        kDone,
+        kFailed,  // no file begun, or the archive could not be written (abandoned)
+    };
 
     // `listing` is the archive as read; the appender keeps its own copy of
     // the directory text.
@@ -152,7 +161,7 @@ class LnxAppender {
     // kNeedsRoom: the directory must first grow to needed_blocks().
     Begin begin(const LnxNewFile& file);
     bool write(std::span<const std::uint8_t> bytes);
-    int finish();  // 0 done; 1 failed (abandoned)
+    Finish finish();
     void abandon();
     bool active() const { return active_; }
     int needed_blocks() const { return needed_blocks_; }

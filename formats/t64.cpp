@@ -358,13 +358,13 @@ bool TapeAppender::write(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-int TapeAppender::finish() {
+TapeAppender::Finish TapeAppender::finish() {
     if (!active_) {
-        return 1;
+        return Finish::kFailed;
     }
     if (address_bytes_ < 2) {
         abandon();
-        return 1;
+        return Finish::kTooShort;
     }
     const std::uint32_t start = le16(address_, 0);
     put_le16(entry_, t64_slot::kStartAddress, start);
@@ -377,17 +377,17 @@ int TapeAppender::finish() {
     const std::uint32_t count = std::min<std::uint32_t>(le16(used, 0) + 1u, 0xFFFF);
     if (!read_used || io_.write_at(slot_, entry_) != entry_.size()) {
         abandon();
-        return 1;
+        return Finish::kFailed;
     }
     put_le16(used, 0, count);
     if (io_.write_at(t64::kUsedCount, used) != used.size()) {
         const Slot empty{};
         io_.write_at(slot_, empty);
         abandon();
-        return 1;
+        return Finish::kFailed;
     }
     active_ = false;
-    return 0;
+    return Finish::kDone;
 }
 
 void TapeAppender::abandon() {

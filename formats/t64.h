@@ -137,6 +137,11 @@ RangeReader tape_member_reader(ImageIo& io, const PanelEntry& row);
 class TapeAppender {
   public:
     enum class Begin { kStarted, kNoFreeSlot, kFailed };
+    enum class Finish {
+        kDone,
+        kTooShort,  // fewer than the two bytes of a start address
+        kFailed,    // no file begun, or the image could not be written
+    };
 
     explicit TapeAppender(ImageIo& io) : io_(io) {}
     ~TapeAppender() { abandon(); }
@@ -150,8 +155,8 @@ class TapeAppender {
     // The file's bytes in order; the first two are its start address. False
     // when the image cannot be written (the file is then abandoned).
     bool write(std::span<const std::uint8_t> bytes);
-    // 0 done; 1 failed or shorter than 2 bytes (abandoned).
-    int finish();
+    // The slot and used count written; else the file is abandoned.
+    Finish finish();
     // Cuts the image back to its length before this file.
     void abandon();
     bool active() const { return active_; }

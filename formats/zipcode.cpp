@@ -402,27 +402,6 @@ std::string zipcode_list_error_text(int error) {
 
 namespace {
 
-// Passes everything on but the directory reader's own messages, which the
-// set replaces with its texts.
-class ZipListPrompter final : public Prompter {
-  public:
-    explicit ZipListPrompter(Prompter& inner) : inner_(inner) {}
-    void message(std::string_view, const std::vector<std::string>&) override {}
-    bool ask(std::string_view title, const std::vector<std::string>& lines,
-             bool default_yes) override {
-        return inner_.ask(title, lines, default_yes);
-    }
-    void progress(std::string_view title, std::string_view text, int done, int total) override {
-        inner_.progress(title, text, done, total);
-    }
-    ExtendedDosAnswer ask_extended_dos(const ExtendedDosQuestion& question) override {
-        return inner_.ask_extended_dos(question);
-    }
-
-  private:
-    Prompter& inner_;
-};
-
 ZipListResult cannot_decode(int error, std::string_view part_path) {
     ZipListResult result;
     result.code = ZipListCode::kCannotDecode;
@@ -457,7 +436,7 @@ Message zipcode_list_message(const ZipListResult& result) {
 ZipListResult list_zipcode_set(files::FileTable& table, std::string_view part_path,
                                DiskImage& image, SectorBuffer& buffer, const DiskOptions& options,
                                Prompter& prompter, std::vector<PanelEntry>& rows,
-                               std::uint16_t& last_image_error, DirectoryReport* report) {
+                               std::uint16_t& last_image_error) {
     rows.clear();
     last_image_error = 0;
     ZipParts parts;
@@ -481,15 +460,15 @@ ZipListResult list_zipcode_set(files::FileTable& table, std::string_view part_pa
         return cannot_decode(check.error, parts.paths[static_cast<std::size_t>(check.part)]);
     }
     ZipDiskImage io(parts, positions);
-    ZipListPrompter quiet(prompter);
-    DirectoryReport local;
-    DirectoryReport& rep = report != nullptr ? *report : local;
-    DiskSession session{io, image, buffer, options, quiet};
+    // The set has texts of its own for what the directory reading met.
+    DiskSession session{io, image, buffer, options, prompter};
+    const DirectoryResult listed = read_disk_directory(session, rows);
     ZipListResult result;
-    result.count = read_disk_directory(session, rows, &rep);
-    if (rep.too_many) {
+    result.count = listed.count;
+    result.auto_detect_dos = listed.auto_detect_dos;
+    if (listed.code == DirectoryCode::kTooManyFiles) {
         result.code = ZipListCode::kTooManyFiles;
-    } else if (rep.damaged) {
+    } else if (listed.code == DirectoryCode::kDamaged) {
         result.code = ZipListCode::kDamaged;
     }
     return result;

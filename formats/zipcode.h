@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -201,6 +202,9 @@ enum class ZipListCode {
 };
 struct ZipListResult : Result<ZipListCode> {
     std::string problem_file;  // the part's host path
+    // Set when the DOS-type question was asked: the auto-detect check box as
+    // the user left it, for the caller to keep as the setting.
+    std::optional<bool> auto_detect_dos;
 };
 
 // Lists a disk set as a D64 (container type 8): " Display ZipCode... " box,
@@ -209,7 +213,7 @@ struct ZipListResult : Result<ZipListCode> {
 ZipListResult list_zipcode_set(files::FileTable& table, std::string_view part_path,
                                DiskImage& image, SectorBuffer& buffer, const DiskOptions& options,
                                Prompter& prompter, std::vector<PanelEntry>& rows,
-                               std::uint16_t& last_image_error, DirectoryReport* report = nullptr);
+                               std::uint16_t& last_image_error);
 
 // The box for a listing that came to `result`; empty for kDone.
 Message zipcode_list_message(const ZipListResult& result);

@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemoryImage io(std::vector<std::uint8_t>(data + 1, data + size), false);
     ArchiveListing listing;
     QuietPrompter prompter;
-    bool warned = false;
-    read_archive_directory(io, kind, sfx, listing, warned, prompter);
+    read_archive_directory(io, kind, sfx, listing, prompter);
     std::vector<std::uint8_t> out;
     for (std::size_t i = 1; i < listing.rows.size() && i < 64; ++i) {
         auto reader = open_archive_member(io, kind, listing.rows[i]);

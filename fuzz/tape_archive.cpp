@@ -51,8 +51,7 @@ void archive(const std::vector<std::uint8_t>& bytes, std::uint8_t pick) {
     MemoryImage io(bytes, false);
     QuietPrompter quiet;
     LnxListing listing;
-    bool flag = false;
-    read_lnx_directory(io, listing, flag, quiet);
+    read_lnx_directory(io, listing);
     for (const LnxEntry& e : listing.entries) {
         RangeReader reader = lnx_member_reader(io, e);
         drain(reader);
@@ -64,12 +63,12 @@ void archive(const std::vector<std::uint8_t>& bytes, std::uint8_t pick) {
         MemoryImage out({});
         delete_lnx_file(io, listing, pick % static_cast<int>(listing.entries.size()), out, quiet);
         LnxListing after;
-        read_lnx_directory(out, after, flag, quiet);
+        read_lnx_directory(out, after);
     }
     MemoryImage grown({});
     if (expand_lnx_directory(io, listing, pick % 3, grown, quiet) == LnxEdit::kDone) {
         LnxListing again;
-        read_lnx_directory(grown, again, flag, quiet);
+        read_lnx_directory(grown, again);
         LnxAppender add(grown, again);
         const LnxNewFile file{"NEW", (pick & 1) != 0 ? 'R' : 'P', 10, 300};
         if (add.begin(file) == LnxAppender::Begin::kStarted) {

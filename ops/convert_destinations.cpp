@@ -657,9 +657,9 @@ class TapeDestination final : public ContainerDestination {
             context_.env.prompter.message("", {formats::kTapeFileTooShortText});
             return DestStatus::kSkip;
         }
-        const int result = appender_->finish();
+        const formats::TapeAppender::Finish result = appender_->finish();
         appender_.reset();
-        if (result != 0) {
+        if (result != formats::TapeAppender::Finish::kDone) {
             context_.env.prompter.message("", kCantWriteText);
             return DestStatus::kEndRun;
         }
@@ -758,8 +758,7 @@ class LnxDestination final : public ContainerDestination {
         if (!appender_->active()) {
             return DestStatus::kSkip;
         }
-        const int result = appender_->finish();
-        if (result != 0) {
+        if (appender_->finish() != formats::LnxAppender::Finish::kDone) {
             context_.env.prompter.message("", kCantWriteText);
             return DestStatus::kEndRun;
         }
@@ -781,9 +780,7 @@ class LnxDestination final : public ContainerDestination {
             return false;
         }
         formats::LnxListing listing;
-        formats::QuietPrompter quiet;
-        bool shown = true;
-        formats::read_lnx_directory(archive, listing, shown, quiet);
+        formats::read_lnx_directory(archive, listing);
         if (done_[n] >= listing.entries.size()) {
             return false;
         }
@@ -795,10 +792,8 @@ class LnxDestination final : public ContainerDestination {
 
   private:
     void read_listing() {
-        formats::QuietPrompter quiet;
-        bool shown = true;
         appender_.reset();
-        formats::read_lnx_directory(*io_, listing_, shown, quiet);
+        formats::read_lnx_directory(*io_, listing_);
         listed_done_ = done_.size();
         appender_ = std::make_unique<formats::LnxAppender>(*io_, listing_);
     }
@@ -872,8 +867,7 @@ class ArkDestination final : public ContainerDestination {
             return false;
         }
         formats::ArchiveListing listing;
-        formats::QuietPrompter quiet;
-        formats::read_ark_directory(archive, listing, quiet);
+        formats::read_ark_directory(archive, listing);
         if (n + 1 >= listing.rows.size()) {
             return false;
         }

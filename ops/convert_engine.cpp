@@ -8,6 +8,7 @@
 #include "formats/archive_messages.h"
 #include "formats/bam.h"
 #include "formats/cbm_layout.h"
+#include "formats/container_texts.h"
 #include "formats/container_type.h"
 #include "formats/disk_allocation.h"
 #include "formats/disk_texts.h"
@@ -578,8 +579,11 @@ class Run {
                 }
             } else if (kind == formats::kContainerLnx) {
                 formats::LnxListing listing;
-                bool shown = true;
-                formats::read_lnx_directory(io, listing, shown, prompter());
+                // Only the cut at 799 entries is told again; the fault was told.
+                bool fault_told = true;
+                formats::tell(prompter(),
+                              formats::lnx_listing_messages(
+                                  formats::read_lnx_directory(io, listing), fault_told));
                 int entry = -1;
                 for (std::size_t j = 1; j < listing.rows.size() && j <= listing.entries.size();
                      ++j) {

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "formats/archive_texts.h"
 #include "formats/archives.h"
 #include "formats/container_files.h"
 #include "formats/container_texts.h"
 #include "formats/container_type.h"
+#include "formats/disk_texts.h"
 #include "formats/image_file.h"
 #include "formats/zipcode.h"
 #include "ops/convert_context.h"
@@ -97,7 +99,10 @@ int read_container_side(files::FileTable& table, const std::string& path,
         }
         case formats::kContainerLnx: {
             formats::LnxListing listing;
-            if (formats::read_lnx_file(table, path.c_str(), listing, shown, prompter) == 0) {
+            const formats::LnxListResult read =
+                formats::read_lnx_file(table, path.c_str(), listing);
+            formats::tell(prompter, formats::lnx_listing_messages(read, shown));
+            if (read.count == 0) {
                 return 1;
             }
             add_rows(listing.rows, side);
@@ -137,10 +142,12 @@ int read_container_side(files::FileTable& table, const std::string& path,
     }
     if (formats::is_archive_kind(code)) {
         formats::ArchiveListing listing;
-        formats::read_archive_file(table, path.c_str(), code, listing, shown, prompter, error);
-        if (error != 0) {
+        const formats::ArchiveListResult read =
+            formats::read_archive_file(table, path.c_str(), code, listing, prompter);
+        if (read.code == formats::ArchiveCode::kCannotOpen) {
             return 1;
         }
+        formats::tell(prompter, formats::archive_listing_messages(read, shown));
         add_rows(listing.rows, side);
         return 0;
     }
@@ -148,9 +155,10 @@ int read_container_side(files::FileTable& table, const std::string& path,
         formats::prime_image_descriptor(side.image, detection.value);
         formats::set_image_geometry(side.image, side.image.type);
         side.container_type = side.image.type;
-        formats::read_disk_directory(table, path.c_str(), side.image, buffer, options, prompter,
-                                     rows, error);
-        if (error != 0 || rows.empty()) {
+        const formats::DirectoryResult listed = formats::read_disk_directory(
+            table, path.c_str(), side.image, buffer, options, prompter, rows);
+        formats::tell(prompter, formats::directory_message(listed, side.image.type));
+        if (listed.code == formats::DirectoryCode::kCannotOpen || rows.empty()) {
             return 1;
         }
         add_rows(rows, side);

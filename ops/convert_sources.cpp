@@ -6,8 +6,10 @@
 #include "files/names.h"
 #include "files/whole_file.h"
 #include "formats/archive_messages.h"
+#include "formats/archive_texts.h"
 #include "formats/bam.h"
 #include "formats/chain_reader.h"
+#include "formats/container_texts.h"
 #include "formats/container_type.h"
 #include "formats/pc64.h"
 #include "formats/t64.h"
@@ -134,8 +136,10 @@ bool ConvertSource::open() {
         image_ = std::make_shared<formats::MemoryImage>(std::move(bytes), true);
     }
     if (kind == formats::kContainerLnx) {
-        bool shown = true;
-        formats::read_lnx_directory(*image_, lnx_, shown, env_.prompter);
+        // Only the cut at 799 entries is told again; the fault was told.
+        bool fault_told = true;
+        formats::tell(env_.prompter, formats::lnx_listing_messages(
+                                         formats::read_lnx_directory(*image_, lnx_), fault_told));
     }
     return true;
 }

@@ -224,8 +224,11 @@ Next delete_container_entry(OpsContext& context, const PanelView& panel, const O
         }
         case kContainerLnx: {
             LnxListing listing;
-            bool shown = true;
-            if (read_lnx_file(context.files, path.c_str(), listing, shown, context.prompter) == 0) {
+            const LnxListResult read = read_lnx_file(context.files, path.c_str(), listing);
+            // Only the cut at 799 entries is told again; the panel told the fault.
+            bool fault_told = true;
+            tell(context.prompter, lnx_listing_messages(read, fault_told));
+            if (read.count == 0) {
                 context.prompter.message("", {centred("Can't delete this file...")});
                 return Next::kGoOn;
             }

@@ -57,9 +57,8 @@ void look_inside(files::FileTable& table, const FindRequest& request, const std:
     formats::SectorBuffer buffer;
     formats::QuietPrompter quiet;
     std::vector<formats::PanelEntry> rows;
-    std::uint16_t error = 0;
     formats::read_disk_directory(table, path.c_str(), image, buffer, request.disk_options, quiet,
-                                 rows, error);
+                                 rows);
     for (const formats::PanelEntry& row : rows) {
         if (row.name_view() == ".." || (row.attributes & formats::kDirectoryMark) != 0) {
             continue;

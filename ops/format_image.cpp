@@ -8,6 +8,7 @@
 #include "files/safe_write.h"
 #include "files/whole_file.h"
 #include "formats/cbm_layout.h"
+#include "formats/container_texts.h"
 #include "formats/container_type.h"
 #include "formats/format_disk.h"
 #include "formats/image_io.h"
@@ -79,8 +80,10 @@ formats::FormatStatus format_bytes(const FormatTarget& t, const formats::DiskOpt
             break;
         case kContainerLnx: {
             LnxListing listing;
-            bool shown = false;
-            if (read_lnx_directory(io, listing, shown, prompter) == 0) {
+            bool fault_told = false;
+            const LnxListResult read = read_lnx_directory(io, listing);
+            tell(prompter, lnx_listing_messages(read, fault_told));
+            if (read.count == 0) {
                 break;
             }
             MemoryImage out(std::vector<std::uint8_t>{});

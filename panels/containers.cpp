@@ -3,16 +3,19 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <string>
 #include <vector>
 
+#include "formats/archive_texts.h"
 #include "formats/archives.h"
 #include "formats/container_files.h"
 #include "formats/container_texts.h"
 #include "formats/container_type.h"
 #include "formats/d81_subdirectory.h"
 #include "formats/disk_messages.h"
+#include "formats/disk_texts.h"
 #include "formats/image_file.h"
 #include "formats/zipcode.h"
 #include "panels/cursor.h"
@@ -87,8 +90,11 @@ int read_file_container(PanelEnv& env, Panel& panel, const std::string& path) {
         }
         case formats::kContainerLnx: {
             formats::LnxListing listing;
-            if (formats::read_lnx_file(env.files, path.c_str(), listing,
-                                       panel.archive_warning_shown, env.prompter) == 0) {
+            const formats::LnxListResult read =
+                formats::read_lnx_file(env.files, path.c_str(), listing);
+            formats::tell(env.prompter,
+                          formats::lnx_listing_messages(read, panel.archive_warning_shown));
+            if (read.count == 0) {
                 panel.archive_warning_shown = false;
                 return 2;
             }
@@ -102,12 +108,13 @@ int read_file_container(PanelEnv& env, Panel& panel, const std::string& path) {
         }
         default: {
             formats::ArchiveListing listing;
-            std::uint16_t error = 0;
-            formats::read_archive_file(env.files, path.c_str(), panel.container_type, listing,
-                                       panel.archive_warning_shown, env.prompter, error);
-            if (error != 0) {
+            const formats::ArchiveListResult read = formats::read_archive_file(
+                env.files, path.c_str(), panel.container_type, listing, env.prompter);
+            if (read.code == formats::ArchiveCode::kCannotOpen) {
                 return 1;
             }
+            formats::tell(env.prompter,
+                          formats::archive_listing_messages(read, panel.archive_warning_shown));
             fill_rows(panel, listing.rows);
             return 0;
         }
@@ -173,7 +180,7 @@ int read_container(PanelEnv& env, int side) {
     std::vector<formats::PanelEntry> rows;
     std::uint16_t error = 0;
     const loader::OptionTable options = env.options;
-    formats::DirectoryReport report;
+    std::optional<bool> auto_detect_dos;
     if (file_set) {
         const formats::ZipFileSetResult listed =
             formats::list_zipcode_file_set(env.files, path, rows);
@@ -192,20 +199,27 @@ int read_container(PanelEnv& env, int side) {
     } else if (panel.container_type == formats::kContainerZipDisk) {
         const formats::ZipListResult listed =
             formats::list_zipcode_set(env.files, path, panel.image, env.buffer,
-                                      disk_options(options), env.prompter, rows, error, &report);
+                                      disk_options(options), env.prompter, rows, error);
         formats::tell(env.prompter, formats::zipcode_list_message(listed));
+        auto_detect_dos = listed.auto_detect_dos;
         env.last_image_error = error;
         if (rows.empty()) {
             return 1;
         }
         error = 0;
     } else {
-        formats::read_disk_directory(env.files, path.c_str(), panel.image, env.buffer,
-                                     disk_options(options), env.prompter, rows, error, &report);
+        const formats::DirectoryResult listed =
+            formats::read_disk_directory(env.files, path.c_str(), panel.image, env.buffer,
+                                         disk_options(options), env.prompter, rows);
+        formats::tell(env.prompter, formats::directory_message(listed, panel.image.type));
+        if (listed.code == formats::DirectoryCode::kCannotOpen) {
+            error = 1;
+        }
+        auto_detect_dos = listed.auto_detect_dos;
     }
-    if (report.auto_detect_dos.has_value()) {
+    if (auto_detect_dos.has_value()) {
         // The DOS-type question's check box is the auto-detect setting.
-        options[loader::Option::AutoDetectDos] = *report.auto_detect_dos ? 1 : 0;
+        options[loader::Option::AutoDetectDos] = *auto_detect_dos ? 1 : 0;
     }
     if (error != 0 || rows.empty()) {
         return 1;

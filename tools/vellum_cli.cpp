@@ -43,6 +43,7 @@
 #include "files/safe_write.h"
 #include "files/whole_file.h"
 #include "formats/archive_messages.h"
+#include "formats/archive_texts.h"
 #include "formats/archives.h"
 #include "formats/ark_writer.h"
 #include "formats/c64_names.h"
@@ -50,6 +51,7 @@
 #include "formats/container_files.h"
 #include "formats/container_texts.h"
 #include "formats/container_type.h"
+#include "formats/disk_texts.h"
 #include "formats/image_file.h"
 #include "loader/version.h"
 #include "ops/convert_engine.h"
@@ -278,15 +280,22 @@ int open_container(files::FileTable& table, const char* path, Prompter& prompter
             }
             tell(prompter, tape_listing_message(o.tape));
             return 0;
-        case kContainerLnx:
-            return read_lnx_file(table, path, o.lnx, flag, prompter) > 0 ? 0 : 1;
+        case kContainerLnx: {
+            const LnxListResult read = read_lnx_file(table, path, o.lnx);
+            tell(prompter, lnx_listing_messages(read, flag));
+            return read.count > 0 ? 0 : 1;
+        }
         case kContainerPc64:
             return read_pc64_file(table, path, o.pc64).ok() ? 0 : 1;
         default:
             if (is_archive_kind(o.kind)) {
-                std::uint16_t error = 0;
-                read_archive_file(table, path, o.kind, o.archive, flag, prompter, error);
-                return error != 0 ? 1 : 0;
+                const ArchiveListResult read =
+                    read_archive_file(table, path, o.kind, o.archive, prompter);
+                if (read.code == ArchiveCode::kCannotOpen) {
+                    return 1;
+                }
+                tell(prompter, archive_listing_messages(read, flag));
+                return 0;
             }
             std::fprintf(stderr, "%s: not a T64, LNX or PC64 file\n", path);
             return 1;
@@ -394,8 +403,9 @@ int add_to_tape(files::FileTable& table, const char* path, const std::vector<Hos
 
 int add_to_lnx(files::FileTable& table, const char* path, const std::vector<HostFile>& files,
                Prompter& prompter) {
-    return told(prompter, ContainerOp::kAddLnx,
-                add_lnx_members(table, path, new_members(files), prompter), path);
+    const LnxAddResult added = add_lnx_members(table, path, new_members(files), prompter);
+    tell(prompter, lnx_add_messages(added, path));
+    return added.ok() ? 0 : 1;
 }
 
 bool has_extension(std::string_view path, std::string_view ext) {
@@ -553,8 +563,9 @@ int format_command(files::FileTable& table, const char* path, ops::ImagePrompter
         DiskOptions options;
         options.auto_detect_dos = true;
         std::vector<PanelEntry> rows;
-        std::uint16_t error = 0;
-        read_disk_directory(table, path, target.image, buffer, options, prompter, rows, error);
+        const DirectoryResult listed =
+            read_disk_directory(table, path, target.image, buffer, options, prompter, rows);
+        tell(prompter, directory_message(listed, target.image.type));
         target.container_type = target.image.type;
     }
     return ops::format_image(target, DiskOptions{}, false, prompter) == ops::FormatResult::kDone

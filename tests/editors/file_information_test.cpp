@@ -421,13 +421,11 @@ std::vector<formats::PanelEntry> disk_rows(files::FileTable& table, const std::s
     formats::DiskOptions options;
     NoPrompter prompter;
     std::vector<formats::PanelEntry> rows;
-    std::uint16_t error = 0;
     image.type = formats::kContainerD64;
     const formats::Detection d = formats::detect_container(table, path.c_str());
     formats::prime_image_descriptor(image, d.value);
     formats::set_image_geometry(image, formats::kContainerD64);
-    formats::read_disk_directory(table, path.c_str(), image, buffer, options, prompter, rows,
-                                 error);
+    formats::read_disk_directory(table, path.c_str(), image, buffer, options, prompter, rows);
     return rows;
 }
 
@@ -480,8 +478,7 @@ TEST(FileInfoInterop, EntryBoxesOfCbmconvertContainers) {
     lnx.container_file = "out.lnx";
     lnx.container_type = formats::kContainerLnx;
     formats::LnxListing listing;
-    bool warned = false;
-    ASSERT_EQ(formats::read_lnx_file(table, (dir / "out.lnx").c_str(), listing, warned, prompter),
+    ASSERT_EQ(formats::read_lnx_file(table, (dir / "out.lnx").c_str(), listing).count,
               2);  // ".." and the file
     ASSERT_GE(listing.rows.size(), 2u);
     lnx.entry = listing.rows[1];

@@ -19,6 +19,7 @@ namespace vellum::formats {
 namespace {
 
 using test::DiskBuilder;
+using test::list_directory;
 using test::pattern_bytes;
 using test::Session;
 
@@ -231,7 +232,7 @@ TEST_P(Wipe, DeleteFreesTheChainAndClearsTheEntry) {
     Session s(b);
     auto session = s.get();
     std::vector<PanelEntry> rows;
-    read_disk_directory(session, rows);
+    list_directory(session, rows);
     const int free_before = s.image.blocks_free;
     ASSERT_EQ(delete_disk_file(session, "GONE", 1, false).code, DiskDeleteCode::kDone);
     const auto& bytes = s.io->bytes();
@@ -249,7 +250,7 @@ TEST_P(Wipe, DeleteFreesTheChainAndClearsTheEntry) {
         EXPECT_EQ(bytes[slot + 3], start.track);
         EXPECT_NE(bytes[sector_position(s.image, start.track, start.sector) + 2], 0);
     }
-    ASSERT_EQ(read_disk_directory(session, rows), 2);
+    ASSERT_EQ(list_directory(session, rows), 2);
     EXPECT_EQ(rows[1].name_view(), "KEEP");
     EXPECT_EQ(s.image.blocks_free, free_before + 3);
     EXPECT_EQ(check_bam_counts(s.image, false, s.options), 0);
@@ -265,7 +266,7 @@ TEST(Delete, OrdinalPicksTheLaterOfTwoEqualNames) {
     auto session = s.get();
     EXPECT_EQ(delete_disk_file(session, "SAME", 2, false).code, DiskDeleteCode::kDone);
     std::vector<PanelEntry> rows;
-    ASSERT_EQ(read_disk_directory(session, rows), 2);
+    ASSERT_EQ(list_directory(session, rows), 2);
     EXPECT_EQ(rows[1].type_view(), "PRG");
     EXPECT_EQ(is_block_free(s.image, second.track, second.sector), 1);
     EXPECT_EQ(delete_disk_file(session, "SAME", 3, false).code, DiskDeleteCode::kNotFound);
@@ -329,10 +330,9 @@ TEST(DeleteImageFile, ReadOnlyImageIsWriteProtectedAndAMissingImageIsReported) {
     EXPECT_EQ(st.st_mode & 0777, 0444u);
     EXPECT_EQ(table.open_count(), 0);
     std::vector<PanelEntry> rows;
-    std::uint16_t error = 9;
     DiskImage again = b.image();
     ASSERT_EQ(
-        read_disk_directory(table, path.c_str(), again, buffer, options, prompter, rows, error), 3);
+        read_disk_directory(table, path.c_str(), again, buffer, options, prompter, rows).count, 3);
     EXPECT_EQ(rows[2].name_view(), "GONE");
     EXPECT_EQ(is_block_free(again, gone.track, gone.sector), 0);
 
@@ -438,7 +438,7 @@ TEST(Delete, FailedWritesLeaveNoEntryOnFreeBlocks) {
             test::RecordingPrompter check_prompter;
             DiskSession again{after, check, check_buffer, b.options(), check_prompter};
             std::vector<PanelEntry> rows;
-            read_disk_directory(again, rows);
+            list_directory(again, rows);
             read_bam(after, check, b.options());
             const bool listed = rows.size() == 3;
             const std::string what = (wipe ? "wipe, " : "") + std::string("writes failing from ") +
@@ -495,7 +495,7 @@ TEST(WriteEntry, FailedWritesNeverListAFileOnFreeBlocks) {
         test::RecordingPrompter check_prompter;
         DiskSession again{after, check, check_buffer, b.options(), check_prompter};
         std::vector<PanelEntry> rows;
-        read_disk_directory(again, rows);
+        list_directory(again, rows);
         read_bam(after, check, b.options());
         if (rows.size() == 2) {
             EXPECT_EQ(is_block_free(check, 5, 5), 0) << "writes failing from " << fail_from;
@@ -602,7 +602,7 @@ TEST(Delete, InsideAPartitionNothingOutsideItIsFreedOrWiped) {
         }
         // The entry itself is gone.
         std::vector<PanelEntry> rows;
-        EXPECT_EQ(read_disk_directory(session, rows), 1) << c.what;
+        EXPECT_EQ(list_directory(session, rows), 1) << c.what;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "archive_fixture.h"
 #include "formats/container_files.h"
+#include "formats/container_texts.h"
 #include "interop_tools.h"
 
 namespace vellum::formats {
@@ -47,7 +48,7 @@ class ArchiveInterop : public ::testing::Test {
     LnxListing lnx(const fs::path& path) {
         LnxListing listing;
         bool flag = false;
-        read_lnx_file(table_, path.c_str(), listing, flag, prompter_);
+        tell(prompter_, lnx_listing_messages(read_lnx_file(table_, path.c_str(), listing), flag));
         return listing;
     }
 
@@ -95,7 +96,7 @@ TEST_F(ArchiveInterop, TheirLnxListsAndStreamsTheInputs) {
     run("timeout 30 cbmconvert -L " + quote((dir_ / "rel.lnx").string()) + " -p " +
         quote((dir_ / "relf.r00").string()));
     const LnxListing l = lnx(archive);
-    EXPECT_EQ(l.code, LnxCode::kOk);
+    EXPECT_EQ(l.code, LnxCode::kDone);
     ASSERT_EQ(l.rows.size(), kNatives.size() + 1);
     EXPECT_EQ(l.label, "LYNX BY CBMCONVERT 2.0*");
     for (std::size_t i = 0; i < kNatives.size(); ++i) {
@@ -148,8 +149,7 @@ void add_to_lnx(files::FileTable& table, const fs::path& path, const LnxNewFile&
     RecordingPrompter prompter;
     for (int attempt = 0; attempt < 2; ++attempt) {
         LnxListing listing;
-        bool flag = false;
-        read_lnx_file(table, path.c_str(), listing, flag, prompter);
+        read_lnx_file(table, path.c_str(), listing);
         UpdateFile update(table, path.c_str());
         ASSERT_TRUE(update.ok());
         LnxAppender add(update.io(), listing);
@@ -165,7 +165,7 @@ void add_to_lnx(files::FileTable& table, const fs::path& path, const LnxNewFile&
         }
         ASSERT_EQ(begun, LnxAppender::Begin::kStarted);
         ASSERT_TRUE(add.write(data));
-        ASSERT_EQ(add.finish(), 0);
+        ASSERT_EQ(add.finish(), LnxAppender::Finish::kDone);
         return;
     }
     FAIL() << "no room after growing";
@@ -292,7 +292,7 @@ TEST_F(ArchiveInterop, OurTapesReadInCbmconvertAfterAddExpandAndDelete) {
         TapeAppender add(update.io());
         ASSERT_EQ(add.begin(adds[i].name, adds[i].type), TapeAppender::Begin::kStarted);
         add.write(pattern_bytes(adds[i].size, static_cast<std::uint32_t>(i)));
-        ASSERT_EQ(add.finish(), 0);
+        ASSERT_EQ(add.finish(), TapeAppender::Finish::kDone);
     }
     const auto check = [&](const std::vector<std::size_t>& present) {
         const auto files = extract("-t", path);

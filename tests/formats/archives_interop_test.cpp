@@ -32,8 +32,7 @@ Bytes vellum_member(const Bytes& file, int row, std::uint8_t kind, ReadStatus& s
     MemoryImage io(file, false);
     ArchiveListing listing;
     QuietPrompter prompter;
-    bool warned = false;
-    read_archive_directory(io, kind, false, listing, warned, prompter);
+    read_archive_directory(io, kind, false, listing, prompter);
     Bytes out;
     if (row >= static_cast<int>(listing.rows.size())) {
         status = ReadStatus::kBadStart;
@@ -104,8 +103,7 @@ TEST_F(ArcLhaInterop, LhaListsWhatVellumLists) {
         const Bytes file = lha_file(members, stub, alt);
         MemoryImage io(file, false);
         ArchiveListing listing;
-        QuietPrompter prompter;
-        ASSERT_EQ(read_lha_directory(io, listing, stub > 0, prompter), 4) << stub;
+        ASSERT_EQ(read_lha_directory(io, listing, stub > 0).count, 4) << stub;
         // lha finds the first member after a stub by itself.
         write_host_file(dir_ / "a.lzh", file);
         const std::string out = in_dir("timeout 20 lha v a.lzh");

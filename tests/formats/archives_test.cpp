@@ -4,6 +4,7 @@
 #include "archive_builders.h"
 #include "disk_fixture.h"
 #include "formats/archive_messages.h"
+#include "formats/archive_texts.h"
 #include "formats/container_type.h"
 
 namespace vellum::formats {
@@ -23,7 +24,11 @@ std::unique_ptr<Listed> list(std::uint8_t kind, const Bytes& bytes, bool sfx = f
     auto r = std::make_unique<Listed>();
     MemoryImage io(bytes, false);
     r->warned = warned;
-    r->rows = read_archive_directory(io, kind, sfx, r->listing, r->warned, r->prompter);
+    const ArchiveListResult result = read_archive_directory(io, kind, sfx, r->listing, r->prompter);
+    r->rows = static_cast<int>(result.count);
+    EXPECT_EQ(result.too_many, r->listing.too_many);
+    EXPECT_EQ(result.undefined_methods, r->listing.undefined_methods);
+    tell(r->prompter, archive_listing_messages(result, r->warned));
     EXPECT_EQ(io.write_calls(), 0);
     EXPECT_EQ(r->rows, static_cast<int>(r->listing.rows.size()));
     return r;
@@ -549,12 +554,10 @@ TEST(ArchiveFiles, UnopenableFileSetsTheImageError) {
     files::FileTable table;
     ArchiveListing listing;
     RecordingPrompter prompter;
-    bool warned = false;
-    std::uint16_t error = 0;
-    EXPECT_EQ(read_archive_file(table, "/nonexistent/dir/x.ark", kContainerArk, listing, warned,
-                                prompter, error),
-              0);
-    EXPECT_EQ(error, 1);
+    const ArchiveListResult read =
+        read_archive_file(table, "/nonexistent/dir/x.ark", kContainerArk, listing, prompter);
+    EXPECT_EQ(read.count, 0);
+    EXPECT_EQ(read.code, ArchiveCode::kCannotOpen);
 }
 
 }  // namespace

@@ -39,8 +39,7 @@ Bytes write_ark(const std::vector<Written>& files, int planned = -1) {
 ArchiveListing list_ark(const Bytes& file) {
     MemoryImage io(file, false);
     ArchiveListing listing;
-    QuietPrompter prompter;
-    read_ark_directory(io, listing, prompter);
+    read_ark_directory(io, listing);
     return listing;
 }
 

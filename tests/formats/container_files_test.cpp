@@ -293,6 +293,25 @@ TEST_F(HostFiles, AddsNameWhyTheyFailed) {
     EXPECT_EQ(names(), (std::vector<std::string>{"FULL.LNX", "FULL.T64"}));
 }
 
+// An add to a damaged LNX brings back how the archive read on the way, so
+// the caller tells the fault before the add's own outcome.
+TEST_F(HostFiles, LnxAddCarriesTheFaultOfItsReading) {
+    const fs::path lnx = dir_ / "CUT.LNX";
+    auto bytes = lnx_bytes(lnx_header(1, 1) + lnx_entry("A", 2, 'P', 100));
+    lnx_finish(bytes, 1, pattern_bytes(300, 1));
+    write_host_file(lnx, bytes);
+    const std::vector<std::uint8_t> data = {0x01, 0x08, 0x02};
+    const std::vector<NewMember> one(1, NewMember{"NEW", 0x82, 'P', 0, data});
+    const LnxAddResult r = add_lnx_members(table_, lnx.c_str(), one, prompter_);
+    EXPECT_EQ(r.code, ContainerCode::kDone);
+    ASSERT_EQ(r.readings.size(), 1u);
+    EXPECT_EQ(r.readings[0].code, LnxCode::kTooShort);
+    EXPECT_TRUE(prompter_.messages.empty());
+    const std::vector<Message> boxes = lnx_add_messages(r, lnx.c_str());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].lines, std::vector<std::string>{kLnxTooShortText});
+}
+
 TEST_F(HostFiles, CreateRefusesExistingFilesAndUpdateLeavesReadOnlyAlone) {
     const fs::path t64 = dir_ / "NEW.T64";
     ASSERT_EQ(create_tape_file(t64.c_str(), 5, "NAME").code, ContainerCode::kDone);
@@ -320,7 +339,7 @@ TEST_F(HostFiles, CreateRefusesExistingFilesAndUpdateLeavesReadOnlyAlone) {
         TapeAppender add(update.io());
         ASSERT_EQ(add.begin("A", 0x82), TapeAppender::Begin::kStarted);
         add.write(pattern_bytes(30, 1));
-        ASSERT_EQ(add.finish(), 0);
+        ASSERT_EQ(add.finish(), TapeAppender::Finish::kDone);
     }
     TapeListing l;
     read_tape_file(table_, t64.c_str(), C64NameOptions{}, l);
@@ -331,12 +350,18 @@ TEST_F(HostFiles, CreateRefusesExistingFilesAndUpdateLeavesReadOnlyAlone) {
 TEST_F(HostFiles, LnxCodeTwoAndFourEndTheReadingWithOneMessage) {
     LnxListing listing;
     bool flag = false;
-    EXPECT_EQ(read_lnx_file(table_, (dir_ / "NONE.LNX").c_str(), listing, flag, prompter_), 0);
+    const auto read = [&](const char* name) {
+        const LnxListResult r = read_lnx_file(table_, (dir_ / name).c_str(), listing);
+        tell(prompter_, lnx_listing_messages(r, flag));
+        EXPECT_EQ(r.code, listing.code) << name;
+        return r.count;
+    };
+    EXPECT_EQ(read("NONE.LNX"), 0);
     EXPECT_EQ(listing.code, LnxCode::kUnreadable);
     EXPECT_TRUE(flag);
     write_host_file(dir_ / "BAD.LNX", pattern_bytes(600, 1));
     flag = false;
-    EXPECT_EQ(read_lnx_file(table_, (dir_ / "BAD.LNX").c_str(), listing, flag, prompter_), 0);
+    EXPECT_EQ(read("BAD.LNX"), 0);
     EXPECT_EQ(listing.code, LnxCode::kNotLnx);
     ASSERT_EQ(prompter_.messages.size(), 2u);
     EXPECT_EQ(prompter_.messages[0].lines[0], kLnxUnreadableText);

@@ -55,7 +55,7 @@ TEST_P(DamagedImage, ListsWhatItCanSaysWhatIsWrongAndNeverHangs) {
     test::Session s(base.builder, false);
     auto session = s.get();
     std::vector<PanelEntry> rows;
-    EXPECT_EQ(read_disk_directory(session, rows), c.rows);
+    EXPECT_EQ(test::list_directory(session, rows), c.rows);
     EXPECT_EQ(s.io->write_calls(), 0);
     EXPECT_EQ(s.io->bytes(), original);
     const bool got_message =
@@ -210,18 +210,19 @@ TEST(DamagedImage, TruncatedFileOnTheHostListsThroughTheFileLayer) {
     auto options = test::default_options();
     test::RecordingPrompter prompter;
     std::vector<PanelEntry> rows;
-    std::uint16_t error = 9;
-    EXPECT_EQ(
-        read_disk_directory(table, path.c_str(), image, buffer, options, prompter, rows, error), 1);
-    EXPECT_EQ(error, 0);
+    const DirectoryResult listed =
+        read_disk_directory(table, path.c_str(), image, buffer, options, prompter, rows);
+    tell(prompter, directory_message(listed, image.type));
+    EXPECT_EQ(listed.count, 1);
+    EXPECT_EQ(listed.code, DirectoryCode::kDamaged);
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].lines, kDamagedDirectoryText);
     EXPECT_EQ(std::filesystem::file_size(path), 0x16500u + 256 + 64);
     EXPECT_EQ(table.open_count(), 0);
-    EXPECT_EQ(read_disk_directory(table, (dir / "missing.d64").c_str(), image, buffer, options,
-                                  prompter, rows, error),
-              0);
-    EXPECT_EQ(error, 1);
+    const DirectoryResult missing = read_disk_directory(table, (dir / "missing.d64").c_str(), image,
+                                                        buffer, options, prompter, rows);
+    EXPECT_EQ(missing.count, 0);
+    EXPECT_EQ(missing.code, DirectoryCode::kCannotOpen);
     std::filesystem::remove_all(dir);
 }
 

@@ -10,6 +10,7 @@ namespace vellum::formats {
 namespace {
 
 using test::DiskBuilder;
+using test::list_directory;
 using test::pattern_bytes;
 using test::Session;
 
@@ -34,7 +35,7 @@ TEST(ReadDirectory, D64RowsCarryEveryField) {
     Session s(b, false);
     auto session = s.get();
     std::vector<PanelEntry> rows;
-    ASSERT_EQ(read_disk_directory(session, rows), 5);
+    ASSERT_EQ(list_directory(session, rows), 5);
     EXPECT_EQ(rows[0].name_view(), "..");
     EXPECT_EQ(rows[0].attributes, 0x10);
     EXPECT_EQ(rows[1].name_view(), "HELLO");
@@ -85,8 +86,8 @@ TEST(ReadDirectory, FortyTrackDosAnswerDecidesLayoutAndLabel) {
         s.prompter.set_check = c.check;
         auto session = s.get();
         std::vector<PanelEntry> rows;
-        DirectoryReport report;
-        ASSERT_EQ(read_disk_directory(session, rows, &report), 1);
+        DirectoryResult report = read_disk_directory(session, rows);
+        ASSERT_EQ(report.count, 1);
         ASSERT_EQ(s.prompter.choices.size(), 1u);
         EXPECT_EQ(s.image.extended_dos_kind, c.kind);
         EXPECT_EQ(s.image.disk_label, c.label);
@@ -95,7 +96,8 @@ TEST(ReadDirectory, FortyTrackDosAnswerDecidesLayoutAndLabel) {
         EXPECT_EQ(*report.auto_detect_dos, c.check == 1);
         EXPECT_EQ(session.options.auto_detect_dos, c.check == 1);
         // Settled for this opening: reading again does not ask.
-        ASSERT_EQ(read_disk_directory(session, rows, &report), 1);
+        report = read_disk_directory(session, rows);
+        ASSERT_EQ(report.count, 1);
         EXPECT_EQ(s.prompter.choices.size(), 1u);
         EXPECT_FALSE(report.auto_detect_dos.has_value());
     }
@@ -166,7 +168,7 @@ TEST(ReadDirectory, X64ListsBehindItsHeader) {
     test::RecordingPrompter prompter;
     DiskSession session{io, image, buffer, options, prompter};
     std::vector<PanelEntry> rows;
-    ASSERT_EQ(read_disk_directory(session, rows), 2);
+    ASSERT_EQ(list_directory(session, rows), 2);
     EXPECT_EQ(rows[1].name_view(), "X");
     EXPECT_EQ(image.blocks_free, 662);
     std::vector<std::uint8_t> back;
@@ -183,7 +185,7 @@ TEST(ReadDirectory, ErrorMapFromErrorBytesOrOnes) {
         s.image.error_bytes = true;
         auto session = s.get();
         std::vector<PanelEntry> rows;
-        read_disk_directory(session, rows);
+        list_directory(session, rows);
         EXPECT_EQ(s.image.error_map[5], 0x05);
         EXPECT_EQ(s.image.error_map[4], 1);
     }
@@ -192,7 +194,7 @@ TEST(ReadDirectory, ErrorMapFromErrorBytesOrOnes) {
         s.image.error_map.fill(9);
         auto session = s.get();
         std::vector<PanelEntry> rows;
-        read_disk_directory(session, rows);
+        list_directory(session, rows);
         EXPECT_EQ(s.image.error_map[5], 1);
     }
 }
@@ -216,7 +218,7 @@ TEST_P(RowLimit, TooManyFilesStopsAtTheLimitWithItsMessage) {
     Session s(b, false);
     auto session = s.get();
     std::vector<PanelEntry> rows;
-    EXPECT_EQ(read_disk_directory(session, rows), c.rows);
+    EXPECT_EQ(list_directory(session, rows), c.rows);
     ASSERT_EQ(s.prompter.messages.size(), c.message ? 1u : 0u);
     if (c.message) {
         const auto& expected = c.type == kContainerD64   ? kTooManyFilesD64Text
@@ -251,7 +253,7 @@ TEST(ReadDirectory, The145thFileOnAD64IsCutWithTheMessage) {
     Session s(b, false);
     auto session = s.get();
     std::vector<PanelEntry> rows;
-    EXPECT_EQ(read_disk_directory(session, rows), 145);
+    EXPECT_EQ(list_directory(session, rows), 145);
     ASSERT_EQ(s.prompter.messages.size(), 1u);
     EXPECT_EQ(s.prompter.messages[0].lines, kTooManyFilesD64Text);
 }
@@ -271,7 +273,7 @@ TEST(ReadDirectory, OtherKindsListWithTheirLabelsAndFreeCounts) {
         Session s(b, false);
         auto session = s.get();
         std::vector<PanelEntry> rows;
-        ASSERT_EQ(read_disk_directory(session, rows), 2) << int(c.type);
+        ASSERT_EQ(list_directory(session, rows), 2) << int(c.type);
         EXPECT_EQ(rows[1].name_view(), "ONE");
         EXPECT_EQ(rows[1].type_view(), "SEQ");
         EXPECT_EQ(rows[1].track, start.track);
@@ -291,7 +293,7 @@ TEST(ReadDirectory, D81SubdirectoryNeedsWholeTracksOfAtLeastThree) {
     Session s(b, false);
     auto session = s.get();
     std::vector<PanelEntry> rows;
-    ASSERT_EQ(read_disk_directory(session, rows), 4);
+    ASSERT_EQ(list_directory(session, rows), 4);
     EXPECT_EQ(rows[1].attributes, 0x85 | 0x10);
     EXPECT_EQ(rows[2].attributes, 0x85);
     EXPECT_EQ(rows[2].type_view(), "CBM");
@@ -328,7 +330,7 @@ TEST(ReadDirectory, GeosBorderDirectoryAndGeosRows) {
     Session s(b, false);
     auto session = s.get();
     std::vector<PanelEntry> rows;
-    ASSERT_EQ(read_disk_directory(session, rows), 3);
+    ASSERT_EQ(list_directory(session, rows), 3);
     EXPECT_EQ(rows[1].geos_flag, 1);
     EXPECT_EQ(rows[1].geos_structure, 1);
     EXPECT_EQ(rows[1].info_track, 2);
@@ -410,7 +412,7 @@ TEST(Subdirectory, EnterListsThePartitionAndLeaveRestores) {
     Session s(b, false);
     auto session = s.get();
     std::vector<PanelEntry> rows;
-    ASSERT_EQ(read_disk_directory(session, rows), 2);
+    ASSERT_EQ(list_directory(session, rows), 2);
     ASSERT_EQ(rows[1].attributes & 0x10, 0x10);
     ASSERT_EQ(enter_subdirectory(s.image, rows[1].track, static_cast<int>(rows[1].size)), 0);
     EXPECT_EQ(s.image.partition_depth, 1);
@@ -418,7 +420,7 @@ TEST(Subdirectory, EnterListsThePartitionAndLeaveRestores) {
     EXPECT_EQ(s.image.partition_first_track, 41);
     EXPECT_EQ(s.image.partition_last_track, 43);
     EXPECT_EQ(s.image.first_directory_sector, 3);
-    ASSERT_EQ(read_disk_directory(session, rows), 2);
+    ASSERT_EQ(list_directory(session, rows), 2);
     EXPECT_EQ(rows[1].name_view(), "I");
     EXPECT_EQ(s.image.disk_label, label_of("INNER", "IN"));
     EXPECT_EQ(s.image.blocks_free, 80);

@@ -13,6 +13,7 @@
 #include "formats/disk_image.h"
 #include "formats/disk_options.h"
 #include "formats/disk_session.h"
+#include "formats/disk_texts.h"
 #include "formats/image_io.h"
 #include "formats/prompter.h"
 
@@ -274,6 +275,14 @@ struct Session {
     DiskOptions options;
     RecordingPrompter prompter;
 };
+
+// Lists as the panels do: the rows, and the listing's box told through the
+// session's prompter; the row count.
+inline int list_directory(DiskSession& session, std::vector<PanelEntry>& rows) {
+    const DirectoryResult result = read_disk_directory(session, rows);
+    tell(session.prompter, directory_message(result, session.image.type));
+    return static_cast<int>(result.count);
+}
 
 inline std::vector<std::uint8_t> pattern_bytes(std::size_t n, std::uint32_t seed) {
     std::vector<std::uint8_t> out(n);

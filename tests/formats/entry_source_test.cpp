@@ -13,6 +13,7 @@
 #include "archive_fixture.h"
 #include "disk_fixture.h"
 #include "formats/archive_messages.h"
+#include "formats/archive_texts.h"
 #include "formats/archives.h"
 #include "formats/container_type.h"
 #include "formats/pc64.h"
@@ -86,8 +87,7 @@ class EntrySourceTest : public ::testing::Test {
     ArchiveListing list_archive(const std::string& file, std::uint8_t kind) {
         MemoryImage io(read_host_file(dir_ / file), false);
         ArchiveListing listing;
-        bool shown = true;
-        read_archive_directory(io, kind, false, listing, shown, prompter_);
+        read_archive_directory(io, kind, false, listing, prompter_);
         return listing;
     }
 
@@ -464,8 +464,7 @@ TEST_F(EntrySourceInterop, LnxAndPc64MadeByCbmconvert) {
     run("timeout 30 cbmconvert -L " + quote(lnx.string()) + " -d " + quote(image.string()));
     MemoryImage io(read_host_file(lnx), false);
     LnxListing listing;
-    bool shown = true;
-    read_lnx_directory(io, listing, shown, prompter_);
+    read_lnx_directory(io, listing);
     ASSERT_EQ(listing.rows.size(), kToolInputs.size() + 1);
     files::FileTable table;
     for (std::size_t i = 0; i < kToolInputs.size(); ++i) {

@@ -185,10 +185,10 @@ class Interop : public ::testing::Test {
         EXPECT_EQ(detection.error, DetectError::kNone);
         prime_image_descriptor(o->image, detection.value);
         set_image_geometry(o->image, o->image.type);
-        std::uint16_t error = 0;
-        read_disk_directory(table, path.c_str(), o->image, o->buffer, o->options, o->prompter,
-                            o->rows, error);
-        EXPECT_EQ(error, 0);
+        const DirectoryResult listed = read_disk_directory(table, path.c_str(), o->image, o->buffer,
+                                                           o->options, o->prompter, o->rows);
+        tell(o->prompter, directory_message(listed, o->image.type));
+        EXPECT_NE(listed.code, DirectoryCode::kCannotOpen);
         o->io = std::make_unique<MemoryImage>(read_host_file(path));
         return o;
     }

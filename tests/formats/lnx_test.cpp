@@ -3,6 +3,7 @@
 
 #include "archive_fixture.h"
 #include "formats/archive_messages.h"
+#include "formats/container_texts.h"
 
 namespace vellum::formats {
 namespace {
@@ -19,7 +20,10 @@ std::unique_ptr<Read> read(const std::vector<std::uint8_t>& bytes, bool flag = f
     auto r = std::make_unique<Read>();
     MemoryImage io(bytes, false);
     bool shown = flag;
-    r->rows = read_lnx_directory(io, r->listing, shown, r->prompter);
+    const LnxListResult result = read_lnx_directory(io, r->listing);
+    r->rows = static_cast<int>(result.count);
+    EXPECT_EQ(result.code, r->listing.code);
+    tell(r->prompter, lnx_listing_messages(result, shown));
     return r;
 }
 
@@ -129,7 +133,7 @@ TEST_P(LnxSignatures, TwentyFourCharactersWithLynxThenCr) {
     lnx_finish(bytes, 1, {});
     auto r = read(bytes);
     EXPECT_EQ(r->rows, c.ok ? 1 : 0);
-    EXPECT_EQ(r->listing.code, c.ok ? LnxCode::kOk : LnxCode::kNotLnx);
+    EXPECT_EQ(r->listing.code, c.ok ? LnxCode::kDone : LnxCode::kNotLnx);
     if (!c.ok) {
         ASSERT_EQ(r->prompter.messages.size(), 1u);
         EXPECT_EQ(r->prompter.messages[0].lines[0], kLnxNotLnxText);
@@ -239,7 +243,7 @@ LnxListing add_files(MemoryImage& io,
         LnxAppender add(io, r->listing);
         EXPECT_EQ(add.begin(file), LnxAppender::Begin::kStarted) << file.name;
         add.write(data);
-        EXPECT_EQ(add.finish(), 0);
+        EXPECT_EQ(add.finish(), LnxAppender::Finish::kDone);
     }
     return read(io.bytes())->listing;
 }
@@ -254,7 +258,7 @@ TEST(LnxAppend, FilesAndRelSideSectorsReadBack) {
                                         {{"B", 'U', 0}, b},
                                         {{"REL", 'R', 254}, rel}});
     ASSERT_EQ(l.entries.size(), 4u);
-    EXPECT_EQ(l.code, LnxCode::kOk);
+    EXPECT_EQ(l.code, LnxCode::kDone);
     EXPECT_EQ(l.entries[0].blocks, 1u);
     EXPECT_EQ(l.entries[0].last, 255u);
     EXPECT_EQ(l.entries[1].blocks, 0u);

@@ -307,7 +307,7 @@ TEST(TapeAppend, WritesSlotAfterDataAndCountsIt) {
     file.insert(file.end(), body.begin(), body.end());
     ASSERT_TRUE(add.write(std::span(file).first(100)));
     ASSERT_TRUE(add.write(std::span(file).subspan(100)));
-    ASSERT_EQ(add.finish(), 0);
+    ASSERT_EQ(add.finish(), TapeAppender::Finish::kDone);
     const TapeListing l = list(io.bytes());
     ASSERT_EQ(l.rows.size(), 2u);
     EXPECT_EQ(l.rows[1].name_view(), "HELLO");
@@ -327,10 +327,10 @@ TEST(TapeAppend, EndAddressLimitedAndSnapshotsEndAtZero) {
     file.resize(2 + 600, 7);
     ASSERT_EQ(add.begin("HIGH", 0x82), TapeAppender::Begin::kStarted);
     add.write(file);
-    ASSERT_EQ(add.finish(), 0);
+    ASSERT_EQ(add.finish(), TapeAppender::Finish::kDone);
     ASSERT_EQ(add.begin("SNAP", 0x00, 3), TapeAppender::Begin::kStarted);
     add.write(file);
-    ASSERT_EQ(add.finish(), 0);
+    ASSERT_EQ(add.finish(), TapeAppender::Finish::kDone);
     EXPECT_EQ(le16(io.bytes(), 0x40 + 4), 0xFFFF);
     EXPECT_EQ(le16(io.bytes(), 0x60 + 4), 0);
     EXPECT_EQ(io.bytes()[0x60], 3);
@@ -344,7 +344,7 @@ TEST(TapeAppend, AbandonedShortOrFailedFilesLeaveTheImageAsItWas) {
         TapeAppender add(io);
         add.begin("ONE", 0x82);
         add.write(pattern_bytes(1, 1));
-        EXPECT_EQ(add.finish(), 1);  // under two bytes
+        EXPECT_EQ(add.finish(), TapeAppender::Finish::kTooShort);
         EXPECT_EQ(io.bytes(), empty);
         add.begin("TWO", 0x82);
         add.write(pattern_bytes(900, 1));

@@ -16,6 +16,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Sector = std::array<std::uint8_t, kSectorSize>;
 using test::file_set_directory;
+using test::list_directory;
 using test::file_set_part;
 
 Bytes encode(int track, int sector, const Sector& data) {
@@ -264,7 +265,7 @@ TEST(ZipSet, RoundTripsThroughImageBytesAndTheDiskView) {
         options.auto_detect_dos = true;
         DiskSession session{io, image_desc, buffer, options, prompter};
         std::vector<PanelEntry> rows;
-        ASSERT_EQ(read_disk_directory(session, rows), 3);
+        ASSERT_EQ(list_directory(session, rows), 3);
         EXPECT_EQ(rows[1].name_view(), "FIRST");
         std::vector<std::uint8_t> data;
         EXPECT_EQ(read_file_chain(io, image_desc, BlockPos{rows[1].track, rows[1].sector}, data),

@@ -126,8 +126,9 @@ TEST_F(Commands, LnxDeleteOfTaggedMembersLeavesTheRestByteIdentical) {
     const fs::path lnx = dir_ / "t.lnx";
     ASSERT_TRUE(fs::exists(lnx));
     formats::LnxListing listing;
-    bool shown = false;
-    ASSERT_EQ(formats::read_lnx_file(table_, lnx.c_str(), listing, shown, prompter_), 4);
+    const formats::LnxListResult read = formats::read_lnx_file(table_, lnx.c_str(), listing);
+    ASSERT_EQ(read.count, 4);
+    ASSERT_EQ(read.code, formats::LnxCode::kDone);
     ops::PanelView v = view(formats::kContainerLnx, "t.lnx", listing.rows);
     tag(v, {1, 3});
     h_.console.key(pk::kKeyEnter);

@@ -470,9 +470,9 @@ TEST_F(ConvertEngineTest, IntoAD81Partition) {
     files::FileTable table;
     std::vector<formats::PanelEntry> rows;
     formats::SectorBuffer buffer;
-    std::uint16_t error = 0;
-    formats::read_disk_directory(table, dst("p.d81").c_str(), inside.image, buffer,
-                                 formats::DiskOptions{}, prompter_, rows, error);
+    const formats::DirectoryResult listed = formats::read_disk_directory(
+        table, dst("p.d81").c_str(), inside.image, buffer, formats::DiskOptions{}, prompter_, rows);
+    EXPECT_EQ(listed.code, formats::DirectoryCode::kDone);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2].name_view(), "NEW");
     EXPECT_GE(rows[2].track, 50);

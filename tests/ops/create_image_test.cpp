@@ -133,7 +133,7 @@ TEST_F(OpsTest, EdgeCasesOfTheNewImages) {
         formats::test::RecordingPrompter quiet;
         formats::DiskSession session{io, image, buffer, options, quiet};
         std::vector<formats::PanelEntry> rows;
-        EXPECT_EQ(formats::read_disk_directory(session, rows), 1);
+        EXPECT_EQ(formats::read_disk_directory(session, rows).count, 1);
         EXPECT_EQ(image.extended_dos_kind, formats::kPrologicDos);
         EXPECT_TRUE(quiet.choices.empty());
         EXPECT_EQ(image.blocks_free, 749);
@@ -150,7 +150,7 @@ TEST_F(OpsTest, EdgeCasesOfTheNewImages) {
         formats::test::RecordingPrompter quiet;
         formats::DiskSession session{io, image, buffer, formats::DiskOptions{}, quiet};
         std::vector<formats::PanelEntry> rows;
-        EXPECT_EQ(formats::read_disk_directory(session, rows), 1);
+        EXPECT_EQ(formats::read_disk_directory(session, rows).count, 1);
         EXPECT_EQ(image.blocks_free, 3160);
     }
     {
@@ -215,11 +215,9 @@ TEST_F(OpsTest, TapeAndArchiveKinds) {
     formats::MemoryImage io(read_host_file(path("a.lnx")));
     EXPECT_EQ(io.size(), 3u * 254);
     formats::LnxListing listing;
-    bool shown = false;
-    formats::test::RecordingPrompter quiet;
-    EXPECT_EQ(formats::read_lnx_directory(io, listing, shown, quiet), 1);
+    EXPECT_EQ(formats::read_lnx_directory(io, listing).count, 1);
     EXPECT_EQ(listing.archive.directory_blocks, 3);
-    EXPECT_EQ(listing.code, formats::LnxCode::kOk);
+    EXPECT_EQ(listing.code, formats::LnxCode::kDone);
 }
 
 TEST_F(OpsTest, D2mHoldsItsSystemArea) {

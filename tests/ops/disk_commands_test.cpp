@@ -77,13 +77,13 @@ class DiskCommands : public ::testing::Test {
 
     void list() {
         rows_.clear();
-        std::uint16_t error = 0;
         image_ = formats::DiskImage{};
         const formats::Detection d = formats::detect_container(table_, image_path_.c_str());
         formats::prime_image_descriptor(image_, d.value);
         formats::set_image_geometry(image_, image_.type);
-        formats::read_disk_directory(table_, image_path_.c_str(), image_, buffer_, {}, prompter_,
-                                     rows_, error);
+        const formats::DirectoryResult listed = formats::read_disk_directory(
+            table_, image_path_.c_str(), image_, buffer_, {}, prompter_, rows_);
+        ASSERT_EQ(listed.code, formats::DirectoryCode::kDone);
         ASSERT_EQ(rows_.size(), static_cast<std::size_t>(kFiles + 1));
     }
 

@@ -235,7 +235,7 @@ TEST_F(OpsTest, TapeAndArchiveTakeAFileTheToolsReturn) {
         formats::TapeAppender add(io);
         ASSERT_EQ(add.begin("HELLO", 0x82), formats::TapeAppender::Begin::kStarted);
         ASSERT_TRUE(add.write(prg));
-        ASSERT_EQ(add.finish(), 0);
+        ASSERT_EQ(add.finish(), formats::TapeAppender::Finish::kDone);
         write_host_file(file, io.bytes());
         fs::create_directories(dir_ / "t");
         run("cd " + quote((dir_ / "t").string()) + " && timeout 20 cbmconvert -N -t " +
@@ -258,13 +258,11 @@ TEST_F(OpsTest, TapeAndArchiveTakeAFileTheToolsReturn) {
             kCreateOk);
         formats::MemoryImage io(read_host_file(file));
         formats::LnxListing listing;
-        bool shown = false;
-        formats::test::RecordingPrompter quiet;
-        ASSERT_EQ(formats::read_lnx_directory(io, listing, shown, quiet), 1);
+        ASSERT_EQ(formats::read_lnx_directory(io, listing).count, 1);
         formats::LnxAppender add(io, listing);
         ASSERT_EQ(add.begin({.name = "HELLO", .type = 'P'}), formats::LnxAppender::Begin::kStarted);
         ASSERT_TRUE(add.write(prg));
-        ASSERT_EQ(add.finish(), 0);
+        ASSERT_EQ(add.finish(), formats::LnxAppender::Finish::kDone);
         write_host_file(file, io.bytes());
         fs::create_directories(dir_ / "l");
         run("cd " + quote((dir_ / "l").string()) + " && timeout 20 cbmconvert -N -l " +
@@ -276,7 +274,7 @@ TEST_F(OpsTest, TapeAndArchiveTakeAFileTheToolsReturn) {
         formats::MemoryImage again(read_host_file(file));
         EXPECT_EQ(again.size(), 254u);
         formats::LnxListing emptied;
-        ASSERT_EQ(formats::read_lnx_directory(again, emptied, shown, quiet), 1);
+        ASSERT_EQ(formats::read_lnx_directory(again, emptied).count, 1);
         EXPECT_EQ(emptied.archive.directory_blocks, 1);
     }
 }

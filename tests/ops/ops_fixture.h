@@ -167,9 +167,7 @@ class OpsTest : public ::testing::Test {
         options.auto_detect_dos = true;
         formats::QuietPrompter quiet;
         std::vector<formats::PanelEntry> rows;
-        std::uint16_t error = 0;
-        formats::read_disk_directory(table, file.c_str(), image, buffer, options, quiet, rows,
-                                     error);
+        formats::read_disk_directory(table, file.c_str(), image, buffer, options, quiet, rows);
         return image;
     }
     static std::vector<formats::PanelEntry> rows_of(const std::string& file,
@@ -180,9 +178,7 @@ class OpsTest : public ::testing::Test {
         options.auto_detect_dos = true;
         formats::QuietPrompter quiet;
         std::vector<formats::PanelEntry> rows;
-        std::uint16_t error = 0;
-        formats::read_disk_directory(table, file.c_str(), image, buffer, options, quiet, rows,
-                                     error);
+        formats::read_disk_directory(table, file.c_str(), image, buffer, options, quiet, rows);
         return rows;
     }
 
