@@ -45,11 +45,14 @@ TEST_F(ConfigurationSession, OkSurvivesARestartAndCancelLeavesIt) {
         << err_;
     ASSERT_EQ(run("key Ctrl-Y\nkey Alt-F6\nkey 3\nsnap kept\n", "/q"), 0) << err_;
     EXPECT_TRUE(shows("kept", "[x] Fkey bar")) << snapshot("kept");
-    // Ok on the page, Cancel in the list: nothing changed either.
-    ASSERT_EQ(
-        run(std::string("key Ctrl-Y\n") + kToKeyBarBox + "key Space\nkey Enter\nkey Esc\n", "/q"),
-        0)
+    // Ok on the page, Cancel in the list, its question answered Yes:
+    // nothing changed either.
+    ASSERT_EQ(run(std::string("key Ctrl-Y\n") + kToKeyBarBox +
+                      "key Space\nkey Enter\nkey Esc\nsnap discard\nkey Y\n",
+                  "/q"),
+              0)
         << err_;
+    EXPECT_TRUE(shows("discard", "Drop the changes made to the settings?")) << snapshot("discard");
     ASSERT_EQ(run("key Ctrl-Y\nkey Alt-F6\nkey 3\nsnap kept\n", "/q"), 0) << err_;
     EXPECT_TRUE(shows("kept", "[x] Fkey bar")) << snapshot("kept");
     // Ok twice: the bar goes at once and stays off in the next run.
