@@ -68,6 +68,24 @@ TEST_F(ConfigurationSession, OkSurvivesARestartAndCancelLeavesIt) {
     EXPECT_TRUE(shows("changed", "[ ] Fkey bar")) << snapshot("changed");
 }
 
+TEST_F(ConfigurationSession, EscWithChangesAsksAndNoGoesBackToTheList) {
+    // The bar switched off on its page; Esc in the list asks, No returns to
+    // the list, whose Ok then keeps the change. Without changes Esc asks
+    // nothing.
+    ASSERT_EQ(run(std::string("key Ctrl-Y\n") + kToKeyBarBox +
+                      "key Space\nkey Enter\nkey Esc\nsnap ask\nkey N\nsnap back\nkey O\n"
+                      "snap applied\nkey Alt-F6\nkey Esc\nsnap plain\n",
+                  "/q"),
+              0)
+        << err_;
+    EXPECT_TRUE(shows("ask", " Discard Changes ")) << snapshot("ask");
+    EXPECT_TRUE(shows("back", "Select area to change")) << snapshot("back");
+    EXPECT_FALSE(shows("back", " Discard Changes ")) << snapshot("back");
+    EXPECT_FALSE(shows("applied", "F5 Copy Files")) << snapshot("applied");
+    EXPECT_FALSE(shows("plain", " Discard Changes ")) << snapshot("plain");
+    EXPECT_FALSE(shows("plain", "Select area to change")) << snapshot("plain");
+}
+
 TEST_F(ConfigurationSession, PageCancelUndoesOnlyThatPage) {
     // Visual Options: the bar off; Next to Image Creation: "Append error
     // block" on, then Cancel there; Ok in the list.
