@@ -4,6 +4,7 @@
 #include <sys/statvfs.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -180,6 +181,34 @@ TEST_F(PanelSettingsSession, DriveInformationOfAD64ShowsItsBlocksFree) {
     EXPECT_TRUE(has(info, "35 tracks, 1 side")) << info;
     EXPECT_EQ(number_after(info, "Blocks free:"), free_blocks) << info;
     EXPECT_TRUE(has(info, "3 entries used, 141 free")) << info;
+}
+
+TEST_F(PanelSettingsSession, SavedActivePathBringsBackTheContainerPanel) {
+    if (!have_tool("cc1541"))
+        GTEST_SKIP() << "cc1541 not installed";
+    ASSERT_TRUE(make_disk());
+    // "Save active panel path on exit" on (the first box of the Panel Options
+    // page), then into the image; the exit saves the settings.
+    ASSERT_EQ(run(std::string("key Ctrl-Y\nkey Alt-F6\nkey 8\nkey Tab\nkey Space\nsnap option\n"
+                              "key Enter\nkey O\n") +
+                      into_disk() + "snap inside\n",
+                  "/q"),
+              0)
+        << err_;
+    EXPECT_TRUE(has(snapshot("option"), "[x] Save active panel path on exit"))
+        << snapshot("option");
+    ASSERT_TRUE(has(left_half(snapshot("inside")), "blocks free")) << snapshot("inside");
+    // The next start shows the image again in the left panel.
+    ASSERT_EQ(run("key Ctrl-Y\nsnap again\n", "/q"), 0) << err_;
+    const std::string again = left_half(snapshot("again"));
+    EXPECT_TRUE(has(row_of(again, 1), "game.d64")) << again;
+    EXPECT_TRUE(has(again, "blocks free")) << again;
+
+    // With the image gone, its directory is listed instead.
+    std::remove((work_ + "/game.d64").c_str());
+    ASSERT_EQ(run("key Ctrl-Y\nsnap gone\n", "/q"), 0) << err_;
+    EXPECT_FALSE(has(left_half(snapshot("gone")), "blocks free")) << snapshot("gone");
+    EXPECT_TRUE(has(row_of(snapshot("gone"), 1), shown_work())) << snapshot("gone");
 }
 
 }  // namespace
