@@ -362,6 +362,31 @@ bool ask_restore_defaults(ui::Ui& ui) {
     return answer == 'Y';
 }
 
+bool same_values(const ConfigValues& a, const ConfigValues& b) {
+    const auto mirrored = [](const loader::MirroredSettings& m) {
+        std::array<uint8_t, loader::kOptionCount> bytes{};
+        loader::copy_mirrored_to_options(m, bytes.data());
+        return bytes;
+    };
+    return a.options == b.options && mirrored(a.mirrored) == mirrored(b.mirrored) &&
+           a.external_commands == b.external_commands && same_string_values(a, b) &&
+           a.copy_log_path == b.copy_log_path && a.double_click == b.double_click &&
+           a.disassembly_start == b.disassembly_start &&
+           a.skip_load_address == b.skip_load_address && a.illegal_opcodes == b.illegal_opcodes;
+}
+
+// Esc in the area list after changes: Yes drops them, No (selected) goes
+// back to the list.
+bool ask_discard_changes(ui::Ui& ui) {
+    const int h = ui::open_window_centred(ui, " Discard Changes ", 44, 7, ui::kKindAttention, true);
+    if (h == 0)
+        return true;
+    ui::print_text(ui, h, "\n" + kMarkup + "CDrop the changes made to the settings?");
+    const uint16_t answer = ui::ask_yes_no(ui, h, 1);
+    ui::close_window(ui, h);
+    return answer == 'Y';
+}
+
 void define_set_default_key(ui::Ui& ui) {
     ui::reset_function_keys(ui);
     ui::define_function_key(ui, ui::kSetPlain, 9, "F9", "SetDefault", pk::kKeyF9);
@@ -556,8 +581,14 @@ ConfigOutcome configuration_dialog(ui::Ui& ui, ConfigValues& values, const Confi
     uint16_t answer = 0;
     for (;;) {
         answer = ui::run_dialog(ui, h);
-        if (answer == 'O' || answer == pk::kKeyEsc)
+        if (answer == 'O')
             break;
+        if (answer == pk::kKeyEsc) {
+            // Changes made on the pages are not dropped without a word.
+            if (same_values(snapshot, values) || ask_discard_changes(ui))
+                break;
+            continue;
+        }
         if (answer == pk::kKeyF9) {
             if (ask_restore_defaults(ui)) {
                 restore_default_values(values);

@@ -7,6 +7,9 @@ namespace vellum::loader {
 
 namespace {
 
+// "PRG (Binary)", the fourth destination of the convert list.
+constexpr uint8_t kConvertToProgramFiles = 4;
+
 std::array<uint8_t, kOptionCount> build_option_defaults() {
     std::array<uint8_t, kOptionCount> table = {};
     const auto set_range = [&table](size_t first, size_t last, uint8_t value) {
@@ -29,6 +32,17 @@ std::array<uint8_t, kOptionCount> build_option_defaults() {
         table[i] = 10;
     table[97] = 6;
     table[106] = 5;
+    // Linux defaults, where a first start should behave as a Linux user
+    // expects (settings files keep what they hold): copying out of a
+    // container gives plain program files with the C64 type in their names,
+    // and Esc on an empty command line leaves the panels alone.
+    const auto set = [&table](Option option, uint8_t value) {
+        table[option_index(option)] = value;
+    };
+    set(Option::ConvertDefaultType, kConvertToProgramFiles);
+    set(Option::AutoConvertNames, 1);
+    set(Option::AddTypeToName, 1);
+    set(Option::EscTogglesPanels, 0);
     return table;
 }
 

@@ -42,6 +42,13 @@ void call(const Operation& op, uint16_t code) {
 
 void reread_configured_panels(MainProgram& program) {
     panels::PanelEnv& env = panel_env(program);
+    // The dialog changes the filters in the block (Restore Defaults empties them).
+    for (size_t side = 0; side < 2; ++side) {
+        env.set.panels[side].file_filter =
+            block_string(program, lb::kFileFilter[side], lb::kFilterSize);
+        env.set.panels[side].directory_filter =
+            block_string(program, lb::kDirectoryFilter[side], lb::kFilterSize);
+    }
     for (int side = 0; side < 2; ++side) {
         if (!panel_shown(program, side))
             continue;

@@ -52,6 +52,9 @@ struct MainProgram {
     std::string settings_base_path;  // home + "/VELLUM"
     std::string help_file_path;
     std::string copy_log_path;
+    // Containers the settings file kept for the panels (by side, whole host
+    // paths), opened again at a fresh start.
+    std::array<std::string, 2> saved_containers;
 
     ui::TraceLog trace;
     files::FileTable files;

@@ -21,6 +21,7 @@
 #include "main/open_file.h"
 #include "main/panel_dialogs.h"
 #include "main/panel_parts.h"
+#include "main/panel_settings_commands.h"
 #include "main/panel_wiring.h"
 #include "main/quit_command.h"
 #include "main/text_editor_command.h"
@@ -349,6 +350,7 @@ void install_panel_operations(Registry& ops, MainProgram& program) {
     install_colour_editor_operation(ops, p);
     install_image_command_operations(ops, p);
     install_image_label_operations(ops, p);
+    install_panel_settings_operations(ops, p);
 }
 
 }  // namespace vellum::main

@@ -32,6 +32,32 @@ panels::Panel& panel_of(PanelParts& parts, int side) {
     return parts.set.panels[static_cast<size_t>(side == 1 ? 1 : 0)];
 }
 
+// A fresh start: the containers the settings file kept for the panels are
+// opened again, when the panel still shows the directory that holds them;
+// one that no longer opens leaves the cursor on it.
+void open_saved_containers(MainProgram& program) {
+    PanelParts& parts = panel_parts(program);
+    for (int side = 0; side < 2; ++side) {
+        std::string& path = program.saved_containers[static_cast<size_t>(side)];
+        const size_t slash = path.rfind('/');
+        panels::Panel& panel = panel_of(parts, side);
+        const bool same_directory = slash != std::string::npos &&
+                                    panel.directory == (slash == 0 ? "/" : path.substr(0, slash));
+        const bool kept =
+            program.option(side == parts.set.active ? loader::Option::SaveActivePath
+                                                    : loader::Option::SaveInactivePath) != 0;
+        if (kept && same_directory && panels::is_host_panel(panel) &&
+            panels::panel_shown(*parts.env, side)) {
+            const std::string file = path.substr(slash + 1);
+            if (panels::open_container_file(*parts.env, side, file) != panels::OpenResult::kDone ||
+                panels::is_host_panel(panel)) {
+                panels::find_entry_by_name(panel, file);
+            }
+        }
+        path.clear();
+    }
+}
+
 void read_both_panels(MainProgram& program, bool restart) {
     PanelParts& parts = panel_parts(program);
     program.trace.trace_line(-1, "Allocating memory for panel arrays", "Memory");
@@ -45,6 +71,9 @@ void read_both_panels(MainProgram& program, bool restart) {
     }
     // The panels were laid out at start; the carried views stand until read.
     panels::read_both_panels(*parts.env);
+    if (!restart) {
+        open_saved_containers(program);
+    }
     lay_out_all_panels(program);
     sync_panels_to_block(program);
 }

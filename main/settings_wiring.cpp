@@ -1,7 +1,10 @@
 #include "main/settings_wiring.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "loader/settings_block.h"
 #include "main/configuration_command.h"
@@ -307,10 +310,23 @@ std::string settings_ini_path(const MainProgram& program) {
 
 config::IniContents ini_from_program(const MainProgram& program) {
     config::IniContents contents;
-    const auto places = string_places(active_side(program));
+    const int active = active_side(program);
+    const auto places = string_places(active);
     for (size_t i = 0; i < places.size(); ++i)
         contents.strings[i] =
             std::string(lb::get_string(program.block, places[i].offset, places[i].size));
+    // A panel inside a container keeps the container's path, so that the
+    // next start opens it again.
+    for (const auto& [string, side] : {std::pair{config::kActiveDirectory, active},
+                                       std::pair{config::kOtherDirectory, 1 - active}}) {
+        const std::string file(lb::get_string(program.block,
+                                              lb::kContainerFileName[static_cast<size_t>(side)],
+                                              lb::kContainerFileNameSize));
+        std::string& dir = contents.strings[string];
+        const std::string path = dir.empty() || dir.back() == '/' ? dir + file : dir + "/" + file;
+        if (!file.empty() && !dir.empty() && path.size() < lb::kPanelDirectorySize)
+            dir = path;
+    }
     contents.pause_value = program.ui ? program.ui->pause_value : program.carried.pause_value;
     const auto options = program.option_table().bytes();
     std::copy_n(options.begin(), contents.options.size(), contents.options.begin());
@@ -348,6 +364,20 @@ void ini_to_program(const config::IniContents& contents, MainProgram& program) {
                              : std::string(1, drives[static_cast<size_t>(index)].letter) + ":";
         }
         lb::put_string(program.block, places[i].offset, places[i].size, text);
+    }
+    // A saved path that names a file: the panel was inside that container;
+    // the panel gets its directory, the start opens the file.
+    for (size_t side = 0; side < 2; ++side) {
+        const std::string path(
+            lb::get_string(program.block, lb::kPanelDirectory[side], lb::kPanelDirectorySize));
+        const size_t slash = path.rfind('/');
+        struct stat st {};
+        program.saved_containers[side].clear();
+        if (slash == std::string::npos || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        program.saved_containers[side] = path;
+        lb::put_string(program.block, lb::kPanelDirectory[side], lb::kPanelDirectorySize,
+                       slash == 0 ? "/" : path.substr(0, slash));
     }
     program.carried.pause_value = contents.pause_value;
     if (program.ui)

@@ -656,6 +656,7 @@ bool FileChecker::report_entry(EntryCheck& e) {
                 f.lines = {report_text("%cCThe dir. entry for %s is damaged", kM, quoted.c_str()),
                            "(bad initial track/sector values)",
                            report_text("%cBRemove the file?", kM)};
+                f.default_yes = false;
                 break;
             case Fault::kBadLink:
             case Fault::kIntoDirectory:
@@ -695,6 +696,7 @@ bool FileChecker::report_entry(EntryCheck& e) {
                                report_text("%cBRebuild the side sectors?", kM)};
                 } else {
                     f.lines.push_back(report_text("%cB%s", kM, cut_question));
+                    f.default_yes = !at_start;  // removing starts on No
                 }
                 break;
             case Fault::kPartitionBadStart:
@@ -707,16 +709,17 @@ bool FileChecker::report_entry(EntryCheck& e) {
                     const char* title;
                     const char* reason;
                     const char* question;
+                    bool removes;  // the question starts on No
                 };
                 static constexpr PartitionFinding kFindings[] = {
                     {"bad start t/s link (%d/%d)", " Empty Partition ",
-                     "(bad initial track/sector values)", "Remove the partition entry?"},
+                     "(bad initial track/sector values)", "Remove the partition entry?", true},
                     {"illegal partition size (0 blocks)", " Zero-Block Partition ",
-                     "(size is zero blocks)", "Remove the partition entry?"},
+                     "(size is zero blocks)", "Remove the partition entry?", true},
                     {"partition crosses directory", " Partition Crosses Directory ",
-                     "(crosses the directory)", "Adjust the partition size?"},
+                     "(crosses the directory)", "Adjust the partition size?", false},
                     {"partition exceeds end-of-disk", " Partition Exceeds Disk ",
-                     "(size exceeds physical end of disk)", "Adjust the partition size?"},
+                     "(size exceeds physical end of disk)", "Adjust the partition size?", false},
                 };
                 const PartitionFinding& p = kFindings[static_cast<int>(seg->code) -
                                                       static_cast<int>(Fault::kPartitionBadStart)];
@@ -724,6 +727,7 @@ bool FileChecker::report_entry(EntryCheck& e) {
                 f.title = p.title;
                 f.lines = {report_text("%cCThe partition %s is bad", kM, quoted.c_str()), p.reason,
                            report_text("%cB%s", kM, p.question)};
+                f.default_yes = !p.removes;
                 break;
             }
             case Fault::kPartitionCrossLinked:
@@ -912,7 +916,8 @@ bool FileChecker::offer_removal(EntryCheck& e, bool& remove) {
     const QuestionAnswer answer = s_.question(
         " No Room For Side Sectors ",
         {report_text("%cCThe disk has no free block for the side", kM),
-         "sectors of " + quoted_name(e.name) + ".", report_text("%cBRemove the file?", kM)});
+         "sectors of " + quoted_name(e.name) + ".", report_text("%cBRemove the file?", kM)},
+        false);  // removing starts on No
     if (answer != QuestionAnswer::kYes) {
         return false;
     }

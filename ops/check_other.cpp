@@ -27,13 +27,14 @@ std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
            (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
-// Asks a repair question; Esc marks the check cancelled.
+// Asks a repair question; Esc marks the check cancelled. A question that
+// removes something starts on No.
 QuestionAnswer ask_repair(OtherCheckInput& in, OtherCheck& out, std::string_view title,
-                          const std::vector<std::string>& lines) {
+                          const std::vector<std::string>& lines, bool default_yes = true) {
     if (in.scan_only) {
         return QuestionAnswer::kNo;
     }
-    const QuestionAnswer answer = in.prompter.ask_yes_no_cancel(title, lines, true);
+    const QuestionAnswer answer = in.prompter.ask_yes_no_cancel(title, lines, default_yes);
     if (answer == QuestionAnswer::kCancel) {
         out.cancelled = true;
     }
@@ -146,7 +147,8 @@ OtherCheck check_t64(OtherCheckInput& in) {
             const QuestionAnswer answer =
                 ask_repair(in, out, " T64 Check ",
                            {report_text("%cCThis file entry is bad: Bad offset.", kM),
-                            report_text("%cBRemove the entry?", kM)});
+                            report_text("%cBRemove the entry?", kM)},
+                           false);
             if (answer == QuestionAnswer::kYes) {
                 std::fill(slot.begin(), slot.end(), 0);
                 changed = true;

@@ -22,6 +22,9 @@ namespace de = formats::dir_entry;
 
 namespace {
 
+// The questions that change the disk for good start on No.
+constexpr bool kStartOnNo = false;
+
 constexpr char kM = formats::kMarkup;
 
 // A typed name as PETSCII: letters become the unshifted ones.
@@ -168,7 +171,8 @@ int recover_deleted_files(DiskCheckState& state) {
                 state.question(" Deleted File Found ",
                                {report_text("%cCFile %s found (%lu block%s)", kM,
                                             quoted_name(name).c_str(), n, n == 1 ? "" : "s"),
-                                report_text("%cBRecover the file?", kM)});
+                                report_text("%cBRecover the file?", kM)},
+                               kStartOnNo);
             if (answer == QuestionAnswer::kCancel) {
                 return 0xFF;
             }
@@ -270,10 +274,12 @@ int recover_lost_chains(DiskCheckState& state) {
                 state.say(line);
                 continue;
             }
-            const QuestionAnswer answer = state.question(
-                " Found Chain ", {report_text("%cCFound %lu block chain (track %d, sector %d)", kM,
-                                              static_cast<unsigned long>(n), t, s),
-                                  report_text("%cBRecover the chain?", kM)});
+            const QuestionAnswer answer =
+                state.question(" Found Chain ",
+                               {report_text("%cCFound %lu block chain (track %d, sector %d)", kM,
+                                            static_cast<unsigned long>(n), t, s),
+                                report_text("%cBRecover the chain?", kM)},
+                               kStartOnNo);
             if (answer == QuestionAnswer::kCancel) {
                 return 0xFF;
             }
@@ -397,9 +403,11 @@ int compress_directory(DiskCheckState& state) {
     if (needed >= chain.size() && !gaps) {
         return state.say("Compressing directory... done. Directory already compressed") ? 0 : 0xFF;
     }
-    const QuestionAnswer answer = state.question(
-        " Compress Directory ", {report_text("%cCDo you want to eliminate empty directory", kM),
-                                 "entries and free-up unused dir. track sectors?"});
+    const QuestionAnswer answer =
+        state.question(" Compress Directory ",
+                       {report_text("%cCDo you want to eliminate empty directory", kM),
+                        "entries and free-up unused dir. track sectors?"},
+                       kStartOnNo);
     if (answer == QuestionAnswer::kCancel) {
         return 0xFF;
     }
@@ -461,9 +469,11 @@ int clear_free_sectors(DiskCheckState& state) {
     if (garbage.empty()) {
         return state.say(head + "no garbage found.") ? 0 : 0xFF;
     }
-    const QuestionAnswer answer = state.question(
-        " Clear Unused Sectors ", {report_text("%cCDo you want unmapped (unused) sectors", kM),
-                                   "cleared out (by filling them with 0's)?"});
+    const QuestionAnswer answer =
+        state.question(" Clear Unused Sectors ",
+                       {report_text("%cCDo you want unmapped (unused) sectors", kM),
+                        "cleared out (by filling them with 0's)?"},
+                       kStartOnNo);
     if (answer == QuestionAnswer::kCancel) {
         return 0xFF;
     }

@@ -178,7 +178,7 @@ bool ScreenImagePrompter::confirm_format(FormatQuestion& question) {
     if (check) {
         b.check(3, text_rows + 1, question.check_label, question.check_value);
     }
-    b.buttons(ui::ButtonSet::YesNo, 0);
+    b.buttons(ui::ButtonSet::YesNo, 1);  // formatting starts on No
     const uint16_t answer = b.run_until({'Y', 'N', pk::kKeyEsc, 'O', pk::kKeyEnter});
     ui::close_window(ui_, h);
     b.commit();  // the check box counts whatever the answer

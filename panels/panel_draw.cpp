@@ -4,6 +4,7 @@
 
 #include "loader/option_index.h"
 #include "panels/drives.h"
+#include "panels/filter_dialog.h"
 #include "panels/status_lines.h"
 #include "platform/cp437.h"
 
@@ -65,6 +66,8 @@ DrawStyle draw_style(const PanelSet& set, int side, loader::OptionTable options,
     style.long_name_only = options.at(Option::LongNameOnly, side) != 0;
     style.file_info_line = options.at(Option::FileInfoLine, side) != 0;
     style.disk_free_line = options.at(Option::DiskFreeLine, side) != 0;
+    style.filter_in_force =
+        filter_in_force(set.panels[static_cast<std::size_t>(side)], options, side);
     return style;
 }
 
@@ -236,10 +239,16 @@ void draw_panel(platform::CellScreen& screen, const ui::ColourSet& colours, Pane
                      colours[kColourStatus]);
         }
     }
-    // Directory title.
-    const std::string title = panel_title(panel, width);
+    // Directory title; a filter in force is marked at the left, the title
+    // shortened to leave it room.
+    constexpr std::string_view kFilterMark = " Filter ";
+    const int mark_room = style.filter_in_force ? static_cast<int>(kFilterMark.size()) : 0;
+    const std::string title = panel_title(panel, width - 2 * mark_room);
     put_text(screen, g.left + 1 + (width - static_cast<int>(title.size())) / 2, g.top, title,
              colours[style.active ? kColourPathActive : kColourPathInactive]);
+    if (mark_room > 0 && width > 2 * mark_room) {
+        put_text(screen, g.left + 1, g.top, kFilterMark, colours[kColourPathInactive]);
+    }
     // Column titles.
     const int title_row = g.top + 1;
     for (int x = 0; x < width; ++x) {

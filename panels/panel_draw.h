@@ -32,7 +32,8 @@ struct DrawStyle {
     bool long_name_only = true;
     bool file_info_line = true;
     bool disk_free_line = true;
-    bool show_cursor = true;  // false while the panel is not active
+    bool show_cursor = true;       // false while the panel is not active
+    bool filter_in_force = false;  // the top line says so
 };
 
 // The drawing options of panel `side` from the option table.

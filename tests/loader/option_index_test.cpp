@@ -26,7 +26,7 @@ TEST(OptionIndex, NamesReachTheBytesOfTheirDefaults) {
         {Option::ShowHidden, 1, 1},
         {Option::IncludeDirsInTag, 0, 0},
         {Option::WelcomeBox, 1, -1},
-        {Option::ConvertDefaultType, 2, -1},
+        {Option::ConvertDefaultType, 4, -1},
         {Option::SaveOnExit, 1, -1},
         {Option::TallCursor, 1, -1},
         {Option::TabSize, 8, -1},

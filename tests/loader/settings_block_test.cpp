@@ -37,15 +37,19 @@ TEST(SettingsBlock, CreationSetsDefaultsAndSignature) {
 TEST(SettingsBlock, OptionDefaults) {
     const std::vector<uint8_t> b = fresh_block();
     const uint8_t* o = b.data() + kOptionTable;
-    const std::vector<size_t> ones = {1,   4,   5,   9,   15,  22,  28,  33,  34,  35,  36,  37,
-                                      38,  39,  48,  49,  50,  51,  60,  61,  62,  63,  64,  65,
-                                      67,  68,  75,  76,  77,  78,  79,  80,  82,  88,  92,  93,
-                                      110, 111, 113, 119, 120, 121, 122, 123, 124, 125, 126, 129};
+    const std::vector<size_t> ones = {1,   4,   5,   9,   15,  22,  28,  33,  34,  35,  36, 37,
+                                      38,  39,  48,  49,  50,  51,  60,  61,  62,  63,  64, 65,
+                                      67,  68,  75,  76,  78,  79,  80,  82,  88,  92,  93, 110,
+                                      111, 113, 119, 120, 121, 122, 123, 124, 125, 126, 129};
     std::array<int, kOptionCount> expected = {};
     for (size_t i : ones)
         expected[i] = 1;
     expected[10] = 30;
-    expected[13] = 2;
+    // The Linux defaults: "PRG (Binary)" with converted names that carry
+    // the C64 type, and Esc leaving the panels alone (77 stays 0).
+    expected[13] = 4;
+    expected[14] = 1;
+    expected[116] = 1;
     expected[23] = 8;
     expected[32] = 75;
     expected[85] = 75;

@@ -64,13 +64,17 @@ class BasicPetsciiSession : public vellum::testing::SessionTest {
         return out;
     }
     // Runs brante on a settings block with the given options switched on.
-    int run_with_options(const std::string& script, const std::vector<Option>& on) {
+    int run_with_options(const std::string& script, const std::vector<Option>& on,
+                         const std::vector<Option>& off = {}) {
         std::vector<uint8_t> block(vellum::loader::kBlockSize);
         vellum::loader::create_block(
             std::span<uint8_t, vellum::loader::kBlockSize>(block.data(), block.size()), "vellum");
         block[vellum::loader::kStatus] = vellum::loader::kStatusRestarted;
         for (const Option option : on) {
             block[vellum::loader::kOptionTable + option_index(option)] = 1;
+        }
+        for (const Option option : off) {
+            block[vellum::loader::kOptionTable + option_index(option)] = 0;
         }
         std::ofstream(dir_ + "/block", std::ios::binary)
             .write(reinterpret_cast<const char*>(block.data()),
@@ -228,10 +232,12 @@ TEST_F(BasicPetsciiSession, ShiftF9AsksTheNameAndMakesUniqueNames) {
     write("a.DOS", std::string("old"));
     // One panel directory for both; the cursor file alone; style 2 by its
     // key closes the dialog; the name box offers the path; the existing name
-    // gets a unique one (option 29).
+    // gets a unique one (option 29). The name is asked only while names are
+    // not converted automatically (option 14, on by default).
     const std::string script =
         "key Ctrl-Y\nkey Home\nkey End\nkey Shift-F9\nkey 2\nsnap name\nkey Enter\nsnap after\n";
-    ASSERT_EQ(run_with_options(script, {Option::UniqueNames}), 0) << err_;
+    ASSERT_EQ(run_with_options(script, {Option::UniqueNames}, {Option::AutoConvertNames}), 0)
+        << err_;
     const std::string name = snapshot("name");
     EXPECT_NE(name.find(" Convert PETASCII "), std::string::npos) << name;
     EXPECT_NE(name.find("Select PETASCII conversion filename..."), std::string::npos) << name;

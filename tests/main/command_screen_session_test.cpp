@@ -21,14 +21,18 @@ class CommandScreenSession : public vellum::testing::SessionTest {
 };
 
 TEST_F(CommandScreenSession, OutputShowsAboveTheCommandLineWhereNoPanelIs) {
-    // Ctrl-O, Esc on an empty line (option 77) and a click on the top-left
-    // cell each take the panels away.
-    ASSERT_EQ(run("type echo MARK\nkey Enter\nsnap panels\nkey Ctrl-O\nsnap ctrl_o\nkey Ctrl-O\n"
+    // Ctrl-O, Esc on an empty line (option 77, off by default on Linux: the
+    // Panel Options page switches it on) and a click on the top-left cell
+    // each take the panels away.
+    ASSERT_EQ(run("type echo MARK\nkey Enter\nsnap panels\nkey Esc\nsnap esc_default\n"
+                  "key Alt-F6\nkey 8\nkey Tab\nkey Tab\nkey Tab\nkey Tab\nkey Space\n"
+                  "key Enter\nkey O\nkey Ctrl-O\nsnap ctrl_o\nkey Ctrl-O\n"
                   "key Esc\nsnap esc\nkey Esc\nmouse click left 0 0\nsnap click\n",
                   "/q"),
               0)
         << err_;
     EXPECT_EQ(snapshot("panels").find("MARK"), std::string::npos) << snapshot("panels");
+    EXPECT_EQ(snapshot("esc_default").find("MARK"), std::string::npos) << snapshot("esc_default");
     for (const char* label : {"ctrl_o", "esc", "click"}) {
         SCOPED_TRACE(label);
         EXPECT_EQ(row(label, kCommandRow - 2), prompt_ + "echo MARK") << snapshot(label);

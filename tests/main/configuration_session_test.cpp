@@ -45,11 +45,14 @@ TEST_F(ConfigurationSession, OkSurvivesARestartAndCancelLeavesIt) {
         << err_;
     ASSERT_EQ(run("key Ctrl-Y\nkey Alt-F6\nkey 3\nsnap kept\n", "/q"), 0) << err_;
     EXPECT_TRUE(shows("kept", "[x] Fkey bar")) << snapshot("kept");
-    // Ok on the page, Cancel in the list: nothing changed either.
-    ASSERT_EQ(
-        run(std::string("key Ctrl-Y\n") + kToKeyBarBox + "key Space\nkey Enter\nkey Esc\n", "/q"),
-        0)
+    // Ok on the page, Cancel in the list, its question answered Yes:
+    // nothing changed either.
+    ASSERT_EQ(run(std::string("key Ctrl-Y\n") + kToKeyBarBox +
+                      "key Space\nkey Enter\nkey Esc\nsnap discard\nkey Y\n",
+                  "/q"),
+              0)
         << err_;
+    EXPECT_TRUE(shows("discard", "Drop the changes made to the settings?")) << snapshot("discard");
     ASSERT_EQ(run("key Ctrl-Y\nkey Alt-F6\nkey 3\nsnap kept\n", "/q"), 0) << err_;
     EXPECT_TRUE(shows("kept", "[x] Fkey bar")) << snapshot("kept");
     // Ok twice: the bar goes at once and stays off in the next run.
@@ -63,6 +66,24 @@ TEST_F(ConfigurationSession, OkSurvivesARestartAndCancelLeavesIt) {
     ASSERT_EQ(run("key Ctrl-Y\nsnap start\nkey Alt-F6\nkey 3\nsnap changed\n", "/q"), 0) << err_;
     EXPECT_FALSE(shows("start", "F5 Copy Files")) << snapshot("start");
     EXPECT_TRUE(shows("changed", "[ ] Fkey bar")) << snapshot("changed");
+}
+
+TEST_F(ConfigurationSession, EscWithChangesAsksAndNoGoesBackToTheList) {
+    // The bar switched off on its page; Esc in the list asks, No returns to
+    // the list, whose Ok then keeps the change. Without changes Esc asks
+    // nothing.
+    ASSERT_EQ(run(std::string("key Ctrl-Y\n") + kToKeyBarBox +
+                      "key Space\nkey Enter\nkey Esc\nsnap ask\nkey N\nsnap back\nkey O\n"
+                      "snap applied\nkey Alt-F6\nkey Esc\nsnap plain\n",
+                  "/q"),
+              0)
+        << err_;
+    EXPECT_TRUE(shows("ask", " Discard Changes ")) << snapshot("ask");
+    EXPECT_TRUE(shows("back", "Select area to change")) << snapshot("back");
+    EXPECT_FALSE(shows("back", " Discard Changes ")) << snapshot("back");
+    EXPECT_FALSE(shows("applied", "F5 Copy Files")) << snapshot("applied");
+    EXPECT_FALSE(shows("plain", " Discard Changes ")) << snapshot("plain");
+    EXPECT_FALSE(shows("plain", "Select area to change")) << snapshot("plain");
 }
 
 TEST_F(ConfigurationSession, PageCancelUndoesOnlyThatPage) {

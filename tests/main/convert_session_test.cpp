@@ -102,16 +102,28 @@ const std::string kTiny = pattern(2, 3);      // 1 block
 TEST_F(ConvertSession, F5OutOfAD64AsRawFilesAndPc64Files) {
     make_image("game.d64",
                {{"-f hello", kHello}, {"-T SEQ -f small", kSmall}, {"-T USR -f tiny", kTiny}});
-    // Tag all, F5, raw files with names made without asking.
-    ASSERT_EQ(run("key Grey*\nkey F5\nsnap format\nkey Tab\nkey Down\nkey Space\nsnap switches\n"
-                  "key 4\nsnap done\n",
-                  "game.d64"),
-              0)
-        << err_;
+    // Tag all, F5, Enter: the Linux defaults give program files whose names
+    // are made without asking and carry the C64 type.
+    ASSERT_EQ(run("key Grey*\nkey F5\nsnap format\nkey Enter\n", "game.d64"), 0) << err_;
     EXPECT_TRUE(shows("format", " Convert Files ")) << snapshot("format");
     EXPECT_TRUE(shows("format", "3 files selected.")) << snapshot("format");
     EXPECT_TRUE(shows("format", "Choose destination format...")) << snapshot("format");
-    EXPECT_TRUE(shows("switches", "[x] Auto-convert filenames")) << snapshot("switches");
+    EXPECT_TRUE(shows("format", "(\u2022) 4 - PRG (Binary)")) << snapshot("format");
+    EXPECT_TRUE(shows("format", "[x] Auto-convert filenames")) << snapshot("format");
+    EXPECT_TRUE(shows("format", "[x] Add C64 type to name")) << snapshot("format");
+    EXPECT_EQ(host_files({"game.d64"}),
+              (Files{{"HELLO.PRG", kHello}, {"SMALL.SEQ", kSmall}, {"TINY.USR", kTiny}}));
+    for (const auto& e : host_files({"game.d64"})) {
+        fs::remove(at(e.first));
+    }
+
+    // The type switched off: the bare names.
+    ASSERT_EQ(run("key Grey*\nkey F5\nkey Tab\nkey Down\nkey Down\nkey Down\nkey Space\n"
+                  "snap switches\nkey 4\nsnap done\n",
+                  "game.d64"),
+              0)
+        << err_;
+    EXPECT_TRUE(shows("switches", "[ ] Add C64 type to name")) << snapshot("switches");
     EXPECT_EQ(host_files({"game.d64"}),
               (Files{{"HELLO", kHello}, {"SMALL", kSmall}, {"TINY", kTiny}}));
 
@@ -158,10 +170,11 @@ TEST_F(ConvertSession, F5FromHostFilesIntoAnExistingD64AsksFirst) {
 TEST_F(ConvertSession, F11OnHostFilesMakesANewD64) {
     write("a.prg", kHello);
     write("b.prg", kSmall);
-    // Both panels on the work directory: "..", a.prg, b.prg. D64, then the
-    // new image's name as offered.
-    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Ins\nkey Ins\nkey F11\nsnap format\nkey 1\n"
-                  "snap name\nkey Enter\n"),
+    // Both panels on the work directory: "..", a.prg, b.prg. Names made by
+    // hand (auto-convert, on by default, switched off), D64, then the new
+    // image's name as offered.
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Ins\nkey Ins\nkey F11\nsnap format\n"
+                  "key Tab\nkey Down\nkey Space\nkey 1\nsnap name\nkey Enter\n"),
               0)
         << err_;
     EXPECT_TRUE(shows("format", "2 files selected.")) << snapshot("format");
@@ -178,12 +191,12 @@ TEST_F(ConvertSession, F11OnAPc64FileTakesItsContents) {
     ASSERT_EQ(shell("cd '" + work_ + "' && cbmconvert -P -d game.d64 >/dev/null 2>&1"), 0);
     fs::remove(at("game.d64"));
     ASSERT_EQ(host_files().count("hello.p00"), 1u);
-    // "..", hello.p00: format 4, the offered name.
-    ASSERT_EQ(run("key Ctrl-Y\nkey End\nkey F11\nsnap format\nkey 4\nsnap name\nkey Enter\n"), 0)
-        << err_;
+    // "..", hello.p00: format 4; the name is made without asking and carries
+    // the C64 type (both on by default).
+    ASSERT_EQ(run("key Ctrl-Y\nkey End\nkey F11\nsnap format\nkey 4\n"), 0) << err_;
     EXPECT_TRUE(shows("format", "hello.p00 selected.")) << snapshot("format");
     const Files after = host_files({"hello.p00"});
-    EXPECT_EQ(after, (Files{{"HELLO", kHello}}));
+    EXPECT_EQ(after, (Files{{"HELLO.PRG", kHello}}));
 }
 
 TEST_F(ConvertSession, F6DeletesOnlyWhatWasWrittenAndReadBack) {
@@ -210,10 +223,8 @@ TEST_F(ConvertSession, F6DeletesOnlyWhatWasWrittenAndReadBack) {
 
 TEST_F(ConvertSession, F6OutOfAD64RemovesTheEntriesItWrote) {
     make_image("game.d64", {{"-f hello", kHello}, {"-T SEQ -f small", kSmall}});
-    ASSERT_EQ(
-        run("key Grey*\nkey F6\nkey Tab\nkey Down\nkey Space\nkey 4\nsnap done\n", "game.d64"), 0)
-        << err_;
-    EXPECT_EQ(host_files({"game.d64"}), (Files{{"HELLO", kHello}, {"SMALL", kSmall}}));
+    ASSERT_EQ(run("key Grey*\nkey F6\nkey 4\nsnap done\n", "game.d64"), 0) << err_;
+    EXPECT_EQ(host_files({"game.d64"}), (Files{{"HELLO.PRG", kHello}, {"SMALL.SEQ", kSmall}}));
     EXPECT_TRUE(extracted("game.d64").empty());
     EXPECT_TRUE(shows("done", "664 blocks free")) << snapshot("done");
     EXPECT_TRUE(valid_d64("game.d64"));

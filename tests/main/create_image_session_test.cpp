@@ -117,12 +117,15 @@ TEST_F(CreateImageSession, ShiftF1FormatsAD64) {
     sh("head -c 20000 /dev/urandom > a.bin && timeout 20 cc1541 -q -n test -i 'ab#a02a' -f one -w "
        "a.bin -f two -w a.bin disk.d64 && rm a.bin && timeout 20 cc1541 -q -n test -i 'ab#a02a' "
        "../blank.d64");
-    // ".." then disk.d64: open it, format it.
-    ASSERT_EQ(run("key Ctrl-Y\nkey Down\nkey Enter\nsnap open\nkey Shift-F1\nsnap ask\nkey Y\n"
-                  "snap formatted\n",
+    // ".." then disk.d64: open it; Enter keeps it (the question starts on
+    // No), Y formats it.
+    ASSERT_EQ(run("key Ctrl-Y\nkey Down\nkey Enter\nsnap open\nkey Shift-F1\nsnap ask\nkey Enter\n"
+                  "snap kept\nkey Shift-F1\nkey Y\nsnap formatted\n",
                   "/q"),
               0)
         << err_;
+    EXPECT_EQ(snapshot("kept").find("664 blocks free"), std::string::npos) << snapshot("kept");
+    EXPECT_NE(snapshot("kept").find("\"ONE\""), std::string::npos) << snapshot("kept");
     EXPECT_NE(snapshot("ask").find("Format this image file?"), std::string::npos);
     EXPECT_NE(snapshot("ask").find("Use \"4B 01\" sectors"), std::string::npos);
     EXPECT_NE(snapshot("formatted").find("664 blocks free"), std::string::npos)

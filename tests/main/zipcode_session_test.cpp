@@ -114,15 +114,16 @@ TEST_F(ZipSession, F11OnASetWritesItsD64) {
         GTEST_SKIP() << why;
     }
     make_set();
-    // The question (Enter: yes), the name window (Enter: as offered; the
-    // extension becomes .d64 as the check box is off).
+    // The question (Enter: yes); the name is made as offered without a name
+    // window, since filenames are converted automatically by default.
     ASSERT_EQ(run("key Esc\nkey Home\nkey Down\nkey Down\nkey F11\nsnap question\nkey Enter\n"
-                  "snap name\nkey Enter\nsnap done\n"),
+                  "snap done\n"),
               0)
         << err_;
     EXPECT_TRUE(shows(snapshot("question"), "Convert ZipCode/D64")) << snapshot("question");
-    EXPECT_TRUE(shows(snapshot("name"), "Convert ZipCode to D64")) << snapshot("name");
-    EXPECT_TRUE(read_file(work_ + "/game.d64") == read_file(work_ + "/sub/src.d64"))
+    EXPECT_FALSE(shows(snapshot("done"), "Convert ZipCode to D64")) << snapshot("done");
+    // The automatic name keeps the extension in upper case.
+    EXPECT_TRUE(read_file(work_ + "/game.D64") == read_file(work_ + "/sub/src.d64"))
         << snapshot("done");
 }
 
@@ -152,9 +153,9 @@ TEST_F(ZipSession, F11OnAD64WritesPartsTheToolRestores) {
     make_set();
     std::filesystem::rename(work_ + "/sub/src.d64", work_ + "/zz.d64");
     // Rows: "..", sub, 1!game ... 4!game, zz.d64.
-    ASSERT_EQ(run("key Esc\nkey End\nkey F11\nkey Enter\nsnap name\nkey Enter\nsnap done\n"), 0)
-        << err_;
-    EXPECT_TRUE(shows(snapshot("name"), "Convert D64 to ZipCode")) << snapshot("name");
+    // Enter answers the question; the parts get the offered name unasked.
+    ASSERT_EQ(run("key Esc\nkey End\nkey F11\nkey Enter\nsnap done\n"), 0) << err_;
+    EXPECT_FALSE(shows(snapshot("done"), "Convert D64 to ZipCode")) << snapshot("done");
     const std::string restore = "cd '" + work_ + "' && zip2disk zz back.d64 > /dev/null 2>&1";
     ASSERT_EQ(std::system(restore.c_str()), 0);
     EXPECT_TRUE(read_file(work_ + "/back.d64") == read_file(work_ + "/zz.d64"));

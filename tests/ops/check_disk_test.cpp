@@ -44,6 +44,7 @@ struct Checked {
     ItemOutcome outcome;
     std::string report;
     int questions = 0;
+    std::vector<test::AskedQuestion> asked;
 };
 
 Checked check_file(
@@ -63,6 +64,7 @@ Checked check_file(
     Checked c;
     c.outcome = check_item(table, path.string(), run, report, prompter);
     c.report = prompter.report;
+    c.asked = prompter.asked;
     // The GEOS question comes before any check, scan-only too.
     c.questions = static_cast<int>(
         std::count_if(prompter.questions.begin(), prompter.questions.end(),
@@ -342,6 +344,15 @@ TEST_P(CheckDiskDamage, ReportedKeptAndRepaired) {
 
     // "Yes to all": repaired, then clean.
     const Checked repaired = check_file(path, true, true);
+    // What removes, recovers, compresses or clears starts on No.
+    for (const test::AskedQuestion& q : repaired.asked) {
+        const bool for_good =
+            q.question.starts_with("Remove") || q.question.starts_with("Recover") ||
+            q.title == " Compress Directory " || q.title == " Clear Unused Sectors ";
+        if (for_good) {
+            EXPECT_FALSE(q.default_yes) << q.title << q.question;
+        }
+    }
     EXPECT_NE(repaired.outcome.status, ItemStatus::kCouldNotCheck) << repaired.report;
     EXPECT_NE(repaired.report.find(row.repaired), std::string::npos) << repaired.report;
     if (row.verify) {

@@ -13,6 +13,14 @@ namespace vellum::ops::test {
 
 using formats::QuestionAnswer;
 
+// A yes/no/cancel question as asked: its title, its last line (the question
+// itself) and the button it starts on.
+struct AskedQuestion {
+    std::string title;
+    std::string question;
+    bool default_yes = true;
+};
+
 class Recorder final : public CheckPrompter {
   public:
     void message(std::string_view title, const std::vector<std::string>& lines) override {
@@ -23,8 +31,10 @@ class Recorder final : public CheckPrompter {
         return yes;
     }
     QuestionAnswer ask_yes_no_cancel(std::string_view title, const std::vector<std::string>& lines,
-                                     bool) override {
+                                     bool default_yes) override {
         questions.push_back(std::string(title) + (lines.empty() ? "" : without_markup(lines[0])));
+        asked.push_back(
+            {std::string(title), lines.empty() ? "" : without_markup(lines.back()), default_yes});
         return yes ? QuestionAnswer::kYes : QuestionAnswer::kNo;
     }
     void progress(std::string_view, std::string_view, int, int) override {}
@@ -55,6 +65,7 @@ class Recorder final : public CheckPrompter {
     std::deque<int> pause_keys;
     std::string report;
     std::vector<std::string> questions;
+    std::vector<AskedQuestion> asked;
     std::vector<std::string> messages;
 };
 
