@@ -290,6 +290,9 @@ TEST_F(DisasmSession, LabelListSession) {
     EXPECT_TRUE(has(edit, "Addr:$0805") && has(edit, "Name: done")) << edit;
     EXPECT_TRUE(has(snapshot("table"), "Start:$0805")) << snapshot("table");
     EXPECT_TRUE(has(snapshot("table"), "Label: done")) << snapshot("table");
+    // Nothing follows "done": the table may run to the program's last byte,
+    // the load address not counted.
+    EXPECT_TRUE(has(snapshot("table"), "End:$0806")) << snapshot("table");
     const std::string table = snapshot("newtable");
     EXPECT_TRUE(has(table, " Add New Table ")) << table;
     EXPECT_TRUE(has(table, "Start:$        End:$        or size:")) << table;
