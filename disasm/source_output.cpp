@@ -217,7 +217,11 @@ class SourceBuilder {
             if (record.name.empty() || record.link || !outside_regions(project_, record.address)) {
                 continue;
             }
-            const bool short_form = record.zero_page && record.address < 0x100;
+            // ACME takes leading zeros as a wish for 16-bit addressing, which
+            // the zero-page and indirect modes refuse: a zero-page address
+            // is given in two digits there whatever its flag says.
+            const bool short_form =
+                record.address < 0x100 && (record.zero_page || dialect_ == kDialectAcme);
             const bool padded = choice_.style == 2 && choice_.format != kFormatPrg;
             const std::string shown = name(record.name);
             char text[64];
