@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 namespace vellum::disasm {
 
@@ -142,22 +143,30 @@ struct Writer {
     }
 };
 
-// Label field, body and comment joined by style.
-std::string compose(const std::string& label, const std::string& body, const std::string& comment,
-                    int style) {
-    std::string text;
+// Label field, body and comment joined by style, into `text`.
+void compose_into(std::string& text, const std::string& label, const std::string& body,
+                  const std::string& comment, int style) {
+    text.clear();
     if (style == 2) {
         text = label;
         text.resize(std::max<std::size_t>(kLabelColumnWidth, label.size() + 1), ' ');
     } else if (!label.empty()) {
-        text = label + " ";
+        text = label;
+        text += ' ';
     } else if (style == 1) {
         text = "  ";
     }
     text += body;
     if (!comment.empty()) {
-        text += " ;" + comment;
+        text += " ;";
+        text += comment;
     }
+}
+
+std::string compose(const std::string& label, const std::string& body, const std::string& comment,
+                    int style) {
+    std::string text;
+    compose_into(text, label, body, comment, style);
     return text;
 }
 
@@ -167,9 +176,15 @@ class SourceBuilder {
         : project_(project),
           choice_(choice),
           writer_(writer),
-          dialect_(dialect_active(choice) ? choice.dialect : kDialectNative) {}
+          dialect_(dialect_active(choice) ? choice.dialect : kDialectNative) {
+        defined_.reserve(static_cast<std::size_t>(project.count) * 2);
+    }
 
+    // Only 64tass renames names, and needs them all for that.
     void collect_names() {
+        if (dialect_ != kDialect64tass) {
+            return;
+        }
         for (int i = 1; i <= project_.count; ++i) {
             EntryRecord record;
             get_entry(project_, i, record);
@@ -199,7 +214,7 @@ class SourceBuilder {
 
     // A symbol text: a name, name+N, or "<name"/">name".
     std::string symbol(const std::string& text) {
-        if (text.empty()) {
+        if (text.empty() || dialect_ != kDialect64tass) {
             return text;
         }
         std::size_t start = (text[0] == '<' || text[0] == '>') ? 1 : 0;
@@ -286,7 +301,8 @@ class SourceBuilder {
         } else {
             body = code_body(line, comment);
         }
-        writer_.put(compose(label, body, comment, choice_.style), true);
+        compose_into(text_, label, body, comment, choice_.style);
+        writer_.put(text_, true);
     }
 
     void finish() {
@@ -365,7 +381,10 @@ class SourceBuilder {
     static std::string instruction_text(const Line& line) {
         std::string text = line.mnemonic;
         if (!line.operand.empty()) {
-            text += " " + line.prefix + line.operand + line.suffix;
+            text += ' ';
+            text += line.prefix;
+            text += line.operand;
+            text += line.suffix;
         }
         return text;
     }
@@ -491,7 +510,8 @@ class SourceBuilder {
     const OutputChoice& choice_;
     Writer& writer_;
     int dialect_;
-    std::set<std::string> defined_;
+    std::unordered_set<std::string> defined_;
+    std::string text_;  // the line being written, its room kept
     std::set<std::string> all_names_;
     std::map<std::string, std::string> renamed_;
     bool block_open_ = false;
@@ -599,6 +619,8 @@ std::string screen_row_text(const Line& line, int width) {
 bool render_source(Project& project, const OutputChoice& choice, std::vector<std::uint8_t>& out,
                    std::string& error, const std::function<void(int)>& progress) {
     out.clear();
+    // Some thirty bytes a program byte, so that the text is not moved as it grows.
+    out.reserve(project.program.size() * 32);
     error.clear();
     Writer writer{project, choice, out, error};
     if (choice.format == kFormatPrg) {
@@ -610,6 +632,7 @@ bool render_source(Project& project, const OutputChoice& choice, std::vector<std
     builder.collect_names();
     builder.preamble();
     builder.equates();
+    open_address_index(project);
     LineGenerator generator(project, LineMode::kFile);
     const std::uint32_t from = first_offset(project);
     const std::uint32_t size = static_cast<std::uint32_t>(project.program.size());
@@ -627,6 +650,7 @@ bool render_source(Project& project, const OutputChoice& choice, std::vector<std
             }
         }
     }
+    close_address_index(project);
     builder.finish();
     if (choice.format == kFormatPrg && !writer.failed) {
         out.push_back(0);
