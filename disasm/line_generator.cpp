@@ -55,10 +55,9 @@ bool plain_label_at(const Project& project, std::uint32_t address) {
     return index != 0 && !is_link(project, index);
 }
 
-// A named entry exists at the address.
+// A named entry exists at the address: the label map says so.
 bool named_entry_at(const Project& project, std::uint16_t address) {
-    const int index = entry_index_at(project, address);
-    return index != 0 && !entry_name(project, index).empty();
+    return bit_set(project.label_map, address);
 }
 
 // A line as new, but its texts and lists keep their room from one line to
@@ -312,8 +311,8 @@ bool add_operand_label_checked(Project& project, std::uint16_t address, int kind
         return true;
     }
     const std::uint16_t next = static_cast<std::uint16_t>(address + 1);
-    const int at_next = entry_index_at(project, next);
-    if (at_next != 0 && !entry_name(project, at_next).empty() && is_link(project, at_next)) {
+    const int at_next = named_entry_at(project, next) ? entry_index_at(project, next) : 0;
+    if (at_next != 0 && is_link(project, at_next)) {
         return true;
     }
     find_entry_at(project, next, record);
@@ -349,6 +348,8 @@ void LineGenerator::start(std::uint32_t offset) {
     last_blank_ = false;
     header_step_ = 0;
     header_offset_ = 0xFFFFFFFF;
+    region_from_ = 0xFFFFFFFF;
+    region_to_ = 0;
     finished_ = false;
     label_failed_ = false;
 }
@@ -413,13 +414,29 @@ bool LineGenerator::next_line(Line& line) {
         return true;
     }
     Placement place;
-    if (offset_ < size) {
+    if (offset_ < size && offset_ > region_from_ && offset_ < region_to_) {
+        // Inside the region of the line before, past its first byte.
+        place.found = true;
+        place.region = region_index_;
+        place.address = static_cast<std::uint16_t>(region_address_ + (offset_ - region_from_));
+        project_.current_region_type = region_type_;
+        project_.current_region_number = region_number_;
+    } else if (offset_ < size) {
         place = offset_to_address(project_, offset_);
         if (!place.found) {
             offset_ = first_offset(project_);
             if (offset_ < size) {
                 place = offset_to_address(project_, offset_);
             }
+        }
+        if (place.found) {
+            const Region& region = project_.regions[static_cast<std::size_t>(place.region)];
+            region_index_ = place.region;
+            region_from_ = region.file_offset;
+            region_to_ = region_limit(offset_);
+            region_address_ = region.code_address;
+            region_type_ = project_.current_region_type;
+            region_number_ = project_.current_region_number;
         }
     }
     if (offset_ >= size || !place.found) {
@@ -465,7 +482,7 @@ bool LineGenerator::next_line(Line& line) {
             return true;
         }
     }
-    const std::uint32_t limit = region_limit(offset_);
+    const std::uint32_t limit = region_to_;
     const int table = find_table_at(project_, place.address);
     if (table != 0) {
         table_line(line, table, place.address, limit);
@@ -511,7 +528,9 @@ void LineGenerator::code_line(Line& line, std::uint16_t address, std::uint32_t l
         }
     }
     if (!unknown) {
-        line.mnemonic = shown.mnemonic;
+        if (mode_ != LineMode::kAutoLabel) {
+            line.mnemonic = shown.mnemonic;
+        }
         line.blank_after = shown.ends_block;
         if (!project_.illegal && op.undocumented) {
             unknown = true;

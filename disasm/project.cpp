@@ -243,11 +243,6 @@ std::string_view pool_view(const std::vector<std::uint8_t>& pool, std::size_t po
 
 }  // namespace
 
-std::string_view entry_name(const Project& project, int index) {
-    const std::uint16_t offset = get_word(rec_a(project, index) + kAName);
-    return offset == 0 ? std::string_view() : pool_view(project.names, offset);
-}
-
 std::string_view entry_comment(const Project& project, int index) {
     const std::uint16_t at = get_word(rec_b(project, index) + kBComment);
     return at == 0 ? std::string_view() : pool_view(project.comments, at - 1u);

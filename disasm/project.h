@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -228,7 +229,15 @@ inline int entry_index_at(const Project& project, std::uint16_t address) {
     return project.index_of.empty() ? search_entry_index(project, address)
                                     : project.index_of[address];
 }
-std::string_view entry_name(const Project& project, int index);
+inline std::string_view entry_name(const Project& project, int index) {
+    const std::uint8_t* a = &project.record_a[static_cast<std::size_t>(index - 1) * kRecordSize];
+    const std::size_t at = static_cast<std::size_t>((a[kAName] << 8) | a[kAName + 1]);
+    if (at == 0 || at >= project.names.size()) {
+        return {};
+    }
+    const char* text = reinterpret_cast<const char*>(project.names.data()) + at;
+    return {text, ::strnlen(text, project.names.size() - at)};
+}
 std::string_view entry_comment(const Project& project, int index);
 inline std::uint8_t entry_flags(const Project& project, int index) {
     return project.record_b[static_cast<std::size_t>(index - 1) * kRecordSize + kBFlags];
