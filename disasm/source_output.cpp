@@ -227,9 +227,12 @@ class SourceBuilder {
 
     void equates() {
         for (int i = 1; i <= project_.count; ++i) {
+            if (!outside_regions(project_, entry_address(project_, i))) {
+                continue;  // the program's own labels are written on their lines
+            }
             EntryRecord record;
             get_entry(project_, i, record);
-            if (record.name.empty() || record.link || !outside_regions(project_, record.address)) {
+            if (record.name.empty() || record.link) {
                 continue;
             }
             // ACME takes leading zeros as a wish for 16-bit addressing, which
