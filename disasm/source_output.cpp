@@ -170,15 +170,79 @@ std::string compose(const std::string& label, const std::string& body, const std
     return text;
 }
 
+// The names already defined in the source, without regard to case. Names
+// of up to eight characters (all the entry table holds) are kept packed
+// in one word each in an open table; longer ones in a set of their own.
+class NameSet {
+  public:
+    explicit NameSet(std::size_t expected) {
+        std::size_t size = 64;
+        while (size < expected * 2) {
+            size *= 2;
+        }
+        slots_.assign(size, 0);
+    }
+    // True when the name was not there yet.
+    bool insert(const std::string& name) {
+        if (name.size() > sizeof(std::uint64_t)) {
+            std::string folded = name;
+            for (char& c : folded) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            return longer_.insert(folded).second;
+        }
+        std::uint64_t key = 0;
+        for (char c : name) {
+            key = (key << 8) |
+                  static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (key == 0) {
+            return false;  // no empty names
+        }
+        if (used_ * 2 >= slots_.size()) {
+            grow();
+        }
+        return place(key);
+    }
+
+  private:
+    bool place(std::uint64_t key) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = (key * 0x9E3779B97F4A7C15ull) >> 20 & mask;; at = (at + 1) & mask) {
+            if (slots_[at] == key) {
+                return false;
+            }
+            if (slots_[at] == 0) {
+                slots_[at] = key;
+                ++used_;
+                return true;
+            }
+        }
+    }
+    void grow() {
+        std::vector<std::uint64_t> old = std::move(slots_);
+        slots_.assign(old.size() * 2, 0);
+        used_ = 0;
+        for (std::uint64_t key : old) {
+            if (key != 0) {
+                place(key);
+            }
+        }
+    }
+
+    std::vector<std::uint64_t> slots_;
+    std::size_t used_ = 0;
+    std::unordered_set<std::string> longer_;
+};
+
 class SourceBuilder {
   public:
     SourceBuilder(Project& project, const OutputChoice& choice, Writer& writer)
         : project_(project),
           choice_(choice),
           writer_(writer),
-          dialect_(dialect_active(choice) ? choice.dialect : kDialectNative) {
-        defined_.reserve(static_cast<std::size_t>(project.count) * 2);
-    }
+          dialect_(dialect_active(choice) ? choice.dialect : kDialectNative),
+          defined_(static_cast<std::size_t>(project.count)) {}
 
     // Only 64tass renames names, and needs them all for that.
     void collect_names() {
@@ -250,7 +314,7 @@ class SourceBuilder {
                 std::snprintf(text, sizeof text, short_form ? "%s = $%2.2x" : "%s = $%4.4x",
                               shown.c_str(), record.address);
             }
-            defined_.insert(lower(record.name));
+            defined_.insert(record.name);
             writer_.put(text, false);
         }
         writer_.put("", false);
@@ -291,7 +355,7 @@ class SourceBuilder {
             return;
         }
         std::string label;
-        if (!line.label.empty() && defined_.insert(lower(line.label)).second) {
+        if (!line.label.empty() && defined_.insert(line.label)) {
             label = name(line.label);
             if (dialect_ == kDialectCa65) {
                 label += ":";
@@ -513,7 +577,7 @@ class SourceBuilder {
     const OutputChoice& choice_;
     Writer& writer_;
     int dialect_;
-    std::unordered_set<std::string> defined_;
+    NameSet defined_;
     std::string text_;  // the line being written, its room kept
     std::set<std::string> all_names_;
     std::map<std::string, std::string> renamed_;
