@@ -177,3 +177,5 @@ pair "listing of a full D64" list.script "$bin/vellum" "$work/full.d64" -- \
     cc1541 -m "$work/list.d64"
 pair "vellum-cli list, full D64" list.script "$bin/vellum-cli" "$work/full.d64" list -- \
     cc1541 -m "$work/list.d64"
+# The disassembler's source output against da65.
+bash "$here/disasm_whole.sh" "$build"

@@ -214,7 +214,9 @@ int run_source_command(const std::vector<std::string>& args) {
     if (!render_source(project, choice, out, error)) {
         return fail(plain_text(error));
     }
-    files::NewFileWrite file(out_path);
+    // The source is made again from the program and its overview at any
+    // time: a new file is not flushed (one it replaces still is).
+    files::NewFileWrite file(out_path, files::Flush::kCopy);
     if (!file.ok()) {
         return fail("cannot create " + out_path);
     }

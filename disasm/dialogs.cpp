@@ -477,56 +477,14 @@ int type_choice(int type) {
     return 0;  // no type yet: ".byte"
 }
 
-std::string hex4(long value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%4.4lx", value);
-    return text;
-}
-
 }  // namespace
 
 bool set_table(Session& s, std::uint16_t address, bool new_from_list) {
     ui::Ui& u = *s.ui;
     Project& p = s.project;
     const std::string m(1, formats::kMarkup);
-    TableForm form;
-    form.start = hex4(address);
-    form.end = hex4(address);
     bool editing = false;
-    EntryRecord entry;
-    find_entry_at(p, address, entry);
-    if (new_from_list) {
-        // Everything typed, the name too.
-        entry = clear_entry_record();
-        form.start.clear();
-        form.end.clear();
-    } else if (entry.result != 1) {
-        entry = clear_entry_record();
-        entry.address = address;
-        entry.label_kind = kKindTable;
-        make_label_name(p, entry);
-    } else if (entry.table_type != 0 && find_table_at(p, address) == entry.index) {
-        editing = true;
-        form.end = hex4(entry.end_address);
-    } else {
-        long end = static_cast<long>(p.start_address) + static_cast<long>(p.program.size()) - 1;
-        for (int i = entry.index + 1; i <= p.count; ++i) {
-            EntryRecord next;
-            get_entry(p, i, next);
-            if (!next.link) {
-                end = next.address - 1L;
-                break;
-            }
-        }
-        form.end = hex4(std::max<long>(address, std::min<long>(end, 0xFFFF)));
-    }
-    form.name = entry.name;
-    form.type = entry.table_type == 0 ? kTableBytes : entry.table_type;
-    form.base = entry.base;
-    form.allow_labels = entry.allow_labels;
-    form.width = entry.width == 0 ? "" : std::to_string(entry.width);
-    form.opened_type = form.type;
-    form.opened_width = form.width;
+    TableForm form = open_table_form(p, address, new_from_list, editing);
     int type = type_choice(form.type);
     const std::string title = editing ? " Edit Table " : " Add New Table ";
     for (;;) {

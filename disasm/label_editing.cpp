@@ -1,5 +1,6 @@
 #include "disasm/label_editing.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -403,7 +404,69 @@ long parse_decimal_text(const std::string& text) {
     return value;
 }
 
+std::string hex4(long value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%4.4lx", value);
+    return text;
+}
+
+// The last address of the region holding `address`; `address` itself when
+// no region holds it.
+long region_end(Project& project, std::uint16_t address) {
+    const long offset = address_to_offset(project, address);
+    if (offset < 0) {
+        return address;
+    }
+    const Placement place = offset_to_address(project, static_cast<std::uint32_t>(offset));
+    const auto region = static_cast<std::size_t>(place.region);
+    return static_cast<long>(project.regions[region].code_address) +
+           static_cast<long>(region_length(project, region)) - 1;
+}
+
 }  // namespace
+
+TableForm open_table_form(Project& project, std::uint16_t address, bool new_from_list,
+                          bool& editing) {
+    TableForm form;
+    editing = false;
+    EntryRecord entry;
+    find_entry_at(project, address, entry);
+    if (new_from_list) {
+        // Everything typed, the name too.
+        entry = clear_entry_record();
+    } else {
+        form.start = hex4(address);
+        form.end = hex4(address);
+        if (entry.result != 1) {
+            entry = clear_entry_record();
+            entry.address = address;
+            entry.label_kind = kKindTable;
+            make_label_name(project, entry);
+        } else if (entry.table_type != 0 && find_table_at(project, address) == entry.index) {
+            editing = true;
+            form.end = hex4(entry.end_address);
+        } else {
+            long end = region_end(project, address);
+            for (int i = entry.index + 1; i <= project.count; ++i) {
+                EntryRecord next;
+                get_entry(project, i, next);
+                if (!next.link) {
+                    end = std::min<long>(end, next.address - 1L);
+                    break;
+                }
+            }
+            form.end = hex4(std::max<long>(address, std::min<long>(end, 0xFFFF)));
+        }
+    }
+    form.name = entry.name;
+    form.type = entry.table_type == 0 ? kTableBytes : entry.table_type;
+    form.base = entry.base;
+    form.allow_labels = entry.allow_labels;
+    form.width = entry.width == 0 ? "" : std::to_string(entry.width);
+    form.opened_type = form.type;
+    form.opened_width = form.width;
+    return form;
+}
 
 FormResult apply_table_form(Project& project, TableForm& form) {
     const std::string reenter_addresses = "\nPlease re-enter the addresses.";

@@ -77,4 +77,12 @@ struct TableForm {
 // Reads the fields, checks the table and stores it at its start.
 FormResult apply_table_form(Project& project, TableForm& form);
 
+// The table editor's fields as it opens at `address`: the table starting
+// there is edited (`editing` set); otherwise a new one takes the entry's
+// values and ends before the next entry that is not a label link, or with
+// the last byte of the region holding `address`. A new table from the label
+// list starts empty.
+TableForm open_table_form(Project& project, std::uint16_t address, bool new_from_list,
+                          bool& editing);
+
 }  // namespace vellum::disasm

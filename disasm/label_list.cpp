@@ -101,7 +101,7 @@ int screen_cols(Session& s) {
 }
 
 int page_rows(Session& s) {
-    return std::max(1, ui::screen(*s.ui).rows() - kFirstRow - 1);
+    return std::max(1, ui::screen(*s.ui).rows() - kFirstRow - kKeyBarRows);
 }
 
 std::uint8_t inverse(std::uint8_t attribute) {

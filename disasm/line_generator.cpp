@@ -10,12 +10,40 @@ namespace vellum::disasm {
 
 namespace {
 
-std::string lower(const char* text) {
-    std::string out = text;
-    for (char& c : out) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// What the generator needs of an opcode, worked out once: the mnemonic as
+// shown (lower case), the length, whether a blank line follows ("rts" and
+// "jmp") and the label kind of an absolute operand.
+struct ShownOpcode {
+    std::string mnemonic;
+    int length = 1;
+    bool ends_block = false;
+    int absolute_kind = kKindLabel;
+};
+
+const std::array<ShownOpcode, 256>& shown_opcodes() {
+    static const std::array<ShownOpcode, 256> table = [] {
+        std::array<ShownOpcode, 256> out;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            ShownOpcode& o = out[i];
+            o.mnemonic = opcode_table()[i].mnemonic;
+            for (char& c : o.mnemonic) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            o.length = opcode_length(static_cast<std::uint8_t>(i));
+            o.ends_block = o.mnemonic == "rts" || o.mnemonic == "jmp";
+            o.absolute_kind = o.mnemonic == "jsr"   ? kKindSub
+                              : o.mnemonic == "jmp" ? kKindGoto
+                                                    : kKindLabel;
+        }
+        return out;
+    }();
+    return table;
+}
+
+bool is_link(const Project& project, int index) {
+    return (entry_flags(project, index) & kFlagLink) != 0;
 }
 
 // A label that is not a label link sits at the address.
@@ -23,9 +51,46 @@ bool plain_label_at(const Project& project, std::uint32_t address) {
     if (address > 0xFFFF || !bit_set(project.label_map, static_cast<std::uint16_t>(address))) {
         return false;
     }
-    EntryRecord record;
-    find_entry_at(project, static_cast<std::uint16_t>(address), record);
-    return record.result == 1 && !record.link;
+    const int index = entry_index_at(project, static_cast<std::uint16_t>(address));
+    return index != 0 && !is_link(project, index);
+}
+
+// A named entry exists at the address: the label map says so.
+bool named_entry_at(const Project& project, std::uint16_t address) {
+    return bit_set(project.label_map, address);
+}
+
+// A line as new, but its texts and lists keep their room from one line to
+// the next (every field of Line is set here).
+void reset_line(Line& line) {
+    line.kind = LineKind::kBlank;
+    line.address = 0;
+    line.offset = 0;
+    line.region_number = 0;
+    line.region_type = 0;
+    line.bytes.clear();
+    line.data.clear();
+    line.label.clear();
+    line.mnemonic.clear();
+    line.prefix.clear();
+    line.operand.clear();
+    line.suffix.clear();
+    line.comment.clear();
+    line.blank_after = false;
+    line.region_start = false;
+    line.first_region = false;
+    line.opcode = 0;
+    line.mode = Mode::kImplied;
+    line.has_target = false;
+    line.target = 0;
+    line.wraps = false;
+    line.label_kind = -1;
+    line.symbol.clear();
+    line.table_type = 0;
+    line.base = 0;
+    line.items.clear();
+    line.table_start = false;
+    line.table_end = 0;
 }
 
 bool table_at(const Project& project, std::uint32_t address) {
@@ -49,24 +114,22 @@ int byte_table_width(int base) {
 }  // namespace
 
 std::string hex_byte(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "$%2.2x", value & 0xFFu);
-    return text;
+    return {'$', kHexDigits[(value >> 4) & 0xF], kHexDigits[value & 0xF]};
 }
 
 std::string hex_word(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "$%4.4x", value & 0xFFFFu);
-    return text;
+    return {'$', kHexDigits[(value >> 12) & 0xF], kHexDigits[(value >> 8) & 0xF],
+            kHexDigits[(value >> 4) & 0xF], kHexDigits[value & 0xF]};
 }
 
 void auto_label_program(Project& project) {
+    open_address_index(project);
     LineGenerator generator(project, LineMode::kAutoLabel);
     generator.start(first_offset(project));
     Line line;
     while (generator.next_line(line) && !generator.label_failed()) {
     }
-    sort_entries(project);
+    close_address_index(project);
 }
 
 std::string format_number(std::uint32_t value, int size, int base) {
@@ -227,8 +290,8 @@ std::string region_type_name(int type) {
 bool add_operand_label_checked(Project& project, std::uint16_t address, int kind, bool zero_page,
                                bool pointer) {
     EntryRecord record;
-    find_entry_at(project, address, record);
-    if (record.result != 1 || record.name.empty()) {
+    if (!named_entry_at(project, address)) {
+        find_entry_at(project, address, record);
         if (record.result != 1) {
             record = clear_entry_record();
             record.address = address;
@@ -248,10 +311,11 @@ bool add_operand_label_checked(Project& project, std::uint16_t address, int kind
         return true;
     }
     const std::uint16_t next = static_cast<std::uint16_t>(address + 1);
-    find_entry_at(project, next, record);
-    if (record.result == 1 && !record.name.empty() && record.link) {
+    const int at_next = named_entry_at(project, next) ? entry_index_at(project, next) : 0;
+    if (at_next != 0 && is_link(project, at_next)) {
         return true;
     }
+    find_entry_at(project, next, record);
     if (record.result != 1 || record.name.empty()) {
         if (record.result != 1) {
             record = clear_entry_record();
@@ -284,6 +348,8 @@ void LineGenerator::start(std::uint32_t offset) {
     last_blank_ = false;
     header_step_ = 0;
     header_offset_ = 0xFFFFFFFF;
+    region_from_ = 0xFFFFFFFF;
+    region_to_ = 0;
     finished_ = false;
     label_failed_ = false;
 }
@@ -302,33 +368,40 @@ std::string LineGenerator::operand_label(std::uint16_t address) {
     if (!bit_set(project_.label_map, address)) {
         return "";
     }
-    EntryRecord record;
-    find_entry_at(project_, address, record);
-    if (record.result != 1 || record.name.empty()) {
+    const int index = entry_index_at(project_, address);
+    if (index == 0) {
         return "";
     }
-    if (!record.link) {
-        return record.name;
+    const std::string_view name = entry_name(project_, index);
+    if (name.empty()) {
+        return "";
+    }
+    if (!is_link(project_, index)) {
+        return std::string(name);
     }
     // A link whose master is a link itself counts from that one's master.
     unsigned distance = 0;
-    EntryRecord master = record;
-    for (int step = 0; step < 16 && master.link && master.link_offset != 0; ++step) {
-        distance += master.link_offset;
+    int master = index;
+    for (int step = 0;
+         step < 16 && is_link(project_, master) && entry_second(project_, master) != 0; ++step) {
+        distance += entry_second(project_, master);
         const std::uint16_t at = static_cast<std::uint16_t>(address - distance);
-        find_entry_at(project_, at, master);
-        if (master.result != 1 || master.name.empty()) {
+        master = entry_index_at(project_, at);
+        if (master == 0 || entry_name(project_, master).empty()) {
             return "";
         }
     }
-    if (master.link || distance > 0xFFFF) {
+    if (is_link(project_, master) || distance > 0xFFFF) {
         return "";
     }
-    return master.name + "+" + std::to_string(distance);
+    std::string text(entry_name(project_, master));
+    text += '+';
+    text += std::to_string(distance);
+    return text;
 }
 
 bool LineGenerator::next_line(Line& line) {
-    line = Line{};
+    reset_line(line);
     if (finished_) {
         return false;
     }
@@ -341,13 +414,29 @@ bool LineGenerator::next_line(Line& line) {
         return true;
     }
     Placement place;
-    if (offset_ < size) {
+    if (offset_ < size && offset_ > region_from_ && offset_ < region_to_) {
+        // Inside the region of the line before, past its first byte.
+        place.found = true;
+        place.region = region_index_;
+        place.address = static_cast<std::uint16_t>(region_address_ + (offset_ - region_from_));
+        project_.current_region_type = region_type_;
+        project_.current_region_number = region_number_;
+    } else if (offset_ < size) {
         place = offset_to_address(project_, offset_);
         if (!place.found) {
             offset_ = first_offset(project_);
             if (offset_ < size) {
                 place = offset_to_address(project_, offset_);
             }
+        }
+        if (place.found) {
+            const Region& region = project_.regions[static_cast<std::size_t>(place.region)];
+            region_index_ = place.region;
+            region_from_ = region.file_offset;
+            region_to_ = region_limit(offset_);
+            region_address_ = region.code_address;
+            region_type_ = project_.current_region_type;
+            region_number_ = project_.current_region_number;
         }
     }
     if (offset_ >= size || !place.found) {
@@ -393,23 +482,24 @@ bool LineGenerator::next_line(Line& line) {
             return true;
         }
     }
-    const std::uint32_t limit = region_limit(offset_);
+    const std::uint32_t limit = region_to_;
     const int table = find_table_at(project_, place.address);
     if (table != 0) {
         table_line(line, table, place.address, limit);
     } else {
         code_line(line, place.address, limit);
     }
-    if (bit_set(project_.label_map, place.address)) {
-        EntryRecord record;
-        find_entry_at(project_, place.address, record);
-        line.label = record.name;
+    // The auto-label scan shows nothing: no label or comment texts.
+    const bool shown = mode_ != LineMode::kAutoLabel;
+    const bool labelled = shown && bit_set(project_.label_map, place.address);
+    const bool noted = shown && bit_set(project_.note_map, place.address);
+    const int entry = labelled || noted ? entry_index_at(project_, place.address) : 0;
+    if (labelled && entry != 0) {
+        line.label = entry_name(project_, entry);
     }
-    if (bit_set(project_.note_map, place.address)) {
-        EntryRecord record;
-        find_entry_at(project_, place.address, record);
-        line.comment = record.comment;
-        if (record.separator) {
+    if (noted && entry != 0) {
+        line.comment = entry_comment(project_, entry);
+        if (entry_separator(project_, entry)) {
             line.blank_after = true;
         }
     }
@@ -423,7 +513,8 @@ void LineGenerator::code_line(Line& line, std::uint16_t address, std::uint32_t l
     const std::vector<std::uint8_t>& program = project_.program;
     const std::uint8_t opcode = program[offset_];
     const Opcode& op = opcode_table()[opcode];
-    int length = opcode_length(opcode);
+    const ShownOpcode& shown = shown_opcodes()[opcode];
+    int length = shown.length;
     bool unknown = false;
     if (length > 1) {
         for (int i = 1; i < length; ++i) {
@@ -437,10 +528,10 @@ void LineGenerator::code_line(Line& line, std::uint16_t address, std::uint32_t l
         }
     }
     if (!unknown) {
-        line.mnemonic = lower(op.mnemonic);
-        if (line.mnemonic == "rts" || line.mnemonic == "jmp") {
-            line.blank_after = true;
+        if (mode_ != LineMode::kAutoLabel) {
+            line.mnemonic = shown.mnemonic;
         }
+        line.blank_after = shown.ends_block;
         if (!project_.illegal && op.undocumented) {
             unknown = true;
             length = 1;
@@ -455,12 +546,16 @@ void LineGenerator::code_line(Line& line, std::uint16_t address, std::uint32_t l
     }
     line.opcode = opcode;
     for (int i = 0; i < length; ++i) {
-        line.bytes.push_back(program[offset_ + static_cast<std::uint32_t>(i)]);
-    }
-    for (std::size_t i = 0; i < line.bytes.size(); ++i) {
-        char text[4];
-        std::snprintf(text, sizeof text, "%2.2x", line.bytes[i]);
-        line.data += (i == 0 ? "" : " ") + std::string(text);
+        const std::uint8_t byte = program[offset_ + static_cast<std::uint32_t>(i)];
+        line.bytes.push_back(byte);
+        if (mode_ == LineMode::kAutoLabel) {
+            continue;
+        }
+        if (i != 0) {
+            line.data.push_back(' ');
+        }
+        line.data.push_back(kHexDigits[byte >> 4]);
+        line.data.push_back(kHexDigits[byte & 0xF]);
     }
     if (unknown) {
         line.kind = LineKind::kUnknown;
@@ -482,16 +577,16 @@ void LineGenerator::code_line(Line& line, std::uint16_t address, std::uint32_t l
         case Mode::kImmediate: {
             line.prefix = "#";
             line.operand = hex_byte(low);
-            EntryRecord record;
-            find_entry_at(project_, address, record);
-            if (record.result == 1 && record.partial) {
-                EntryRecord target;
-                find_entry_at(project_, record.reference_address, target);
+            const int entry = entry_index_at(project_, address);
+            if (entry != 0 && (entry_flags(project_, entry) & kFlagPartial) != 0) {
+                const bool high_half = (entry_flags(project_, entry) & kFlagHighHalf) != 0;
+                const std::uint16_t reference = entry_second(project_, entry);
+                const int target = entry_index_at(project_, reference);
                 const std::uint8_t half =
-                    static_cast<std::uint8_t>(record.high_half ? record.reference_address >> 8
-                                                               : record.reference_address & 0xFF);
-                if (target.result == 1 && !target.name.empty() && half == low) {
-                    line.symbol = (record.high_half ? ">" : "<") + target.name;
+                    static_cast<std::uint8_t>(high_half ? reference >> 8 : reference & 0xFF);
+                if (target != 0 && !entry_name(project_, target).empty() && half == low) {
+                    line.symbol = high_half ? ">" : "<";
+                    line.symbol += entry_name(project_, target);
                     line.operand = line.symbol;
                 }
             }
@@ -506,9 +601,7 @@ void LineGenerator::code_line(Line& line, std::uint16_t address, std::uint32_t l
     std::uint16_t target = word;
     switch (op.mode) {
         case Mode::kAbsolute:
-            kind = line.mnemonic == "jsr"   ? kKindSub
-                   : line.mnemonic == "jmp" ? kKindGoto
-                                            : kKindLabel;
+            kind = shown.absolute_kind;
             break;
         case Mode::kAbsoluteX:
             line.suffix = ",x";
@@ -562,10 +655,13 @@ void LineGenerator::code_line(Line& line, std::uint16_t address, std::uint32_t l
     line.has_target = true;
     line.target = target;
     line.label_kind = kind;
-    if (mode_ == LineMode::kAutoLabel && !label_failed_) {
-        if (!add_operand_label_checked(project_, target, kind, zero_page, pointer)) {
+    if (mode_ == LineMode::kAutoLabel) {
+        // The scan keeps no text: the labels are all it makes.
+        if (!label_failed_ &&
+            !add_operand_label_checked(project_, target, kind, zero_page, pointer)) {
             label_failed_ = true;
         }
+        return;
     }
     line.symbol = operand_label(target);
     if (!line.symbol.empty()) {

@@ -106,6 +106,14 @@ class LineGenerator {
     std::uint32_t header_offset_ = 0xFFFFFFFF;
     bool finished_ = false;
     bool label_failed_ = false;
+    // The region of the last line: its first offset, the offset where the
+    // next one (or the file) begins, and what offset_to_address gave for it.
+    std::uint32_t region_from_ = 0xFFFFFFFF;
+    std::uint32_t region_to_ = 0;
+    int region_index_ = -1;
+    std::uint16_t region_address_ = 0;
+    int region_type_ = 0;
+    int region_number_ = 0;
 };
 
 }  // namespace vellum::disasm

@@ -837,7 +837,7 @@ bool cursor_row_address(const Session& s, bool destination, std::uint16_t& addre
 void draw_listing(Session& s) {
     ui::Ui& u = *s.ui;
     const int cols = screen_cols(s);
-    s.rows = std::max(1, screen_rows(s) - kFirstListingRow - 1);
+    s.rows = std::max(1, screen_rows(s) - kFirstListingRow - kKeyBarRows);
     const std::uint8_t area = ui::colour(u, kAreaColour);
     const std::uint8_t title = ui::colour(u, ui::kEditorTitleColour);
     std::string heading = "Disassemble 6502 (beta)";
@@ -902,6 +902,7 @@ void run_listing(Session& s) {
     // F1 on the listing opens the help of its F1 command.
     const ui::HelpPlace help = ui::command_help(kTable, pk::kKeyF1);
     u.help = ui::HelpContext{help.topic, help.page};
+    ui::open_function_key_bar(u);
     define_key_bar(s, kTable);
     // The listing marks its cursor row itself; no text cursor blinks over it.
     ui::hide_cursor(u);

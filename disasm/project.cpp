@@ -110,6 +110,15 @@ long find_free_run(const std::vector<std::uint8_t>& pool, std::size_t from, std:
     return -1;
 }
 
+// Zero bytes from `at` on, counted up to kShortestRun.
+std::size_t zero_run_length(const std::vector<std::uint8_t>& pool, std::size_t at) {
+    std::size_t n = 0;
+    while (n < kShortestRun && at + n < pool.size() && pool[at + n] == 0) {
+        ++n;
+    }
+    return n;
+}
+
 // The start of the zero run holding `at` (not below `floor`).
 std::size_t run_start(const std::vector<std::uint8_t>& pool, std::size_t at, std::size_t floor) {
     while (at > floor && pool[at - 1] == 0) {
@@ -140,9 +149,6 @@ Project::Project()
       note_map(kBitmapBytes),
       table_map(kBitmapBytes) {}
 
-bool bit_set(const std::vector<std::uint8_t>& map, std::uint16_t address) {
-    return (map[address >> 3] & (1u << (address & 7))) != 0;
-}
 void set_bit(std::vector<std::uint8_t>& map, std::uint16_t address) {
     map[address >> 3] = static_cast<std::uint8_t>(map[address >> 3] | (1u << (address & 7)));
 }
@@ -203,21 +209,50 @@ void get_entry(const Project& project, int index, EntryRecord& record) {
     record.result = 1;
 }
 
-void find_entry_at(const Project& project, std::uint16_t address, EntryRecord& record) {
+int search_entry_index(const Project& project, std::uint16_t address) {
     int low = 1;
     int high = project.count;
     while (low <= high) {
         const int mid = (low + high) / 2;
         const std::uint16_t at = entry_address(project, mid);
         if (at == address) {
-            get_entry(project, mid, record);
-            return;
+            return mid;
         }
         if (at < address) {
             low = mid + 1;
         } else {
             high = mid - 1;
         }
+    }
+    return 0;
+}
+
+namespace {
+
+std::string_view pool_view(const std::vector<std::uint8_t>& pool, std::size_t position) {
+    // Names are a few bytes: a plain loop beats a library call here.
+    std::size_t end = position;
+    while (end < pool.size() && pool[end] != 0) {
+        ++end;
+    }
+    if (position >= end) {
+        return {};
+    }
+    return {reinterpret_cast<const char*>(pool.data()) + position, end - position};
+}
+
+}  // namespace
+
+std::string_view entry_comment(const Project& project, int index) {
+    const std::uint16_t at = get_word(rec_b(project, index) + kBComment);
+    return at == 0 ? std::string_view() : pool_view(project.comments, at - 1u);
+}
+
+void find_entry_at(const Project& project, std::uint16_t address, EntryRecord& record) {
+    const int index = entry_index_at(project, address);
+    if (index != 0) {
+        get_entry(project, index, record);
+        return;
     }
     record = clear_entry_record();
     record.address = address;
@@ -281,6 +316,7 @@ void store_entry(Project& project, EntryRecord& record) {
     }
     // Name: free the old one first so that it may be reused in place.
     std::uint16_t name_offset = 0;
+    const std::size_t scan_before = project.name_scan_from;
     if (!stored.name.empty()) {
         zero_text(project.names, stored.name_offset);
         clear_bit(project.label_map, stored.address);
@@ -293,9 +329,17 @@ void store_entry(Project& project, EntryRecord& record) {
         const long run = find_free_run(project.names, project.name_scan_from,
                                        record.name.size() + 2, first_short);
         if (run >= 0) {
-            project.name_scan_from = first_short < static_cast<std::size_t>(run)
-                                         ? first_short
-                                         : static_cast<std::size_t>(run) + record.name.size() + 1;
+            std::size_t next = first_short < static_cast<std::size_t>(run)
+                                   ? first_short
+                                   : static_cast<std::size_t>(run) + record.name.size() + 1;
+            // The run the old name left was then the only long one below the
+            // scan's old start: once the new name takes it up, the next scan
+            // may begin there again instead of walking every name above.
+            if (next < scan_before && first_short >= static_cast<std::size_t>(run) &&
+                zero_run_length(project.names, next) < kShortestRun) {
+                next = scan_before;
+            }
+            project.name_scan_from = next;
         }
         if (run < 0) {
             if (!stored.name.empty()) {
@@ -350,6 +394,13 @@ void store_entry(Project& project, EntryRecord& record) {
             std::fill_n(rec_a(project, last), kRecordSize, 0);
             std::fill_n(rec_b(project, last), kRecordSize, 0);
             --project.count;
+            if (!project.index_of.empty()) {
+                project.index_of[stored.address] = 0;
+                if (record.index != last) {
+                    project.index_of[entry_address(project, record.index)] =
+                        static_cast<std::uint16_t>(record.index);
+                }
+            }
         }
         record.result = 1;
         return;
@@ -399,6 +450,12 @@ void store_entry(Project& project, EntryRecord& record) {
     if (is_new) {
         ++project.count;
     }
+    if (!project.index_of.empty()) {
+        if (!is_new && stored.address != record.address) {
+            project.index_of[stored.address] = 0;
+        }
+        project.index_of[record.address] = static_cast<std::uint16_t>(index);
+    }
     record.index = index;
     record.name_offset = name_offset;
     record.comment_index = comment_index;
@@ -406,9 +463,11 @@ void store_entry(Project& project, EntryRecord& record) {
 }
 
 // A table sorted but for its last entry (a store just added it) takes the
-// entry in by shifting; answers false when the table needs the full sort.
-bool insert_last(Project& project) {
+// entry in by shifting, to place `at` (the last place when it stays);
+// answers false when the table needs the full sort.
+bool insert_last(Project& project, int& at) {
     const int last = project.count;
+    at = last;
     if (!project.sorted_but_last) {
         return false;
     }
@@ -423,7 +482,7 @@ bool insert_last(Project& project) {
             low = mid + 1;
         }
     }
-    const int at = low;
+    at = low;
     if (at == last) {
         return true;
     }
@@ -443,15 +502,32 @@ bool insert_last(Project& project) {
 }
 
 void sort_entries(Project& project) {
-    // A plain entry taken in where no tables exist leaves the table map as it is.
-    if (project.count >= 1 && project.tables.count == 0 && project.sorted_but_last &&
-        !project.tables_changed) {
+    // While the address index holds every entry, plain entries wait for the
+    // end of the pass; tables are sorted in at once for the table map.
+    if (!project.index_of.empty()) {
+        if (!project.tables_changed) {
+            return;
+        }
+        project.sorted_but_last = false;
+        project.index_of.clear();
+        sort_entries(project);
+        open_address_index(project);
+        return;
+    }
+    // A plain entry taken in by shifting leaves the table map as it is; the
+    // first table entry moves up one place when the entry went before it.
+    if (project.count >= 1 && project.sorted_but_last && !project.tables_changed) {
+        int at = project.count;
         if (project.count >= 2) {
-            insert_last(project);
+            insert_last(project, at);
+        }
+        if (project.tables.count > 0 && at < project.count && project.tables.first_index >= at) {
+            ++project.tables.first_index;
         }
         return;
     }
-    if (project.count >= 2 && !insert_last(project)) {
+    int at = 0;
+    if (project.count >= 2 && !insert_last(project, at)) {
         auto swap_entries = [&project](int i, int j) {
             std::swap_ranges(rec_a(project, i), rec_a(project, i) + kRecordSize, rec_a(project, j));
             std::swap_ranges(rec_b(project, i), rec_b(project, i) + kRecordSize, rec_b(project, j));
@@ -510,6 +586,47 @@ void sort_entries(Project& project) {
         t.lowest_start = std::min(t.lowest_start, start);
         t.highest_end = std::max(t.highest_end, end);
         ++t.count;
+    }
+}
+
+void open_address_index(Project& project) {
+    project.index_of.assign(0x10000, 0);
+    for (int i = 1; i <= project.count; ++i) {
+        project.index_of[entry_address(project, i)] = static_cast<std::uint16_t>(i);
+    }
+}
+
+void close_address_index(Project& project) {
+    if (project.index_of.empty()) {
+        return;
+    }
+    project.index_of.clear();
+    // The entries appended during the pass go to their places in one sort of
+    // the addresses; the records then move once each.
+    std::vector<std::pair<std::uint16_t, int>> order;
+    order.reserve(static_cast<std::size_t>(project.count));
+    bool in_order = true;
+    for (int i = 1; i <= project.count; ++i) {
+        const std::uint16_t address = entry_address(project, i);
+        in_order = in_order && (order.empty() || order.back().first <= address);
+        order.emplace_back(address, i);
+    }
+    if (!in_order) {
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        const std::vector<std::uint8_t> a(project.record_a);
+        const std::vector<std::uint8_t> b(project.record_b);
+        for (std::size_t place = 0; place < order.size(); ++place) {
+            const std::size_t from =
+                static_cast<std::size_t>(order[place].second - 1) * kRecordSize;
+            std::copy_n(&a[from], kRecordSize, &project.record_a[place * kRecordSize]);
+            std::copy_n(&b[from], kRecordSize, &project.record_b[place * kRecordSize]);
+        }
+    }
+    project.sorted_but_last = true;
+    if (!in_order || project.tables_changed) {
+        project.tables_changed = true;  // the table entries' places changed: map and summary again
+        sort_entries(project);
     }
 }
 
@@ -616,13 +733,17 @@ void make_label_name(Project& project, EntryRecord& record) {
         record.label_kind = 0;
     }
     const char* prefix = kKindPrefixes[record.label_kind];
-    char text[32];
-    if (record.label_kind == kKindZeroPage) {
-        std::snprintf(text, sizeof text, "%s%2.2x", prefix, record.address);
-    } else {
-        std::snprintf(text, sizeof text, "%s%4.4x", prefix, record.address);
+    // The prefix and the address in at least two ("zp_") or four hex digits.
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const int least = record.label_kind == kKindZeroPage ? 2 : 4;
+    int digits = 4;
+    while (digits > least && (record.address >> ((digits - 1) * 4)) == 0) {
+        --digits;
     }
-    std::string name = text;
+    std::string name = prefix;
+    for (int d = digits - 1; d >= 0; --d) {
+        name.push_back(kDigits[(record.address >> (d * 4)) & 0xF]);
+    }
     if (name.size() > kMaxNameLength) {
         name.resize(kMaxNameLength);
     }

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -173,6 +175,11 @@ struct Project {
     // How many entries carry each name (lower case), so that a name check
     // does not walk the table.
     std::unordered_map<std::string, int> name_uses;
+    // During a pass over the whole program (the auto-label scan, the source
+    // output): the entry index of every address, so that a lookup needs no
+    // search; entries stored meanwhile stay where they were appended until
+    // the pass ends. Empty outside such a pass.
+    std::vector<std::uint16_t> index_of;
 
     // Set by offset_to_address.
     int current_region_type = 0;
@@ -186,7 +193,9 @@ struct Project {
 };
 
 // Address bitmaps.
-bool bit_set(const std::vector<std::uint8_t>& map, std::uint16_t address);
+inline bool bit_set(const std::vector<std::uint8_t>& map, std::uint16_t address) {
+    return (map[address >> 3] & (1u << (address & 7))) != 0;
+}
 void set_bit(std::vector<std::uint8_t>& map, std::uint16_t address);
 void clear_bit(std::vector<std::uint8_t>& map, std::uint16_t address);
 
@@ -204,9 +213,43 @@ bool name_is_free(const Project& project, const std::string& name, std::uint16_t
                   bool allow_own);
 void store_entry(Project& project, EntryRecord& record);
 void sort_entries(Project& project);
+// A pass looking entries up by address through `index_of`; the end sorts in
+// what was stored meanwhile.
+void open_address_index(Project& project);
+void close_address_index(Project& project);
 // Index of the table entry covering `address`, or 0.
 int find_table_at(const Project& project, std::uint16_t address);
 std::uint16_t entry_address(const Project& project, int index);
+// The same lookups without decoding a whole record, for the line generator:
+// the index of the entry at `address` (binary search) or 0; the name and
+// comment as they lie in their pools (empty when none); record B's flag
+// byte and record A's second address.
+int search_entry_index(const Project& project, std::uint16_t address);
+inline int entry_index_at(const Project& project, std::uint16_t address) {
+    return project.index_of.empty() ? search_entry_index(project, address)
+                                    : project.index_of[address];
+}
+inline std::string_view entry_name(const Project& project, int index) {
+    const std::uint8_t* a = &project.record_a[static_cast<std::size_t>(index - 1) * kRecordSize];
+    const std::size_t at = static_cast<std::size_t>((a[kAName] << 8) | a[kAName + 1]);
+    if (at == 0 || at >= project.names.size()) {
+        return {};
+    }
+    const char* text = reinterpret_cast<const char*>(project.names.data()) + at;
+    return {text, ::strnlen(text, project.names.size() - at)};
+}
+std::string_view entry_comment(const Project& project, int index);
+inline std::uint8_t entry_flags(const Project& project, int index) {
+    return project.record_b[static_cast<std::size_t>(index - 1) * kRecordSize + kBFlags];
+}
+inline bool entry_separator(const Project& project, int index) {
+    return (project.record_b[static_cast<std::size_t>(index - 1) * kRecordSize + kBMarks] &
+            kMarkSeparator) != 0;
+}
+inline std::uint16_t entry_second(const Project& project, int index) {
+    const std::uint8_t* a = &project.record_a[static_cast<std::size_t>(index - 1) * kRecordSize];
+    return static_cast<std::uint16_t>((a[kASecond] << 8) | a[kASecond + 1]);
+}
 std::string pool_text(const std::vector<std::uint8_t>& pool, std::size_t position);
 
 // Region operations.

@@ -19,6 +19,8 @@ namespace vellum::disasm {
 
 inline constexpr int kDialectOption = 135;  // unused by the main program
 inline constexpr int kShowLowercaseOption = 96;
+// The function-key bar's rows at the bottom of the screen.
+inline constexpr int kKeyBarRows = 2;
 
 struct Session;
 using SessionOperation = std::function<void(Session&)>;

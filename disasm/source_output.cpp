@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 namespace vellum::disasm {
 
@@ -142,24 +143,97 @@ struct Writer {
     }
 };
 
-// Label field, body and comment joined by style.
-std::string compose(const std::string& label, const std::string& body, const std::string& comment,
-                    int style) {
-    std::string text;
+// Label field, body and comment joined by style, into `text`.
+void compose_into(std::string& text, const std::string& label, const std::string& body,
+                  const std::string& comment, int style) {
+    text.clear();
     if (style == 2) {
         text = label;
         text.resize(std::max<std::size_t>(kLabelColumnWidth, label.size() + 1), ' ');
     } else if (!label.empty()) {
-        text = label + " ";
+        text = label;
+        text += ' ';
     } else if (style == 1) {
         text = "  ";
     }
     text += body;
     if (!comment.empty()) {
-        text += " ;" + comment;
+        text += " ;";
+        text += comment;
     }
+}
+
+std::string compose(const std::string& label, const std::string& body, const std::string& comment,
+                    int style) {
+    std::string text;
+    compose_into(text, label, body, comment, style);
     return text;
 }
+
+// The names already defined in the source, without regard to case. Names
+// of up to eight characters (all the entry table holds) are kept packed
+// in one word each in an open table; longer ones in a set of their own.
+class NameSet {
+  public:
+    explicit NameSet(std::size_t expected) {
+        std::size_t size = 64;
+        while (size < expected * 2) {
+            size *= 2;
+        }
+        slots_.assign(size, 0);
+    }
+    // True when the name was not there yet.
+    bool insert(const std::string& name) {
+        if (name.size() > sizeof(std::uint64_t)) {
+            std::string folded = name;
+            for (char& c : folded) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            return longer_.insert(folded).second;
+        }
+        std::uint64_t key = 0;
+        for (char c : name) {
+            key = (key << 8) |
+                  static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (key == 0) {
+            return false;  // no empty names
+        }
+        if (used_ * 2 >= slots_.size()) {
+            grow();
+        }
+        return place(key);
+    }
+
+  private:
+    bool place(std::uint64_t key) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = (key * 0x9E3779B97F4A7C15ull) >> 20 & mask;; at = (at + 1) & mask) {
+            if (slots_[at] == key) {
+                return false;
+            }
+            if (slots_[at] == 0) {
+                slots_[at] = key;
+                ++used_;
+                return true;
+            }
+        }
+    }
+    void grow() {
+        std::vector<std::uint64_t> old = std::move(slots_);
+        slots_.assign(old.size() * 2, 0);
+        used_ = 0;
+        for (std::uint64_t key : old) {
+            if (key != 0) {
+                place(key);
+            }
+        }
+    }
+
+    std::vector<std::uint64_t> slots_;
+    std::size_t used_ = 0;
+    std::unordered_set<std::string> longer_;
+};
 
 class SourceBuilder {
   public:
@@ -167,9 +241,14 @@ class SourceBuilder {
         : project_(project),
           choice_(choice),
           writer_(writer),
-          dialect_(dialect_active(choice) ? choice.dialect : kDialectNative) {}
+          dialect_(dialect_active(choice) ? choice.dialect : kDialectNative),
+          defined_(static_cast<std::size_t>(project.count)) {}
 
+    // Only 64tass renames names, and needs them all for that.
     void collect_names() {
+        if (dialect_ != kDialect64tass) {
+            return;
+        }
         for (int i = 1; i <= project_.count; ++i) {
             EntryRecord record;
             get_entry(project_, i, record);
@@ -199,7 +278,7 @@ class SourceBuilder {
 
     // A symbol text: a name, name+N, or "<name"/">name".
     std::string symbol(const std::string& text) {
-        if (text.empty()) {
+        if (text.empty() || dialect_ != kDialect64tass) {
             return text;
         }
         std::size_t start = (text[0] == '<' || text[0] == '>') ? 1 : 0;
@@ -212,12 +291,19 @@ class SourceBuilder {
 
     void equates() {
         for (int i = 1; i <= project_.count; ++i) {
+            if (!outside_regions(project_, entry_address(project_, i))) {
+                continue;  // the program's own labels are written on their lines
+            }
             EntryRecord record;
             get_entry(project_, i, record);
-            if (record.name.empty() || record.link || !outside_regions(project_, record.address)) {
+            if (record.name.empty() || record.link) {
                 continue;
             }
-            const bool short_form = record.zero_page && record.address < 0x100;
+            // ACME takes leading zeros as a wish for 16-bit addressing, which
+            // the zero-page and indirect modes refuse: a zero-page address
+            // is given in two digits there whatever its flag says.
+            const bool short_form =
+                record.address < 0x100 && (record.zero_page || dialect_ == kDialectAcme);
             const bool padded = choice_.style == 2 && choice_.format != kFormatPrg;
             const std::string shown = name(record.name);
             char text[64];
@@ -228,7 +314,7 @@ class SourceBuilder {
                 std::snprintf(text, sizeof text, short_form ? "%s = $%2.2x" : "%s = $%4.4x",
                               shown.c_str(), record.address);
             }
-            defined_.insert(lower(record.name));
+            defined_.insert(record.name);
             writer_.put(text, false);
         }
         writer_.put("", false);
@@ -269,7 +355,7 @@ class SourceBuilder {
             return;
         }
         std::string label;
-        if (!line.label.empty() && defined_.insert(lower(line.label)).second) {
+        if (!line.label.empty() && defined_.insert(line.label)) {
             label = name(line.label);
             if (dialect_ == kDialectCa65) {
                 label += ":";
@@ -282,7 +368,8 @@ class SourceBuilder {
         } else {
             body = code_body(line, comment);
         }
-        writer_.put(compose(label, body, comment, choice_.style), true);
+        compose_into(text_, label, body, comment, choice_.style);
+        writer_.put(text_, true);
     }
 
     void finish() {
@@ -361,7 +448,10 @@ class SourceBuilder {
     static std::string instruction_text(const Line& line) {
         std::string text = line.mnemonic;
         if (!line.operand.empty()) {
-            text += " " + line.prefix + line.operand + line.suffix;
+            text += ' ';
+            text += line.prefix;
+            text += line.operand;
+            text += line.suffix;
         }
         return text;
     }
@@ -487,7 +577,8 @@ class SourceBuilder {
     const OutputChoice& choice_;
     Writer& writer_;
     int dialect_;
-    std::set<std::string> defined_;
+    NameSet defined_;
+    std::string text_;  // the line being written, its room kept
     std::set<std::string> all_names_;
     std::map<std::string, std::string> renamed_;
     bool block_open_ = false;
@@ -595,6 +686,8 @@ std::string screen_row_text(const Line& line, int width) {
 bool render_source(Project& project, const OutputChoice& choice, std::vector<std::uint8_t>& out,
                    std::string& error, const std::function<void(int)>& progress) {
     out.clear();
+    // Some thirty bytes a program byte, so that the text is not moved as it grows.
+    out.reserve(project.program.size() * 32);
     error.clear();
     Writer writer{project, choice, out, error};
     if (choice.format == kFormatPrg) {
@@ -606,6 +699,7 @@ bool render_source(Project& project, const OutputChoice& choice, std::vector<std
     builder.collect_names();
     builder.preamble();
     builder.equates();
+    open_address_index(project);
     LineGenerator generator(project, LineMode::kFile);
     const std::uint32_t from = first_offset(project);
     const std::uint32_t size = static_cast<std::uint32_t>(project.program.size());
@@ -623,6 +717,7 @@ bool render_source(Project& project, const OutputChoice& choice, std::vector<std
             }
         }
     }
+    close_address_index(project);
     builder.finish();
     if (choice.format == kFormatPrg && !writer.failed) {
         out.push_back(0);

@@ -67,7 +67,7 @@ struct Program {
 };
 
 std::vector<Program*> build_set() {
-    static std::vector<Program> set(6);
+    static std::vector<Program> set(7);
     static bool built = false;
     if (built) {
         std::vector<Program*> out;
@@ -157,10 +157,38 @@ std::vector<Program*> build_set() {
         sort_regions(p);
         auto_label(p);
     }
-    // 6: documented opcodes only for the plain form (no absolute operand below $100).
+    // 6: zero-page addresses first met in their absolute form, then through
+    // the indirect and zero-page modes, undocumented opcodes among them.
     {
-        set[5].name = "documented only";
+        set[5].name = "zero page reached absolutely first";
         Project& p = set[5].project;
+        const Bytes body = {
+            0xAD, 0xFB, 0x00,  // lda $00fb
+            0xB1, 0xFB,        // lda ($fb),y
+            0x8D, 0xFC, 0x00,  // sta $00fc
+            0xB1, 0xFC,        // lda ($fc),y
+            0x0D, 0x20, 0x00,  // ora $0020
+            0xA1, 0x20,        // lda ($20,x)
+            0xB3, 0x20,        // lax ($20),y
+            0x2D, 0x40, 0x00,  // and $0040
+            0x13, 0x40,        // slo ($40),y
+            0x05, 0x40,        // ora $40
+            0x15, 0x40,        // ora $40,x
+            0xAE, 0x50, 0x00,  // ldx $0050
+            0xB6, 0x50,        // ldx $50,y
+            0xA7, 0x50,        // lax $50
+            0xCD, 0x60, 0x00,  // cmp $0060
+            0xC3, 0x60,        // dcp ($60,x)
+            0x6C, 0x60, 0x00,  // jmp ($0060)
+        };
+        load(p, 0xC000, body, true);
+        p.illegal = true;
+        auto_label(p);
+    }
+    // 7: documented opcodes only for the plain form (no absolute operand below $100).
+    {
+        set[6].name = "documented only";
+        Project& p = set[6].project;
         Bytes body;
         for (int code = 0; code < 256; ++code) {
             const Opcode& op = opcode_table()[static_cast<std::size_t>(code)];
@@ -297,6 +325,40 @@ TEST(BatchForm, WritesTheDialectSourceOfAProgram) {
         "cd '" + dir.path() + "' && '" + morlaken + "' --source p.prg -o p.prg 2> err";
     EXPECT_NE(std::system(self.c_str()), 0);
     EXPECT_EQ(vellum::testing::read_file(dir / "p.prg"), std::string(prg.begin(), prg.end()));
+}
+
+// The batch form on a program whose zero-page addresses are first used in
+// their absolute form: each dialect's source assembles back to the bytes,
+// with undocumented opcodes written as data or as instructions.
+TEST(BatchForm, ZeroPageFirstUsedAbsolutelyReassembles) {
+    const Bytes body = {0xAD, 0xFB, 0x00, 0xB1, 0xFB, 0x8D, 0xFC, 0x00, 0xB1,
+                        0xFC, 0xAF, 0x30, 0x00, 0xB3, 0x30, 0x07, 0x31, 0x60};
+    Bytes prg = {0x00, 0xC0};
+    prg.insert(prg.end(), body.begin(), body.end());
+    const DialectCase dialects[] = {
+        {kDialectAcme, "acme"}, {kDialect64tass, "64tass"}, {kDialectCa65, "ca65"}};
+    const char* names[] = {"", "acme", "64tass", "ca65"};
+    for (const DialectCase& k : dialects) {
+        if (!have_tool(k.tool)) {
+            continue;
+        }
+        for (const char* illegal : {"", " --illegal"}) {
+            vellum::testing::TempDir dir;
+            std::ofstream(dir / "z.prg", std::ios::binary)
+                .write(reinterpret_cast<const char*>(prg.data()),
+                       static_cast<std::streamsize>(prg.size()));
+            const std::string line = "cd '" + dir.path() + "' && '" + VELLUM_BIN_DIR +
+                                     "/morlaken' --source z.prg --dialect " + names[k.dialect] +
+                                     illegal + " -o z.a";
+            ASSERT_EQ(std::system(line.c_str()), 0) << k.tool << illegal;
+            const std::string source = vellum::testing::read_file(dir / "z.a");
+            std::string log;
+            EXPECT_TRUE(assemble(k.dialect, source, 0xC000, log) ==
+                        std::string(body.begin(), body.end()))
+                << k.tool << illegal << "\n"
+                << source << log;
+        }
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ namespace {
 
 using testing::add_label;
 using testing::add_table;
+using testing::make_prg;
 using testing::make_project;
 
 class LabelEditing : public ::testing::Test {
@@ -540,6 +541,122 @@ TEST_F(LabelEditing, StoreLimitTable) {
         }
         EXPECT_EQ(at(0xC0F0).comment, "old note") << c.what;
     }
+}
+
+// F7 on an address: the end the table editor proposes. The programs hold 32
+// code bytes at $c000, after a skipped load address or without one.
+TEST(TableEditorOpening, ProposedEndTable) {
+    struct Label {
+        std::uint16_t address;
+        const char* name;
+        std::uint16_t link_offset;  // 0: a plain label
+    };
+    struct Case {
+        const char* what;
+        bool load_address;
+        std::vector<Label> labels;
+        bool second_region;  // the bytes from $c010 on are code at $e000
+        std::uint16_t at;
+        const char* end;
+        bool editing;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"last label, load address skipped",
+         true,
+         {{0xC010, "mid", 0}},
+         false,
+         0xC010,
+         "c01f",
+         false,
+         "mid"},
+        {"last label, no load address",
+         false,
+         {{0xC010, "mid", 0}},
+         false,
+         0xC010,
+         "c01f",
+         false,
+         "mid"},
+        {"next label",
+         true,
+         {{0xC008, "a", 0}, {0xC010, "b", 0}},
+         false,
+         0xC008,
+         "c00f",
+         false,
+         "a"},
+        {"a link is passed over",
+         true,
+         {{0xC008, "a", 0}, {0xC009, "b", 1}},
+         false,
+         0xC008,
+         "c01f",
+         false,
+         "a"},
+        {"an entry past the program",
+         true,
+         {{0xC008, "a", 0}, {0xFFD2, "chrout", 0}},
+         false,
+         0xC008,
+         "c01f",
+         false,
+         "a"},
+        {"the region's last byte", true, {{0xC004, "a", 0}}, true, 0xC004, "c00f", false, "a"},
+        {"no entry", true, {}, false, 0xC00C, "c00c", false, "tablc00c"},
+    };
+    for (const Case& c : cases) {
+        Project p;
+        const std::vector<std::uint8_t> body(32, 0xEA);
+        if (c.load_address) {
+            make_prg(p, 0xC000, body);
+        } else {
+            make_project(p, 0xC000, body);
+        }
+        if (c.second_region) {
+            Region second;
+            second.file_offset = first_offset(p) + 0x10;
+            second.code_address = 0xE000;
+            second.number = 2;
+            p.regions.push_back(second);
+        }
+        for (const Label& l : c.labels) {
+            EntryRecord r = clear_entry_record();
+            r.address = l.address;
+            r.name = l.name;
+            r.link = l.link_offset != 0;
+            r.link_offset = l.link_offset;
+            store_entry(p, r);
+            ASSERT_EQ(r.result, 1) << c.what;
+            sort_entries(p);
+        }
+        bool editing = true;
+        const TableForm form = open_table_form(p, c.at, false, editing);
+        EXPECT_EQ(form.end, c.end) << c.what;
+        EXPECT_EQ(editing, c.editing) << c.what;
+        EXPECT_EQ(form.name, c.name) << c.what;
+        EXPECT_EQ(form.type, kTableBytes) << c.what;
+    }
+}
+
+// An existing table opens for editing with its own end; the label list's
+// new table opens empty.
+TEST_F(LabelEditing, TableEditorOpensOnItsTable) {
+    ASSERT_TRUE(add_table(p, 0xC020, 0xC02F, kTableWords, kBaseDecimal, 4, "words"));
+    bool editing = false;
+    TableForm form = open_table_form(p, 0xC020, false, editing);
+    EXPECT_TRUE(editing);
+    EXPECT_EQ(form.start, "c020");
+    EXPECT_EQ(form.end, "c02f");
+    EXPECT_EQ(form.type, kTableWords);
+    EXPECT_EQ(form.base, kBaseDecimal);
+    EXPECT_EQ(form.width, "4");
+    EXPECT_EQ(form.name, "words");
+    form = open_table_form(p, 0xC020, true, editing);
+    EXPECT_FALSE(editing);
+    EXPECT_EQ(form.start, "");
+    EXPECT_EQ(form.end, "");
+    EXPECT_EQ(form.name, "");
 }
 
 }  // namespace

@@ -215,6 +215,104 @@ TEST(EntryTable, ManyStoresAndRemovalsStaySortedAndFindable) {
     }
 }
 
+// The same stores and removals with and without the address index of a
+// pass: every lookup during the pass finds what was stored, a table stored
+// meanwhile is found at once, and at the end of the pass the records and
+// the name pool are those of the run that sorted after every store.
+TEST(EntryTable, AnAddressIndexPassEndsWithTheSameTable) {
+    Project plain;
+    Project indexed;
+    open_address_index(indexed);
+    std::uint32_t x = 4711;
+    std::map<std::uint16_t, std::string> expected;
+    for (int step = 0; step < 2000; ++step) {
+        x = x * 1103515245u + 12345u;
+        const std::uint16_t address = static_cast<std::uint16_t>((x >> 8) % 700);
+        // Removal of an entry that is there; otherwise a store.
+        const bool remove = (x & 0x30000) == 0x30000 && expected.count(address) != 0;
+        const bool table = step == 1000;
+        for (Project* p : {&plain, &indexed}) {
+            EntryRecord r;
+            find_entry_at(*p, address, r);
+            if (r.result == 1 && remove) {
+                r.name.clear();
+                r.comment.clear();
+                r.table_type = 0;
+            } else {
+                if (r.result != 1) {
+                    r = clear_entry_record();
+                    r.address = address;
+                }
+                r.name = "n" + std::to_string((x >> 4) % 100000);
+                if (table) {
+                    r.table_type = kTableBytes;
+                    r.end_address = static_cast<std::uint16_t>(address + 3);
+                }
+            }
+            store_entry(*p, r);
+            ASSERT_EQ(r.result, 1);
+            sort_entries(*p);
+        }
+        if (remove) {
+            expected.erase(address);
+        } else {
+            expected[address] = "n" + std::to_string((x >> 4) % 100000);
+        }
+        EntryRecord found;
+        find_entry_at(indexed, address, found);
+        EXPECT_EQ(found.result == 1, !remove) << step;
+        if (table) {
+            EXPECT_EQ(find_table_at(indexed, static_cast<std::uint16_t>(address + 3)), found.index);
+        }
+    }
+    for (const auto& [address, name] : expected) {
+        EntryRecord r;
+        find_entry_at(indexed, address, r);
+        EXPECT_EQ(r.name, name.substr(0, 8)) << address;
+    }
+    close_address_index(indexed);
+    EXPECT_TRUE(indexed.index_of.empty());
+    ASSERT_EQ(indexed.count, plain.count);
+    ASSERT_EQ(indexed.count, static_cast<int>(expected.size()));
+    EXPECT_TRUE(indexed.record_a == plain.record_a);
+    EXPECT_TRUE(indexed.record_b == plain.record_b);
+    EXPECT_TRUE(indexed.names == plain.names);
+    EXPECT_TRUE(indexed.table_map == plain.table_map);
+    EXPECT_EQ(indexed.tables.first_index, plain.tables.first_index);
+}
+
+// A name stored again in its old place (a label turned into a link keeps
+// its name) stays there, and the next new name still goes behind the last
+// one, the scan starting where it did.
+TEST(EntryTable, ANameStoredAgainKeepsItsPlace) {
+    Project p;
+    std::vector<std::uint16_t> offsets;
+    for (std::uint16_t a : {0x1000, 0x1001, 0x1002}) {
+        ASSERT_TRUE(add_label(p, a, "name" + std::to_string(a - 0x1000)));
+    }
+    auto name_offset = [&p](std::uint16_t address) {
+        EntryRecord r;
+        find_entry_at(p, address, r);
+        return r.name_offset;
+    };
+    const std::uint16_t first = name_offset(0x1000);
+    const std::uint16_t last = name_offset(0x1002);
+    const std::size_t scan_from = p.name_scan_from;
+    EntryRecord r;
+    find_entry_at(p, 0x1001, r);
+    const std::uint16_t middle = r.name_offset;
+    r.link = true;
+    r.link_offset = 1;
+    store_entry(p, r);
+    sort_entries(p);
+    EXPECT_EQ(name_offset(0x1000), first);
+    EXPECT_EQ(name_offset(0x1001), middle);
+    EXPECT_EQ(name_offset(0x1002), last);
+    EXPECT_EQ(p.name_scan_from, scan_from);
+    ASSERT_TRUE(add_label(p, 0x1003, "name3"));
+    EXPECT_EQ(name_offset(0x1003), last + 6);  // "name2", a zero, then the new name
+}
+
 TEST(Tables, MapAndSummaryFollowTheEntries) {
     Project p;
     vellum::disasm::testing::add_table(p, 0x2000, 0x200F, kTableBytes, kBaseHex, 8);
@@ -271,6 +369,9 @@ TEST(Labels, GeneratedNamesAndCollisions) {
     r.address = 0x00FB;
     make_label_name(p, r);
     EXPECT_EQ(r.name, "zp_fb");
+    r.address = 0x0123;  // a zero-page kind above $ff keeps every digit
+    make_label_name(p, r);
+    EXPECT_EQ(r.name, "zp_123");
     r.label_kind = 9;
     r.address = 0x1234;
     make_label_name(p, r);

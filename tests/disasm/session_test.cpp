@@ -290,6 +290,9 @@ TEST_F(DisasmSession, LabelListSession) {
     EXPECT_TRUE(has(edit, "Addr:$0805") && has(edit, "Name: done")) << edit;
     EXPECT_TRUE(has(snapshot("table"), "Start:$0805")) << snapshot("table");
     EXPECT_TRUE(has(snapshot("table"), "Label: done")) << snapshot("table");
+    // Nothing follows "done": the table may run to the program's last byte,
+    // the load address not counted.
+    EXPECT_TRUE(has(snapshot("table"), "End:$0806")) << snapshot("table");
     const std::string table = snapshot("newtable");
     EXPECT_TRUE(has(table, " Add New Table ")) << table;
     EXPECT_TRUE(has(table, "Start:$        End:$        or size:")) << table;
@@ -308,4 +311,33 @@ TEST_F(DisasmSession, LabelListSession) {
     EXPECT_TRUE(has(back, "0805:0006:1  d0 60    done")) << back;
     // The listing's rows below its header are those before F3 but for the label.
     EXPECT_EQ(row_of(back, 5), row_of(snapshot("listing"), 5));
+}
+
+// The listing's function-key bar on the two bottom rows below 19 listing
+// rows, the label list's own bar while it is shown, and a click on a cell
+// issuing its key.
+TEST_F(DisasmSession, FunctionKeyBars) {
+    write("p.prg", program_bytes(120));
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Shift-F4\nkey Enter\nkey Enter\n"
+                  "snap listing\nkey F3\nsnap list\nkey F3\nsnap back\n"
+                  "mouse click left 30 24\nsnap goto\nkey Esc\nkey Esc\nkey N\n"),
+              0)
+        << err_;
+    const std::string listing = snapshot("listing");
+    EXPECT_EQ(row_of(listing, 22).substr(0, 10), "081c:001d:") << listing;
+    const std::string listing_keys = row_of(listing, 23) + "\n" + row_of(listing, 24);
+    for (const char* cell : {"F1 Help", "F2 RegionEdtr", "F3 LabelEditr", "F4 SaveOvervw",
+                             "F5 SetSrcLabl", "F6 SetDesLabl", "F7 SetSrcTabl", "F8 SetDesTabl",
+                             "F9 Goto Addr", "F10Quit", "F11Edit Other", "F12Find"}) {
+        EXPECT_TRUE(has(listing_keys, cell)) << cell << "\n" << listing;
+    }
+    const std::string list = snapshot("list");
+    const std::string list_keys = row_of(list, 23) + "\n" + row_of(list, 24);
+    for (const char* cell : {"F2 RegionEdtr", "F3 ExitEditor", "F5 Edit Label", "F6 SetNewLabl",
+                             "F7 Edit Table", "F8 SetNewTabl", "F9 Goto Addr", "F11EditCommnt"}) {
+        EXPECT_TRUE(has(list_keys, cell)) << cell << "\n" << list;
+    }
+    EXPECT_FALSE(has(list_keys, "SetSrcLabl")) << list;
+    EXPECT_EQ(row_of(snapshot("back"), 23), row_of(listing, 23)) << snapshot("back");
+    EXPECT_TRUE(has(snapshot("goto"), " Goto Address ")) << snapshot("goto");
 }

@@ -33,6 +33,33 @@ TEST(SourceOutput, UnixTextStyleZero) {
               "chrout\nrts\n\n\n.end\n");
 }
 
+// A name is defined once in the source, whatever its case: the second of
+// two entries whose names differ only in case, and the same addresses shown
+// again by a second region, give lines without a label.
+TEST(SourceOutput, EveryNameIsDefinedOnce) {
+    Project p;
+    make_project(p, 0xC000, {0xEA, 0xEA, 0xEA, 0xEA});
+    Region again;
+    again.file_offset = 2;
+    again.code_address = 0xC000;
+    again.number = 2;
+    p.regions.push_back(again);
+    for (const auto& [address, name] :
+         {std::pair<std::uint16_t, const char*>{0xC000, "Start"}, {0xC001, "sTART"}}) {
+        EntryRecord r = clear_entry_record();
+        r.address = address;
+        r.name = name;
+        store_entry(p, r);
+        ASSERT_EQ(r.result, 1);
+        sort_entries(p);
+    }
+    OutputChoice c;
+    c.line_ending = 2;
+    EXPECT_EQ(render(p, c),
+              "\n\norg = $c000 ;C64 memory\n\nStart nop\nnop\n\norg = $c000 ;C64 memory\n\nnop\n"
+              "nop\n\n.end\n");
+}
+
 TEST(SourceOutput, StylesOneAndTwo) {
     Project p;
     make_project(p, 0xC000, {0xEA, 0xEA});

@@ -82,7 +82,8 @@ TEST_F(DisasmTerminal, ShiftF4AndBack) {
     keys("F10");
     ASSERT_TRUE(shows("Save the overview (.OVV) file?")) << screen();
     keys("y");
-    ASSERT_TRUE(shows("F10Quit")) << screen();
+    // The disassembler has a bar of its own: the main screen's cells tell it is back.
+    ASSERT_TRUE(shows("F5 Copy Files")) << screen();
     EXPECT_EQ(screen().find("Disassemble 6502"), std::string::npos) << screen();
     struct stat st {};
     EXPECT_EQ(stat((dir_ + "/w/p.OVV").c_str(), &st), 0);
