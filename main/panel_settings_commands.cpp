@@ -116,7 +116,7 @@ void drive_information_command(MainProgram& program, int side) {
 
 }  // namespace
 
-void install_panel_settings_operations(KeyOperations& ops, MainProgram& program) {
+void install_panel_settings_operations(Registry& ops, MainProgram& program) {
     MainProgram& p = program;
     ops.filter = [&p](const Command& c) { filter_command(p, side_of(p, c)); };
     ops.panel_setup = [&p](const Command& c) { panel_setup_command(p, side_of(p, c)); };

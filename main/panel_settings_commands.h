@@ -4,10 +4,10 @@
 
 namespace vellum::main {
 
-struct KeyOperations;
+struct Registry;
 struct MainProgram;
 
 // The operations keep a reference to the program, which must outlive them.
-void install_panel_settings_operations(KeyOperations& ops, MainProgram& program);
+void install_panel_settings_operations(Registry& ops, MainProgram& program);
 
 }  // namespace vellum::main
