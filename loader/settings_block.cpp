@@ -29,6 +29,8 @@ std::array<uint8_t, kOptionCount> build_option_defaults() {
         table[i] = 10;
     table[97] = 6;
     table[106] = 5;
+    // Linux default: new text gets Unix line ends.
+    table[option_index(Option::SaveFormat)] = kSaveFormatUnix;
     return table;
 }
 
