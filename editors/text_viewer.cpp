@@ -594,8 +594,13 @@ void Viewer::search(SearchKind kind, bool ask) {
         }
     }
     draw();
+    // Typed characters are CP437; a UTF-8 text holds them as UTF-8.
+    SearchPatterns query = patterns;
+    if (kind == SearchKind::kCharacters && !unicode_ && charset_ == ViewCharset::kUtf8) {
+        query.characters = as_utf8_text(patterns.characters);
+    }
     const SearchResult result =
-        run_search_on_screen(ui_, io_, kind, patterns, search_position_, texts);
+        run_search_on_screen(ui_, io_, kind, query, search_position_, texts);
     if (result.end != SearchEnd::kFound) {
         search_position_ = 0;
         patterns.last_kind = SearchKind::kNone;
@@ -603,7 +608,7 @@ void Viewer::search(SearchKind kind, bool ask) {
     }
     patterns.last_kind = kind;
     const std::uint64_t size =
-        kind == SearchKind::kCharacters ? patterns.characters.size() : patterns.bytes.size();
+        kind == SearchKind::kCharacters ? query.characters.size() : query.bytes.size();
     match_ = {result.offset, result.offset + size};
     search_position_ = result.offset + 1;
     const std::uint64_t line = line_of_offset(result.offset);
