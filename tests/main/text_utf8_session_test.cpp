@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/pc64.h"
 #include "tests/main/session_fixture.h"
 #include "tests/support/tools.h"
 
@@ -107,6 +108,14 @@ TEST_F(TextUtf8Session, F3InPetsciiModeShowsASeqEntryAsText) {
     EXPECT_EQ(row_of(lower, 4), "Text") << lower;
     EXPECT_EQ(row_of(snapshot("again"), 3), "hello world") << snapshot("again");
     EXPECT_NE(row_of(snapshot("plain"), 3), "HELLO WORLD") << snapshot("plain");
+}
+
+TEST_F(TextUtf8Session, F7ShowsAHostPc64FileFromAfterItsHeader) {
+    const auto header = vellum::formats::pc64_header("NOTES");
+    write("notes.s00", std::string(header.begin(), header.end()) + "HELLO WORLD\r");
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey F3\nkey F7\nsnap upper\nkey Esc\n"), 0)
+        << err_;
+    EXPECT_EQ(row_of(snapshot("upper"), 3), "HELLO WORLD") << snapshot("upper");
 }
 
 }  // namespace
