@@ -1012,7 +1012,6 @@ std::uint16_t Editor::run() {
         r_.unicode = false;
         r_.incomplete = false;
         r_.help_source = false;
-        start_new_text();
         m_.set_lines({});
         m_.modified = false;
         m_.deleted.clear();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editors/text_cells.h"
+#include "editors/text_detect.h"
 #include "editors/text_editor_buffer.h"
 
 namespace vellum::editors {
@@ -96,6 +97,18 @@ TEST(TextCells, CountOffsetsAndValidity) {
     EXPECT_EQ(typed_character(0x82, true), "\xC3\xA9");
     EXPECT_EQ(typed_character(0x82, false), "\x82");
     EXPECT_EQ(as_utf8_text(std::string("\xC3\xA9 \x82", 4)), "\xC3\xA9 \xC3\xA9");
+}
+
+TEST(TextCells, Utf8TextIsNotTakenForBinary) {
+    // Cyrillic: every letter two bytes of 0x80 and above.
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        text += "\xD0\xBF\xD1\x80\xD0\xB8 ";
+    }
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    EXPECT_TRUE(valid_utf8(bytes));
+    EXPECT_FALSE(looks_binary(bytes, true));
+    EXPECT_TRUE(looks_binary(bytes, false));
 }
 
 // ---- editing UTF-8 ----
