@@ -6,7 +6,9 @@
 #include "editors/basic_listing.h"
 #include "editors/output_file.h"
 #include "editors/output_names.h"
+#include "editors/text_editor_buffer.h"
 #include "formats/container_type.h"
+#include "loader/option_index.h"
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "ui/clock.h"
@@ -201,7 +203,10 @@ class FileListing final : public ListingOutput {
         file_.write(chunk.text);
         return true;
     }
-    void end_line() override { file_.write("\r\n"); }
+    // The editor's save format (option 103) for new text.
+    void end_line() override {
+        file_.write(line_end_bytes(ui_.options[loader::Option::SaveFormat]));
+    }
     bool decode_rest() override { return ask_decode_rest(ui_); }
     void progress(std::uint64_t count, std::uint64_t length) override {
         const int percent =

@@ -1,7 +1,12 @@
 #include "editors/entry_viewer.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+
 #include "editors/text_viewer.h"
 #include "formats/container_type.h"
+#include "formats/pc64.h"
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -32,6 +37,39 @@ bool is_sector_image(std::uint8_t type) {
     return type == formats::kContainerD64 || type == formats::kContainerD71 ||
            type == formats::kContainerD81 || type == formats::kContainerD80 ||
            type == formats::kContainerD82;
+}
+
+// A C64 text candidate: SEQ and PRG entries of containers, and host files
+// named .SEQ or as PC64 files (.S00, .P00 and their numbers).
+void mark_c64_text(const formats::EntryLocation& where, ViewedFile& file) {
+    if (where.container_type != formats::kContainerNone) {
+        const std::string_view type = where.entry.type_view();
+        file.c64_file = type.find("SEQ") != std::string_view::npos ||
+                        type.find("PRG") != std::string_view::npos;
+        return;
+    }
+    const std::size_t dot = where.host_name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0 || where.host_name.size() - dot != 4) {
+        return;
+    }
+    std::string extension = where.host_name.substr(dot + 1);
+    for (char& c : extension) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    const bool digits = std::isdigit(static_cast<unsigned char>(extension[1])) != 0 &&
+                        std::isdigit(static_cast<unsigned char>(extension[2])) != 0;
+    const bool pc64 = (extension[0] == 'S' || extension[0] == 'P') && digits;
+    file.c64_file = extension == "SEQ" || pc64;
+    if (pc64 && file.io != nullptr) {
+        // The C64 data follows the PC64 header.
+        std::array<std::uint8_t, formats::pc64::kHeaderSize> header{};
+        const std::string_view signature = formats::pc64::kSignatureText;
+        if (file.io->read_at(0, header) == header.size() &&
+            std::equal(signature.begin(), signature.end(), header.begin()) &&
+            header[signature.size()] == 0) {
+            file.c64_data_start = header.size();
+        }
+    }
 }
 
 class Dispatch {
@@ -262,6 +300,7 @@ std::uint16_t open_entry_viewer(ui::Ui& ui, files::FileTable& files,
     if (host) {
         file.host_path = formats::entry_host_path(request.where);
     }
+    mark_c64_text(request.where, file);
     return dispatch.run(tool, internal_only, file);
 }
 

@@ -46,11 +46,18 @@ struct ViewedFile {
     formats::ImageIo* io = nullptr;  // its bytes, read-only; null for F4's new file
     std::string shown_name;          // the "File:" row's name (CP437)
     std::string host_path;  // a host file's path (tools that write reopen it); empty for entries
+    // A C64 text candidate (a SEQ or PRG entry, a host .SEQ, .S00 or .P00):
+    // the viewer offers PETSCII and opens in the set last chosen for one.
+    bool c64_file = false;
+    std::uint64_t c64_data_start = 0;  // past a PC64 header
 };
 
 // The program-wide state of the viewers, kept from one run to the next.
 struct ViewerState {
     bool text_show_blanks = false;
+    // The PETSCII set last chosen for a C64 file (0 none, 1 upper-case/graphics,
+    // 2 lower-case); a C64 file opens in it.
+    std::uint8_t petscii_set = 0;
     SearchPatterns text_search;
 };
 

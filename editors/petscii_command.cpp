@@ -7,6 +7,7 @@
 #include "editors/output_file.h"
 #include "editors/output_names.h"
 #include "formats/container_type.h"
+#include "loader/option_index.h"
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "ui/controls.h"
@@ -322,7 +323,8 @@ PetsciiOutcome convert_petscii_files(ui::Ui& ui, files::FileTable& files,
                 const auto scaled = static_cast<uint32_t>(length == 0 ? 0 : done * 1000 / length);
                 ui::progress_update(ui, box, kScaleRow + 1, scaled, 1000);
                 ui.console.present();
-            });
+            },
+            line_end_of_format(ui.options[loader::Option::SaveFormat]));
         if (out.finish(replace) != 0) {
             ui::file_message_box(ui, kDestinationFailed, shown_path);
             continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editors/text_detect.h"
+#include "loader/option_index.h"
 
 namespace vellum::editors {
 
@@ -33,16 +34,16 @@ PetsciiTable make_table(std::initializer_list<Range> ranges) {
     return table;
 }
 
-// A table as the bytes each source byte writes (none, one, or CR LF): the
-// first byte in bits 0-7, the second in bits 8-15, the count from bit 16.
 using ExpansionTable = std::array<std::uint32_t, 256>;
 constexpr int kCountShift = 16;
 
-ExpansionTable expanded(const PetsciiTable& table) {
+ExpansionTable expanded(const PetsciiTable& table, LineEndBytes line_end) {
     ExpansionTable out{};
     for (std::size_t b = 0; b < table.size(); ++b) {
         if (table[b] == kLineEnd) {
-            out[b] = kCr | kLf << 8 | 2u << kCountShift;
+            out[b] = static_cast<std::uint32_t>(line_end.first) |
+                     static_cast<std::uint32_t>(line_end.second) << 8 |
+                     static_cast<std::uint32_t>(line_end.count) << kCountShift;
         } else if (table[b] < kDropByte) {
             out[b] = table[b] | 1u << kCountShift;
         }
@@ -51,6 +52,17 @@ ExpansionTable expanded(const PetsciiTable& table) {
 }
 
 }  // namespace
+
+LineEndBytes line_end_of_format(std::uint8_t format) {
+    switch (format) {
+        case loader::kSaveFormatMac:
+            return kCrEnd;
+        case loader::kSaveFormatUnix:
+            return kLfEnd;
+        default:
+            return kCrLfEnd;
+    }
+}
 
 std::string_view text_style_name(TextStyle style) {
     switch (style) {
@@ -137,12 +149,23 @@ TextStyle detect_text_style(std::span<const std::uint8_t> head, std::uint64_t fi
     return style;
 }
 
+TextConverter::TextConverter(TextStyle style, LineEndBytes line_end)
+    : style_(style), line_end_(line_end) {
+    if (style == TextStyle::kStandardPetscii) {
+        expansion_ = expanded(standard_petscii_table(), line_end);
+    } else if (style == TextStyle::kLowPetscii) {
+        expansion_ = expanded(low_petscii_table(), line_end);
+    }
+}
+
 std::uint8_t* TextConverter::plain_byte(std::uint8_t b, std::uint8_t* out) {
     const bool after_cr = after_cr_;
     after_cr_ = b == kCr;
     if (b == kCr || (b == kLf && !after_cr)) {
-        *out++ = kCr;
-        *out++ = kLf;
+        *out++ = line_end_.first;
+        if (line_end_.count > 1) {
+            *out++ = line_end_.second;
+        }
     } else if (b == kShiftedSpace) {
         *out++ = ' ';
     } else if (b != 0 && b != kLf) {
@@ -169,12 +192,9 @@ std::size_t TextConverter::convert(std::span<const std::uint8_t> in, std::uint8_
             break;
         case TextStyle::kStandardPetscii:
         case TextStyle::kLowPetscii: {
-            static const ExpansionTable standard = expanded(standard_petscii_table());
-            static const ExpansionTable low = expanded(low_petscii_table());
-            const ExpansionTable& table = style_ == TextStyle::kStandardPetscii ? standard : low;
             // Both bytes are always stored; the length says how many count.
             for (const std::uint8_t b : in) {
-                const std::uint32_t e = table[b];
+                const std::uint32_t e = expansion_[b];
                 p[0] = static_cast<std::uint8_t>(e);
                 p[1] = static_cast<std::uint8_t>(e >> 8);
                 p += e >> kCountShift;

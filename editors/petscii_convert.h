@@ -36,10 +36,22 @@ inline constexpr std::size_t kStyleTestBytes = 4096;
 // The style of a file from its first bytes (`head`, up to 4096) and its length.
 TextStyle detect_text_style(std::span<const std::uint8_t> head, std::uint64_t file_length);
 
-// Converts a stream piece by piece; a line end is written as CR LF.
+// The line ends a conversion writes: one or two bytes.
+struct LineEndBytes {
+    std::uint8_t first = 0x0D;
+    std::uint8_t second = 0x0A;
+    std::uint8_t count = 2;
+};
+inline constexpr LineEndBytes kCrLfEnd{0x0D, 0x0A, 2};
+inline constexpr LineEndBytes kLfEnd{0x0A, 0, 1};
+inline constexpr LineEndBytes kCrEnd{0x0D, 0, 1};
+// The line ends of a save format (option 103: DOS, Mac, Unix).
+LineEndBytes line_end_of_format(std::uint8_t format);
+
+// Converts a stream piece by piece; a line end is written as `line_end`.
 class TextConverter {
   public:
-    explicit TextConverter(TextStyle style) : style_(style) {}
+    explicit TextConverter(TextStyle style, LineEndBytes line_end = kCrLfEnd);
     // Writes at most two bytes for each byte in to `out`; answers the count.
     std::size_t convert(std::span<const std::uint8_t> in, std::uint8_t* out);
     void convert(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out);
@@ -49,6 +61,11 @@ class TextConverter {
     std::uint8_t* plain_byte(std::uint8_t b, std::uint8_t* out);
 
     TextStyle style_;
+    LineEndBytes line_end_;
+    // Styles 1 and 2: the bytes each source byte writes (none, one or the
+    // line end): the first in bits 0-7, the second in bits 8-15, the count
+    // from bit 16.
+    std::array<std::uint32_t, 256> expansion_{};
     bool after_cr_ = false;       // styles 0 and 3
     std::uint64_t consumed_ = 0;  // style 3: bytes of the stream seen
 };
@@ -57,11 +74,11 @@ class TextConverter {
 // `progress` gets the bytes read so far. Answers the bytes read.
 template <class Sink, class Progress>
 std::uint64_t convert_text_stream(formats::ImageIo& source, TextStyle style, Sink&& sink,
-                                  Progress&& progress) {
+                                  Progress&& progress, LineEndBytes line_end = kCrLfEnd) {
     constexpr std::size_t kBlock = 64 * 1024;
     std::vector<std::uint8_t> in(kBlock);
     std::vector<std::uint8_t> out(kBlock * 2);
-    TextConverter converter(style);
+    TextConverter converter(style, line_end);
     std::uint64_t offset = 0;
     const std::uint64_t length = source.size();
     while (offset < length) {

@@ -20,13 +20,13 @@ bool looks_like_unicode(std::span<const std::uint8_t> head, std::uint64_t file_l
     return zero_high * 4 > pairs;
 }
 
-bool looks_binary(std::span<const std::uint8_t> head) {
+bool looks_binary(std::span<const std::uint8_t> head, bool utf8) {
     const std::size_t end = std::min(head.size(), kModeTestBytes);
     std::size_t text = 0;
     std::size_t binary = 0;
     for (std::size_t i = 0; i < end; ++i) {
         const std::uint8_t b = head[i];
-        if ((b >= 0x20 && b <= 0x7D) || b == 0x0A || b == 0x0D) {
+        if ((b >= 0x20 && b <= 0x7D) || b == 0x0A || b == 0x0D || (utf8 && b >= 0x80)) {
             ++text;
         } else if (b >= 0x80 || b < 0x20) {
             ++binary;

@@ -20,6 +20,7 @@ inline constexpr std::size_t kModeTestBytes = 8192;
 
 // Raw rows when the text weight (0x20-0x7D, LF, CR) is below the binary
 // weight (0x80-0xFF and the other control bytes, tab included) among `head`.
-bool looks_binary(std::span<const std::uint8_t> head);
+// In a UTF-8 text (`utf8`) the bytes of its characters count as text.
+bool looks_binary(std::span<const std::uint8_t> head, bool utf8 = false);
 
 }  // namespace vellum::editors

@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "editors/text_cells.h"
 #include "editors/text_detect.h"
 #include "editors/text_editor_ui.h"
 #include "files/names.h"
 #include "files/safe_write.h"
 #include "files/whole_file.h"
 #include "loader/option_index.h"
+#include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "ui/command_codes.h"
 #include "ui/commands.h"
@@ -68,6 +70,8 @@ class Editor {
     bool norton() const { return ui_.options[loader::Option::NortonEditorKeys] != 0; }
 
     bool load();
+    // New text: UTF-8, with the line ends of option 103.
+    void start_new_text();
     void apply_name_rules();
     void define_keys();
     void draw();
@@ -385,7 +389,14 @@ const std::array<ui::CommandEntry<Editor::Handler>, 36> Editor::kCommands = {
          .handler =
              [](Editor& e, std::uint16_t) {
                  if (e.r_.help_source && e.r_.hooks.help_preview) {
-                     e.r_.hooks.help_preview(e.m_.lines, e.r_.help_topic, e.r_.help_page);
+                     // The help viewer reads CP437.
+                     std::vector<std::string> shown = e.m_.lines;
+                     if (e.m_.utf8) {
+                         for (std::string& line : shown) {
+                             line = platform::utf8_to_cp437(line);
+                         }
+                     }
+                     e.r_.hooks.help_preview(shown, e.r_.help_topic, e.r_.help_page);
                  }
                  return true;
              }},
@@ -540,7 +551,15 @@ bool Editor::norton_cell(Editor& e, std::uint16_t key) {
     return e.command(key);
 }
 
+void Editor::start_new_text() {
+    m_.utf8 = true;
+    const std::uint8_t format = ui_.options[loader::Option::SaveFormat];
+    r_.line_end = format > kLineEndUnix ? std::uint8_t{kLineEndDos} : format;
+    r_.final_line_end = true;
+}
+
 bool Editor::load() {
+    start_new_text();
     std::vector<std::uint8_t> bytes;
     std::uint64_t length = 0;
     if (r_.request.source != nullptr) {
@@ -586,9 +605,12 @@ bool Editor::load() {
     if (handle != 0) {
         ui::progress_scale(ui_, handle, 0);
     }
+    // Valid UTF-8 is edited a character a cell; anything else byte by byte.
+    m_.utf8 = !r_.unicode && valid_utf8(all, bytes.size() < length);
     LoadRequest request;
     request.bytes = bytes;
     request.unicode = r_.unicode;
+    request.utf8 = m_.utf8;
     request.tab_size = ui_.options[loader::Option::TabSize];
     request.capacity = m_.capacity;
     request.progress = [&](std::size_t done, std::size_t total) {
@@ -606,6 +628,10 @@ bool Editor::load() {
         return false;
     }
     m_.set_lines(std::move(loaded.lines));
+    if (loaded.has_line_end) {
+        r_.line_end = loaded.line_end;
+    }
+    r_.final_line_end = loaded.final_line_end;
     const bool short_read = loaded.consumed < bytes.size() || bytes.size() < length;
     r_.incomplete = loaded.incomplete || (short_read && !r_.unicode);
     const ui::HelpScope help(ui_, {ui_.help.topic, kEditorPageLoading});
@@ -660,12 +686,18 @@ void Editor::draw_status() {
     }
     ui::put_string_at(ui_, 1, 75, text, value);
     ui::put_string_at(ui_, 2, 0, "Type:", label);
-    ui::put_string_at(ui_, 2, 6, r_.unicode ? "Unicode" : "Text", value);
+    ui::put_string_at(ui_, 2, 6, r_.unicode ? "Unicode" : m_.utf8 ? "UTF-8" : "Text", value);
     ui::put_string_at(ui_, 2, 15, "ASC:", label);
     const std::string& line = m_.line();
-    if (m_.cursor.column < line.size()) {
-        const auto c = static_cast<std::uint8_t>(line[m_.cursor.column]);
-        std::snprintf(text, sizeof text, "$%2.2X (%d)", c, c);
+    const std::size_t at = m_.offset_of(m_.cursor.line, m_.cursor.column);
+    if (at < line.size()) {
+        const char32_t c = cell_code(line, at, m_.utf8);
+        if (c > 0xFF || (m_.utf8 && c >= 0x80)) {
+            std::snprintf(text, sizeof text, "U+%4.4X", static_cast<unsigned>(c));
+        } else {
+            std::snprintf(text, sizeof text, "$%2.2X (%d)", static_cast<unsigned>(c),
+                          static_cast<int>(c));
+        }
     } else {
         std::snprintf(text, sizeof text, "<EOL>");
     }
@@ -696,17 +728,23 @@ void Editor::draw_text() {
     const TextPos to = m_.block_end;
     for (int row = 0; row < text_rows(); ++row) {
         const std::size_t index = m_.top + static_cast<std::size_t>(row);
+        const bool shown = index < m_.lines.size();
+        const std::string empty;
+        const std::string& line = shown ? m_.lines[index] : empty;
+        const std::size_t length = shown ? m_.cells(index) : 0;
+        std::size_t at = shown ? m_.offset_of(index, r_.left) : 0;
         for (std::size_t c = 0; c < width; ++c) {
             const std::size_t column = r_.left + c;
             std::uint8_t ch = ' ';
             std::uint8_t attribute = normal;
-            if (index < m_.lines.size()) {
-                const std::string& line = m_.lines[index];
-                if (column < line.size()) {
-                    ch = static_cast<std::uint8_t>(line[column]);
+            if (shown) {
+                if (at < line.size()) {
+                    std::size_t size = 1;
+                    ch = cell_glyph(line, at, m_.utf8, size);
+                    at += size;
                 }
-                const TextPos here{index, std::min(column, line.size())};
-                if (m_.has_block && column <= line.size() && here >= from && here < to) {
+                const TextPos here{index, std::min(column, length)};
+                if (m_.has_block && column <= length && here >= from && here < to) {
                     attribute = tagged;
                 }
             }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "editors/byte_search.h"
+#include "editors/text_cells.h"
 #include "formats/image_io.h"
 
 namespace vellum::editors {
@@ -88,23 +89,37 @@ LoadResult load_text(const LoadRequest& request) {
     LoadResult result;
     const std::span<const std::uint8_t> in = request.bytes;
     const std::size_t step = request.unicode ? 2 : 1;
+    const bool utf8 = request.utf8 && !request.unicode;
     const int tab = request.tab_size > 0 ? request.tab_size : 8;
     std::size_t used = 1;  // the leading zero byte
     std::string line;
-    bool open = false;  // the line holds text not yet ended
+    std::size_t cells = 0;  // characters of the line
+    bool open = false;      // the line holds text not yet ended
+    bool ended = true;      // the last thing taken was a line end
     const auto end_line = [&]() {
         used += line.size() + 1;
         result.lines.push_back(std::move(line));
         line.clear();
+        cells = 0;
         open = false;
     };
-    const auto put = [&](char c) {
-        if (line.size() >= kLoadLineLength) {
+    const auto put = [&](std::string_view character) {
+        if (line.size() + character.size() > kLoadLineLength) {
             end_line();
             result.truncated = true;
         }
-        line.push_back(c);
+        line.append(character);
+        ++cells;
         open = true;
+        ended = false;
+    };
+    const auto line_end_met = [&](std::uint8_t format) {
+        if (!result.has_line_end) {
+            result.has_line_end = true;
+            result.line_end = format;
+        }
+        end_line();
+        ended = true;
     };
     std::size_t i = request.unicode ? std::min<std::size_t>(2, in.size()) : 0;
     const std::size_t first = i;
@@ -122,30 +137,43 @@ LoadResult load_text(const LoadRequest& request) {
         }
         const std::uint8_t c = in[i];
         if (c == '\n') {
-            end_line();
+            line_end_met(kLineEndUnix);
         } else if (c == '\r') {
-            if (!(i + 2 * step <= in.size() && in[i + step] == '\n')) {
-                end_line();
+            if (i + 2 * step <= in.size() && in[i + step] == '\n') {
+                // Dropped: the line feed after it ends the line.
+                if (!result.has_line_end) {
+                    result.has_line_end = true;
+                    result.line_end = kLineEndDos;
+                }
+            } else {
+                line_end_met(kLineEndMac);
             }
         } else if (c == '\t') {
             const std::size_t blanks =
-                static_cast<std::size_t>(tab) - line.size() % static_cast<std::size_t>(tab);
+                static_cast<std::size_t>(tab) - cells % static_cast<std::size_t>(tab);
             for (std::size_t b = 0; b < blanks; ++b) {
-                put(' ');
+                put(" ");
             }
+        } else if (utf8 && c >= 0x80) {
+            const std::string_view rest(reinterpret_cast<const char*>(in.data()) + i,
+                                        in.size() - i);
+            const std::size_t size = character_size(rest, 0, true);
+            put(rest.substr(0, size));
+            i += size - 1;
         } else {
-            put(c == 0 ? ' ' : static_cast<char>(c));
+            const char byte = c == 0 ? ' ' : static_cast<char>(c);
+            put(std::string_view(&byte, 1));
         }
     }
     result.consumed = std::min(i, in.size());
+    result.final_line_end = ended;
     if (open || result.lines.empty()) {
         end_line();
     }
     return result;
 }
 
-namespace {
-const char* line_end(std::uint8_t format) {
+std::string_view line_end_bytes(std::uint8_t format) {
     switch (format) {
         case kLineEndMac:
             return "\r";
@@ -155,25 +183,27 @@ const char* line_end(std::uint8_t format) {
             return "\r\n";
     }
 }
-}  // namespace
 
-std::string save_text(const std::vector<std::string>& lines, std::uint8_t format) {
-    const std::string_view end = line_end(format);
+std::string save_text(const std::vector<std::string>& lines, std::uint8_t format,
+                      bool final_line_end) {
+    const std::string_view end = line_end_bytes(format);
     std::string out;
     std::size_t total = 0;
     for (const std::string& l : lines) {
         total += l.size() + end.size();
     }
     out.reserve(total);
-    for (const std::string& l : lines) {
-        out += l;
-        out += end;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += lines[i];
+        if (final_line_end || i + 1 < lines.size()) {
+            out += end;
+        }
     }
     return out;
 }
 
 std::string save_block_text(std::string_view block, std::uint8_t format) {
-    const std::string_view end = line_end(format);
+    const std::string_view end = line_end_bytes(format);
     std::string out;
     for (const char c : block) {
         if (c == kLineBreak) {
@@ -260,39 +290,66 @@ std::string hex_dump(std::span<const std::uint8_t> bytes, const HexDumpOptions& 
 
 // ---- paragraph formatting ----
 
-std::size_t shown_width(std::string_view text) {
+namespace {
+
+// The markup byte and the no-width character as a UTF-8 text holds them.
+constexpr std::string_view kUtf8Markup = "\xC3\xB7";
+constexpr std::string_view kUtf8NoWidth = "\xE2\x96\xA0";
+
+// The character at `at`: its bytes, and the bytes of a markup pair it
+// starts (itself and the next character) with no width.
+struct ShownCharacter {
+    std::size_t size = 1;
+    std::size_t width = 1;
+};
+
+ShownCharacter shown_character(std::string_view text, std::size_t at, bool utf8) {
+    ShownCharacter c;
+    c.size = character_size(text, at, utf8);
+    const std::string_view here = text.substr(at, c.size);
+    const bool markup =
+        utf8 ? here == kUtf8Markup : static_cast<std::uint8_t>(here[0]) == kMarkupByte;
+    const bool no_width =
+        utf8 ? here == kUtf8NoWidth : static_cast<std::uint8_t>(here[0]) == kNoWidthByte;
+    if (markup) {
+        c.width = 0;
+        c.size += character_size(text, at + c.size, utf8);  // the pair takes no room
+    } else if (no_width) {
+        c.width = 0;
+    }
+    return c;
+}
+
+}  // namespace
+
+std::size_t shown_width(std::string_view text, bool utf8) {
     std::size_t width = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<std::uint8_t>(text[i]);
-        if (c == kMarkupByte) {
-            ++i;  // the pair takes no room
-        } else if (c != kNoWidthByte) {
-            ++width;
-        }
+    for (std::size_t i = 0; i < text.size();) {
+        const ShownCharacter c = shown_character(text, i, utf8);
+        width += c.width;
+        i += c.size;
     }
     return width;
 }
 
 namespace {
 
-// Characters of `word` that fill at most `room` shown columns (at least one).
-std::size_t take_columns(std::string_view word, std::size_t room) {
+// Bytes of `word` that fill at most `room` shown columns (at least one character).
+std::size_t take_columns(std::string_view word, std::size_t room, bool utf8) {
     std::size_t width = 0;
     std::size_t i = 0;
     while (i < word.size()) {
-        const auto c = static_cast<std::uint8_t>(word[i]);
-        const std::size_t size = c == kMarkupByte && i + 1 < word.size() ? 2 : 1;
-        const std::size_t adds = c == kMarkupByte || c == kNoWidthByte ? 0 : 1;
-        if (width + adds > room && i > 0) {
+        const ShownCharacter c = shown_character(word, i, utf8);
+        if (width + c.width > room && i > 0) {
             break;
         }
-        width += adds;
-        i += size;
+        width += c.width;
+        i += c.size;
     }
-    return std::max<std::size_t>(i, 1);
+    return std::max<std::size_t>(i, std::min(word.size(), character_size(word, 0, utf8)));
 }
 
-void justify_line(std::string& line, std::size_t width) {
+void justify_line(std::string& line, std::size_t width, bool utf8) {
     const std::size_t indent = leading_blanks(line);
     for (;;) {
         // The gaps after the indent, each by the position of its last blank.
@@ -306,7 +363,7 @@ void justify_line(std::string& line, std::size_t width) {
             return;
         }
         for (auto it = gaps.rbegin(); it != gaps.rend(); ++it) {
-            if (shown_width(line) >= width) {
+            if (shown_width(line, utf8) >= width) {
                 return;
             }
             line.insert(*it, 1, ' ');
@@ -317,7 +374,8 @@ void justify_line(std::string& line, std::size_t width) {
 }  // namespace
 
 std::vector<std::string> format_paragraph(const std::vector<std::string>& paragraph,
-                                          bool /*is_last_in_file*/, int width, bool justify) {
+                                          bool /*is_last_in_file*/, int width, bool justify,
+                                          bool utf8) {
     std::vector<std::string> out;
     if (paragraph.empty()) {
         return out;
@@ -353,8 +411,8 @@ std::vector<std::string> format_paragraph(const std::vector<std::string>& paragr
     for (std::size_t k = 0; k < words.size(); ++k) {
         std::string_view word = words[k];
         while (!word.empty()) {
-            const std::size_t now = shown_width(line);
-            const std::size_t need = shown_width(word) + (has_word ? 1 : 0);
+            const std::size_t now = shown_width(line, utf8);
+            const std::size_t need = shown_width(word, utf8) + (has_word ? 1 : 0);
             if (now + need <= w) {
                 if (has_word) {
                     line.push_back(' ');
@@ -367,7 +425,7 @@ std::vector<std::string> format_paragraph(const std::vector<std::string>& paragr
             } else {
                 // One word wider than the line: cut at the width itself.
                 const std::size_t room = w > now ? w - now : 1;
-                const std::size_t take = take_columns(word, room);
+                const std::size_t take = take_columns(word, room, utf8);
                 line.append(word.substr(0, take));
                 word.remove_prefix(take);
                 has_word = true;
@@ -384,7 +442,7 @@ std::vector<std::string> format_paragraph(const std::vector<std::string>& paragr
     if (justify) {
         for (std::size_t i = 0; i < out.size(); ++i) {
             if (cut[i]) {
-                justify_line(out[i], w);
+                justify_line(out[i], w, utf8);
             }
         }
     }
@@ -427,11 +485,23 @@ void TextEditModel::set_lines(std::vector<std::string> new_lines) {
     recount();
 }
 
+std::size_t TextEditModel::cells(std::size_t line_index) const {
+    return cell_count(lines[line_index], utf8);
+}
+
+std::size_t TextEditModel::offset_of(std::size_t line_index, std::size_t column) const {
+    return cell_offset(lines[line_index], column, utf8);
+}
+
+void TextEditModel::end() {
+    cursor.column = cells(cursor.line);
+}
+
 void TextEditModel::pad_to_cursor() {
-    std::string& l = lines[cursor.line];
-    if (cursor.column > l.size()) {
-        used_ += cursor.column - l.size();
-        l.resize(cursor.column, ' ');
+    const std::size_t length = cells(cursor.line);
+    if (cursor.column > length) {
+        used_ += cursor.column - length;
+        lines[cursor.line].append(cursor.column - length, ' ');
     }
 }
 
@@ -515,7 +585,7 @@ void TextEditModel::text_start() {
 
 void TextEditModel::text_end() {
     cursor.line = lines.size() - 1;
-    cursor.column = lines.back().size();
+    cursor.column = cells(cursor.line);
     follow_cursor();
 }
 
@@ -543,14 +613,16 @@ void TextEditModel::scroll_down() {
 
 namespace {
 
-// The character at a position: the line end counts as a separator.
-int char_at(const std::vector<std::string>& lines, TextPos p) {
+// The character at a position (the first byte of a UTF-8 one): the line
+// end counts as a separator.
+int char_at(const std::vector<std::string>& lines, TextPos p, bool utf8) {
     const std::string& l = lines[p.line];
-    return p.column < l.size() ? static_cast<std::uint8_t>(l[p.column]) : '\n';
+    const std::size_t at = cell_offset(l, p.column, utf8);
+    return at < l.size() ? static_cast<std::uint8_t>(l[at]) : '\n';
 }
 
-bool step_forward(const std::vector<std::string>& lines, TextPos& p) {
-    if (p.column < lines[p.line].size()) {
+bool step_forward(const std::vector<std::string>& lines, TextPos& p, bool utf8) {
+    if (p.column < cell_count(lines[p.line], utf8)) {
         ++p.column;
         return true;
     }
@@ -562,21 +634,21 @@ bool step_forward(const std::vector<std::string>& lines, TextPos& p) {
     return false;
 }
 
-bool step_back(const std::vector<std::string>& lines, TextPos& p) {
+bool step_back(const std::vector<std::string>& lines, TextPos& p, bool utf8) {
     if (p.column > 0) {
         --p.column;
         return true;
     }
     if (p.line > 0) {
         --p.line;
-        p.column = lines[p.line].size();
+        p.column = cell_count(lines[p.line], utf8);
         return true;
     }
     return false;
 }
 
-bool word_at(const std::vector<std::string>& lines, TextPos p) {
-    const int c = char_at(lines, p);
+bool word_at(const std::vector<std::string>& lines, TextPos p, bool utf8) {
+    const int c = char_at(lines, p, utf8);
     return c != '\n' && is_word_character(static_cast<std::uint8_t>(c));
 }
 
@@ -584,10 +656,10 @@ bool word_at(const std::vector<std::string>& lines, TextPos p) {
 
 void TextEditModel::word_right() {
     TextPos p = cursor;
-    p.column = std::min(p.column, lines[p.line].size());
-    while (word_at(lines, p) && step_forward(lines, p)) {
+    p.column = std::min(p.column, cells(p.line));
+    while (word_at(lines, p, utf8) && step_forward(lines, p, utf8)) {
     }
-    while (!word_at(lines, p) && step_forward(lines, p)) {
+    while (!word_at(lines, p, utf8) && step_forward(lines, p, utf8)) {
     }
     cursor = p;
     follow_cursor();
@@ -595,16 +667,16 @@ void TextEditModel::word_right() {
 
 void TextEditModel::word_left() {
     TextPos p = cursor;
-    p.column = std::min(p.column, lines[p.line].size());
-    if (!step_back(lines, p)) {
+    p.column = std::min(p.column, cells(p.line));
+    if (!step_back(lines, p, utf8)) {
         cursor = p;
         return;
     }
-    while (!word_at(lines, p) && step_back(lines, p)) {
+    while (!word_at(lines, p, utf8) && step_back(lines, p, utf8)) {
     }
     for (;;) {
         TextPos before = p;
-        if (!step_back(lines, before) || !word_at(lines, before)) {
+        if (!step_back(lines, before, utf8) || !word_at(lines, before, utf8)) {
             break;
         }
         p = before;
@@ -614,24 +686,23 @@ void TextEditModel::word_left() {
 }
 
 EditStatus TextEditModel::type_char(std::uint8_t c) {
+    const std::string typed = typed_character(c, utf8);
     const std::string& l = line();
-    const std::size_t length = l.size();
+    const std::size_t length = cells(cursor.line);
     const bool adds = insert_mode || cursor.column >= length;
-    const std::size_t new_length = std::max(length, cursor.column) + (adds ? 1 : 0);
-    if (new_length > kMaxLineLength) {
+    const std::size_t padding = cursor.column > length ? cursor.column - length : 0;
+    const std::size_t at = offset_of(cursor.line, cursor.column);
+    const std::size_t replaced = adds ? 0 : character_size(l, at, utf8);
+    const std::size_t new_bytes = l.size() + padding + typed.size() - replaced;
+    if (new_bytes > kMaxLineLength) {
         return EditStatus::kLineTooLong;
     }
-    if (!fits(new_length - length)) {
+    if (new_bytes > l.size() && !fits(new_bytes - l.size())) {
         return EditStatus::kBufferFull;
     }
     pad_to_cursor();
-    std::string& target = lines[cursor.line];
-    if (adds) {
-        target.insert(cursor.column, 1, static_cast<char>(c));
-        ++used_;
-    } else {
-        target[cursor.column] = static_cast<char>(c);
-    }
+    lines[cursor.line].replace(at, replaced, typed);
+    used_ = used_ + typed.size() - replaced;
     ++cursor.column;
     modified = true;
     return EditStatus::kOk;
@@ -640,16 +711,16 @@ EditStatus TextEditModel::type_char(std::uint8_t c) {
 EditStatus TextEditModel::tab() {
     const auto size = static_cast<std::size_t>(tab_size > 0 ? tab_size : 8);
     const std::size_t stop = (cursor.column / size + 1) * size;
-    const std::size_t length = line().size();
+    const std::size_t length = cells(cursor.line);
     if (insert_mode && cursor.column < length) {
         const std::size_t blanks = stop - cursor.column;
-        if (length + blanks >= kMaxLineLength + 1) {
+        if (line().size() + blanks >= kMaxLineLength + 1) {
             return EditStatus::kTabTooLong;
         }
         if (!fits(blanks)) {
             return EditStatus::kBufferFull;
         }
-        lines[cursor.line].insert(cursor.column, blanks, ' ');
+        lines[cursor.line].insert(offset_of(cursor.line, cursor.column), blanks, ' ');
         used_ += blanks;
         modified = true;
     }
@@ -673,7 +744,7 @@ EditStatus TextEditModel::enter() {
         return EditStatus::kOk;
     }
     const std::string& l = line();
-    const std::size_t split = std::min(cursor.column, l.size());
+    const std::size_t split = std::min(offset_of(cursor.line, cursor.column), l.size());
     std::string head = l.substr(0, split);
     std::string tail = l.substr(split);
     const std::size_t indent = auto_indent ? std::min(leading_blanks(l), kMaxLineLength) : 0;
@@ -703,13 +774,15 @@ EditStatus TextEditModel::enter() {
 
 EditStatus TextEditModel::backspace() {
     std::string& l = lines[cursor.line];
-    if (cursor.column > l.size()) {
+    if (cursor.column > cells(cursor.line)) {
         --cursor.column;
         return EditStatus::kOk;
     }
     if (cursor.column > 0) {
-        l.erase(cursor.column - 1, 1);
-        --used_;
+        const std::size_t at = offset_of(cursor.line, cursor.column - 1);
+        const std::size_t size = character_size(l, at, utf8);
+        l.erase(at, size);
+        used_ -= size;
         --cursor.column;
         modified = true;
         return EditStatus::kOk;
@@ -721,7 +794,7 @@ EditStatus TextEditModel::backspace() {
     if (previous.size() + l.size() > kMaxLineLength) {
         return EditStatus::kLineTooLong;
     }
-    const std::size_t join = previous.size();
+    const std::size_t join = cell_count(previous, utf8);
     previous += l;
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(cursor.line));
     --used_;
@@ -735,9 +808,12 @@ EditStatus TextEditModel::backspace() {
 
 EditStatus TextEditModel::delete_char() {
     std::string& l = lines[cursor.line];
-    if (cursor.column < l.size()) {
-        l.erase(cursor.column, 1);
-        --used_;
+    const std::size_t length = cells(cursor.line);
+    if (cursor.column < length) {
+        const std::size_t at = offset_of(cursor.line, cursor.column);
+        const std::size_t size = character_size(l, at, utf8);
+        l.erase(at, size);
+        used_ -= size;
         modified = true;
         return EditStatus::kOk;
     }
@@ -745,10 +821,10 @@ EditStatus TextEditModel::delete_char() {
         return EditStatus::kNothing;
     }
     const std::string& next = lines[cursor.line + 1];
-    if (cursor.column + next.size() > kMaxLineLength) {
+    const std::size_t padding = cursor.column - length;
+    if (l.size() + padding + next.size() > kMaxLineLength) {
         return EditStatus::kLineTooLong;
     }
-    const std::size_t padding = cursor.column - l.size();
     if (padding > 1 && !fits(padding - 1)) {
         return EditStatus::kBufferFull;
     }
@@ -798,6 +874,15 @@ EditStatus TextEditModel::undo_delete() {
     if (text.size() > kMaxLineLength) {
         text.erase(0, text.size() - kMaxLineLength);
     }
+    if (utf8) {
+        // The stack drops its oldest bytes: a character cut there goes whole.
+        const std::size_t stray = text.find_first_not_of(
+            "\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8D\x8E\x8F"
+            "\x90\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9D\x9E\x9F"
+            "\xA0\xA1\xA2\xA3\xA4\xA5\xA6\xA7\xA8\xA9\xAA\xAB\xAC\xAD\xAE\xAF"
+            "\xB0\xB1\xB2\xB3\xB4\xB5\xB6\xB7\xB8\xB9\xBA\xBB\xBC\xBD\xBE\xBF");
+        text.erase(0, stray == std::string::npos ? text.size() : stray);
+    }
     if (!fits(text.size() + 1)) {
         text.push_back(kLineBreak);
         deleted.push(text);
@@ -812,11 +897,12 @@ EditStatus TextEditModel::undo_delete() {
 
 EditStatus TextEditModel::delete_to_line_end() {
     std::string& l = lines[cursor.line];
-    if (cursor.column >= l.size()) {
+    const std::size_t at = offset_of(cursor.line, cursor.column);
+    if (at >= l.size()) {
         return EditStatus::kNothing;
     }
-    used_ -= l.size() - cursor.column;
-    l.resize(cursor.column);
+    used_ -= l.size() - at;
+    l.resize(at);
     modified = true;
     return EditStatus::kOk;
 }
@@ -862,9 +948,16 @@ void TextEditModel::tag_toggle() {
 }
 
 namespace {
-TextPos clamp(const std::vector<std::string>& lines, TextPos p) {
+// A position inside the text, its column in cells.
+TextPos clamp(const std::vector<std::string>& lines, TextPos p, bool utf8) {
     p.line = std::min(p.line, lines.size() - 1);
-    p.column = std::min(p.column, lines[p.line].size());
+    p.column = std::min(p.column, cell_count(lines[p.line], utf8));
+    return p;
+}
+// The same position with its column as a byte offset.
+TextPos byte_position(const std::vector<std::string>& lines, TextPos p, bool utf8) {
+    p = clamp(lines, p, utf8);
+    p.column = cell_offset(lines[p.line], p.column, utf8);
     return p;
 }
 }  // namespace
@@ -873,8 +966,8 @@ std::string TextEditModel::block_text() const {
     if (!has_block) {
         return {};
     }
-    const TextPos s = clamp(lines, block_start);
-    const TextPos e = clamp(lines, block_end);
+    const TextPos s = byte_position(lines, block_start, utf8);
+    const TextPos e = byte_position(lines, block_end, utf8);
     if (s.line == e.line) {
         return lines[s.line].substr(s.column, e.column > s.column ? e.column - s.column : 0);
     }
@@ -896,17 +989,18 @@ EditStatus TextEditModel::delete_block() {
     if (!has_block) {
         return EditStatus::kNothing;
     }
-    const TextPos s = clamp(lines, block_start);
-    const TextPos e = clamp(lines, block_end);
+    const TextPos s = byte_position(lines, block_start, utf8);
+    const TextPos e = byte_position(lines, block_end, utf8);
     std::string joined = lines[s.line].substr(0, s.column) + lines[e.line].substr(e.column);
     if (joined.size() > kMaxLineLength) {
         return EditStatus::kLineTooLong;
     }
+    const TextPos start = clamp(lines, block_start, utf8);
     lines[s.line] = std::move(joined);
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(s.line) + 1,
                 lines.begin() + static_cast<std::ptrdiff_t>(e.line) + 1);
     recount();
-    cursor = s;
+    cursor = start;
     has_block = false;
     modified = true;
     follow_cursor();
@@ -920,9 +1014,11 @@ EditStatus TextEditModel::insert_text(std::string_view text) {
     const std::vector<std::string> pieces = split_block(text);
     const std::string& l = line();
     const std::size_t at = cursor.column;
-    const std::size_t padding = at > l.size() ? at - l.size() : 0;
-    const std::string head = l.substr(0, std::min(at, l.size())) + std::string(padding, ' ');
-    const std::string rest = at < l.size() ? l.substr(at) : std::string();
+    const std::size_t length = cells(cursor.line);
+    const std::size_t padding = at > length ? at - length : 0;
+    const std::size_t split = std::min(offset_of(cursor.line, at), l.size());
+    const std::string head = l.substr(0, split) + std::string(padding, ' ');
+    const std::string rest = l.substr(split);
     std::vector<std::string> made;
     if (pieces.size() == 1) {
         made.push_back(head + pieces[0] + rest);
@@ -947,8 +1043,9 @@ EditStatus TextEditModel::insert_text(std::string_view text) {
                  made.end());
     used_ += padding + text.size();
     block_start = {first, at};
-    block_end = pieces.size() == 1 ? TextPos{first, at + pieces[0].size()}
-                                   : TextPos{first + pieces.size() - 1, pieces.back().size()};
+    block_end = pieces.size() == 1
+                    ? TextPos{first, at + cell_count(pieces[0], utf8)}
+                    : TextPos{first + pieces.size() - 1, cell_count(pieces.back(), utf8)};
     has_block = true;
     modified = true;
     return EditStatus::kOk;
@@ -966,12 +1063,13 @@ EditStatus TextEditModel::move_block() {
     if (!has_block) {
         return EditStatus::kNothing;
     }
-    const TextPos s = clamp(lines, block_start);
-    const TextPos e = clamp(lines, block_end);
+    const TextPos s = clamp(lines, block_start, utf8);
+    const TextPos e = clamp(lines, block_end, utf8);
     if (cursor > s && cursor < e) {
         return EditStatus::kNothing;
     }
-    const std::size_t padding = cursor.column > line().size() ? cursor.column - line().size() : 0;
+    const std::size_t length = cells(cursor.line);
+    const std::size_t padding = cursor.column > length ? cursor.column - length : 0;
     if (!fits(padding)) {
         return EditStatus::kBufferFull;
     }
@@ -1022,7 +1120,7 @@ EditStatus TextEditModel::format(int width, bool justify) {
     const std::vector<std::string> paragraph(lines.begin() + static_cast<std::ptrdiff_t>(first),
                                              lines.begin() + static_cast<std::ptrdiff_t>(last) + 1);
     std::vector<std::string> made =
-        format_paragraph(paragraph, last + 1 == lines.size(), width, justify);
+        format_paragraph(paragraph, last + 1 == lines.size(), width, justify, utf8);
     std::size_t old_bytes = 0;
     std::size_t new_bytes = 0;
     for (const std::string& l : paragraph) {
@@ -1030,7 +1128,7 @@ EditStatus TextEditModel::format(int width, bool justify) {
     }
     for (std::string& l : made) {
         if (l.size() > kMaxLineLength) {
-            l.resize(kMaxLineLength);
+            l.resize(whole_characters(l, kMaxLineLength, utf8));
         }
         new_bytes += l.size() + 1;
     }
@@ -1064,7 +1162,7 @@ bool TextEditModel::find(std::string_view pattern, bool case_sensitive, TextPos 
         bytes.insert(bytes.end(), l.begin(), l.end());
         bytes.push_back(0);
     }
-    const TextPos at = clamp(lines, from);
+    const TextPos at = byte_position(lines, from, utf8);
     const std::vector<std::uint8_t> wanted = character_pattern(pattern, case_sensitive);
     formats::MemoryImage image(std::move(bytes), false);
     SearchRequest request;
@@ -1077,9 +1175,10 @@ bool TextEditModel::find(std::string_view pattern, bool case_sensitive, TextPos 
     }
     const auto it = std::upper_bound(starts.begin(), starts.end(), result.offset);
     const auto line_index = static_cast<std::size_t>(it - starts.begin()) - 1;
-    const std::size_t column = static_cast<std::size_t>(result.offset) - starts[line_index];
-    block_start = {line_index, column};
-    block_end = {line_index, column + pattern.size()};
+    const std::size_t offset = static_cast<std::size_t>(result.offset) - starts[line_index];
+    const std::string& found = lines[line_index];
+    block_start = {line_index, cell_of_offset(found, offset, utf8)};
+    block_end = {line_index, cell_of_offset(found, offset + pattern.size(), utf8)};
     has_block = true;
     cursor = block_start;
     follow_cursor();
@@ -1090,8 +1189,8 @@ EditStatus TextEditModel::replace_block(std::string_view text) {
     if (!has_block) {
         return EditStatus::kNothing;
     }
-    const TextPos s = clamp(lines, block_start);
-    const TextPos e = clamp(lines, block_end);
+    const TextPos s = clamp(lines, block_start, utf8);
+    const TextPos e = clamp(lines, block_end, utf8);
     const std::size_t removed = block_length();
     if (s.line == e.line && lines[s.line].size() - removed + text.size() > kMaxLineLength) {
         return EditStatus::kLineTooLong;

@@ -58,10 +58,13 @@ class DeleteStack {
 // Save formats (option 103).
 enum LineEndFormat : std::uint8_t { kLineEndDos = 0, kLineEndMac = 1, kLineEndUnix = 2 };
 const char* line_end_format_name(std::uint8_t format);
+// The bytes that end a line in `format` (CR LF for any unknown value).
+std::string_view line_end_bytes(std::uint8_t format);
 
 struct LoadRequest {
     std::span<const std::uint8_t> bytes;
     bool unicode = false;  // 16-bit characters after a 2-byte mark; the first byte of each pair
+    bool utf8 = false;     // one cell a UTF-8 character: tabs and cut lines count cells
     int tab_size = 8;
     std::size_t capacity = kEditBufferSize;
     // Called every kLoadProgressStep characters with the characters taken
@@ -74,11 +77,19 @@ struct LoadResult {
     bool incomplete = false;         // the buffer filled before the end of the file
     bool cancelled = false;          // the progress asked to stop
     std::size_t consumed = 0;        // input bytes taken
+    // The first line end met (LF, CR LF or CR), so that a save keeps it.
+    bool has_line_end = false;
+    std::uint8_t line_end = kLineEndDos;
+    // The text ended with a line end (or was empty): false keeps a last line
+    // without one as it was.
+    bool final_line_end = true;
 };
 LoadResult load_text(const LoadRequest& request);
 
-// Each line followed by the format's line end.
-std::string save_text(const std::vector<std::string>& lines, std::uint8_t format);
+// Each line followed by the format's line end; the last one only with
+// `final_line_end`.
+std::string save_text(const std::vector<std::string>& lines, std::uint8_t format,
+                      bool final_line_end = true);
 // The bytes block text (lines separated by zero bytes) saves as; a block
 // that ends in the middle of a line gets that line's end too.
 std::string save_block_text(std::string_view block, std::uint8_t format);
@@ -93,12 +104,14 @@ struct HexDumpOptions {
 // The dump as block text: lines each ended by a zero byte.
 std::string hex_dump(std::span<const std::uint8_t> bytes, const HexDumpOptions& options);
 
-// Width as the help viewer shows it: a markup pair and 0xFE take none.
-std::size_t shown_width(std::string_view text);
+// Width as the help viewer shows it: a markup pair and 0xFE take none (in
+// a UTF-8 text their characters U+00F7 and U+25A0), every other character one.
+std::size_t shown_width(std::string_view text, bool utf8 = false);
 // Paragraph formatting: the paragraph's lines become lines of at most
 // `width` shown columns; justified lines are widened to `width`.
 std::vector<std::string> format_paragraph(const std::vector<std::string>& paragraph,
-                                          bool is_last_in_file, int width, bool justify);
+                                          bool is_last_in_file, int width, bool justify,
+                                          bool utf8 = false);
 
 bool is_word_character(std::uint8_t c);
 
@@ -119,6 +132,9 @@ class TextEditModel {
     DeleteStack deleted;
     int tab_size = 8;
     bool auto_indent = true;
+    // Columns count UTF-8 characters (the bytes stay as they are); otherwise
+    // each byte is a character. Limits count bytes either way.
+    bool utf8 = false;
 
     std::size_t used_bytes() const { return used_; }
     std::size_t free_bytes() const { return capacity > used_ ? capacity - used_ : 0; }
@@ -134,7 +150,10 @@ class TextEditModel {
     void up();
     void down();
     void home() { cursor.column = 0; }
-    void end() { cursor.column = line().size(); }
+    void end();
+    // Cells of a line; the byte where a cell starts.
+    std::size_t cells(std::size_t line_index) const;
+    std::size_t offset_of(std::size_t line_index, std::size_t column) const;
     void page_down();
     void page_up();
     void window_top();
@@ -149,7 +168,8 @@ class TextEditModel {
     // Keeps the cursor inside the window.
     void follow_cursor();
 
-    // Typing and line commands.
+    // Typing and line commands. A typed character is a CP437 code; a UTF-8
+    // text stores it as UTF-8.
     EditStatus type_char(std::uint8_t c);
     EditStatus tab();
     EditStatus enter();

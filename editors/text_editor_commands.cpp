@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "editors/text_cells.h"
 #include "editors/text_editor_ui.h"
 #include "loader/option_index.h"
 #include "platform/key_codes.h"
@@ -126,7 +127,9 @@ bool write_with_box(EditorRun& run, const std::string& path, const std::string& 
 bool save_buffer(EditorRun& run, bool ask) {
     ui::Ui& ui = run.ui;
     const ui::HelpScope help(ui, {ui.help.topic, kEditorPageSave});
-    std::uint8_t& format = ui.options[loader::Option::SaveFormat];
+    // The buffer keeps the line ends it was loaded with unless another
+    // format is chosen here.
+    std::uint8_t& format = run.line_end;
     std::string target = run.path;
     if (ask || target.empty()) {
         std::string name = run.path.empty() ? run.request.save_name : run.path;
@@ -168,7 +171,8 @@ bool save_buffer(EditorRun& run, bool ask) {
             return false;
         }
     }
-    if (!write_with_box(run, target, save_text(run.model.lines, format), false)) {
+    if (!write_with_box(run, target, save_text(run.model.lines, format, run.final_line_end),
+                        false)) {
         return false;
     }
     if (run.path.empty() || !same_file(target, run.path)) {
@@ -187,9 +191,8 @@ void save_block(EditorRun& run) {
         ui::attention_box(ui, editor_text("There's no tagged block defined for saving!"));
         return;
     }
-    std::uint8_t& format = ui.options[loader::Option::SaveFormat];
     std::string name = kDefaultBlockName;
-    std::uint8_t chosen = format > kLineEndUnix ? std::uint8_t{kLineEndDos} : format;
+    std::uint8_t chosen = run.line_end > kLineEndUnix ? std::uint8_t{kLineEndDos} : run.line_end;
     bool append = false;
     const int handle = ui::open_window_centred(ui, " Save Block ", 72, 8, ui::kKindInfo);
     if (handle == 0) {
@@ -205,7 +208,6 @@ void save_block(EditorRun& run) {
     if (!ok || name.empty()) {
         return;
     }
-    format = chosen;
     const std::string target = full_path(run, name);
     if (!run.path.empty() && same_file(target, run.path)) {
         ui::attention_box(ui, editor_text("Can't open/create file for save..."));
@@ -235,7 +237,7 @@ void save_block(EditorRun& run) {
             return;
         }
     }
-    write_with_box(run, target, save_block_text(run.model.block_text(), format), append);
+    write_with_box(run, target, save_block_text(run.model.block_text(), chosen), append);
 }
 
 bool ask_save_changes(EditorRun& run) {
@@ -254,7 +256,7 @@ bool ask_save_changes(EditorRun& run) {
                       "C(in default \xF7"
                       "B%s\xF7"
                       "B format)",
-                      line_end_format_name(ui.options[loader::Option::SaveFormat]));
+                      line_end_format_name(run.line_end));
         ui::print_text(ui, handle, editor_text("Save the changes made?\n") + text);
         const std::uint16_t answer = ui::ask_yes_no(ui, handle, 0);
         ui::close_window(ui, handle);
@@ -362,10 +364,16 @@ void paste_other(EditorRun& run) {
         }
         options.start = value;
         block = hex_dump(clipboard.bytes, options);
+        if (run.model.utf8) {
+            block = cp437_text_as_utf8(block);
+        }
     } else {
         // The bytes as they are; a zero would end a line, so it goes in as a blank.
         block.assign(clipboard.bytes.begin(), clipboard.bytes.end());
         std::replace(block.begin(), block.end(), kLineBreak, ' ');
+        if (run.model.utf8) {
+            block = as_utf8_text(block);
+        }
     }
     report_status(run, run.model.insert_text(block));
 }
@@ -383,7 +391,11 @@ void paste_clipboard(EditorRun& run) {
         paste_other(run);
         return;
     }
-    const std::string text(clipboard.bytes.begin(), clipboard.bytes.end());
+    std::string text(clipboard.bytes.begin(), clipboard.bytes.end());
+    if (run.model.utf8) {
+        // Text from a byte-mode buffer comes in as its CP437 characters.
+        text = as_utf8_text(text);
+    }
     const EditStatus status = run.model.insert_text(text);
     report_status(run, status);
     if (status == EditStatus::kOk) {
@@ -435,6 +447,11 @@ void searching_row(ui::Ui& ui, const char* text) {
     ui::put_string_at(ui, 0, 1, text, ui::colour(ui, ui::kEditorTitleColour));
 }
 
+// A typed search or replace string as the buffer holds text.
+std::string buffer_text(const EditorRun& run, const std::string& typed) {
+    return run.model.utf8 ? as_utf8_text(typed) : typed;
+}
+
 }  // namespace
 
 void search_text(EditorRun& run, bool ask) {
@@ -451,8 +468,8 @@ void search_text(EditorRun& run, bool ask) {
     if (repeat) {
         ++from.column;
     }
-    run.found =
-        m.find(run.memory.search, ui.options[loader::Option::CaseSensitiveSearch] != 0, from);
+    run.found = m.find(buffer_text(run, run.memory.search),
+                       ui.options[loader::Option::CaseSensitiveSearch] != 0, from);
     if (!run.found) {
         ui::attention_box(ui, editor_text("No match was found for specified search string."));
     }
@@ -473,9 +490,11 @@ void replace_text(EditorRun& run, bool ask) {
         return;
     }
     const bool case_sensitive = ui.options[loader::Option::CaseSensitiveSearch] != 0;
+    const std::string search = buffer_text(run, run.memory.search);
+    const std::string replacement = buffer_text(run, run.memory.replace);
     int replaced = 0;
     TextPos from = m.cursor;
-    while (m.find(run.memory.search, case_sensitive, from)) {
+    while (m.find(search, case_sensitive, from)) {
         searching_row(ui, "Replacing...");
         const int handle = ui::open_window_centred(ui, " Search & Replace ", 46, 6, ui::kKindInfo);
         if (handle == 0) {
@@ -488,7 +507,7 @@ void replace_text(EditorRun& run, bool ask) {
             break;
         }
         if (answer == 'Y') {
-            const EditStatus status = m.replace_block(run.memory.replace);
+            const EditStatus status = m.replace_block(replacement);
             if (status != EditStatus::kOk) {
                 report_status(run, status);
                 break;

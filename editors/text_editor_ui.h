@@ -47,6 +47,9 @@ struct EditorRun {
     std::string shown_name;  // "File:"
     bool unicode = false;
     bool incomplete = false;  // loaded only in part
+    // How the buffer saves its lines: as loaded, or option 103 for new text.
+    std::uint8_t line_end = kLineEndUnix;
+    bool final_line_end = true;  // false: the last line had no line end
     bool wrote = false;
     bool found = false;  // the last search found something
     bool norton_marking = false;

@@ -6,7 +6,10 @@
 #include <new>
 
 #include "editors/search_dialog.h"
+#include "editors/text_cells.h"
 #include "editors/text_detect.h"
+#include "formats/c64_names.h"
+#include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -37,6 +40,8 @@ constexpr std::uint8_t kBlankMark = 0xFA;
 constexpr std::uint8_t kLineEndMark = 0x14;
 constexpr std::uint8_t kTabMark = 0x1A;
 constexpr std::uint8_t kCloseMark = 0xFE;
+constexpr std::uint8_t kShiftedReturn = 0x8D;
+constexpr std::uint8_t kReplacementGlyph = '?';
 
 // The window's step when it slides: 5000 bytes of the old window stay.
 constexpr std::uint64_t kWindowStep = 11384;
@@ -51,6 +56,15 @@ constexpr int kPageUnicode = 10;
 
 std::string mark(const std::string& text) {
     return std::string(1, '\xF7') + text;
+}
+
+bool is_petscii(ViewCharset charset) {
+    return charset == ViewCharset::kPetsciiUpper || charset == ViewCharset::kPetsciiLower;
+}
+
+// A UTF-8 continuation byte: it belongs to the character before it.
+bool continuation_byte(std::uint8_t b) {
+    return (b & 0xC0) == 0x80;
 }
 
 int next_tab_column(int column, int tab_size) {
@@ -154,13 +168,18 @@ class Viewer {
     void go_to_line_command(std::uint16_t key);
     void toggle_blanks(std::uint16_t key);
     void toggle_raw(std::uint16_t key);
+    void toggle_petscii(std::uint16_t key);
+    void toggle_utf8(std::uint16_t key);
+    // Shows the file in another character set: the text lines are made again.
+    void set_charset(ViewCharset charset);
+    std::uint64_t text_start() const;
     void leave(std::uint16_t key);
     void switch_tool(std::uint16_t key);
     void help(std::uint16_t key);
 
   public:
     using Handler = void (Viewer::*)(std::uint16_t key);
-    static const std::array<ui::CommandEntry<Handler>, 13> kCommands;
+    static const std::array<ui::CommandEntry<Handler>, 15> kCommands;
     static const std::array<ui::MenuTitle, 3> kMenus;
 
   private:
@@ -172,6 +191,8 @@ class Viewer {
     std::uint64_t length_ = 0;
     bool unicode_ = false;
     bool raw_ = false;
+    ViewCharset charset_ = ViewCharset::kBytes;
+    ViewCharset plain_charset_ = ViewCharset::kBytes;  // the file's own: UTF-8 or bytes
     bool text_built_ = false;
     LineTable table_;
     std::vector<std::uint64_t> starts_;
@@ -192,7 +213,7 @@ const std::array<ui::MenuTitle, 3> Viewer::kMenus = {{
 }};
 
 // F1 "Help" is the reset bar's.
-const std::array<ui::CommandEntry<Viewer::Handler>, 13> Viewer::kCommands = {{
+const std::array<ui::CommandEntry<Viewer::Handler>, 15> Viewer::kCommands = {{
     {.command = pk::kKeyAltF1,
      .fkey = {ui::kSetAlt, 1, "F1", "Edit..."},
      .menu = ui::item(kFileMenu, "go to ^Editor", "Alt-F1"),
@@ -254,6 +275,16 @@ const std::array<ui::CommandEntry<Viewer::Handler>, 13> Viewer::kCommands = {{
      .menu = ui::item(kMiscMenu, "^Raw mode", "F12").checked(),
      .help = {kTextViewerTopic, 9},
      .handler = &Viewer::toggle_raw},
+    {.command = pk::kKeyF7,
+     .fkey = {ui::kSetPlain, 7, "F7", "PETSCII"},
+     .menu = ui::item(kMiscMenu, "^PETSCII text", "F7").checked(),
+     .help = {kTextViewerTopic, 11},
+     .handler = &Viewer::toggle_petscii},
+    {.command = pk::kKeyF8,
+     .fkey = {ui::kSetPlain, 8, "F8", "UTF-8/Byte"},
+     .menu = ui::item(kMiscMenu, "^UTF-8 text", "F8").checked(),
+     .help = {kTextViewerTopic, 11},
+     .handler = &Viewer::toggle_utf8},
     {.command = pk::kKeyF1,
      .menu = ui::item(kMiscMenu, "^Help", "F1").after_separator(),
      .help = {kTextViewerTopic, 0},
@@ -269,6 +300,8 @@ bool Viewer::build_text_table() {
     request.width = width();
     request.tab_size = ui_.options[loader::Option::TabSize];
     request.unicode = unicode_;
+    request.charset = charset_;
+    request.start = text_start();
     request.cancel = [this]() {
         if (ui::key_available(ui_) == pk::kKeyEsc) {
             ui::read_key(ui_);
@@ -303,12 +336,19 @@ bool Viewer::build_text_table() {
         ui::attention_box(ui_, text);
     }
     starts_.assign(table_.lengths.size() + 1, 0);
-    starts_[0] = unicode_ ? kUnicodeMark : 0;
+    starts_[0] = text_start();
     for (std::size_t i = 0; i < table_.lengths.size(); ++i) {
         starts_[i + 1] = starts_[i] + table_.lengths[i];
     }
     text_built_ = true;
     return true;
+}
+
+std::uint64_t Viewer::text_start() const {
+    if (unicode_) {
+        return std::min<std::uint64_t>(kUnicodeMark, length_);
+    }
+    return is_petscii(charset_) ? std::min(file_.c64_data_start, length_) : 0;
 }
 
 std::uint64_t Viewer::line_of_offset(std::uint64_t offset) const {
@@ -341,7 +381,17 @@ void Viewer::draw_status() {
     ui::put_string_at(ui_, 2, 0, "Show blanks:", label);
     ui::put_string_at(ui_, 2, 12, state_.text_show_blanks ? "On " : "Off", value);
     ui::put_string_at(ui_, 2, 24, "Type:", label);
-    ui::put_string_at(ui_, 2, 29, unicode_ ? "Unicode" : "Normal", value);
+    const char* type = "Normal";
+    if (unicode_) {
+        type = "Unicode";
+    } else if (charset_ == ViewCharset::kUtf8) {
+        type = "UTF-8";
+    } else if (charset_ == ViewCharset::kPetsciiUpper) {
+        type = "PETSCII upper";
+    } else if (charset_ == ViewCharset::kPetsciiLower) {
+        type = "PETSCII lower";
+    }
+    ui::put_string_at(ui_, 2, 29, type, value);
     const std::uint64_t n = line_count();
     char text[48];
     std::snprintf(text, sizeof text, "%5llu/%-5llu",
@@ -377,6 +427,9 @@ void Viewer::draw_line(int row, std::uint64_t line) {
         }
         ++column;
     };
+    const bool petscii = !unicode_ && is_petscii(charset_);
+    const bool lower_case = charset_ == ViewCharset::kPetsciiLower;
+    const bool utf8 = !unicode_ && charset_ == ViewCharset::kUtf8 && !raw_;
     for (std::uint64_t i = 0; i < length; i += static_cast<std::uint64_t>(step)) {
         const std::uint64_t at = from + i;
         const int value = window_.at(at);
@@ -384,6 +437,40 @@ void Viewer::draw_line(int row, std::uint64_t line) {
             break;
         }
         auto ch = static_cast<std::uint8_t>(value);
+        if (petscii) {
+            // C64 text: its glyphs; control codes take no cell in text lines.
+            if (raw_) {
+                put(formats::display_table(lower_case)[ch], at);
+                continue;
+            }
+            const std::uint16_t glyph = petscii_glyph(ch, lower_case);
+            if (glyph == kPetsciiHidden) {
+                continue;
+            }
+            if (glyph == kPetsciiLineEnd && ch == kShiftedReturn) {
+                ch = kLineFeed;
+            } else if (glyph != kPetsciiLineEnd) {
+                put(glyph == ' ' && blanks ? kBlankMark : static_cast<std::uint8_t>(glyph), at);
+                continue;
+            }
+        }
+        if (utf8 && ch >= 0x80) {
+            if (continuation_byte(ch)) {
+                continue;  // part of the character before
+            }
+            std::string sequence(1, static_cast<char>(ch));
+            for (std::uint64_t k = 1; k < 4 && i + k < length; ++k) {
+                const int next = window_.at(at + k);
+                if (next < 0 || !continuation_byte(static_cast<std::uint8_t>(next))) {
+                    break;
+                }
+                sequence.push_back(static_cast<char>(next));
+            }
+            char32_t code = 0;
+            const bool whole = pk::decode_utf8(sequence, code) == static_cast<int>(sequence.size());
+            put(whole ? pk::unicode_to_cp437(code) : kReplacementGlyph, at);
+            continue;
+        }
         if (ch == 0x00 || ch == 0xFF) {
             ch = ' ';
         }
@@ -401,7 +488,7 @@ void Viewer::draw_line(int row, std::uint64_t line) {
             // Not shown before its line feed.
         } else if (ch == kCarriageReturn && i + static_cast<std::uint64_t>(step) >= length) {
             put(blanks ? kLineEndMark : ' ', at);  // a Mac line end
-        } else if (ch == kTab) {
+        } else if (ch == kTab && !petscii) {
             const int next = next_tab_column(column, tab_size);
             put(blanks ? kTabMark : ' ', at);
             while (column < next) {
@@ -507,8 +594,13 @@ void Viewer::search(SearchKind kind, bool ask) {
         }
     }
     draw();
+    // Typed characters are CP437; a UTF-8 text holds them as UTF-8.
+    SearchPatterns query = patterns;
+    if (kind == SearchKind::kCharacters && !unicode_ && charset_ == ViewCharset::kUtf8) {
+        query.characters = as_utf8_text(patterns.characters);
+    }
     const SearchResult result =
-        run_search_on_screen(ui_, io_, kind, patterns, search_position_, texts);
+        run_search_on_screen(ui_, io_, kind, query, search_position_, texts);
     if (result.end != SearchEnd::kFound) {
         search_position_ = 0;
         patterns.last_kind = SearchKind::kNone;
@@ -516,7 +608,7 @@ void Viewer::search(SearchKind kind, bool ask) {
     }
     patterns.last_kind = kind;
     const std::uint64_t size =
-        kind == SearchKind::kCharacters ? patterns.characters.size() : patterns.bytes.size();
+        kind == SearchKind::kCharacters ? query.characters.size() : query.bytes.size();
     match_ = {result.offset, result.offset + size};
     search_position_ = result.offset + 1;
     const std::uint64_t line = line_of_offset(result.offset);
@@ -530,7 +622,16 @@ std::uint16_t Viewer::menu(int start_mode) {
     ui::build_command_menus(table, std::span<const ui::MenuTitle>(kMenus),
                             std::span<const ui::CommandEntry<Handler>>(kCommands),
                             [this](std::uint16_t command) {
-                                return command == pk::kKeyF11 ? state_.text_show_blanks : raw_;
+                                switch (command) {
+                                    case pk::kKeyF11:
+                                        return state_.text_show_blanks;
+                                    case pk::kKeyF7:
+                                        return is_petscii(charset_);
+                                    case pk::kKeyF8:
+                                        return charset_ == ViewCharset::kUtf8;
+                                    default:
+                                        return raw_;
+                                }
                             });
     return ui::run_menu_bar(ui_, table, start_mode, 0, false);
 }
@@ -564,6 +665,47 @@ void Viewer::toggle_raw(std::uint16_t) {
         raw_ = true;
     }
     top_ = line_of_offset(offset);
+}
+
+void Viewer::set_charset(ViewCharset charset) {
+    if (unicode_ || charset == charset_) {
+        return;
+    }
+    const std::uint64_t offset =
+        line_offset(std::min(top_, line_count() == 0 ? 0 : line_count() - 1));
+    charset_ = charset;
+    if (file_.c64_file) {
+        state_.petscii_set = charset == ViewCharset::kPetsciiUpper   ? 1
+                             : charset == ViewCharset::kPetsciiLower ? 2
+                                                                     : 0;
+    }
+    // Another set ends lines in other places.
+    text_built_ = false;
+    if (!raw_ && !build_text_table()) {
+        running_ = false;
+        return;
+    }
+    top_ = line_of_offset(offset);
+}
+
+// F7: the upper-case/graphics set, the lower-case set, then the file's own again.
+void Viewer::toggle_petscii(std::uint16_t) {
+    switch (charset_) {
+        case ViewCharset::kPetsciiUpper:
+            set_charset(ViewCharset::kPetsciiLower);
+            break;
+        case ViewCharset::kPetsciiLower:
+            set_charset(plain_charset_);
+            break;
+        default:
+            set_charset(ViewCharset::kPetsciiUpper);
+            break;
+    }
+}
+
+// F8: UTF-8 characters, or every byte as it is.
+void Viewer::toggle_utf8(std::uint16_t) {
+    set_charset(charset_ == ViewCharset::kUtf8 ? ViewCharset::kBytes : ViewCharset::kUtf8);
 }
 
 void Viewer::leave(std::uint16_t) {
@@ -635,7 +777,18 @@ std::uint16_t Viewer::run() {
     head.resize(io_.read_at(0, head));
     unicode_ = looks_like_unicode(std::span(head).first(std::min(head.size(), kUnicodeTestBytes)),
                                   length_);
-    raw_ = looks_binary(head);
+    // Valid UTF-8 (a character cut by the end of the sample is allowed) is
+    // shown decoded; F8 shows its bytes.
+    const bool utf8 = !unicode_ && valid_utf8(head, head.size() < length_);
+    plain_charset_ = utf8 ? ViewCharset::kUtf8 : ViewCharset::kBytes;
+    charset_ = plain_charset_;
+    raw_ = looks_binary(head, utf8);
+    if (file_.c64_file && state_.petscii_set != 0) {
+        // The set last chosen for C64 text, in text lines.
+        charset_ =
+            state_.petscii_set == 2 ? ViewCharset::kPetsciiLower : ViewCharset::kPetsciiUpper;
+        raw_ = false;
+    }
     if (unicode_ && ui_.options[loader::Option::AutoConvertUnicode] == 0) {
         const ui::HelpScope help(ui_, {ui_.help.topic, kPageUnicode});
         const int handle = ui::open_window_centred(ui_, " Unicode Detected ", 60, 7, ui::kKindInfo);
@@ -763,8 +916,13 @@ LineTableEnd build_line_table(formats::ImageIo& io, const LineTableRequest& requ
     const std::uint64_t length = io.size();
     const int step = request.unicode ? 2 : 1;
     const int width = std::max(request.width, 1);
+    const bool utf8 = !request.unicode && request.charset == ViewCharset::kUtf8;
+    const bool petscii = !request.unicode && is_petscii(request.charset);
+    const bool lower_case = request.charset == ViewCharset::kPetsciiLower;
     std::vector<std::uint8_t> buffer(kBlockWindowSize);
-    std::uint64_t position = request.unicode ? std::min<std::uint64_t>(kUnicodeMark, length) : 0;
+    std::uint64_t position = request.unicode ? std::min<std::uint64_t>(kUnicodeMark, length)
+                             : petscii       ? std::min(request.start, length)
+                                             : 0;
     std::uint32_t line_bytes = 0;
     int column = 1;
     bool after_cr = false;  // a carriage return ends the line unless a line feed follows
@@ -801,8 +959,12 @@ LineTableEnd build_line_table(formats::ImageIo& io, const LineTableRequest& requ
         for (std::size_t i = 0; i < usable; i += static_cast<std::size_t>(step)) {
             const std::uint8_t c = buffer[i];
             const bool high_zero = step == 1 || buffer[i + 1] == 0;
-            const bool line_feed = c == kLineFeed && high_zero;
+            const bool line_feed =
+                (c == kLineFeed && high_zero) || (petscii && c == kShiftedReturn);
             const bool carriage_return = c == kCarriageReturn && high_zero;
+            // Bytes that take no cell: the rest of a UTF-8 character, a C64 control code.
+            const bool no_cell = (utf8 && continuation_byte(c)) ||
+                                 (petscii && petscii_glyph(c, lower_case) == kPetsciiHidden);
             if (after_cr) {
                 if (line_feed) {
                     line_bytes += static_cast<std::uint32_t>(step);
@@ -814,7 +976,7 @@ LineTableEnd build_line_table(formats::ImageIo& io, const LineTableRequest& requ
                 if (!end_line()) {
                     return LineTableEnd::kFull;
                 }
-            } else if (full && !line_feed && !carriage_return) {
+            } else if (full && !line_feed && !carriage_return && !no_cell) {
                 if (!end_line()) {
                     return LineTableEnd::kFull;
                 }
@@ -830,8 +992,11 @@ LineTableEnd build_line_table(formats::ImageIo& io, const LineTableRequest& requ
                 after_cr = true;
                 continue;
             }
-            column =
-                c == kTab && high_zero ? next_tab_column(column, request.tab_size) : column + 1;
+            if (no_cell) {
+                continue;
+            }
+            column = c == kTab && high_zero && !petscii ? next_tab_column(column, request.tab_size)
+                                                        : column + 1;
             if (column > width) {
                 full = true;
             }
@@ -845,6 +1010,16 @@ LineTableEnd build_line_table(formats::ImageIo& io, const LineTableRequest& requ
         return LineTableEnd::kFull;
     }
     return LineTableEnd::kDone;
+}
+
+std::uint16_t petscii_glyph(std::uint8_t byte, bool lower_case) {
+    if (byte == kCarriageReturn || byte == kShiftedReturn || byte == kLineFeed) {
+        return kPetsciiLineEnd;
+    }
+    if (byte < 0x20 || (byte >= 0x80 && byte < 0xA0)) {
+        return kPetsciiHidden;  // colours, cursor moves and the other control codes
+    }
+    return formats::display_table(lower_case)[byte];
 }
 
 std::uint64_t raw_line_count(std::uint64_t file_length, int width) {

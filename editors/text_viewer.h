@@ -30,10 +30,25 @@ struct LineTable {
     bool full = false;  // the file had more lines than the table holds
 };
 
+// How the viewer turns bytes into characters.
+enum class ViewCharset : std::uint8_t {
+    kBytes,         // each byte its CP437 character
+    kUtf8,          // a UTF-8 character a cell (continuation bytes take none)
+    kPetsciiUpper,  // C64 text, upper-case/graphics set
+    kPetsciiLower,  // C64 text, lower-case set
+};
+
+// A PETSCII byte as the viewer shows it: a CP437 glyph, or one of these.
+inline constexpr std::uint16_t kPetsciiHidden = 0x100;   // a control code: no cell
+inline constexpr std::uint16_t kPetsciiLineEnd = 0x200;  // RETURN, shifted RETURN
+std::uint16_t petscii_glyph(std::uint8_t byte, bool lower_case);
+
 struct LineTableRequest {
     int width = 79;        // screen columns - 1
     int tab_size = 8;      // option 23
     bool unicode = false;  // two bytes a character; line 0 starts after the mark
+    ViewCharset charset = ViewCharset::kBytes;
+    std::uint64_t start = 0;  // PETSCII: where the C64 text starts (after a PC64 header)
     std::size_t capacity = kLineTableEntries;
     // Polled between reads; true stops the pass (the viewer ends).
     std::function<bool()> cancel;

@@ -13,6 +13,11 @@ namespace vellum::loader {
 
 inline constexpr std::size_t kOptionTableSize = 275;
 
+// Values of the editor's save format (option 103).
+inline constexpr std::uint8_t kSaveFormatDos = 0;
+inline constexpr std::uint8_t kSaveFormatMac = 1;
+inline constexpr std::uint8_t kSaveFormatUnix = 2;
+
 enum class Option : std::uint16_t {
     PutFilesOnDirTrack = 0,    // "Put files on dir trk" ("Include directory tracks as file space")
     ConfirmOnExit = 1,         // "Confirm on exit": F10 asks " Quit? "

@@ -43,6 +43,8 @@ std::array<uint8_t, kOptionCount> build_option_defaults() {
     set(Option::AutoConvertNames, 1);
     set(Option::AddTypeToName, 1);
     set(Option::EscTogglesPanels, 0);
+    // New text gets Unix line ends.
+    set(Option::SaveFormat, kSaveFormatUnix);
     return table;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "editors/petscii_convert.h"
@@ -168,6 +169,29 @@ TEST(PetsciiConvert, StreamsThroughTheImageInBlocks) {
     EXPECT_EQ(read, bytes.size());
     EXPECT_EQ(last, bytes.size());
     EXPECT_EQ(out, std::string(64 * 1024 - 1, 'a') + "\r\n" + std::string(10, 'b'));
+}
+
+TEST(PetsciiLineEnds, EveryStyleWritesTheLineEndAsked) {
+    using vellum::editors::line_end_of_format;
+    const Bytes petscii = {0x48, 0x49, 0x0D, 0x4A};
+    const Bytes host = {'a', '\r', '\n', 'b', '\n', 'c', '\r'};
+    struct Case {
+        std::uint8_t format;
+        const char* standard;
+        const char* dos;
+    };
+    const Case cases[] = {
+        {0, "hi\r\nj", "a\r\nb\r\nc\r\n"}, {1, "hi\rj", "a\rb\rc\r"}, {2, "hi\nj", "a\nb\nc\n"}};
+    for (const Case& c : cases) {
+        for (const auto& [style, in, want] :
+             {std::tuple{TextStyle::kStandardPetscii, petscii, c.standard},
+              std::tuple{TextStyle::kDosText, host, c.dos}}) {
+            TextConverter converter(style, line_end_of_format(c.format));
+            std::vector<std::uint8_t> out;
+            converter.convert(std::span<const std::uint8_t>(in), out);
+            EXPECT_EQ(std::string(out.begin(), out.end()), want) << int{c.format};
+        }
+    }
 }
 
 }  // namespace

@@ -335,5 +335,45 @@ TEST_F(TextViewerRun, AltFunctionKeysSwitchTools) {
     }
 }
 
+// ---- character sets ----
+
+std::vector<std::uint16_t> charset_table(const Bytes& bytes, ViewCharset charset, int width,
+                                         std::uint64_t start = 0) {
+    formats::MemoryImage io(bytes, false);
+    LineTableRequest request;
+    request.width = width;
+    request.charset = charset;
+    request.start = start;
+    LineTable table;
+    EXPECT_EQ(build_line_table(io, request, table), LineTableEnd::kDone);
+    return table.lengths;
+}
+
+TEST(TextViewerCharsets, Utf8LinesWrapAfterWidthCharactersNeverInsideOne) {
+    // Six characters of two bytes in a width of four: a line of four, then two.
+    const Bytes text = bytes_of("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n");
+    EXPECT_EQ(charset_table(text, ViewCharset::kUtf8, 4), (std::vector<std::uint16_t>{8, 5}));
+    // The same bytes one by one: twelve bytes wrap at four.
+    EXPECT_EQ(charset_table(text, ViewCharset::kBytes, 4), (std::vector<std::uint16_t>{4, 4, 5}));
+}
+
+TEST(TextViewerCharsets, PetsciiControlCodesTakeNoCellAndReturnEndsLines) {
+    // A colour code, "ABCDE", shifted RETURN, "AB", RETURN.
+    const Bytes text = {0x05, 0x41, 0x42, 0x43, 0x44, 0x45, 0x8D, 0x41, 0x42, 0x0D};
+    EXPECT_EQ(charset_table(text, ViewCharset::kPetsciiUpper, 5),
+              (std::vector<std::uint16_t>{7, 3}));
+    // From a start offset (the data after a PC64 header).
+    EXPECT_EQ(charset_table(text, ViewCharset::kPetsciiUpper, 5, 7),
+              (std::vector<std::uint16_t>{3}));
+    EXPECT_EQ(petscii_glyph(0x41, false), 'A');
+    EXPECT_EQ(petscii_glyph(0x41, true), 'a');
+    EXPECT_EQ(petscii_glyph(0xC1, true), 'A');
+    EXPECT_EQ(petscii_glyph(0x0D, false), kPetsciiLineEnd);
+    EXPECT_EQ(petscii_glyph(0x8D, true), kPetsciiLineEnd);
+    EXPECT_EQ(petscii_glyph(0x1C, false), kPetsciiHidden);
+    EXPECT_EQ(petscii_glyph(0x93, false), kPetsciiHidden);
+    EXPECT_EQ(petscii_glyph(0xA0, false), ' ');
+}
+
 }  // namespace
 }  // namespace vellum::editors

@@ -56,6 +56,7 @@ TEST(SettingsBlock, OptionDefaults) {
     expected[40] = expected[69] = expected[105] = expected[132] = 10;
     expected[97] = 6;
     expected[106] = 5;
+    expected[103] = 2;  // Linux: the editor's save format is Unix
     for (size_t i = 0; i < kOptionCount; ++i)
         EXPECT_EQ(o[i], expected[i]) << "option " << i;
 }

@@ -168,7 +168,7 @@ TEST_F(BasicPetsciiSession, ShiftF3ListsIntoAFileAndAsksBeforeReplacing) {
                   "snap done\n"),
               0)
         << err_;
-    EXPECT_EQ(file("prog.BAS"), "10 PRINT\"<CLS>HI\"\r\n20 END\r\n");
+    EXPECT_EQ(file("prog.BAS"), "10 PRINT\"<CLS>HI\"\n20 END\n");  // option 103: Unix
     EXPECT_EQ(names(work_), (std::vector<std::string>{"prog.BAS", "prog.prg"}));
     // The panel lists the new file.
     EXPECT_NE(snapshot("done").find("prog     BAS"), std::string::npos) << snapshot("done");
@@ -193,7 +193,7 @@ TEST_F(BasicPetsciiSession, ShiftF3OnADiskEntryWritesBesideTheImage) {
     const std::string made = all[0] == "game.d64" ? all[1] : all[0];
     EXPECT_EQ(fs::path(made).extension(), ".BAS");
     EXPECT_EQ(made.substr(0, 5) == "hello" || made.substr(0, 5) == "HELLO", true) << made;
-    EXPECT_EQ(file(made), "10 PRINT\"<CLS>HI\"\r\n20 END\r\n");
+    EXPECT_EQ(file(made), "10 PRINT\"<CLS>HI\"\n20 END\n");
 }
 
 TEST_F(BasicPetsciiSession, ShiftF9ConvertsTaggedFilesIntoTheOtherPanel) {
@@ -217,8 +217,8 @@ TEST_F(BasicPetsciiSession, ShiftF9ConvertsTaggedFilesIntoTheOtherPanel) {
     EXPECT_NE(dialog.find("5 - Unicode format (double byte)"), std::string::npos) << dialog;
     EXPECT_NE(dialog.find("[x] Auto-convert filenames"), std::string::npos) << dialog;
     EXPECT_NE(snapshot("exists").find(" File Exists! "), std::string::npos) << snapshot("exists");
-    EXPECT_EQ(read_file(work_ + "/out/a.DOS"), "hello\r\nHI\r\n");
-    EXPECT_EQ(read_file(work_ + "/out/b.DOS"), "one\r\ntwo\r\nthree\r\n");
+    EXPECT_EQ(read_file(work_ + "/out/a.DOS"), "hello\nHI\n");  // option 103: Unix
+    EXPECT_EQ(read_file(work_ + "/out/b.DOS"), "one\ntwo\nthree\n");
     EXPECT_EQ(names(work_ + "/out"), (std::vector<std::string>{"a.DOS", "b.DOS"}));
     EXPECT_EQ(names(work_), (std::vector<std::string>{"a.seq", "b.txt", "c.txt", "out"}));
     // The tags went with the conversion; the right panel lists the results.
@@ -278,7 +278,7 @@ TEST_F(BasicPetsciiSession, ShiftF9ConvertsATaggedDiskEntry) {
     const std::string made = all[0] == "game.d64" ? all[1] : all[0];
     EXPECT_EQ(fs::path(made).extension(), ".DOS");
     EXPECT_TRUE(made.substr(0, 4) == "text" || made.substr(0, 4) == "TEXT") << made;
-    EXPECT_EQ(file(made), "hello\r\nWorld");
+    EXPECT_EQ(file(made), "hello\nWorld");
 }
 
 TEST_F(BasicPetsciiSession, ShiftF9OnTaggedDirectoriesOnlySaysSo) {

@@ -194,7 +194,8 @@ TEST_F(TextEditorSession, CtrlF4EditsTheExtensionFile) {
     ASSERT_EQ(run("key Ctrl-Y\nkey Ctrl-F4\nsnap ext\ntype *.txt  @EDIT\nkey F10\nkey Y\n"), 0)
         << err_;
     EXPECT_TRUE(contains("ext", "Edit EXTension File")) << snapshot("ext");
-    EXPECT_EQ(read_file(dir_ + "/home/VELLUM.EXT"), "*.txt  @EDIT\r\n");
+    // New text: option 103, Unix on Linux.
+    EXPECT_EQ(read_file(dir_ + "/home/VELLUM.EXT"), "*.txt  @EDIT\n");
 }
 
 TEST_F(TextEditorSession, CtrlNDescribesFilesImagesAndEntries) {
