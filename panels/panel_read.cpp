@@ -58,7 +58,8 @@ int read_host_panel(PanelEnv& env, int side, bool tell_too_many, bool& too_many)
     settle_directory(env, side);
     set_layout(env, side);
     panel.archive_warning_shown = false;
-    const HostReadResult result = read_host_directory(panel, side, env.options);
+    const HostReadResult result =
+        read_host_directory(panel, side, env.options, env.host_entry_limit);
     panel.host_free_bytes = 0;
     free_bytes(panel.directory, panel.host_free_bytes);
     int status = 0;
@@ -66,7 +67,7 @@ int read_host_panel(PanelEnv& env, int side, bool tell_too_many, bool& too_many)
         env.prompter.message("", {critical_error_text(result.error, panel.drive[0])});
         status = 1;
     } else if (result.too_many && tell_too_many) {
-        env.prompter.message("", too_many_files_text());
+        env.prompter.message("", too_many_files_text(env.host_entry_limit - 1));
     }
     too_many = result.too_many;
     sort_panel(panel, env.options.at(Option::SortOrder, side),
