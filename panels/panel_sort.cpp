@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -18,32 +20,10 @@ constexpr std::array<std::array<SortKey, 5>, 4> kOrderKeys = {{
     {kKeySize, kKeyName, kKeyExtension, kKeyNone, kKeyNone},
 }};
 
-int compare_folded(std::string_view a, std::string_view b) {
-    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto ca = static_cast<unsigned char>(fold_lower(a[i]));
-        const auto cb = static_cast<unsigned char>(fold_lower(b[i]));
-        if (ca != cb) {
-            return ca < cb ? -1 : 1;
-        }
-    }
-    if (a.size() == b.size()) {
-        return 0;
-    }
-    return a.size() < b.size() ? -1 : 1;
-}
-
 template <typename T>
 int compare_numbers(T a, T b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
-
-// The sort keys of one entry, taken once before sorting.
-struct EntryKeys {
-    std::string_view base;
-    std::string_view extension;
-    int group = 0;
-};
 
 NameParts parts_of(const Panel& panel, int i) {
     const auto index = static_cast<std::size_t>(i);
@@ -65,31 +45,81 @@ int group_of(const PanelEntry& e, bool sorted) {
     return sorted && is_hidden_or_system(e) ? 2 : 1;
 }
 
-std::vector<EntryKeys> keys_of(const Panel& panel, bool sorted) {
-    std::vector<EntryKeys> keys(panel.entries.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
+// The sort keys of one entry, taken once before sorting; the names folded
+// to lower case and kept side by side in one text, so that a comparison is
+// a plain byte comparison in memory close together.
+struct EntryKeys {
+    std::uint32_t base_at = 0;
+    std::uint32_t base_size = 0;
+    std::uint32_t extension_at = 0;
+    std::uint32_t extension_size = 0;
+    int group = 0;
+    std::uint16_t date = 0;
+    std::uint16_t time = 0;
+    std::uint64_t size = 0;
+};
+
+struct SortKeys {
+    std::string text;
+    std::vector<EntryKeys> rows;
+
+    std::string_view base(int i) const {
+        const EntryKeys& k = rows[static_cast<std::size_t>(i)];
+        return std::string_view(text).substr(k.base_at, k.base_size);
+    }
+    std::string_view extension(int i) const {
+        const EntryKeys& k = rows[static_cast<std::size_t>(i)];
+        return std::string_view(text).substr(k.extension_at, k.extension_size);
+    }
+};
+
+std::uint32_t append_folded(std::string& text, std::string_view part) {
+    const auto at = static_cast<std::uint32_t>(text.size());
+    for (char c : part) {
+        text.push_back(fold_lower(c));
+    }
+    return at;
+}
+
+SortKeys keys_of(const Panel& panel, bool sorted) {
+    SortKeys keys;
+    keys.rows.resize(panel.entries.size());
+    for (std::size_t i = 0; i < keys.rows.size(); ++i) {
         const NameParts parts = parts_of(panel, static_cast<int>(i));
-        keys[i] = EntryKeys{parts.base, parts.extension, group_of(panel.entries[i], sorted)};
+        const PanelEntry& e = panel.entries[i];
+        EntryKeys& k = keys.rows[i];
+        k.base_at = append_folded(keys.text, parts.base);
+        k.base_size = static_cast<std::uint32_t>(parts.base.size());
+        k.extension_at = append_folded(keys.text, parts.extension);
+        k.extension_size = static_cast<std::uint32_t>(parts.extension.size());
+        k.group = group_of(e, sorted);
+        k.date = e.date;
+        k.time = e.time;
+        k.size = e.size;
     }
     return keys;
 }
 
-int compare_key(const Panel& panel, const std::vector<EntryKeys>& keys, int a, int b, SortKey key) {
-    const PanelEntry& ea = panel.entries[static_cast<std::size_t>(a)];
-    const PanelEntry& eb = panel.entries[static_cast<std::size_t>(b)];
-    const EntryKeys& ka = keys[static_cast<std::size_t>(a)];
-    const EntryKeys& kb = keys[static_cast<std::size_t>(b)];
+// Names folded A-Z to a-z, then compared byte by byte (as unsigned).
+int compare_bytes(std::string_view a, std::string_view b) {
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int compare_key(const SortKeys& keys, int a, int b, SortKey key) {
+    const EntryKeys& ka = keys.rows[static_cast<std::size_t>(a)];
+    const EntryKeys& kb = keys.rows[static_cast<std::size_t>(b)];
     switch (key) {
         case kKeyName:
-            return compare_folded(ka.base, kb.base);
+            return compare_bytes(keys.base(a), keys.base(b));
         case kKeyExtension:
-            return compare_folded(ka.extension, kb.extension);
+            return compare_bytes(keys.extension(a), keys.extension(b));
         case kKeyDate:
-            return compare_numbers(ea.date, eb.date);
+            return compare_numbers(ka.date, kb.date);
         case kKeyTime:
-            return compare_numbers(ea.time, eb.time);
+            return compare_numbers(ka.time, kb.time);
         case kKeySize:
-            return compare_numbers(ea.size, eb.size);
+            return compare_numbers(ka.size, kb.size);
         case kKeyNone:
             break;
     }
@@ -100,14 +130,13 @@ int compare_key(const Panel& panel, const std::vector<EntryKeys>& keys, int a, i
 // key of the order, each inverted by reverse sort. Entries equal in every
 // key keep their directory order.
 struct SortBefore {
-    const Panel& panel;
-    const std::vector<EntryKeys>& keys;
+    const SortKeys& keys;
     int order;
     bool reverse;
 
     bool operator()(int a, int b) const {
-        const int ga = keys[static_cast<std::size_t>(a)].group;
-        const int gb = keys[static_cast<std::size_t>(b)].group;
+        const int ga = keys.rows[static_cast<std::size_t>(a)].group;
+        const int gb = keys.rows[static_cast<std::size_t>(b)].group;
         if (ga != gb) {
             return ga < gb;
         }
@@ -118,7 +147,7 @@ struct SortBefore {
             if (key == kKeyNone) {
                 break;
             }
-            const int c = compare_key(panel, keys, a, b, key);
+            const int c = compare_key(keys, a, b, key);
             if (c != 0) {
                 return reverse ? c > 0 : c < 0;
             }
@@ -169,9 +198,9 @@ void keep_first_entries(Panel& panel, int order, bool reverse, int limit) {
     }
     const bool sorted = order >= 0 && order < kSortUnsorted;
     const int first = is_parent_entry(panel.entries[0]) ? 1 : 0;
-    const std::vector<EntryKeys> keys = keys_of(panel, sorted);
+    const SortKeys keys = keys_of(panel, sorted);
     std::vector<int> order_of = indices_from(panel, first);
-    const SortBefore before{panel, keys, order, reverse};
+    const SortBefore before{keys, order, reverse};
     const auto kept = static_cast<std::ptrdiff_t>(limit - first);
     // Ties in every key go by directory order, so what is kept never
     // depends on how the partial sort meets them.
@@ -189,9 +218,9 @@ void sort_panel(Panel& panel, int order, bool reverse) {
         return;
     }
     const int first = is_parent_entry(panel.entries[0]) ? 1 : 0;
-    const std::vector<EntryKeys> keys = keys_of(panel, true);
+    const SortKeys keys = keys_of(panel, true);
     std::vector<int> order_of = indices_from(panel, first);
-    std::stable_sort(order_of.begin(), order_of.end(), SortBefore{panel, keys, order, reverse});
+    std::stable_sort(order_of.begin(), order_of.end(), SortBefore{keys, order, reverse});
     apply_order(panel, first, order_of);
 }
 
