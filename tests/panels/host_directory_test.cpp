@@ -345,6 +345,44 @@ TEST(ReadPanel, BothPanelsOnOneOverfullDirectoryTellItOnce) {
     }
 }
 
+// Both panels on one directory: the right one lists what the left one read
+// when their listing options agree, and reads for itself when they do not.
+TEST(ReadPanel, BothPanelsOnOneDirectoryListItByTheirOwnOptions) {
+    ScratchDir dir;
+    dir.file("b.prg");
+    dir.file("a.d64");
+    dir.file(".dot");
+    dir.dir("sub");
+    struct Case {
+        Option option;
+        std::uint8_t right_value;
+        std::vector<std::string> right;
+    };
+    const std::vector<Case> cases = {
+        {Option::ShowHidden, 1, {"..", "sub", "a.d64", "b.prg", ".dot"}},
+        {Option::ShowHidden, 0, {"..", "sub", "a.d64", "b.prg"}},
+        {Option::ReverseSort, 1, {"..", "sub", "b.prg", "a.d64", ".dot"}},
+        {Option::ShowImages, 0, {"..", "sub", "b.prg", ".dot"}},
+    };
+    for (const Case& c : cases) {
+        EnvFixture fx;
+        fx.set.panels[0].directory = dir.path();
+        fx.set.panels[1].directory = dir.path();
+        fx.set.panels[1].entries.assign(3, PanelEntry{});  // an old listing, tagged
+        fx.set.panels[1].entries[1].tag = kTagged;
+        fx.options.at(c.option, 1) = c.right_value;
+        PanelEnv env = fx.env();
+        ASSERT_EQ(read_both_panels(env), 0);
+        EXPECT_EQ(fx.set.panels[0].host_names,
+                  (std::vector<std::string>{"..", "sub", "a.d64", "b.prg", ".dot"}));
+        EXPECT_EQ(fx.set.panels[1].host_names, c.right) << loader::option_index(c.option);
+        EXPECT_EQ(fx.set.panels[1].drive, fx.set.panels[0].drive);
+        for (const PanelEntry& e : fx.set.panels[1].entries) {
+            EXPECT_EQ(e.tag, kUntagged);
+        }
+    }
+}
+
 // A host directory is not held to the DOS program's 800 entries.
 TEST(ReadPanel, ThousandsOfFilesAreAllListedWithoutAMessage) {
     ScratchDir dir;
