@@ -1,7 +1,7 @@
 #include "panels/host_alias.h"
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "files/names.h"
@@ -67,30 +67,36 @@ std::string host_name_cp437(std::string_view utf8) {
 
 AliasTable build_alias_table(const std::vector<std::string>& names) {
     AliasTable table;
-    table.built = true;
-    // Each family's members in name order, and the short names real names hold.
-    std::map<std::string, std::vector<std::pair<std::string, Split>>> families;
+    AliasTable::Built& built = *table.shared;
+    built.built = true;
+    // Each family's members, and the short names real names hold.
+    std::unordered_map<std::string, std::vector<std::size_t>> families;
     std::unordered_set<std::string> taken;
-    for (const std::string& name : names) {
-        Split s = split_cp437(name);
+    std::vector<Split> splits(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        splits[i] = split_cp437(names[i]);
+        const Split& s = splits[i];
         if (fits(s)) {
             taken.insert(files::upper(s.base) + "." + files::upper(s.ext));
-        } else if (!name.empty()) {
-            families[family(s)].emplace_back(name, std::move(s));
+        } else if (!names[i].empty()) {
+            families[family(s)].push_back(i);
         }
     }
+    built.by_name.reserve(names.size());
     for (auto& [key, members] : families) {
+        // Numbered in name order.
         std::sort(members.begin(), members.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+                  [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
         int number = 0;
-        for (const auto& [name, split] : members) {
+        for (const std::size_t i : members) {
             // The next number whose alias no real short name holds.
-            const std::string ext = cut_ext(split.ext);
+            const std::string ext = cut_ext(splits[i].ext);
+            const std::string ext_key = "." + files::upper(ext);
             std::string alias;
             do {
-                alias = alias_base(split.base, ++number);
-            } while (taken.count(files::upper(alias) + "." + files::upper(ext)) != 0);
-            table.by_name.emplace(name, ShortName{alias, ext});
+                alias = alias_base(splits[i].base, ++number);
+            } while (taken.count(files::upper(alias) + ext_key) != 0);
+            built.by_name.emplace(names[i], ShortName{std::move(alias), ext});
         }
     }
     return table;
@@ -102,11 +108,15 @@ ShortName host_short_name(const std::vector<std::string>& names, const std::stri
     if (fits(own)) {
         return {own.base, own.ext};
     }
-    if (!table.built) {
-        table = build_alias_table(names);
+    if (table.shared == nullptr) {
+        table.shared = std::make_shared<AliasTable::Built>();
     }
-    const auto found = table.by_name.find(name);
-    if (found != table.by_name.end()) {
+    if (!table.shared->built) {
+        // Built into the shared part, so that every copy has it.
+        *table.shared = std::move(*build_alias_table(names).shared);
+    }
+    const auto found = table.shared->by_name.find(name);
+    if (found != table.shared->by_name.end()) {
         return found->second;
     }
     return {alias_base(own.base, 1), cut_ext(own.ext)};

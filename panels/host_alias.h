@@ -6,6 +6,7 @@
 // everything else works on the whole name.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,13 +29,19 @@ struct ShortName {
     std::string ext;
 };
 
-// The aliases of one directory's names that need one, by whole name.
+// The aliases of one directory's names that need one, by whole name, built
+// on first use. Copies share them, built or not, until one is cleared: two
+// panels on one listing work them out once.
 struct AliasTable {
-    bool built = false;
-    std::unordered_map<std::string, ShortName> by_name;
+    struct Built {
+        bool built = false;
+        std::unordered_map<std::string, ShortName> by_name;
+    };
+    std::shared_ptr<Built> shared = std::make_shared<Built>();
     void clear() {
-        built = false;
-        by_name.clear();
+        if (shared == nullptr || shared->built || shared.use_count() > 1) {
+            shared = std::make_shared<Built>();
+        }
     }
 };
 

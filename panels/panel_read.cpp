@@ -130,7 +130,7 @@ void copy_left_listing(PanelEnv& env) {
     right.entries = left.entries;
     right.host_names = left.host_names;
     right.summary_valid = false;
-    right.aliases.clear();
+    right.aliases = left.aliases;  // the same names: their aliases are worked out once
     right.host_free_bytes = left.host_free_bytes;
     clear_selections(right);
     clamp_view(right);
