@@ -6,7 +6,9 @@
 #   vellum-cli IMAGE copy DIR against cbmconvert on the same jobs (a 201-file
 #   D81 and a full D64 to BIN, the D64 to P00);
 #   the listing of a full D64: vellum in script mode, and vellum-cli
-#   IMAGE list, against cc1541 -m.
+#   IMAGE list, against cc1541 -m;
+#   a host directory of 100,000 files: vellum started in it (read, sorted,
+#   End to its last entry) against `ls -f | wc -l` and `ls | wc -l` there.
 # With hyperfine: -N --warmup 5 --runs 41; without it 41 alternating runs
 # (after 5 of each to warm up) timed here. One line per pair: both means and
 # the ratio vellum / other tool.
@@ -88,7 +90,7 @@ pair() {
     b=("$@")
     export VELLUM_SCRIPT="$here/scripts/$script"
     local mean_a mean_b side outliers=""
-    cd "$out"
+    cd "${PAIR_DIR:-$out}"
     for side in a b; do
         local -n command=$side
         empty_out
@@ -177,5 +179,16 @@ pair "listing of a full D64" list.script "$bin/vellum" "$work/full.d64" -- \
     cc1541 -m "$work/list.d64"
 pair "vellum-cli list, full D64" list.script "$bin/vellum-cli" "$work/full.d64" list -- \
     cc1541 -m "$work/list.d64"
+# 100,000 empty files with long names, not made in name order.
+mkdir "$work/many"
+(cd "$work/many" && seq 0 99999 | awk '{ printf "%s collection part %06d.prg\n",
+    ($1 % 2 ? "Great" : "super"), ($1 * 7919) % 100000 }' | tr '\n' '\0' | xargs -0 touch)
+# Each listing as a script of its own, so that hyperfine's -N runs it too.
+printf 'ls -f | wc -l\n' >"$work/ls-f.sh"
+printf 'ls | wc -l\n' >"$work/ls.sh"
+for listing in ls-f ls; do
+    PAIR_DIR=$work/many pair "100,000 files, End / ${listing/-/ -}" end.script "$bin/vellum" /q -- \
+        sh "$work/$listing.sh"
+done
 # The disassembler's source output against da65.
 bash "$here/disasm_whole.sh" "$build"

@@ -1,5 +1,6 @@
 #include "panels/columns.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -7,7 +8,6 @@
 #include "formats/container_type.h"
 #include "panels/host_alias.h"
 #include "panels/tags.h"
-#include "platform/cp437.h"
 #include "platform/host_files.h"
 
 namespace vellum::panels {
@@ -124,23 +124,88 @@ std::string fit(std::string text, int width) {
     return text;
 }
 
-std::string column_text(const Panel& panel, int number, int kind, const ColumnStyle& style) {
-    const int width = column_width(panel_class(panel.container_type), kind);
+PlacedLayout place_layout(const Layout& layout, int panel_class, int inner_width) {
+    PlacedLayout placed;
+    int name_x = -1;
+    for (int i = 0; i < layout.columns.count; ++i) {
+        const LayoutItem& item = layout.columns.items[static_cast<std::size_t>(i)];
+        if (item.kind == kColumnName && name_x < 0) {
+            name_x = item.x;
+        }
+        placed.ext_column = placed.ext_column || item.kind == kColumnExt;
+    }
+    const bool stretch = panel_class == kClassHost && name_x >= 0;
+    const int spare = stretch && inner_width > kLayoutWidth ? inner_width - kLayoutWidth : 0;
+    const auto moved = [&](int x) { return x > name_x ? x + spare : x; };
+    for (int i = 0; i < layout.titles.count; ++i) {
+        const LayoutItem& item = layout.titles.items[static_cast<std::size_t>(i)];
+        // The Name title stays over the middle of its wider column.
+        const int x = item.kind == kColumnName && stretch ? item.x + spare / 2 : moved(item.x);
+        placed.titles.push_back(PlacedItem{item.kind, x, 0});
+    }
+    for (int i = 0; i < layout.lines.count; ++i) {
+        placed.lines.push_back(moved(layout.lines.items[static_cast<std::size_t>(i)].x));
+    }
+    for (int i = 0; i < layout.columns.count; ++i) {
+        const LayoutItem& item = layout.columns.items[static_cast<std::size_t>(i)];
+        placed.columns.push_back(
+            PlacedItem{item.kind, moved(item.x), column_width(panel_class, item.kind)});
+    }
+    for (PlacedItem& column : placed.columns) {
+        if (column.kind != kColumnName) {
+            continue;
+        }
+        if (panel_class == kClassHost) {
+            // A host name takes every position up to the next column or line.
+            int end = inner_width > column.x ? inner_width : column.x + column.width;
+            for (const PlacedItem& other : placed.columns) {
+                if (other.x > column.x) {
+                    end = std::min(end, other.x);
+                }
+            }
+            for (int x : placed.lines) {
+                if (x > column.x) {
+                    end = std::min(end, x);
+                }
+            }
+            column.width = std::max(column.width, end - column.x);
+        }
+        if (placed.name_width == 0) {
+            placed.name_width = column.width;
+        }
+    }
+    return placed;
+}
+
+bool is_line_at(const PlacedLayout& placed, int x) {
+    return std::find(placed.lines.begin(), placed.lines.end(), x) != placed.lines.end();
+}
+
+std::string column_text(const Panel& panel, int number, int kind, const ColumnStyle& style,
+                        const CellPlace& place) {
+    const int width =
+        place.width >= 0 ? place.width : column_width(panel_class(panel.container_type), kind);
     if (width == 0 || number < 1 || number > entry_count(panel)) {
         return fit("", width);
     }
     const PanelEntry& e = entry_at(panel, number);
     const bool host = is_host_panel(panel);
     const bool parent = number == 1 && is_parent_entry(e);
+    // The classic 8+3 pair shows the alias of a name that does not fit it.
+    const bool classic = place.ext_column && place.name_width <= kShortBaseWidth;
     std::string text;
     switch (kind) {
         case kColumnName:
             if (host && !parent && has_whole_name(panel, number)) {
-                // Host names keep their own case; a long one shows its alias.
-                const auto index = static_cast<std::size_t>(number - 1);
-                const NameParts parts = split_host_name(panel.host_names[index]);
-                text = base_for_column(platform::utf8_to_cp437(parts.base),
-                                       host_short_name(panel.host_names, index), width);
+                // Host names keep their own case.
+                const std::string& whole = panel.host_names[static_cast<std::size_t>(number - 1)];
+                if (!place.ext_column) {
+                    text = cut_with_marker(host_name_cp437(whole), width);
+                } else if (classic) {
+                    text = host_short_name(panel.host_names, whole, panel.aliases).base;
+                } else {
+                    text = cut_with_marker(host_name_cp437(split_host_name(whole).base), width);
+                }
             } else if (host || parent) {
                 text = std::string(e.name_view());
             } else {
@@ -151,7 +216,13 @@ std::string column_text(const Panel& panel, int number, int kind, const ColumnSt
             break;
         case kColumnExt:
             if (host && !parent && has_whole_name(panel, number)) {
-                text = host_short_name(panel.host_names, static_cast<std::size_t>(number - 1)).ext;
+                const std::string& whole = panel.host_names[static_cast<std::size_t>(number - 1)];
+                if (classic) {
+                    text = host_short_name(panel.host_names, whole, panel.aliases).ext;
+                } else {
+                    text =
+                        cut_with_marker(host_name_cp437(split_host_name(whole).extension), width);
+                }
             } else if (host) {
                 text = std::string(e.type_view());
             } else if (container_directory(panel, number, e)) {
@@ -217,11 +288,12 @@ std::string column_text(const Panel& panel, int number, int kind, const ColumnSt
 std::string entry_line(const Panel& panel, const Layout& layout, int number, int width,
                        const ColumnStyle& style) {
     std::string line(static_cast<std::size_t>(width < 0 ? 0 : width), ' ');
-    for (int i = 0; i < layout.columns.count; ++i) {
-        const LayoutItem& item = layout.columns.items[static_cast<std::size_t>(i)];
-        const std::string cell = column_text(panel, number, item.kind, style);
+    const PlacedLayout placed = place_layout(layout, panel_class(panel.container_type), width);
+    for (const PlacedItem& item : placed.columns) {
+        const CellPlace place{item.width, placed.name_width, placed.ext_column};
+        const std::string cell = column_text(panel, number, item.kind, style, place);
         for (std::size_t k = 0; k < cell.size(); ++k) {
-            const std::size_t x = item.x + k;
+            const std::size_t x = static_cast<std::size_t>(item.x) + k;
             if (x < line.size()) {
                 line[x] = cell[k];
             }

@@ -5,14 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <string>
 
 #include "loader/option_index.h"
+#include "panels/host_alias.h"
 #include "panels/panel_sort.h"
 #include "panels/wildcard.h"
-#include "platform/cp437.h"
 #include "platform/host_files.h"
 
 namespace vellum::panels {
@@ -150,13 +151,16 @@ bool host_entry_from_stat(std::string_view name, int dir_fd, PanelEntry& entry) 
     }
     pack_date_time(st.st_mtime, entry.date, entry.time);
     const NameParts parts = split_host_name(name);
-    formats::set_field(entry.name, platform::utf8_to_cp437(parts.base));
-    formats::set_field(entry.type_text, platform::utf8_to_cp437(parts.extension));
+    formats::set_field(entry.name, host_name_cp437(parts.base));
+    formats::set_field(entry.type_text, host_name_cp437(parts.extension));
     return true;
 }
 
-HostReadResult read_host_directory(Panel& panel, int side, loader::OptionTable options) {
+HostReadResult read_host_directory(Panel& panel, int side, loader::OptionTable options, int limit) {
     HostReadResult result;
+    limit = std::max(limit, 1);
+    const int order = options.at(Option::SortOrder, side);
+    const bool reverse = options.at(Option::ReverseSort, side) != 0;
     clear_entries(panel);
     const bool root = panel.directory == "/";
     if (!root) {
@@ -192,11 +196,6 @@ HostReadResult read_host_directory(Panel& panel, int side, loader::OptionTable o
             }
             continue;
         }
-        // A name that begins with "." is never listed, as on DOS where only
-        // "." and ".." do.
-        if (name.front() == '.') {
-            continue;
-        }
         PanelEntry entry;
         if (!host_entry_from_stat(name, dir_fd, entry)) {
             continue;
@@ -205,16 +204,17 @@ HostReadResult read_host_directory(Panel& panel, int side, loader::OptionTable o
             !show_hidden) {
             continue;
         }
-        const std::string shown = platform::utf8_to_cp437(name);
         if (is_directory_entry(entry)) {
-            if (dir_filter && !match_wildcard(shown, panel.directory_filter, MatchMode::kHost)) {
+            if (dir_filter &&
+                !match_wildcard(host_name_cp437(name), panel.directory_filter, MatchMode::kHost)) {
                 continue;
             }
             if (!show_dirs) {
                 continue;
             }
         } else {
-            if (file_filter && !match_wildcard(shown, panel.file_filter, MatchMode::kHost)) {
+            if (file_filter &&
+                !match_wildcard(host_name_cp437(name), panel.file_filter, MatchMode::kHost)) {
                 continue;
             }
             if (!show_all) {
@@ -228,15 +228,20 @@ HostReadResult read_host_directory(Panel& panel, int side, loader::OptionTable o
             }
         }
         // Every entry is read, so that what is kept when there are too many
-        // does not depend on the order the file system hands them out.
+        // does not depend on the order the file system hands them out; the
+        // panel is cut back whenever it holds twice the limit.
         panel.entries.push_back(entry);
         panel.host_names.emplace_back(name);
+        if (entry_count(panel) >= 2 * limit) {
+            keep_first_entries(panel, order, reverse, limit);
+            result.too_many = true;
+        }
     }
     panel.summary_valid = false;
-    if (entry_count(panel) >= kMaxEntries) {
+    panel.aliases.clear();
+    if (entry_count(panel) >= limit) {
         result.too_many = true;
-        keep_first_entries(panel, options.at(Option::SortOrder, side),
-                           options.at(Option::ReverseSort, side) != 0, kMaxEntries);
+        keep_first_entries(panel, order, reverse, limit);
     }
     return result;
 }

@@ -23,14 +23,16 @@ void pack_date_time(std::time_t when, std::uint16_t& date, std::uint16_t& time);
 struct HostReadResult {
     int status = 0;  // 0 read; 1 the directory could not be read (error holds errno)
     int error = 0;
-    bool too_many = false;  // 800 entries or more: only the first 800 are kept
+    bool too_many = false;  // `limit` entries or more: only the first `limit` are kept
 };
 
 // Reads panel.directory with the options of side `side` (0 left, 1 right):
-// clears the panel and fills it in directory order. Does not sort; a
-// directory too large for the panel keeps ".." and its directories first,
-// then the entries the sort order puts first.
-HostReadResult read_host_directory(Panel& panel, int side, loader::OptionTable options);
+// clears the panel and fills it in directory order. Every name but "." and
+// ".." is listed; a leading "." marks it hidden. Does not sort; a directory
+// too large for the panel keeps ".." and its directories first, then the
+// entries the sort order puts first.
+HostReadResult read_host_directory(Panel& panel, int side, loader::OptionTable options,
+                                   int limit = kMaxHostEntries);
 
 // The entry for one host name from its status, or false when it is one of
 // the skipped ones ("." and "..").

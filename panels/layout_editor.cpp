@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "panels/columns.h"
 #include "panels/panel.h"
 #include "platform/key_codes.h"
 #include "ui/controls.h"
@@ -145,9 +146,11 @@ struct Editor {
                 is_current(kEditorTitles, i) ? (holding ? attr_held() : attr_selected())
                                              : attr_text());
         }
+        // A host Name column shows as wide as the gap to what follows it.
+        const PlacedLayout placed = place_layout(l, cls, kEditorPositions);
         for (int i = 0; i < count_of(l.columns); ++i) {
             const LayoutItem& item = l.columns.items[static_cast<size_t>(i)];
-            const int width = editor_item_width(cls, kEditorColumns, item.kind);
+            const int width = placed.columns[static_cast<size_t>(i)].width;
             for (int r = 0; r < kSampleRows; ++r) {
                 std::string text(
                     kSamples[std::min<size_t>(item.kind, 10)][static_cast<size_t>(r % 4)]);

@@ -14,7 +14,7 @@ struct Ui;
 
 namespace vellum::panels {
 
-inline constexpr int kEditorPositions = 38;  // inner width of a panel
+inline constexpr int kEditorPositions = kLayoutWidth;
 
 // The three lists of a layout, in the editor's row order.
 enum EditorList : int { kEditorTitles = 0, kEditorLines = 1, kEditorColumns = 2 };

@@ -13,6 +13,8 @@ namespace vellum::panels {
 inline constexpr int kLayoutCount = 10;
 inline constexpr int kLayoutItems = 8;
 inline constexpr int kLayoutRecordSize = 51;  // three lists of 17 bytes
+// Positions a layout is laid out in: the inner width of an 80-column panel.
+inline constexpr int kLayoutWidth = 38;
 
 enum ColumnKind : std::uint8_t {
     kColumnNone = 0,

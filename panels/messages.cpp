@@ -14,8 +14,9 @@ std::string centred(std::string text) {
 
 }  // namespace
 
-std::vector<std::string> too_many_files_text() {
-    return {centred("Too many files in directory!"), "Only displaying the first 799!"};
+std::vector<std::string> too_many_files_text(int shown) {
+    return {centred("Too many files in directory!"),
+            "Only displaying the first " + std::to_string(shown) + "!"};
 }
 
 std::string drive_missing_text(char letter) {

@@ -5,7 +5,8 @@
 
 namespace vellum::panels {
 
-std::vector<std::string> too_many_files_text();
+// `shown`: one less than the entries kept, as the DOS program counted.
+std::vector<std::string> too_many_files_text(int shown);
 std::string drive_missing_text(char letter);
 std::string drive_unreadable_text(char letter);
 std::vector<std::string> cannot_open_image_text(const std::string& shown_name);

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "formats/container_type.h"
-#include "platform/cp437.h"
 #include "platform/host_files.h"
 #include "ui/trace_log.h"
 
@@ -107,18 +106,23 @@ std::string full_entry_name(const Panel& panel, int number) {
 
 std::string shown_entry_name(const Panel& panel, int number) {
     if (is_host_panel(panel)) {
-        return platform::utf8_to_cp437(full_entry_name(panel, number));
+        return host_name_cp437(full_entry_name(panel, number));
     }
     return std::string(entry_at(panel, number).name_view());
 }
 
+int entry_limit(const Panel& panel) {
+    return is_host_panel(panel) ? kMaxHostEntries : kMaxEntries;
+}
+
 bool append_entry(Panel& panel, const PanelEntry& entry, std::string host_name) {
-    if (entry_count(panel) >= kMaxEntries) {
+    if (entry_count(panel) >= entry_limit(panel)) {
         return false;
     }
     panel.entries.push_back(entry);
     panel.host_names.push_back(std::move(host_name));
     panel.summary_valid = false;
+    panel.aliases.clear();
     return true;
 }
 
@@ -126,6 +130,7 @@ void clear_entries(Panel& panel) {
     panel.entries.clear();
     panel.host_names.clear();
     panel.summary_valid = false;
+    panel.aliases.clear();
 }
 
 void swap_entries(Panel& panel, int a, int b) {

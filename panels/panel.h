@@ -9,6 +9,7 @@
 
 #include "formats/disk_image.h"
 #include "formats/panel_entry.h"
+#include "panels/host_alias.h"
 #include "panels/layouts.h"
 
 namespace vellum::ui {
@@ -25,7 +26,10 @@ struct PanelEntry : formats::PanelEntry {
     std::uint8_t tag = 0;
 };
 
+// Container listings keep their formats' limit; a host directory is held up
+// to its own, far larger one (the DOS cap was that program's memory).
 inline constexpr int kMaxEntries = formats::kMaxPanelEntries;
+inline constexpr int kMaxHostEntries = 1000000;
 inline constexpr int kFilterSize = 20;
 
 // Tag byte values.
@@ -68,6 +72,9 @@ struct Panel {
     // entry's `name` and `type text` hold its shown (CP437) form, cut to fit.
     // Container panels: empty strings.
     std::vector<std::string> host_names;
+    // Host panels: the 8.3 aliases of the names that need one, built when a
+    // classic Name column first asks and dropped when the names change.
+    mutable AliasTable aliases;
     int first_visible = 1;
     int last_visible = 0;
     int cursor_row = 1;
@@ -127,6 +134,8 @@ NameParts split_host_name(std::string_view name);
 std::string full_entry_name(const Panel& panel, int number);
 // The full name as shown (CP437): host names through UTF-8 -> CP437.
 std::string shown_entry_name(const Panel& panel, int number);
+// The most entries the panel holds: kMaxHostEntries for a host directory.
+int entry_limit(const Panel& panel);
 
 // Appends an entry with its host name; false when the panel is full.
 bool append_entry(Panel& panel, const PanelEntry& entry, std::string host_name = {});

@@ -5,8 +5,8 @@
 #include "loader/option_index.h"
 #include "panels/drives.h"
 #include "panels/filter_dialog.h"
+#include "panels/host_alias.h"
 #include "panels/status_lines.h"
-#include "platform/cp437.h"
 
 namespace vellum::panels {
 
@@ -44,13 +44,8 @@ int list_top(const Panel& panel) {
     return panel.geometry.top + 2;  // frame, then the column titles
 }
 
-bool on_line(const Layout& layout, int x) {
-    for (int i = 0; i < layout.lines.count; ++i) {
-        if (layout.lines.items[static_cast<std::size_t>(i)].x == x) {
-            return true;
-        }
-    }
-    return false;
+PlacedLayout placed_for(const Panel& panel, const Layout& layout) {
+    return place_layout(layout, panel_class(panel.container_type), panel.geometry.inner_width());
 }
 
 }  // namespace
@@ -79,7 +74,7 @@ std::string panel_title(const Panel& panel, int width) {
             title += "/" + std::to_string(panel.image.directory_track);
         }
     }
-    title = platform::utf8_to_cp437(title);
+    title = host_name_cp437(title);
     if (width < 5) {
         return "";
     }
@@ -119,15 +114,15 @@ void draw_line(platform::CellScreen& screen, const ui::ColourSet& colours, const
     const int x0 = g.left + 1;
     const int width = g.inner_width();
     const int n = panel.first_visible + row - 1;
+    const PlacedLayout placed = placed_for(panel, layout);
     std::string text;
     std::uint8_t attr = colours[kColourNormal];
     if (entry_count(panel) == 0) {
         text = std::string(static_cast<std::size_t>(width), ' ');
         if (row == 1) {
-            for (int i = 0; i < layout.columns.count; ++i) {
-                const LayoutItem& item = layout.columns.items[static_cast<std::size_t>(i)];
-                if (item.kind == kColumnName) {
-                    text.replace(item.x, 8, "No files");
+            for (const PlacedItem& item : placed.columns) {
+                if (item.kind == kColumnName && item.x < width) {
+                    text.replace(static_cast<std::size_t>(item.x), 8, "No files");
                     text.resize(static_cast<std::size_t>(width), ' ');
                 }
             }
@@ -156,7 +151,7 @@ void draw_line(platform::CellScreen& screen, const ui::ColourSet& colours, const
     for (int x = 0; x < width; ++x) {
         std::uint8_t ch = static_cast<std::uint8_t>(text[static_cast<std::size_t>(x)]);
         std::uint8_t a = attr;
-        if (on_line(layout, x) && ch == ' ' && !bar) {
+        if (is_line_at(placed, x) && ch == ' ' && !bar) {
             ch = kSingleV;
             a = colours[kColourFrame];
         }
@@ -219,8 +214,9 @@ void draw_panel(platform::CellScreen& screen, const ui::ColourSet& colours, Pane
     put(screen, g.left, bottom, kBottomLeft, frame);
     put(screen, right, bottom, kBottomRight, frame);
     const int separator = g.status_rows > 0 ? g.top + 1 + g.list_height : -1;
+    const PlacedLayout placed = placed_for(panel, layout);
     for (int x = 0; x < width; ++x) {
-        const bool line = on_line(layout, x);
+        const bool line = is_line_at(placed, x);
         put(screen, g.left + 1 + x, g.top, line ? kTopTee : kDoubleH, frame);
         put(screen, g.left + 1 + x, bottom, line && separator < 0 ? kBottomTee : kDoubleH, frame);
         if (separator >= 0) {
@@ -252,13 +248,12 @@ void draw_panel(platform::CellScreen& screen, const ui::ColourSet& colours, Pane
     // Column titles.
     const int title_row = g.top + 1;
     for (int x = 0; x < width; ++x) {
-        put(screen, g.left + 1 + x, title_row, on_line(layout, x) ? kSingleV : ' ',
-            on_line(layout, x) ? frame : colours[kColourTitles]);
+        put(screen, g.left + 1 + x, title_row, is_line_at(placed, x) ? kSingleV : ' ',
+            is_line_at(placed, x) ? frame : colours[kColourTitles]);
     }
-    for (int i = 0; i < layout.titles.count; ++i) {
-        const LayoutItem& item = layout.titles.items[static_cast<std::size_t>(i)];
-        if (item.kind < kColumnTitles.size()) {
-            const std::string_view text = kColumnTitles[item.kind];
+    for (const PlacedItem& item : placed.titles) {
+        if (item.kind >= 0 && item.kind < static_cast<int>(kColumnTitles.size())) {
+            const std::string_view text = kColumnTitles[static_cast<std::size_t>(item.kind)];
             for (std::size_t k = 0; k < text.size() && item.x + static_cast<int>(k) < width; ++k) {
                 put(screen, g.left + 1 + item.x + static_cast<int>(k), title_row,
                     static_cast<std::uint8_t>(text[k]), colours[kColourTitles]);

@@ -33,6 +33,8 @@ struct PanelEnv {
     DriveChooser choose_drive;
     bool clock_24_hour = false;
     std::uint16_t last_image_error = 0;
+    // The most entries a host directory is read into (tests lower it).
+    int host_entry_limit = kMaxHostEntries;
 };
 
 }  // namespace vellum::panels

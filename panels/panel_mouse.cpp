@@ -1,6 +1,7 @@
 #include "panels/panel_mouse.h"
 
 #include "loader/option_index.h"
+#include "panels/columns.h"
 #include "panels/cursor.h"
 #include "panels/layouts.h"
 #include "panels/panel_commands.h"
@@ -145,11 +146,13 @@ MouseOutcome panel_mouse(PanelEnv& env, PanelMouseState& state, const MouseInput
     if (in.button == kRight && in.type == kPress && is_host_panel(panel) && in.row == g.top + 1) {
         const Layout& layout = env.set.layouts[static_cast<std::size_t>(panel.layout)];
         const int x = in.col - g.left - 1;
-        for (int i = 0; i < layout.titles.count; ++i) {
-            const LayoutItem& item = layout.titles.items[static_cast<std::size_t>(i)];
-            const int len = item.kind < kColumnTitles.size()
-                                ? static_cast<int>(kColumnTitles[item.kind].size())
-                                : 0;
+        // The titles where they are drawn, the panel's spare width given out.
+        const PlacedLayout placed = place_layout(layout, kClassHost, g.inner_width());
+        for (const PlacedItem& item : placed.titles) {
+            const int len =
+                item.kind >= 0 && item.kind < static_cast<int>(kColumnTitles.size())
+                    ? static_cast<int>(kColumnTitles[static_cast<std::size_t>(item.kind)].size())
+                    : 0;
             if (x >= item.x && x < item.x + len) {
                 sort_by_title(env, side, item.kind);
                 return MouseOutcome::kRedraw;

@@ -58,7 +58,8 @@ int read_host_panel(PanelEnv& env, int side, bool tell_too_many, bool& too_many)
     settle_directory(env, side);
     set_layout(env, side);
     panel.archive_warning_shown = false;
-    const HostReadResult result = read_host_directory(panel, side, env.options);
+    const HostReadResult result =
+        read_host_directory(panel, side, env.options, env.host_entry_limit);
     panel.host_free_bytes = 0;
     free_bytes(panel.directory, panel.host_free_bytes);
     int status = 0;
@@ -66,7 +67,7 @@ int read_host_panel(PanelEnv& env, int side, bool tell_too_many, bool& too_many)
         env.prompter.message("", {critical_error_text(result.error, panel.drive[0])});
         status = 1;
     } else if (result.too_many && tell_too_many) {
-        env.prompter.message("", too_many_files_text());
+        env.prompter.message("", too_many_files_text(env.host_entry_limit - 1));
     }
     too_many = result.too_many;
     sort_panel(panel, env.options.at(Option::SortOrder, side),
@@ -98,6 +99,43 @@ int read_panel_telling(PanelEnv& env, int side, bool tell_too_many, bool& too_ma
     return status;
 }
 
+// Whether both panels list the same host directory the same way, so that
+// what the left one read serves the right one too.
+bool same_listing(const PanelEnv& env) {
+    const Panel& l = env.set.panels[0];
+    const Panel& r = env.set.panels[1];
+    if (!is_host_panel(l) || !is_host_panel(r) || l.directory != r.directory ||
+        l.file_filter != r.file_filter || l.directory_filter != r.directory_filter) {
+        return false;
+    }
+    for (const Option option :
+         {Option::ShowHidden, Option::FileFilterOn, Option::DirectoryFilterOn,
+          Option::ShowDirectories, Option::ShowAllFiles, Option::ShowExecutables,
+          Option::ShowImages, Option::ShowOthers, Option::SortOrder, Option::ReverseSort}) {
+        if (env.options.at(option, 0) != env.options.at(option, 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The right panel takes the left one's listing of the same directory, as
+// reading it again would give it.
+void copy_left_listing(PanelEnv& env) {
+    const Panel& left = env.set.panels[0];
+    Panel& right = env.set.panels[1];
+    set_layout(env, 1);
+    right.archive_warning_shown = false;
+    right.drive = left.drive;
+    right.entries = left.entries;
+    right.host_names = left.host_names;
+    right.summary_valid = false;
+    right.aliases = left.aliases;  // the same names: their aliases are worked out once
+    right.host_free_bytes = left.host_free_bytes;
+    clear_selections(right);
+    clamp_view(right);
+}
+
 }  // namespace
 
 void set_layout(PanelEnv& env, int side) {
@@ -116,6 +154,10 @@ int read_both_panels(PanelEnv& env) {
     const int left = read_panel_telling(env, 0, true, left_too_many);
     const Panel& l = env.set.panels[0];
     const Panel& r = env.set.panels[1];
+    if (left == 0 && same_listing(env)) {
+        copy_left_listing(env);
+        return 0;
+    }
     // The same over-full directory in both panels is reported once.
     const bool told =
         left_too_many && is_host_panel(l) && is_host_panel(r) && l.directory == r.directory;

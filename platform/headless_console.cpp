@@ -259,6 +259,12 @@ void HeadlessConsole::queue_line_events(const ScriptLine& line) {
         case ScriptMouseAction::Move:
             mouse(MouseAction::Move, 0);
             break;
+        case ScriptMouseAction::WheelUp:
+            mouse(MouseAction::WheelUp, 0);
+            break;
+        case ScriptMouseAction::WheelDown:
+            mouse(MouseAction::WheelDown, 0);
+            break;
     }
 }
 

@@ -195,15 +195,22 @@ int parse_script_line(std::string_view line, ScriptLine& out, std::string& error
             out.action = ScriptMouseAction::DoubleClick;
         } else if (action == "move") {
             out.action = ScriptMouseAction::Move;
+        } else if (action == "wheelup") {
+            out.action = ScriptMouseAction::WheelUp;
+        } else if (action == "wheeldown") {
+            out.action = ScriptMouseAction::WheelDown;
         } else {
             error = "unknown mouse action '" + std::string(action) + "'";
             return -1;
         }
-        if (button == "left") {
+        // The wheel has no button of its own.
+        const bool wheel =
+            out.action == ScriptMouseAction::WheelUp || out.action == ScriptMouseAction::WheelDown;
+        if (button == "left" && !wheel) {
             out.button = kMouseLeft;
-        } else if (button == "right") {
+        } else if (button == "right" && !wheel) {
             out.button = kMouseRight;
-        } else if (button == "none" && out.action == ScriptMouseAction::Move) {
+        } else if (button == "none" && (out.action == ScriptMouseAction::Move || wheel)) {
             out.button = 0;
         } else {
             error = "bad mouse button '" + std::string(button) + "'";

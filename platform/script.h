@@ -12,7 +12,15 @@
 namespace vellum::platform {
 
 enum class ScriptLineKind : uint8_t { Empty, Key, Type, Mouse, Wait, Resize, Snap };
-enum class ScriptMouseAction : uint8_t { Press, Release, Click, DoubleClick, Move };
+enum class ScriptMouseAction : uint8_t {
+    Press,
+    Release,
+    Click,
+    DoubleClick,
+    Move,
+    WheelUp,
+    WheelDown
+};
 
 struct ScriptLine {
     ScriptLineKind kind = ScriptLineKind::Empty;

@@ -13,17 +13,33 @@ namespace vellum::ui {
 
 namespace {
 
+// A wheel notch scrolls by kWheelRows rows wherever the cursor keys do:
+// panels, lists, viewers and editors take it as that many Up or Down keys.
+platform::InputEvent wheel_as_keys(Ui& ui, platform::InputEvent ev) {
+    if (ev.kind != platform::InputKind::Mouse || (ev.action != platform::MouseAction::WheelUp &&
+                                                  ev.action != platform::MouseAction::WheelDown)) {
+        return ev;
+    }
+    platform::InputEvent key;
+    key.kind = platform::InputKind::Key;
+    key.code = ev.action == platform::MouseAction::WheelUp ? platform::kKeyUp : platform::kKeyDown;
+    for (int i = 1; i < kWheelRows; ++i) {
+        ui.pending_input.push_front(key);
+    }
+    return key;
+}
+
 platform::InputEvent next_input(Ui& ui, int timeout_ms) {
     if (!ui.pending_input.empty()) {
         platform::InputEvent ev = ui.pending_input.front();
         ui.pending_input.pop_front();
-        return ev;
+        return wheel_as_keys(ui, ev);
     }
     if (ui.depth > 0) {
         remember_window_faces(ui);
     }
     ui.console.present();
-    return ui.console.wait_input(timeout_ms);
+    return wheel_as_keys(ui, ui.console.wait_input(timeout_ms));
 }
 
 void trace_key(Ui& ui, uint16_t code) {

@@ -13,6 +13,8 @@ struct Ui;
 
 // The screen changed size (the console has already resized the cells).
 inline constexpr uint16_t kEventResize = 1099;
+// Rows one notch of the mouse wheel scrolls.
+inline constexpr int kWheelRows = 3;
 
 // Waits for a key and answers its event code.
 uint16_t read_key(Ui& ui);

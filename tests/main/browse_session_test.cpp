@@ -448,18 +448,19 @@ TEST_F(BrowseSession, BadInputsAreReportedAndThePanelStaysUsable) {
         "key Esc\nsnap start\n"
         "key End\nkey Enter\nsnap loop\n"
         "key Up\nkey Up\nkey Enter\nsnap bad-image\nkey Enter\nsnap closed\n"
-        "key Home\nkey Down\nkey Down\nkey Enter\nsnap too-many\nkey Enter\nkey End\nsnap many\n"
+        "key Home\nkey Down\nkey Down\nkey Enter\nsnap all-there\nkey End\nsnap many\n"
         "key Ctrl-PgUp\nsnap back\n"
         "key Home\nkey Down\nkey Enter\nsnap locked\nkey Enter\nsnap still\n";
     const int status = run(script);
     chmod((work_ + "/locked").c_str(), 0755);
     ASSERT_EQ(status, 0) << err_;
-    // Bytes that are not UTF-8 show as "?" (the name, 9 long, by its alias);
+    // Bytes that are not UTF-8 show as the replacement glyph (the name, 9
+    // long, by its alias in the classic 8+3 columns);
     // looping links are listed as system entries and never followed.
     const std::string start = snapshot("start");
     EXPECT_EQ(host_names(start, 0),
-              (std::vector<std::string>{"..", "locked", "many", "bad??n~1.prg", "broken.d64",
-                                        "loop1", "loop2"}))
+              (std::vector<std::string>{"..", "locked", "many", "bad\u25A0\u25A0n~1.prg",
+                                        "broken.d64", "loop1", "loop2"}))
         << start;
     EXPECT_EQ(cells(row_of(start, 8), 1, 12), "loop1   \u2592   ");
     // Enter on a link does nothing.
@@ -473,14 +474,13 @@ TEST_F(BrowseSession, BadInputsAreReportedAndThePanelStaysUsable) {
     const std::string closed = snapshot("closed");
     EXPECT_EQ(title(closed, 0), shown_work());
     EXPECT_EQ(info_line(closed, 0), "broken.d64");
-    // More than 800 entries: the first 800 stay, ".." among them.
-    const std::string too_many = snapshot("too-many");
-    EXPECT_NE(too_many.find("Too many files in directory!"), std::string::npos) << too_many;
-    EXPECT_NE(too_many.find("Only displaying the first 799!"), std::string::npos);
+    // More than the DOS program's 800 entries: all of them, without a word,
+    // and End reaches the last one in name order.
+    const std::string all_there = snapshot("all-there");
+    EXPECT_EQ(all_there.find("Too many files"), std::string::npos) << all_there;
     const std::string many = snapshot("many");
     EXPECT_EQ(title(many, 0), shown_work() + "/many");
-    const std::string last = info_line(many, 0);
-    EXPECT_EQ(last.rfind("f", 0), 0u) << many;
+    EXPECT_EQ(info_line(many, 0), "f99.txt") << many;
     EXPECT_EQ(info_line(snapshot("back"), 0), "many");
     // A directory that cannot be read: the message, the panel stays.
     const std::string locked = snapshot("locked");

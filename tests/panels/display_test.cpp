@@ -106,6 +106,122 @@ TEST(Columns, HostCells) {
               "Game     D64    174848  3-04-01 13:05 ");
 }
 
+// Layouts are laid out in 38 positions; a wider host panel gives the rest to
+// the Name column, container panels keep their positions.
+TEST(Layouts, PlacedInWiderPanels) {
+    const LayoutTable& d = default_layouts();
+    struct Case {
+        int layout;
+        int panel_class;
+        int inner_width;
+        int name_x;
+        int name_width;
+        int name_title_x;
+        std::vector<int> lines;
+        int size_x;
+    };
+    const std::vector<Case> cases = {
+        {0, kClassHost, 38, 0, 8, 2, {12, 22, 31}, 13},
+        {0, kClassHost, 58, 0, 28, 12, {32, 42, 51}, 33},
+        {0, kClassHost, 68, 0, 38, 17, {42, 52, 61}, 43},
+        {1, kClassHost, 58, 2, 28, 14, {36, 50}, 39},
+        {1, kClassHost, 30, 2, 8, 4, {16, 30}, 19},  // narrower: as laid out
+        {2, kClassDisk, 58, 6, 18, 13, {5, 24, 30}, 0},
+        {8, kClassOther, 68, 2, 18, 9, {21, 27}, 30},
+    };
+    for (const Case& c : cases) {
+        const PlacedLayout placed =
+            place_layout(d[static_cast<std::size_t>(c.layout)], c.panel_class, c.inner_width);
+        int name_x = -1;
+        int size_x = -1;
+        for (const PlacedItem& item : placed.columns) {
+            if (item.kind == kColumnName) {
+                name_x = item.x;
+            } else if (item.kind == kColumnSize) {
+                size_x = item.x;
+            }
+        }
+        int name_title_x = -1;
+        for (const PlacedItem& item : placed.titles) {
+            if (item.kind == kColumnName) {
+                name_title_x = item.x;
+            }
+        }
+        EXPECT_EQ(name_x, c.name_x) << c.layout << " " << c.inner_width;
+        EXPECT_EQ(placed.name_width, c.name_width) << c.layout << " " << c.inner_width;
+        EXPECT_EQ(name_title_x, c.name_title_x) << c.layout << " " << c.inner_width;
+        EXPECT_EQ(placed.lines, c.lines) << c.layout << " " << c.inner_width;
+        EXPECT_EQ(size_x, c.size_x) << c.layout << " " << c.inner_width;
+    }
+    // A layout whose Type and Ext columns were moved right has a wider Name
+    // column at any width; one without an Ext column says so.
+    Layout edited = d[1];
+    edited.columns.items[1].x = 12;  // Type
+    edited.columns.items[2].x = 13;  // Ext
+    const PlacedLayout wide = place_layout(edited, kClassHost, 38);
+    EXPECT_EQ(wide.name_width, 10);
+    EXPECT_TRUE(wide.ext_column);
+    Layout no_ext{};
+    no_ext.columns.count = 2;
+    no_ext.columns.items[0] = LayoutItem{kColumnName, 0};
+    no_ext.columns.items[1] = LayoutItem{kColumnSize, 13};
+    no_ext.lines.count = 1;
+    no_ext.lines.items[0] = LayoutItem{1, 12};
+    const PlacedLayout bare = place_layout(no_ext, kClassHost, 38);
+    EXPECT_EQ(bare.name_width, 12);
+    EXPECT_FALSE(bare.ext_column);
+}
+
+// Long host names: whole when they fit, cut with the marker when not, the
+// alias only in the classic 8+3 pair; the extension stays in its column.
+TEST(Columns, LongHostNamesInTheWidthThereIs) {
+    Panel p;
+    p.directory = "/x";
+    const std::vector<std::string> names = {
+        "Great Giana Sisters (1987)[cracked].d64", "Great Giana Sisters (1988)[cracked].d64",
+        "notes.markdown", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt",  // three CJK characters
+        "short.prg"};
+    for (const std::string& name : names) {
+        append_entry(p, host_entry("x", "", platform::kAttrArchive, 1), name);
+    }
+    struct Case {
+        int number;
+        CellPlace place;
+        const char* name;
+        const char* ext;
+    };
+    const CellPlace classic{8, 8, true};
+    const CellPlace wide{28, 28, true};
+    const CellPlace wider{40, 40, true};
+    const CellPlace no_ext{30, 30, false};
+    const std::vector<Case> cases = {
+        {1, classic, "Great ~1", "d64"},
+        {2, classic, "Great ~2", "d64"},
+        {1, wide, "Great Giana Sisters (1987)[~", "d64"},
+        {2, wide, "Great Giana Sisters (1988)[~", "d64"},
+        {1, wider, "Great Giana Sisters (1987)[cracked]     ", "d64"},
+        {1, no_ext, "Great Giana Sisters (1987)[cr~", "d64"},
+        {3, classic, "notes~1 ", "mar"},
+        {3, wide, "notes                       ", "ma~"},
+        {4, wide, "\xFE\xFE\xFE                         ", "txt"},
+        {4, classic, "\xFE\xFE\xFE     ", "txt"},
+        {5, classic, "short   ", "prg"},
+        {5, no_ext, "short.prg                     ", "prg"},
+    };
+    const ColumnStyle style;
+    for (const Case& c : cases) {
+        EXPECT_EQ(column_text(p, c.number, kColumnName, style, c.place), c.name)
+            << c.number << " " << c.place.width;
+        CellPlace ext = c.place;
+        ext.width = 3;
+        EXPECT_EQ(column_text(p, c.number, kColumnExt, style, ext), c.ext)
+            << c.number << " " << c.place.width;
+    }
+    // A whole list line at a 120-column screen's panel width.
+    EXPECT_EQ(entry_line(p, default_layouts()[0], 2, 58, style),
+              "Great Giana Sisters (1988)[~ d64         1  3-04-01  1:05p");
+}
+
 // Sizes of 4 GiB and more are neither cut to 32 bits nor stuck at one value.
 TEST(Columns, HostSizesOfTenDigitsAndMoreChangeUnit) {
     struct Case {

@@ -47,5 +47,36 @@ TEST(HostAlias, WideColumnsShowTheWholeNameCutWithATilde) {
     EXPECT_EQ(base_for_column("GAMES", ShortName{"GAMES", "D64"}, 18), "GAMES");
 }
 
+// A table is built once on first use, and copies made before that share
+// what it builds; a cleared copy goes its own way.
+TEST(HostAlias, CopiesShareTheTableUntilOneIsCleared) {
+    const std::vector<std::string> names = {"many-files-2020.d81", "many-files-2019.d81",
+                                            "GAMES.D64"};
+    AliasTable first;
+    AliasTable second = first;
+    AliasTable third = first;
+    third.clear();
+    EXPECT_EQ(host_short_name(names, names[0], first).base, "many-f~2");
+    ASSERT_TRUE(second.shared->built);
+    EXPECT_EQ(second.shared->by_name.count("many-files-2019.d81"), 1u);
+    EXPECT_FALSE(third.shared->built);
+    EXPECT_EQ(host_short_name(names, names[1], third).base, "many-f~1");
+    // A name that fits needs no table.
+    AliasTable fresh;
+    EXPECT_EQ(host_short_name(names, names[2], fresh).base, "GAMES");
+    EXPECT_FALSE(fresh.shared->built);
+}
+
+// Characters CP437 lacks and bytes that are not UTF-8 are one replacement
+// glyph each; the ones it has are themselves.
+TEST(HostAlias, NamesThroughCp437) {
+    EXPECT_EQ(host_name_cp437("m\xC3\xBCsli?"), "m\x81sli?");
+    EXPECT_EQ(host_name_cp437("\xE6\x97\xA5\xE6\x9C\xAC.txt"), "\xFE\xFE.txt");
+    EXPECT_EQ(host_name_cp437("bad\xFF\xFE"), "bad\xFE\xFE");
+    EXPECT_EQ(cut_with_marker("abcdef", 4), "abc~");
+    EXPECT_EQ(cut_with_marker("abcd", 4), "abcd");
+    EXPECT_EQ(cut_with_marker("abcd", 0), "");
+}
+
 }  // namespace
 }  // namespace vellum::panels

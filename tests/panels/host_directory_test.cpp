@@ -73,10 +73,11 @@ TEST(ReadHostDirectory, ParentRowNamesAndAttributes) {
     p.directory = dir.path();
     const HostReadResult r = read_host_directory(p, 0, fx.options);
     ASSERT_EQ(r.status, 0);
-    // A dot name is never listed.
-    ASSERT_EQ(entry_count(p), 5);
+    // Only "." and ".." are left out; a dot name is a hidden entry.
+    ASSERT_EQ(entry_count(p), 6);
     EXPECT_TRUE(is_parent_entry(p.entries[0]));
-    EXPECT_EQ(names_of(p), (std::set<std::string>{"..", "Game.D64", "a.b.c", "sub", "locked.txt"}));
+    EXPECT_EQ(names_of(p),
+              (std::set<std::string>{"..", "Game.D64", ".hidden", "a.b.c", "sub", "locked.txt"}));
     for (int n = 1; n <= entry_count(p); ++n) {
         const PanelEntry& e = entry_at(p, n);
         const std::string& host = p.host_names[static_cast<std::size_t>(n - 1)];
@@ -92,6 +93,10 @@ TEST(ReadHostDirectory, ParentRowNamesAndAttributes) {
             EXPECT_EQ(e.attributes, platform::kAttrDirectory);
         } else if (host == "locked.txt") {
             EXPECT_EQ(e.attributes, platform::kAttrArchive | platform::kAttrReadOnly);
+        } else if (host == ".hidden") {
+            EXPECT_EQ(e.name_view(), ".hidden");  // a leading dot is no extension
+            EXPECT_EQ(e.type_view(), "");
+            EXPECT_EQ(e.attributes, platform::kAttrArchive | platform::kAttrHidden);
         }
     }
 }
@@ -112,7 +117,7 @@ TEST(ReadHostDirectory, OptionsAndFilters) {
     dir.file("run.exe");
     dir.file("game.d64");
     dir.file("notes.txt");
-    dir.file(".profile");  // never listed
+    dir.file(".profile");  // hidden: listed only with "Show hidden/system"
     // A FIFO is a system entry: listed only with "Show hidden/system".
     ASSERT_EQ(::mkfifo((dir.path() + "/pipe").c_str(), 0644), 0);
     dir.dir("games");
@@ -124,10 +129,16 @@ TEST(ReadHostDirectory, OptionsAndFilters) {
     };
     const std::vector<Case> cases = {
         {Option::ShowHidden, 0, {"..", "run.exe", "game.d64", "notes.txt", "games", "music"}},
-        {Option::ShowExecutables, 0, {"..", "game.d64", "notes.txt", "pipe", "games", "music"}},
-        {Option::ShowImages, 0, {"..", "run.exe", "notes.txt", "pipe", "games", "music"}},
+        {Option::ShowExecutables,
+         0,
+         {"..", "game.d64", "notes.txt", ".profile", "pipe", "games", "music"}},
+        {Option::ShowImages,
+         0,
+         {"..", "run.exe", "notes.txt", ".profile", "pipe", "games", "music"}},
         {Option::ShowOthers, 0, {"..", "run.exe", "game.d64", "games", "music"}},
-        {Option::ShowDirectories, 0, {"..", "run.exe", "game.d64", "notes.txt", "pipe"}},
+        {Option::ShowDirectories,
+         0,
+         {"..", "run.exe", "game.d64", "notes.txt", ".profile", "pipe"}},
     };
     for (const Case& c : cases) {
         EnvFixture fx;
@@ -140,7 +151,7 @@ TEST(ReadHostDirectory, OptionsAndFilters) {
         Panel& l = fx.left();
         l.directory = dir.path();
         read_host_directory(l, 0, fx.options);
-        EXPECT_EQ(entry_count(l), 7);
+        EXPECT_EQ(entry_count(l), 8);
     }
     // "Show all files" lists every class even with the class options off.
     EnvFixture fx;
@@ -151,7 +162,7 @@ TEST(ReadHostDirectory, OptionsAndFilters) {
     Panel& p = fx.left();
     p.directory = dir.path();
     read_host_directory(p, 0, fx.options);
-    EXPECT_EQ(entry_count(p), 7);
+    EXPECT_EQ(entry_count(p), 8);
     // Filters: files against the file filter, directories against the other one.
     fx.options[Option::FileFilterOn] = 1;
     fx.options[Option::DirectoryFilterOn] = 1;
@@ -163,7 +174,7 @@ TEST(ReadHostDirectory, OptionsAndFilters) {
     fx.options[Option::FileFilterOn] = 0;
     p.directory_filter.clear();
     read_host_directory(p, 0, fx.options);
-    EXPECT_EQ(entry_count(p), 7);
+    EXPECT_EQ(entry_count(p), 8);
 }
 
 TEST(ReadHostDirectory, NonUtf8NamesKeepTheirBytes) {
@@ -182,8 +193,9 @@ TEST(ReadHostDirectory, NonUtf8NamesKeepTheirBytes) {
         ASSERT_EQ(::access(join_path(dir.path(), host).c_str(), F_OK), 0)
             << "operations use the original bytes";
         if (host == odd) {
-            EXPECT_EQ(entry_at(p, n).name_view(), "bad??");
-            EXPECT_EQ(shown_entry_name(p, n), "bad??.prg");
+            // One replacement glyph per byte that is not UTF-8.
+            EXPECT_EQ(entry_at(p, n).name_view(), "bad\xFE\xFE");
+            EXPECT_EQ(shown_entry_name(p, n), "bad\xFE\xFE.prg");
         } else {
             EXPECT_EQ(host, umlaut);
             EXPECT_EQ(entry_at(p, n).name_view(), "m\x81sli");  // CP437 u-umlaut
@@ -221,7 +233,9 @@ TEST(ReadHostDirectory, SymlinksThatLoopOrDangleAreSystemEntries) {
     EXPECT_EQ(names_of(p), (std::set<std::string>{"..", "real", "to_real", "self"}));
 }
 
-TEST(ReadPanel, AtMost800RowsAndTheMessageWhenTheyAreFull) {
+// The limit is lowered to the DOS program's 800 here so that the rule
+// around it is cheap to test; the real one is far larger.
+TEST(ReadPanel, AtTheLimitRowsStopAndTheMessageNamesIt) {
     struct Case {
         int files;
         int rows;  // the parent row counts: 799 files fill the 800
@@ -231,6 +245,7 @@ TEST(ReadPanel, AtMost800RowsAndTheMessageWhenTheyAreFull) {
     EnvFixture fx;
     fx.left().directory = dir.path();
     PanelEnv env = fx.env();
+    env.host_entry_limit = 800;
     int made = 0;
     for (const Case& c : {Case{805, 800, true}, Case{799, 800, true}, Case{798, 799, false}}) {
         for (; made < c.files; ++made) {
@@ -284,6 +299,7 @@ TEST(ReadPanel, AnOverfullDirectoryKeepsItsDirectoriesAndTheFirstFilesInSortOrde
         fx.options.at(Option::SortOrder, 0) = c.order;
         fx.options.at(Option::ReverseSort, 0) = c.reverse;
         PanelEnv env = fx.env();
+        env.host_entry_limit = 800;
         EXPECT_EQ(read_panel(env, 0), 0) << c.name;
         const Panel& p = fx.left();
         ASSERT_EQ(entry_count(p), 800) << c.name;
@@ -321,10 +337,98 @@ TEST(ReadPanel, BothPanelsOnOneOverfullDirectoryTellItOnce) {
         fx.set.panels[0].directory = one.path();
         fx.set.panels[1].directory = c.same ? one.path() : two.path();
         PanelEnv env = fx.env();
+        env.host_entry_limit = 800;
         EXPECT_EQ(read_both_panels(env), 0);
         EXPECT_EQ(entry_count(fx.set.panels[0]), 800);
         EXPECT_EQ(entry_count(fx.set.panels[1]), 800);
         EXPECT_EQ(fx.prompter.messages.size(), c.messages) << c.same;
+    }
+}
+
+// Both panels on one directory: the right one lists what the left one read
+// when their listing options agree, and reads for itself when they do not.
+TEST(ReadPanel, BothPanelsOnOneDirectoryListItByTheirOwnOptions) {
+    ScratchDir dir;
+    dir.file("b.prg");
+    dir.file("a.d64");
+    dir.file(".dot");
+    dir.dir("sub");
+    struct Case {
+        Option option;
+        std::uint8_t right_value;
+        std::vector<std::string> right;
+    };
+    const std::vector<Case> cases = {
+        {Option::ShowHidden, 1, {"..", "sub", "a.d64", "b.prg", ".dot"}},
+        {Option::ShowHidden, 0, {"..", "sub", "a.d64", "b.prg"}},
+        {Option::ReverseSort, 1, {"..", "sub", "b.prg", "a.d64", ".dot"}},
+        {Option::ShowImages, 0, {"..", "sub", "b.prg", ".dot"}},
+    };
+    for (const Case& c : cases) {
+        EnvFixture fx;
+        fx.set.panels[0].directory = dir.path();
+        fx.set.panels[1].directory = dir.path();
+        fx.set.panels[1].entries.assign(3, PanelEntry{});  // an old listing, tagged
+        fx.set.panels[1].entries[1].tag = kTagged;
+        fx.options.at(c.option, 1) = c.right_value;
+        PanelEnv env = fx.env();
+        ASSERT_EQ(read_both_panels(env), 0);
+        EXPECT_EQ(fx.set.panels[0].host_names,
+                  (std::vector<std::string>{"..", "sub", "a.d64", "b.prg", ".dot"}));
+        EXPECT_EQ(fx.set.panels[1].host_names, c.right) << loader::option_index(c.option);
+        EXPECT_EQ(fx.set.panels[1].drive, fx.set.panels[0].drive);
+        for (const PanelEntry& e : fx.set.panels[1].entries) {
+            EXPECT_EQ(e.tag, kUntagged);
+        }
+    }
+}
+
+// A host directory is not held to the DOS program's 800 entries.
+TEST(ReadPanel, ThousandsOfFilesAreAllListedWithoutAMessage) {
+    ScratchDir dir;
+    constexpr int kFiles = 3000;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "g%04d.prg", (i * 7) % kFiles);
+        dir.file(name);
+    }
+    EnvFixture fx;
+    fx.left().directory = dir.path();
+    PanelEnv env = fx.env();
+    EXPECT_EQ(read_panel(env, 0), 0);
+    const Panel& p = fx.left();
+    ASSERT_EQ(entry_count(p), kFiles + 1);
+    EXPECT_TRUE(fx.prompter.messages.empty());
+    EXPECT_EQ(p.host_names[1], "g0000.prg");
+    EXPECT_EQ(p.host_names[kFiles], "g2999.prg");
+}
+
+// Reading far past the limit cuts the panel back on the way (at twice the
+// limit) and still keeps exactly the entries that come first in sort order.
+TEST(ReadHostDirectory, CuttingBackOnTheWayKeepsTheFirstInSortOrder) {
+    ScratchDir dir;
+    for (int i = 0; i < 500; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "h%03d", (i * 37) % 500);
+        dir.file(name);
+    }
+    dir.dir("zdir");
+    for (const bool reverse : {false, true}) {
+        EnvFixture fx;
+        fx.options[Option::ReverseSort] = reverse ? 1 : 0;
+        Panel& p = fx.left();
+        p.directory = dir.path();
+        const HostReadResult r = read_host_directory(p, 0, fx.options, 40);
+        EXPECT_TRUE(r.too_many);
+        ASSERT_EQ(entry_count(p), 40);
+        sort_panel(p, kSortName, reverse);
+        EXPECT_EQ(p.host_names[0], "..");
+        EXPECT_EQ(p.host_names[1], "zdir");
+        for (int i = 0; i < 38; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "h%03d", reverse ? 499 - i : i);
+            EXPECT_EQ(p.host_names[static_cast<std::size_t>(i + 2)], name) << reverse;
+        }
     }
 }
 

@@ -90,6 +90,12 @@ TEST(Script, EveryLineKind) {
     EXPECT_EQ(line.action, ScriptMouseAction::Move);
     EXPECT_EQ(line.button, 0);
 
+    ASSERT_EQ(parse_script_line("mouse wheelup none 4 5", line, error), 0);
+    EXPECT_EQ(line.action, ScriptMouseAction::WheelUp);
+    ASSERT_EQ(parse_script_line("mouse wheeldown none 4 5", line, error), 0);
+    EXPECT_EQ(line.action, ScriptMouseAction::WheelDown);
+    EXPECT_EQ(line.col, 4);
+
     ASSERT_EQ(parse_script_line("wait 10000", line, error), 0);
     EXPECT_EQ(line.kind, ScriptLineKind::Wait);
     EXPECT_EQ(line.wait_ms, 10000);
@@ -122,6 +128,7 @@ TEST(Script, BadLinesAreRejected) {
         "mouse tap left 1 1",
         "mouse click middle 1 1",
         "mouse click none 1 1",
+        "mouse wheelup left 1 1",
         "mouse click left 1",
         "mouse click left -1 2",
         "mouse click left 1 2 3",

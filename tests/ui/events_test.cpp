@@ -338,5 +338,25 @@ TEST(Keys, ReadKeyAndKeyAvailable) {
     EXPECT_EQ(h.exits, std::vector<int>{0});
 }
 
+// A wheel notch scrolls by three rows wherever the cursor keys do: the event
+// wait and read_key both answer three Up or Down keys for it, in order with
+// what follows.
+TEST(Keys, TheWheelIsThreeCursorKeys) {
+    UiHarness h;
+    h.console.mouse(MouseAction::WheelDown, 0, 5, 5);
+    h.console.mouse(MouseAction::WheelUp, 0, 5, 5);
+    h.console.key(platform::kKeyEnter);
+    std::vector<uint16_t> got;
+    for (int i = 0; i < kWheelRows * 2 + 1; ++i) {
+        got.push_back(i % 2 == 0 ? wait_for_event(h.ui, -1) : read_key(h.ui));
+    }
+    const std::vector<uint16_t> expected = {
+        platform::kKeyDown, platform::kKeyDown, platform::kKeyDown, platform::kKeyUp,
+        platform::kKeyUp,   platform::kKeyUp,   platform::kKeyEnter};
+    EXPECT_EQ(got, expected);
+    // The wheel is no click: the mouse state saw nothing.
+    EXPECT_EQ(h.ui.mouse.type, kMouseNone);
+}
+
 }  // namespace
 }  // namespace vellum::ui::test
