@@ -111,7 +111,8 @@ TEST_F(DisasmSession, ForeignOverviewAndLargeFilesAreRefused) {
     EXPECT_TRUE(has(snapshot("fits"), "This is the first time")) << snapshot("fits");
 }
 
-TEST_F(DisasmSession, ADiskImagePanelGetsTheWarning) {
+// A program inside an image is disassembled from a private copy.
+TEST_F(DisasmSession, AProgramInsideADiskImageOpensTheListing) {
     if (!vellum::testing::have_tool("cc1541")) {
         GTEST_SKIP() << "cc1541 is not installed";
     }
@@ -121,11 +122,12 @@ TEST_F(DisasmSession, ADiskImagePanelGetsTheWarning) {
     ASSERT_EQ(std::system(make.c_str()), 0);
     // "..", a.prg, d.d64: into the image, then Shift-F4 on its file.
     ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Down\nkey Enter\nkey Down\nkey Shift-F4\n"
-                  "snap warned\nkey Enter\n"),
+                  "key Enter\nkey Enter\nsnap listing\n"),
               0)
         << err_;
-    EXPECT_TRUE(has(snapshot("warned"), "Disassembler can only work on DOS binary files!"))
-        << snapshot("warned");
+    const std::string listing = snapshot("listing");
+    EXPECT_FALSE(has(listing, "can only work on DOS binary files")) << listing;
+    EXPECT_TRUE(has(listing, "Disassemble 6502")) << listing;
 }
 
 TEST_F(DisasmSession, AReadOnlyDirectoryIsViewOnly) {
