@@ -66,6 +66,7 @@ TEST_F(PanelSettingsSession, PanelSetupTurningShowHiddenOffDropsHiddenAndSystemE
         << err_;
     const std::string before = left_half(snapshot("before"));
     EXPECT_TRUE(has(before, "pipe")) << before;
+    EXPECT_TRUE(has(before, "hidden")) << before;  // dot files are hidden entries, shown by default
     const std::string dialog = snapshot("dialog");
     EXPECT_TRUE(has(dialog, "Left Panel Setup")) << dialog;
     for (const char* label :
