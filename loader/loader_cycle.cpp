@@ -111,7 +111,7 @@ int run_loader(std::vector<std::string> user_args) {
     platform::SharedBlock block = platform::SharedBlock::create(kBlockSize, error);
     if (!block.valid()) {
         print("Memory low. Exiting!");
-        return 0;
+        return 1;
     }
     create_block(std::span<uint8_t, kBlockSize>(block.data(), kBlockSize),
                  platform::executable_name());

@@ -119,6 +119,16 @@ TEST_F(LoaderCycle, FailuresReportMainProgram) {
     EXPECT_EQ(output(), kBanner + failure);
 }
 
+TEST_F(LoaderCycle, NoRoomForTheSettingsBlockIsAFailure) {
+    // A file-size limit of 0 keeps the settings block from growing; the
+    // output goes through a pipe, which the limit does not touch.
+    const std::string line = "cd '" + dir_ +
+                             "' && (ulimit -f 0; ./vellum < /dev/null; echo \" status $?\") 2>&1 "
+                             "| cat > out";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    EXPECT_EQ(output(), kBanner + "Memory low. Exiting! status 1\n");
+}
+
 }  // namespace
 
 // The loader finds brante beside itself (the build tree), in the installed
