@@ -50,6 +50,9 @@ constexpr std::uint64_t kUnicodeMark = 2;
 // Help pages.
 constexpr int kPageNormal = 0;
 constexpr int kPageGoToLine = 4;
+// Where the status row's line counter and percentage stand.
+constexpr int kCounterColumn = 62;
+constexpr int kPercentColumn = 74;
 constexpr int kPageCharacters = 5;
 constexpr int kPageBytes = 6;
 constexpr int kPageUnicode = 10;
@@ -394,14 +397,16 @@ void Viewer::draw_status() {
     ui::put_string_at(ui_, 2, 29, type, value);
     const std::uint64_t n = line_count();
     char text[48];
-    std::snprintf(text, sizeof text, "%5llu/%-5llu",
-                  static_cast<unsigned long long>(n == 0 ? 0 : top_ + 1),
-                  static_cast<unsigned long long>(n));
-    ui::put_string_at(ui_, 2, 62, text, value);
+    const int length = std::snprintf(text, sizeof text, "%5llu/%-5llu",
+                                     static_cast<unsigned long long>(n == 0 ? 0 : top_ + 1),
+                                     static_cast<unsigned long long>(n));
+    // Past 99,999 lines the counter grows to the left, so that a blank
+    // still stands before the percentage.
+    ui::put_string_at(ui_, 2, std::min(kCounterColumn, kPercentColumn - 1 - length), text, value);
     const std::uint64_t seen = std::min<std::uint64_t>(top_ + text_rows(), n);
     const int percent = n == 0 ? 100 : static_cast<int>(seen * 100 / n);
     std::snprintf(text, sizeof text, "(%d%%)", percent);
-    ui::put_string_at(ui_, 2, 74, text, value);
+    ui::put_string_at(ui_, 2, kPercentColumn, text, value);
 }
 
 void Viewer::draw_line(int row, std::uint64_t line) {

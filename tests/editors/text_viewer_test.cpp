@@ -178,6 +178,16 @@ TEST_F(TextViewerRun, DosUnixAndMacTextShowTheSameLines) {
     EXPECT_EQ(texts[1], texts[2]);
 }
 
+TEST_F(TextViewerRun, SixDigitRowCountsLeaveTheCounterAndPercentApart) {
+    // Binary bytes show raw, 79 to a row: 123,456 rows.
+    view(Bytes(79 * 123456, 0x90), {pk::kKeyEnd});
+    ASSERT_GE(screens.size(), 2u);
+    EXPECT_NE(screens.front()[2].find("     1/123456 (0%)"), std::string::npos)
+        << screens.front()[2];
+    // (The helper reads 79 columns: the last one, the percentage's ")", is left out.)
+    EXPECT_NE(screens.back()[2].find("/123456 (100%"), std::string::npos) << screens.back()[2];
+}
+
 TEST_F(TextViewerRun, BinaryOpensRawAndF12ShowsTextLines) {
     Bytes bytes(300, 0x90);
     bytes[0] = 'A';
