@@ -1,9 +1,13 @@
 #include "main/panel_wiring.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <string>
 
+#include "formats/cbm_layout.h"
 #include "main/carried_panels.h"
 #include "main/command_screen.h"
 #include "main/key_map.h"
@@ -17,8 +21,10 @@
 #include "panels/panel_commands.h"
 #include "panels/panel_draw.h"
 #include "panels/panel_read.h"
+#include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "ui/events.h"
+#include "ui/message_boxes.h"
 #include "ui/screen_services.h"
 #include "ui/ui.h"
 
@@ -120,6 +126,18 @@ void open_named_file(MainProgram& program, const std::string& name) {
     panels::Panel& panel = panel_of(parts, side);
     panels::close_container(panel);
     panels::read_panel(*parts.env, side);
+    // A name that names nothing is said so plainly; opening it would only
+    // report an image that could not be opened.
+    const std::string path =
+        !name.empty() && name.front() == '/' ? name : panels::join_path(panel.directory, name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        sync_panels_to_block(program);
+        draw_all_panels(program);
+        ui::attention_box(*program.ui, std::string(1, formats::kMarkup) + "CThe file " +
+                                           platform::utf8_to_cp437(name) + " does not exist.");
+        return;
+    }
     const panels::OpenResult result = panels::open_container_file(*parts.env, side, name);
     if (result != panels::OpenResult::kDone || panels::is_host_panel(panel)) {
         // What a file that is no container does on Enter belongs to the

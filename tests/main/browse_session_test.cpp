@@ -492,3 +492,10 @@ TEST_F(BrowseSession, BadInputsAreReportedAndThePanelStaysUsable) {
         EXPECT_EQ(info_line(snapshot("still"), 0), "locked");
     }
 }
+
+TEST_F(BrowseSession, AFileNamedOnTheCommandLineThatDoesNotExistIsSaidSo) {
+    ASSERT_EQ(run("snap named\n", "nonexistent.d64"), 0) << err_;
+    const std::string named = snapshot("named");
+    EXPECT_NE(named.find("The file nonexistent.d64 does not exist."), std::string::npos) << named;
+    EXPECT_EQ(named.find("Another application"), std::string::npos) << named;
+}
