@@ -148,8 +148,8 @@ int run_sector(Harness& h, formats::ImageIo& io, formats::DiskImage& image, Clip
     target.attach(io, "test.d64", false);
     formats::QuietPrompter prompter;
     SectorEditorMemory memory;
-    SectorEditorRequest request{
-        target, formats::DiskOptions{}, prompter, track, sector, memory, clipboard, {}};
+    SectorEditorRequest request{target,   formats::DiskOptions{}, prompter, track, sector, memory,
+                                clipboard};
     return sector_editor(h.ui, request);
 }
 
