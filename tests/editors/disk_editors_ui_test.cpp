@@ -211,6 +211,35 @@ int run_sector(Harness& h, formats::ImageIo& io, formats::DiskImage& image, Clip
     return sector_editor(h.ui, request);
 }
 
+// Alt-B and Alt-E open the grid editors on the sector editor's image; a D80
+// is refused with each editor's own message and the image stays as it was.
+TEST(SectorEditorUi, AltBAndAltEOpenTheGridEditorsOrSayWhyNot) {
+    struct Case {
+        std::uint8_t type;
+        std::uint16_t key;
+        const char* seen;
+    };
+    const Case cases[] = {
+        {formats::kContainerD64, pk::kKeyAltE, "Append error byte information?"},
+        {formats::kContainerD64, pk::kKeyAltB, "Disk BAM Editor"},
+        {formats::kContainerD80, pk::kKeyAltE, "Error Editor only works on supported disk images."},
+        {formats::kContainerD80, pk::kKeyAltB, "BAM Editor only works on supported images."},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        formats::test::DiskBuilder builder(c.type);
+        formats::MemoryImage io(builder.bytes());
+        formats::DiskImage image = builder.image();
+        Clipboard clipboard;
+        h.console.key(c.key);
+        h.console.key(pk::kKeyEsc);  // the question, the message or the grid editor
+        h.console.key(pk::kKeyF10);
+        EXPECT_EQ(run_sector(h, io, image, clipboard, 1, 0), 0) << int(c.type);
+        EXPECT_TRUE(h.console.saw(c.seen)) << int(c.type) << " " << c.seen;
+        EXPECT_EQ(io.bytes(), builder.bytes()) << int(c.type);
+    }
+}
+
 TEST(SectorEditorUi, AFailedSaveSaysSoAndTheImageStaysAsItWas) {
     Harness h;
     Disk disk;
