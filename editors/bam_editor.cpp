@@ -31,8 +31,6 @@ constexpr int kStatusRow = 1;
 constexpr int kTensRow = 2;
 constexpr int kOnesRow = 3;
 constexpr int kGridTop = 4;
-// Title, status, two header rows and the legend.
-constexpr int kFixedRows = 5;
 constexpr std::size_t kShownPath = 30;
 constexpr uint16_t kPlainPlus = '+';
 constexpr uint16_t kPlainMinus = '-';
@@ -58,7 +56,7 @@ std::uint8_t free_char(ui::Ui& ui) {
 }
 
 int grid_rows(ui::Ui& ui) {
-    return std::max(1, editor_rows(ui) - kFixedRows);
+    return std::max(1, editor_rows(ui) - kBamFixedRows);
 }
 
 int label_columns(const BamRun& run) {
@@ -148,8 +146,13 @@ void draw_grid(BamRun& run) {
             legend += "  In Sub-Directory";
         }
     }
-    const int legend_row = kGridTop + shown;
-    ui::put_string_at(ui, legend_row, 1, legend, header);
+    int legend_row = kGridTop + shown;
+    int legend_col = 1;
+    if (legend_row >= editor_rows(ui)) {
+        legend_row = 0;
+        legend_col = std::max(0, cols - static_cast<int>(legend.size()) - 2);
+    }
+    ui::put_string_at(ui, legend_row, legend_col, legend, header);
     if (run.view.has_sets) {
         const int last = std::min(run.view.first + run.view.set_size, bam_max_sectors(image)) - 1;
         char sets[32];
@@ -434,6 +437,9 @@ int bam_editor(ui::Ui& ui, BamEditorRequest& request) {
     }
     EditorKeyBar bar(ui, std::span<const ui::CommandEntry<Handler>>(kCommands),
                      request.target.read_only());
+    if (!bam_grid_fits(image, editor_rows(ui))) {
+        bar.hide();
+    }
     BamRun run{ui, request, image, BamCursor{}, BamView{}};
     run.bam_as_read = image.bam;
     run.free_as_read = image.blocks_free;

@@ -33,9 +33,15 @@ struct BamView {
 
 // The sectors of the largest track.
 int bam_max_sectors(const formats::DiskImage& image);
-// Display sets when the grid rows cannot hold every sector; a D81 splits in
-// halves of 20 when 20 rows fit.
+// A D64 or D71 is shown whole; a D81 whole when its 40 rows fit, else in
+// two sets of 20, the one that holds the sector.
 BamView bam_view_for(const formats::DiskImage& image, int grid_rows, int sector);
+// Title, status, two header rows and the legend; the legend may share the
+// title row when the grid leaves none below it.
+inline constexpr int kBamFixedRows = 5;
+// False when the grid with title, status and headers needs the rows of the
+// function-key bar (a D64 or D81 on 25 rows).
+bool bam_grid_fits(const formats::DiskImage& image, int editor_rows);
 // The set that holds the sector.
 void bam_follow_cursor(BamView& view, int sector);
 

@@ -31,16 +31,19 @@ int bam_max_sectors(const formats::DiskImage& image) {
 BamView bam_view_for(const formats::DiskImage& image, int grid_rows, int sector) {
     BamView view;
     const int most = bam_max_sectors(image);
-    if (most <= grid_rows) {
+    if (most <= grid_rows || image.type != formats::kContainerD81) {
         view.set_size = std::max(1, most);
         return view;
     }
     view.has_sets = true;
-    view.set_size = image.type == formats::kContainerD81 && grid_rows >= kD81SetSize
-                        ? kD81SetSize
-                        : std::max(1, grid_rows);
+    view.set_size = kD81SetSize;
     bam_follow_cursor(view, sector);
     return view;
+}
+
+bool bam_grid_fits(const formats::DiskImage& image, int editor_rows) {
+    const int grid_rows = editor_rows - kBamFixedRows;
+    return bam_view_for(image, grid_rows, 0).set_size <= grid_rows + 1;
 }
 
 void bam_follow_cursor(BamView& view, int sector) {

@@ -29,12 +29,22 @@ EditorKeyBar::EditorKeyBar(ui::Ui& ui, DefineKeys define_keys)
 }
 
 EditorKeyBar::~EditorKeyBar() {
-    if (opened_) {
+    if (opened_ && !hidden_) {
         ui::close_function_key_bar(ui_);
+    }
+    if (hidden_ && !opened_) {
+        ui::open_function_key_bar(ui_);
     }
     ui_.options[loader::Option::KeyBar] = saved_option_;
     ui_.fkeys.keys = saved_keys_;
     ui_.fkeys.last_set = 0;
+}
+
+void EditorKeyBar::hide() {
+    if (ui_.fkeys.open) {
+        ui::close_function_key_bar(ui_);
+    }
+    hidden_ = true;
 }
 
 void EditorKeyBar::redefine() {

@@ -54,6 +54,9 @@ class EditorKeyBar {
     EditorKeyBar& operator=(const EditorKeyBar&) = delete;
     // Defines the keys again (after another editor changed them) and draws.
     void redefine();
+    // Gives the bar's rows to the screen until the end (an open bar comes
+    // back then).
+    void hide();
 
   private:
     ui::Ui& ui_;
@@ -61,6 +64,7 @@ class EditorKeyBar {
     std::array<std::array<ui::FunctionKey, ui::kFkeysPerSet>, ui::kFkeySets> saved_keys_;
     std::uint8_t saved_option_;
     bool opened_;
+    bool hidden_ = false;
 };
 
 // A titled question box: a line feed, the centred text, the buttons. Answers

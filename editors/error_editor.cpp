@@ -35,8 +35,6 @@ constexpr int kStatusRow = 1;
 constexpr int kTensRow = 2;
 constexpr int kOnesRow = 3;
 constexpr int kGridTop = 4;
-// Title, status, two header rows and the legend.
-constexpr int kFixedRows = 5;
 constexpr std::size_t kShownPath = 30;
 constexpr int kInfoDuration = 300;
 
@@ -58,7 +56,7 @@ std::string printed(const char* pattern, int value) {
 }
 
 int grid_rows(ui::Ui& ui) {
-    return std::max(1, editor_rows(ui) - kFixedRows);
+    return std::max(1, editor_rows(ui) - kBamFixedRows);
 }
 
 std::size_t map_index(const ErrorRun& run) {
@@ -138,8 +136,14 @@ void draw_grid(ErrorRun& run) {
             ui::put_string_at(ui, row, col, std::string(1, c), here ? cursor : data);
         }
     }
-    const int legend_row = kGridTop + shown;
-    ui::put_string_at(ui, legend_row, 1, "(\xFA) OK (0-9,F) Bad", header);
+    const std::string legend = "(\xFA) OK (0-9,F) Bad";
+    int legend_row = kGridTop + shown;
+    int legend_col = 1;
+    if (legend_row >= editor_rows(ui)) {
+        legend_row = 0;
+        legend_col = std::max(0, cols - static_cast<int>(legend.size()) - 2);
+    }
+    ui::put_string_at(ui, legend_row, legend_col, legend, header);
     if (run.view.has_sets) {
         const int last = std::min(run.view.first + run.view.set_size, bam_max_sectors(image)) - 1;
         char sets[32];
@@ -412,6 +416,9 @@ int error_editor(ui::Ui& ui, EditorTarget& target, int start_track, int start_se
         run.cursor.sector = 0;
     }
     EditorKeyBar bar(ui, kTable, target.read_only());
+    if (!bam_grid_fits(image, editor_rows(ui))) {
+        bar.hide();
+    }
     const int area = ui::paint_area(ui, 0, 0, ui::screen(ui).cols(), editor_rows(ui),
                                     ui::colour(ui, ui::kEditorDataColour));
     for (;;) {

@@ -8,6 +8,7 @@
 
 #include "editors/bam_editor.h"
 #include "editors/disk_editor_screen.h"
+#include "editors/error_editor.h"
 #include "formats/bam.h"
 #include "formats/c64_names.h"
 #include "formats/container_type.h"
@@ -555,6 +556,14 @@ void other_editor(SectorRun& run, bool bam) {
         return;
     }
     EditorTarget& target = run.request.target;
+    // D80 and D82 images open here but in neither of the grid editors.
+    const std::string refused =
+        refused_kind_text(bam ? TargetKind::kBamEditor : TargetKind::kErrorEditor,
+                          image_of(run).type, image_of(run).header_size);
+    if (!refused.empty()) {
+        ui::attention_box(run.ui, refused);
+        return;
+    }
     if (bam) {
         formats::SectorBuffer buffer;
         read_target_bam(target, buffer, run.request.options, run.request.prompter);
@@ -564,8 +573,8 @@ void other_editor(SectorRun& run, bool bam) {
         if (bam_editor(run.ui, request) != 0) {
             run.written = true;
         }
-    } else if (run.request.error_editor) {
-        run.request.error_editor(target, run.s.track, run.s.sector);
+    } else if (error_editor(run.ui, target, run.s.track, run.s.sector) != 0) {
+        run.written = true;
     }
     if (run.bar != nullptr) {
         run.bar->redefine();

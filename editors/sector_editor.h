@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,9 +118,6 @@ struct SectorEditorRequest {
     int start_sector = 0;
     SectorEditorMemory& memory;
     Clipboard& clipboard;
-    // Alt-E: the error-byte editor on the same target, at the cursor's
-    // block; empty until it exists.
-    std::function<void(EditorTarget&, int track, int sector)> error_editor;
 };
 // Answers 1 when anything was written.
 int sector_editor(ui::Ui& ui, SectorEditorRequest& request);

@@ -116,8 +116,7 @@ void open_sector_editor(MainProgram& program) {
                                              track,
                                              sector,
                                              program.tools.sector_editor,
-                                             editors::shared_clipboard(),
-                                             {}};
+                                             editors::shared_clipboard()};
         editors::sector_editor(*program.ui, request);
     }
     panels::read_panel(env, side);

@@ -97,20 +97,73 @@ TEST(BamGrid, CursorMoves) {
     }
 }
 
-TEST(BamGrid, DisplaySetsOnlyWhenTheRowsDoNotFit) {
+// A D64 or D71 is always whole; a D81 in two sets of 20 unless all 40 fit.
+TEST(BamGrid, DisplaySetsOnlyForAD81WhoseRowsDoNotFit) {
+    struct Case {
+        std::uint8_t type;
+        int grid_rows;
+        int sector;
+        bool sets;
+        int size;
+        int first;
+    };
+    const Case cases[] = {
+        {formats::kContainerD64, 43, 20, false, 21, 0},
+        {formats::kContainerD64, 20, 20, false, 21, 0},
+        {formats::kContainerD64, 18, 20, false, 21, 0},
+        {formats::kContainerD71, 18, 20, false, 21, 0},
+        {formats::kContainerD81, 43, 39, false, 40, 0},
+        {formats::kContainerD81, 40, 39, false, 40, 0},
+        {formats::kContainerD81, 20, 25, true, 20, 20},
+        {formats::kContainerD81, 18, 19, true, 20, 0},
+        {formats::kContainerD81, 18, 20, true, 20, 20},
+    };
+    for (const Case& c : cases) {
+        const DiskImage image = formats::test::make_geometry(c.type);
+        const BamView view = bam_view_for(image, c.grid_rows, c.sector);
+        EXPECT_EQ(view.has_sets, c.sets) << int(c.type) << " rows " << c.grid_rows;
+        EXPECT_EQ(view.set_size, c.size) << int(c.type) << " rows " << c.grid_rows;
+        EXPECT_EQ(view.first, c.first) << int(c.type) << " rows " << c.grid_rows;
+    }
     const DiskImage d81 = formats::test::make_geometry(formats::kContainerD81);
-    const DiskImage d64 = formats::test::make_geometry(formats::kContainerD64);
-    EXPECT_FALSE(bam_view_for(d81, 43, 0).has_sets);
-    EXPECT_FALSE(bam_view_for(d64, 21, 0).has_sets);
     BamView view = bam_view_for(d81, 20, 25);
-    EXPECT_TRUE(view.has_sets);
-    EXPECT_EQ(view.set_size, 20);
-    EXPECT_EQ(view.first, 20);
     bam_follow_cursor(view, 19);
     EXPECT_EQ(view.first, 0);
-    const BamView small = bam_view_for(d64, 18, 20);
-    EXPECT_EQ(small.set_size, 18);
-    EXPECT_EQ(small.first, 18);
+}
+
+// Title, status and the two header rows above the grid; the legend shares
+// the title row when no row is left below.
+TEST(BamGrid, TheGridFitsBesideTheKeyBarOnlyWhenTheRowsAllowIt) {
+    struct Case {
+        std::uint8_t type;
+        int editor_rows;
+        bool fits;
+    };
+    const Case cases[] = {
+        {formats::kContainerD64, 23, false}, {formats::kContainerD64, 25, true},
+        {formats::kContainerD71, 24, false}, {formats::kContainerD71, 48, true},
+        {formats::kContainerD81, 23, false}, {formats::kContainerD81, 24, true},
+        {formats::kContainerD81, 25, true},  {formats::kContainerD81, 44, true},
+    };
+    for (const Case& c : cases) {
+        const DiskImage image = formats::test::make_geometry(c.type);
+        EXPECT_EQ(bam_grid_fits(image, c.editor_rows), c.fits)
+            << int(c.type) << " rows " << c.editor_rows;
+    }
+}
+
+TEST(BamGrid, TrackOperationOnAD64OnFewRowsChangesTheWholeTrack) {
+    DiskBuilder disk(formats::kContainerD64);
+    DiskImage& image = disk.image();
+    bam_track_operation(image, disk.options(), 1, bam_view_for(image, 18, 0), 1);
+    for (int s = 0; s < 21; ++s) {
+        EXPECT_EQ(formats::is_block_free(image, 1, s), 0) << s;
+    }
+    bam_track_operation(image, disk.options(), 1, bam_view_for(image, 18, 0), 2);
+    for (int s = 0; s < 21; ++s) {
+        EXPECT_EQ(formats::is_block_free(image, 1, s), 1) << s;
+    }
+    EXPECT_EQ(image.bam[0][0], 21);
 }
 
 TEST(BamGrid, TrackOperationOnTheLowerD81SetChangesThatSetOnly) {

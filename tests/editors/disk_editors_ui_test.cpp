@@ -141,6 +141,64 @@ TEST(BamEditorUi, SetBlocksFreeThroughTheDialogAndSave) {
     EXPECT_EQ(check.bam[34][0], 2);
 }
 
+// F3 on a 25-row screen: "Clear all" on a D64 track reaches every sector of
+// it, "Set all on" on a D81 the 20 of the shown set.
+TEST(BamEditorUi, TrackOperationsOn25RowsCoverTheWholeTrackOrTheShownSet) {
+    struct Case {
+        std::uint8_t type;
+        int track;
+        int sector;
+        char entry;
+        int first;  // sectors first .. end - 1 change
+        int end;
+    };
+    const Case cases[] = {
+        {formats::kContainerD64, 1, 0, '2', 0, 21},
+        {formats::kContainerD71, 1, 20, '2', 0, 21},
+        {formats::kContainerD81, 5, 0, '1', 0, 20},
+        {formats::kContainerD81, 5, 30, '1', 20, 40},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        ASSERT_EQ(ui::screen(h.ui).rows(), 25);
+        formats::test::DiskBuilder builder(c.type);
+        // Clear all starts from a full track.
+        if (c.entry == '2') {
+            for (int s = 0;
+                 s < builder.image().sectors_per_track[static_cast<std::size_t>(c.track)]; ++s) {
+                formats::allocate_block(builder.image(), builder.options(), c.track, s);
+            }
+            builder.commit_bam();
+        }
+        formats::DiskImage image = builder.image();
+        h.console.key(pk::kKeyF3);
+        h.console.key(static_cast<std::uint16_t>(c.entry));
+        h.console.key(pk::kKeyF10);
+        h.console.key(pk::kKeyEnter);  // Yes
+        files::FileTable table;
+        formats::MemoryImage io(builder.bytes());
+        const formats::DiskImage before = image;
+        {
+            EditorTarget target(table, image);
+            target.attach(io, "test.img", false);
+            formats::QuietPrompter prompter;
+            BamEditorRequest request{target, formats::DiskOptions{}, prompter};
+            request.start_track = c.track;
+            request.start_sector = c.sector;
+            EXPECT_EQ(bam_editor(h.ui, request), 1) << int(c.type);
+        }
+        formats::DiskImage check = builder.image();
+        formats::read_bam(io, check, formats::DiskOptions{});
+        for (int s = 0; s < image.sectors_per_track[static_cast<std::size_t>(c.track)]; ++s) {
+            const bool changed = s >= c.first && s < c.end;
+            const int want =
+                changed ? (c.entry == '1' ? 0 : 1) : formats::is_block_free(before, c.track, s);
+            EXPECT_EQ(formats::is_block_free(check, c.track, s), want)
+                << int(c.type) << " sector " << s;
+        }
+    }
+}
+
 int run_sector(Harness& h, formats::ImageIo& io, formats::DiskImage& image, Clipboard& clipboard,
                int track = 1, int sector = 0) {
     files::FileTable table;
@@ -148,9 +206,38 @@ int run_sector(Harness& h, formats::ImageIo& io, formats::DiskImage& image, Clip
     target.attach(io, "test.d64", false);
     formats::QuietPrompter prompter;
     SectorEditorMemory memory;
-    SectorEditorRequest request{
-        target, formats::DiskOptions{}, prompter, track, sector, memory, clipboard, {}};
+    SectorEditorRequest request{target,   formats::DiskOptions{}, prompter, track, sector, memory,
+                                clipboard};
     return sector_editor(h.ui, request);
+}
+
+// Alt-B and Alt-E open the grid editors on the sector editor's image; a D80
+// is refused with each editor's own message and the image stays as it was.
+TEST(SectorEditorUi, AltBAndAltEOpenTheGridEditorsOrSayWhyNot) {
+    struct Case {
+        std::uint8_t type;
+        std::uint16_t key;
+        const char* seen;
+    };
+    const Case cases[] = {
+        {formats::kContainerD64, pk::kKeyAltE, "Append error byte information?"},
+        {formats::kContainerD64, pk::kKeyAltB, "Disk BAM Editor"},
+        {formats::kContainerD80, pk::kKeyAltE, "Error Editor only works on supported disk images."},
+        {formats::kContainerD80, pk::kKeyAltB, "BAM Editor only works on supported images."},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        formats::test::DiskBuilder builder(c.type);
+        formats::MemoryImage io(builder.bytes());
+        formats::DiskImage image = builder.image();
+        Clipboard clipboard;
+        h.console.key(c.key);
+        h.console.key(pk::kKeyEsc);  // the question, the message or the grid editor
+        h.console.key(pk::kKeyF10);
+        EXPECT_EQ(run_sector(h, io, image, clipboard, 1, 0), 0) << int(c.type);
+        EXPECT_TRUE(h.console.saw(c.seen)) << int(c.type) << " " << c.seen;
+        EXPECT_EQ(io.bytes(), builder.bytes()) << int(c.type);
+    }
 }
 
 TEST(SectorEditorUi, AFailedSaveSaysSoAndTheImageStaysAsItWas) {

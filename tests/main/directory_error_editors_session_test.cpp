@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "editors/directory_editor_table.h"
+#include "formats/disk_image.h"
 #include "formats/image_io.h"
 #include "session_fixture.h"
 #include "tests/formats/disk_fixture.h"
@@ -140,6 +142,34 @@ TEST_F(DiskEditorSession, ErrorEditorAppendsSetsAndSaves) {
     EXPECT_EQ(std::count(bytes.begin() + 174848, bytes.end(), 1), 681);
     // The panel was read again: the new size shows.
     EXPECT_NE(snapshot("after").find("175531"), std::string::npos) << snapshot("after");
+}
+
+// Alt-E in the sector editor opens the error-byte editor on the same image,
+// its cursor on the block the sector editor shows (the first file's start).
+TEST_F(DiskEditorSession, AltEInTheSectorEditorEditsTheErrorBytesOfItsBlock) {
+    const Bytes d64 = three_files();
+    put("t.d64", d64);
+    ASSERT_EQ(run("key Ctrl-Y\nkey Down\nkey Enter\nkey Down\nkey Alt-F4\nkey Alt-E\n"
+                  "snap ask\nkey Y\nsnap grid\ntype 5\nkey F10\nkey Y\nsnap back\nkey Esc\n"),
+              0)
+        << err_;
+    EXPECT_NE(snapshot("ask").find(" Edit Error Bytes "), std::string::npos) << snapshot("ask");
+    EXPECT_NE(snapshot("grid").find("Disk Error Byte Editor"), std::string::npos)
+        << snapshot("grid");
+    EXPECT_NE(snapshot("back").find("Disk Hex Edit"), std::string::npos) << snapshot("back");
+    const Bytes bytes = file("t.d64");
+    ASSERT_EQ(bytes.size(), 175531u);
+    fm::DiskImage image = fm::test::make_geometry(fm::kContainerD64);
+    // The first directory entry's start block, from 18/1.
+    const std::size_t entry = static_cast<std::size_t>(fm::sector_position(image, 18, 1)) + 2;
+    const int track = d64[entry + 1];
+    const int sector = d64[entry + 2];
+    std::size_t block = static_cast<std::size_t>(sector);
+    for (int t = 1; t < track; ++t) {
+        block += image.sectors_per_track[static_cast<std::size_t>(t)];
+    }
+    EXPECT_EQ(bytes[174848 + block], 7) << track << "/" << sector;
+    EXPECT_EQ(std::count(bytes.begin() + 174848, bytes.end(), 1), 682);
 }
 
 TEST_F(DiskEditorSession, ErrorEditorNoAppendsNothingAndCancelStays) {
