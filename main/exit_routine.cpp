@@ -77,6 +77,7 @@ int run_exit_steps(MainProgram& program, int code) {
         print("\r\n");
     }
     program.files.close_all_files();
+    program.trace.trace_line(-1, "Freeing memory arrays", "Memory");
     program.trace.close_at_exit();  // "Program now exiting"
 
     return code;

@@ -80,7 +80,7 @@ void refresh(MainProgram& program, int side, const ops::CommandOutcome& outcome)
     }
     panels::reread_panel(env, side);
     if (!outcome.cursor_name.empty()) {
-        panels::find_entry_by_name(panel, outcome.cursor_name);
+        panels::find_entry_by_name(panel, outcome.cursor_name, &program.trace);
     }
     const int other = 1 - side;
     panels::Panel& other_panel = env.set.panels[static_cast<std::size_t>(other)];

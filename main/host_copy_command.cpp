@@ -42,7 +42,7 @@ void copy_host_files(MainProgram& program, std::uint16_t code) {
         panels::reread_panel(env, side);
         panels::reread_panel(env, 1 - side);
         if (!renamed.cursor_name.empty()) {
-            panels::find_entry_by_name(panel, renamed.cursor_name);
+            panels::find_entry_by_name(panel, renamed.cursor_name, &program.trace);
         }
         draw_all_panels(program);
         return;

@@ -48,8 +48,10 @@ void redraw_main_screen(MainProgram& program) {
         (panel_shown(program, 0) || panel_shown(program, 1))) {
         if (u.fkeys.open)
             ui::draw_function_key_bar(u, true);
-        else
+        else {
+            ui::trace(u, -1, "Enabling FKEYBAR display", "Listfunc");
             ui::open_function_key_bar(u);
+        }
     } else {
         ui::close_function_key_bar(u);
     }

@@ -57,7 +57,7 @@ void open_saved_containers(MainProgram& program) {
             const std::string file = path.substr(slash + 1);
             if (panels::open_container_file(*parts.env, side, file) != panels::OpenResult::kDone ||
                 panels::is_host_panel(panel)) {
-                panels::find_entry_by_name(panel, file);
+                panels::find_entry_by_name(panel, file, &program.trace);
             }
         }
         path.clear();
@@ -142,7 +142,7 @@ void open_named_file(MainProgram& program, const std::string& name) {
     if (result != panels::OpenResult::kDone || panels::is_host_panel(panel)) {
         // What a file that is no container does on Enter belongs to the
         // command line's open-or-execute; the cursor is put on it here.
-        panels::find_entry_by_name(panel, name);
+        panels::find_entry_by_name(panel, name, &program.trace);
     }
     sync_panels_to_block(program);
     if (result == panels::OpenResult::kNotContainer)
@@ -156,6 +156,7 @@ void refresh_info_line(MainProgram& program) {
         return;
     }
     panels::Panel& panel = panel_of(parts, side);
+    program.trace.trace_line(-1, "Updating panel INFO line", "Listfunc");
     const panels::DrawStyle style = panels::draw_style(parts.set, side, parts.env->options,
                                                        program.mirrored.clock_24_hour != 0);
     panels::draw_status_lines(ui::screen(*program.ui), program.ui->colours, panel,
@@ -215,11 +216,27 @@ void reread_shown_panels(MainProgram& program) {
     }
 }
 
+namespace {
+
+// What drawing one panel does, step by step, for the program trace.
+void trace_panel_drawing(MainProgram& program, const panels::DrawStyle& style) {
+    ui::TraceLog& t = program.trace;
+    t.trace_line(-1, "Displaying and updating one panel", "Listfunc");
+    t.trace_line(-1, "Drawing one panel window", "Listfunc");
+    t.trace_line(-1, "Updating DIR line at top of panel window", "Listfunc");
+    if (style.scroll_bar) {
+        t.trace_line(-1, "Updating panel scroll bars", "Listfunc");
+    }
+}
+
+}  // namespace
+
 void draw_all_panels(MainProgram& program) {
     PanelParts& parts = panel_parts(program);
     ui::Ui& u = *program.ui;
     auto& screen = ui::screen(u);
     const bool clock_24 = program.mirrored.clock_24_hour != 0;
+    program.trace.trace_line(-1, "Displaying panel listing, all elements", "Listfunc");
     for (int side = 0; side < 2; ++side) {
         panels::Panel& panel = panel_of(parts, side);
         if (!panels::panel_shown(*parts.env, side)) {
@@ -230,6 +247,7 @@ void draw_all_panels(MainProgram& program) {
         }
         const panels::DrawStyle style =
             panels::draw_style(parts.set, side, parts.env->options, clock_24);
+        trace_panel_drawing(program, style);
         panels::draw_panel(screen, u.colours, panel,
                            parts.set.layouts[static_cast<size_t>(panel.layout)], style);
     }

@@ -108,6 +108,7 @@ void toggle_key_bar(ui::Ui& ui, Registry& ops) {
         ui::close_function_key_bar(ui);
     } else if (ui.options.at(Option::PanelShown, 0) != 0 ||
                ui.options.at(Option::PanelShown, 1) != 0) {
+        ui::trace(ui, -1, "Enabling FKEYBAR display", "Listfunc");
         ui::open_function_key_bar(ui);
     }
     call(ops.lay_out_panels, kCodeKeyBar);

@@ -265,10 +265,10 @@ OpenResult open_container_file(PanelEnv& env, int side, const std::string& name)
             }
             close_container(panel);
             read_panel(env, side);
-            find_entry_by_name(panel, name);
+            find_entry_by_name(panel, name, env.trace);
             return OpenResult::kDone;
         }
-        clear_selections(panel);
+        clear_selections(panel, env.trace);
         reset_view(panel);
         return OpenResult::kDone;
     }
@@ -292,10 +292,10 @@ OpenResult open_container_file(PanelEnv& env, int side, const std::string& name)
         }
         close_container(panel);
         read_panel(env, side);
-        find_entry_by_name(panel, name);
+        find_entry_by_name(panel, name, env.trace);
         return OpenResult::kDone;
     }
-    clear_selections(panel);
+    clear_selections(panel, env.trace);
     reset_view(panel);
     return OpenResult::kDone;
 }
@@ -326,7 +326,7 @@ int go_up_one_level(PanelEnv& env, int side) {
         const std::string file = panel.container_file;
         close_container(panel);
         read_panel(env, side);
-        find_entry_by_name(panel, file);
+        find_entry_by_name(panel, file, env.trace);
         return 0;
     }
     if (panel.directory == "/") {
@@ -335,7 +335,7 @@ int go_up_one_level(PanelEnv& env, int side) {
     const std::string left = panel.directory.substr(panel.directory.rfind('/') + 1);
     panel.directory = parent_directory(panel.directory);
     read_panel(env, side);
-    find_entry_by_name(panel, left);
+    find_entry_by_name(panel, left, env.trace);
     return 0;
 }
 
@@ -346,7 +346,7 @@ int go_to_root(PanelEnv& env, int side) {
         const std::string file = panel.container_file;
         close_container(panel);
         read_panel(env, side);
-        find_entry_by_name(panel, file);
+        find_entry_by_name(panel, file, env.trace);
         changed = 0;
     }
     // Each step goes one directory up; the path is finite, so this ends.

@@ -164,7 +164,8 @@ int move_cursor(Panel& panel, CursorMove move) {
     return panel.first_visible != first_before ? 1 : 0;
 }
 
-int find_entry_by_name(Panel& panel, std::string_view name) {
+int find_entry_by_name(Panel& panel, std::string_view name, ui::TraceLog* trace_log) {
+    trace(trace_log, "Finding filename in panel listing", "Misc");
     // Host names differ by case only when they are different files: an exact
     // match goes first.
     const int passes = is_host_panel(panel) ? 2 : 1;

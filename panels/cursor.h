@@ -32,7 +32,7 @@ void scroll_to(Panel& panel, int first);
 // find entry by name: the cursor goes to the entry whose full name equals
 // `name` (letters folded on host panels); home position when there is none.
 // Returns the entry number or 0.
-int find_entry_by_name(Panel& panel, std::string_view name);
+int find_entry_by_name(Panel& panel, std::string_view name, ui::TraceLog* trace_log = nullptr);
 
 // Maps a movement key code to a move; false for other codes.
 bool cursor_move_for_key(std::uint16_t code, CursorMove& move);

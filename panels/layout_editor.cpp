@@ -593,7 +593,7 @@ bool edit_panel_layouts(ui::Ui& ui, LayoutTable& live, int start) {
                 break;
         }
         ui::close_window(ui, editor.handle);
-        normalise_layouts(editor.work);
+        normalise_layouts(editor.work, &ui.trace);
         if (!same_layouts(editor.work, live)) {
             const int h = ui::open_window_centred(ui, " Panel Layout Changed ", 44, 8,
                                                   ui::kKindAttention, true);

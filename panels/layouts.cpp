@@ -142,7 +142,8 @@ int kinds_offered(int panel_class) {
     return panel_class < 0 || panel_class > 4 ? 0 : kOffered[static_cast<std::size_t>(panel_class)];
 }
 
-void normalise_layouts(LayoutTable& table) {
+void normalise_layouts(LayoutTable& table, ui::TraceLog* trace_log) {
+    trace(trace_log, "Sorting panel variables", "Listfunc");
     for (Layout& layout : table) {
         normalise_list(layout.titles);
         normalise_list(layout.lines);

@@ -8,6 +8,10 @@
 
 #include "loader/option_index.h"
 
+namespace vellum::ui {
+class TraceLog;
+}
+
 namespace vellum::panels {
 
 inline constexpr int kLayoutCount = 10;
@@ -61,7 +65,7 @@ int kinds_offered(int panel_class);
 
 // normalise layouts: every list sorted by x, empty items (x 0 after the
 // count) last, counts recomputed.
-void normalise_layouts(LayoutTable& table);
+void normalise_layouts(LayoutTable& table, ui::TraceLog* trace_log = nullptr);
 
 // The layout index of a panel: 2 x class + its alternate-layout option.
 int layout_index(std::uint8_t container_type, int side, loader::OptionTable options);

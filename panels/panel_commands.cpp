@@ -77,7 +77,7 @@ bool sort_command(PanelEnv& env, std::uint16_t code) {
         sort_panel(panel, order, reverse != 0);
     }
     if (!name.empty()) {
-        find_entry_by_name(panel, name);
+        find_entry_by_name(panel, name, env.trace);
     }
     return true;
 }
@@ -129,7 +129,7 @@ void reread_panel(PanelEnv& env, int side) {
     Panel& panel = read_keeping_view(env, side);
     if (!name.empty() && cursor_name(panel) != name) {
         const int old = cursor_entry(panel);
-        if (find_entry_by_name(panel, name) == 0) {
+        if (find_entry_by_name(panel, name, env.trace) == 0) {
             go_to_entry(panel, old);
         }
     }

@@ -90,7 +90,7 @@ void sort_by_title(PanelEnv& env, int side, int kind) {
     const std::string name = n > 0 ? full_entry_name(panel, n) : std::string();
     sort_panel(panel, order, reverse != 0);
     if (!name.empty()) {
-        find_entry_by_name(panel, name);
+        find_entry_by_name(panel, name, env.trace);
     }
 }
 

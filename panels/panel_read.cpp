@@ -88,13 +88,13 @@ int read_panel_telling(PanelEnv& env, int side, bool tell_too_many, bool& too_ma
             }
             close_container(panel);
             status = read_host_panel(env, side, tell_too_many, too_many);
-            find_entry_by_name(panel, file);
+            find_entry_by_name(panel, file, env.trace);
             return 1;
         }
     } else {
         status = read_host_panel(env, side, tell_too_many, too_many);
     }
-    clear_selections(panel);
+    clear_selections(panel, env.trace);
     clamp_view(panel);
     return status;
 }
@@ -132,7 +132,7 @@ void copy_left_listing(PanelEnv& env) {
     right.summary_valid = false;
     right.aliases = left.aliases;  // the same names: their aliases are worked out once
     right.host_free_bytes = left.host_free_bytes;
-    clear_selections(right);
+    clear_selections(right, env.trace);
     clamp_view(right);
 }
 
@@ -173,7 +173,7 @@ void resort_panel(PanelEnv& env, int side) {
     sort_panel(panel, env.options.at(Option::SortOrder, side),
                env.options.at(Option::ReverseSort, side) != 0);
     if (!name.empty()) {
-        find_entry_by_name(panel, name);
+        find_entry_by_name(panel, name, env.trace);
     }
 }
 

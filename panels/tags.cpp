@@ -124,7 +124,8 @@ void invert_selection(Panel& panel, int side, loader::OptionTable options) {
     }
 }
 
-void clear_selections(Panel& panel) {
+void clear_selections(Panel& panel, ui::TraceLog* trace_log) {
+    trace(trace_log, "Clearing all panel selections", "Listfunc");
     for (PanelEntry& e : panel.entries) {
         e.tag = kUntagged;
     }

@@ -32,7 +32,7 @@ void select_every_entry(Panel& panel, int side, loader::OptionTable options, boo
 void invert_selection(Panel& panel, int side, loader::OptionTable options);
 
 // clear selections
-void clear_selections(Panel& panel);
+void clear_selections(Panel& panel, ui::TraceLog* trace_log = nullptr);
 
 // The count and the size sum of the tagged entries, cached in the panel.
 // Container sizes kept in bytes are summed as blocks.

@@ -499,3 +499,25 @@ TEST_F(BrowseSession, AFileNamedOnTheCommandLineThatDoesNotExistIsSaidSo) {
     EXPECT_NE(named.find("The file nonexistent.d64 does not exist."), std::string::npos) << named;
     EXPECT_EQ(named.find("Another application"), std::string::npos) << named;
 }
+
+TEST_F(BrowseSession, PanelOperationsWriteTheirTraceLines) {
+    write("a.prg", 1, vellum::testing::kFixtureTime);
+    write("b.prg", 2, vellum::testing::kFixtureTime);
+    ASSERT_EQ(mkdir((work_ + "/sub").c_str(), 0755), 0);
+    // Ctrl-B twice opens the bar again; into sub and back up (selections
+    // cleared, the directory found again under the cursor).
+    ASSERT_EQ(run("key Ctrl-B\nkey Ctrl-B\nkey Ctrl-Y\nkey Home\nkey Down\nkey Enter\nkey Home\n"
+                  "key Enter\nsnap after\n",
+                  "/q /log"),
+              0)
+        << err_;
+    const std::string trace = trace_file();
+    for (const char* line :
+         {"Displaying panel listing, all elements", "Displaying and updating one panel",
+          "Drawing one panel window", "Updating panel INFO line", "Updating panel scroll bars",
+          "Updating DIR line at top of panel window", "Clearing all panel selections",
+          "Finding filename in panel listing", "Enabling FKEYBAR display",
+          "Freeing memory arrays"}) {
+        EXPECT_NE(trace.find(line), std::string::npos) << line;
+    }
+}
