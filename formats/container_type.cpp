@@ -177,10 +177,6 @@ Detection detect_container_bytes(std::string_view file_name, std::span<const std
                         head[3] == 0xFF;
         return require(kContainerWra, ok);
     }
-    if (ext.size() == 3 && (ext[0] == 'P' || ext[0] == 'S' || ext[0] == 'U' || ext[0] == 'R') &&
-        is_digit(ext[1]) && is_digit(ext[2])) {
-        return require(kContainerPc64, starts_with(head, "C64File"));
-    }
     if (ext == "CRT") {
         return require(kContainerCrt, starts_with(head, "C64 CARTRIDGE"));
     }
@@ -196,6 +192,13 @@ Detection detect_container_bytes(std::string_view file_name, std::span<const std
     }
     if (ext == "D82") {
         return require(kContainerD82, size == kD82Size);
+    }
+    // D00-D99 are DEL files as other tools write them (the disk images
+    // above keep their extensions).
+    const bool pc64_letter =
+        ext.size() == 3 && std::string_view("PSURD").find(ext[0]) != std::string_view::npos;
+    if (pc64_letter && is_digit(ext[1]) && is_digit(ext[2])) {
+        return require(kContainerPc64, starts_with(head, "C64File"));
     }
     return found(kContainerNone);
 }

@@ -403,8 +403,11 @@ void FileChecker::plan(EntryCheck& e) {
         e.segments.push_back(walk(e, pos(e.bytes[de::kFirstTrack], e.bytes[de::kFirstSector]),
                                   Role::kData, -1, seen));
     }
+    // A separator starts on the directory track; a chain that only runs
+    // into it later is damaged whatever the option says.
     for (const Segment& seg : e.segments) {
-        if (seg.code == Fault::kIntoDirectory && !s_.settings.xlink_with_directory) {
+        const bool at_start = seg.blocks.empty() && seg.role == Role::kData;
+        if (seg.code == Fault::kIntoDirectory && at_start && !s_.settings.xlink_with_directory) {
             e.separator = true;
         }
     }

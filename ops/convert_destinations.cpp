@@ -946,7 +946,7 @@ std::unique_ptr<Destination> make_destination(DestContext& context, int format,
     }
     std::string extension =
         format == kFormatArk ? "ark" : std::string(formats::new_image_extension(kind));
-    if (format == kFormatArk && context.tagged_files > 255 && !context.settings.separate_files) {
+    if (format == kFormatArk && context.tagged_files > 255 && !context.separate_files) {
         context.env.prompter.message("", kArkTooManySelectedText);
         status = DestStatus::kEndRun;
         return nullptr;
@@ -964,8 +964,8 @@ std::unique_ptr<Destination> make_destination(DestContext& context, int format,
         return nullptr;
     }
     if (format == kFormatArk) {
-        return std::make_unique<ArkDestination>(
-            context, path, replace, context.settings.separate_files ? 1 : context.tagged_files);
+        return std::make_unique<ArkDestination>(context, path, replace,
+                                                context.separate_files ? 1 : context.tagged_files);
     }
     formats::NewImageSettings settings;
     settings.kind = kind;
@@ -976,10 +976,9 @@ std::unique_ptr<Destination> make_destination(DestContext& context, int format,
         settings.forty_tracks = context.settings.forty_tracks;
         settings.error_bytes = context.settings.error_bytes;
     }
-    settings.t64_slots =
-        std::clamp(context.settings.t64_directory_size +
-                       (context.settings.separate_files ? 0 : context.tagged_files),
-                   1, formats::t64::kMaxSlots);
+    settings.t64_slots = std::clamp(
+        context.settings.t64_directory_size + (context.separate_files ? 0 : context.tagged_files),
+        1, formats::t64::kMaxSlots);
     settings.lnx_blocks = 1;
     auto io = std::make_shared<formats::MemoryImage>(formats::build_new_image(settings), true);
     switch (format) {

@@ -38,10 +38,11 @@ struct DestContext {
     ConvertEnv& env;
     ConvertSettings& settings;
     bool auto_names = false;
-    bool overwrite_all = false;  // "A" in the exists box: for the rest of the run
-    int tagged_files = 1;        // slots a new tape gets beside its directory size
-    int files_left = 1;          // files of the run not yet begun, this one included
-    bool from_host = false;      // the source is a host directory (P00 letters are all P)
+    bool overwrite_all = false;   // "A" in the exists box: for the rest of the run
+    int tagged_files = 1;         // slots a new tape gets beside its directory size
+    bool separate_files = false;  // the run's choice: each file into a container of its own
+    int files_left = 1;           // files of the run not yet begun, this one included
+    bool from_host = false;       // the source is a host directory (P00 letters are all P)
     // The run's container locks: an existing container is locked before it
     // is read and stays locked until it has been replaced.
     files::LockSet* locks = nullptr;

@@ -320,6 +320,7 @@ class Run {
         context.locks = &locks_;
         context.auto_names = auto_names_;
         context.tagged_files = static_cast<int>(selection_.size());
+        context.separate_files = separate_;
         context.from_host = from_host;
         const std::string title =
             existing_container_ ? (moving() ? " Moving... " : " Copying... ") : " Converting... ";

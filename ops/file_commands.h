@@ -80,11 +80,11 @@ SelectionCount count_selection(const PanelView& panel, const std::vector<int>& s
 CommandOutcome delete_files(OpsContext& context, const PanelView& panel, std::uint16_t code);
 CommandOutcome rename_entry(OpsContext& context, const PanelView& panel);
 // rename_dos_entry: the host entry gets `new_name` (host bytes) in its own
-// directory; an existing other entry of that name is asked about and never
-// replaced. 0 renamed or nothing to do; 1 failed or refused. The outcome
-// says where the cursor goes.
-int rename_dos_entry(OpsContext& context, const PanelView& panel, const OpsEntry& entry,
-                     const std::string& new_name, CommandOutcome& outcome);
+// directory. A rename never replaces: another entry of that name is told
+// (kNameTaken) and left alone. The outcome says where the cursor goes.
+enum class DosRename { kDone, kFailed, kNameTaken };
+DosRename rename_dos_entry(OpsContext& context, const PanelView& panel, const OpsEntry& entry,
+                           const std::string& new_name, CommandOutcome& outcome);
 CommandOutcome change_attributes(OpsContext& context, const PanelView& panel);
 void show_size(OpsContext& context, const PanelView& panel);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "files/safe_write.h"
@@ -147,16 +148,16 @@ ContainerRename write_container_name(OpsContext& context, const PanelView& panel
 
 }  // namespace
 
-int rename_dos_entry(OpsContext& context, const PanelView& panel, const OpsEntry& entry,
-                     const std::string& new_name, CommandOutcome& outcome) {
+DosRename rename_dos_entry(OpsContext& context, const PanelView& panel, const OpsEntry& entry,
+                           const std::string& new_name, CommandOutcome& outcome) {
     ui::Ui& ui = context.ui;
     const ui::HelpScope help(ui, {kDosRenameHelpTopic, 0});
     if (files::write_protect_test(panel.directory)) {
         ui::write_protected_box(ui, "Can't rename files.");
-        return 1;
+        return DosRename::kFailed;
     }
     if (is_parent(entry) || new_name.empty() || new_name == entry.name) {
-        return 0;
+        return DosRename::kDone;
     }
     const std::string from = join(panel.directory, entry.name);
     const std::string to = join(panel.directory, new_name);
@@ -165,24 +166,32 @@ int rename_dos_entry(OpsContext& context, const PanelView& panel, const OpsEntry
     const bool directory = old_there ? S_ISDIR(old_st.st_mode) : is_directory(entry);
     outcome.refresh = true;
     outcome.cursor_name = entry.name;
+    // A rename never replaces, so asking whether to overwrite would only
+    // lead to a failure: the taken name is told and another one asked for.
+    const auto name_taken = [&] {
+        ui::file_message_box(ui, centred("That filename already exists..."),
+                             platform::utf8_to_cp437(new_name));
+        return DosRename::kNameTaken;
+    };
     struct stat new_st {};
     if (old_there && ::lstat(to.c_str(), &new_st) == 0 && !same_file(old_st, new_st)) {
-        const std::uint16_t answer = ui::ask_file_exists(ui, new_name);
-        if (answer != 'Y' && answer != 'A') {
-            return 0;
-        }
+        return name_taken();
     }
     // A name holding "/" or naming "." or ".." would leave the directory.
     const bool plain = new_name.find('/') == std::string::npos && new_name != "." &&
                        new_name != ".." && new_name.find('\0') == std::string::npos;
-    if (!plain || rename_noreplace_at(AT_FDCWD, from, to) != 0) {
+    const int error = plain ? rename_noreplace_at(AT_FDCWD, from, to) : EINVAL;
+    if (error == EEXIST) {
+        return name_taken();
+    }
+    if (error != 0) {
         ui::file_message_box(
             ui, centred(directory ? "Can't rename directory..." : "Can't rename file..."),
             entry.shown);
-        return 1;
+        return DosRename::kFailed;
     }
     outcome.cursor_name = new_name;
-    return 0;
+    return DosRename::kDone;
 }
 
 CommandOutcome rename_entry(OpsContext& context, const PanelView& panel) {
@@ -225,8 +234,12 @@ CommandOutcome rename_entry(OpsContext& context, const PanelView& panel) {
             // same as before keep their host bytes.
             const std::string new_name =
                 edited == entry.shown ? entry.name : platform::cp437_to_utf8(edited);
-            rename_dos_entry(context, panel, entry, new_name, outcome);
-            return outcome;
+            if (rename_dos_entry(context, panel, entry, new_name, outcome) !=
+                DosRename::kNameTaken) {
+                return outcome;
+            }
+            text = edited;
+            continue;
         }
         // An offer taken unchanged keeps the old bytes, which need not
         // survive the round trip through the typed form.

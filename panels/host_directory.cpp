@@ -89,7 +89,7 @@ FileClass classify_file(std::string_view name) {
     }
     const std::string_view ext = parts.extension;
     if (ext.size() == 3 &&
-        std::string_view("PSUR").find(fold_upper(ext[0])) != std::string_view::npos &&
+        std::string_view("PSURD").find(fold_upper(ext[0])) != std::string_view::npos &&
         is_digit(ext[1]) && is_digit(ext[2])) {
         return FileClass::kImage;
     }

@@ -88,6 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"G.WRA", {0xFF, 0x42, 0x4C, 0xFF}, 17, 0}, NameCase{"G.WRA", {0xFF}, 17, 17},
         NameCase{"G.P00", {'C', '6', '4', 'F', 'i', 'l', 'e', 0}, 3, 0},
         NameCase{"G.R17", {'C', '6', '4'}, 3, 3}, NameCase{"G.PRG", {}, 0, 0},
+        NameCase{"G.D00", {'C', '6', '4', 'F', 'i', 'l', 'e', 0}, 3, 0},
+        NameCase{"g.d99", {'C', '6', '4', 'F', 'i', 'l', 'e', 0}, 3, 0},
+        NameCase{"G.D42", {'C', '6', '4'}, 3, 3}, NameCase{"G.D0X", {}, 0, 0},
         NameCase{"G.CRT", {'C', '6', '4', ' ', 'C', 'A', 'R', 'T', 'R', 'I', 'D', 'G', 'E'}, 21, 0},
         NameCase{"G.G64", {'G', 'C', 'R', '-', '1', '5', '4', '1', 0}, 22, 0},
         NameCase{"G.G64", {'G', 'C', 'R', '-', '1', '5', '4', '1', 1}, 22, 22}));

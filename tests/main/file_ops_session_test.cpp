@@ -143,7 +143,9 @@ TEST_F(FileOpsSession, WipeOnATaggedMixRemovesTheSelectionAndNothingElse) {
     EXPECT_NE(snapshot("again").find("[ ] \"WipeFile\""), std::string::npos) << snapshot("again");
 }
 
-TEST_F(FileOpsSession, RenameOntoAnExistingNameAsksAndReplacesNothing) {
+// A rename never replaces: a taken name is told at once (no overwrite
+// question that could only fail) and another name is asked for.
+TEST_F(FileOpsSession, RenameOntoAnExistingNameIsToldAndAskedAgain) {
     write("a.txt", "A");
     write("b.txt", "B");
     write("A.TXT", "upper");
@@ -152,21 +154,22 @@ TEST_F(FileOpsSession, RenameOntoAnExistingNameAsksAndReplacesNothing) {
         "key End\nkey Backspace\nkey Backspace\nkey Backspace\n"
         "key Backspace\nkey Backspace\n";
     const std::string script = "key Esc\nkey End\nkey Shift-F6\n" + erase +
-                               "type a.txt\nkey Enter\nsnap question\nkey Enter\nsnap failed\n"
-                               "key Enter\nkey End\nkey Shift-F6\n" +
+                               "type a.txt\nkey Enter\nsnap taken\nkey Enter\nsnap again\n" +
                                erase + "type renamed\nkey Enter\nsnap done\n";
     ASSERT_EQ(run(script), 0) << err_;
-    EXPECT_NE(snapshot("question").find(" File Exists! "), std::string::npos)
-        << snapshot("question");
-    EXPECT_NE(snapshot("failed").find("Can't rename file..."), std::string::npos)
-        << snapshot("failed");
+    const std::string taken = snapshot("taken");
+    EXPECT_NE(taken.find("That filename already exists..."), std::string::npos) << taken;
+    EXPECT_EQ(taken.find(" File Exists! "), std::string::npos) << taken;
+    const std::string again = snapshot("again");
+    EXPECT_NE(again.find(" Change Name "), std::string::npos) << again;
+    EXPECT_EQ(again.find("Can't rename file..."), std::string::npos) << again;
     EXPECT_EQ(read_file(at("a.txt")), "A");
     EXPECT_EQ(read_file(at("A.TXT")), "upper");
     EXPECT_EQ(read_file(at("renamed")), "B");
     EXPECT_FALSE(exists_nofollow(at("b.txt")));
 }
 
-TEST_F(FileOpsSession, CaseVariantOfAnotherFileIsAsked) {
+TEST_F(FileOpsSession, CaseVariantOfAnotherFileIsTakenAndAskedAgain) {
     write("a.txt", "A");
     write("A.TXT", "upper");
     // Whichever of the two is first gets the other's name.
@@ -181,10 +184,12 @@ TEST_F(FileOpsSession, CaseVariantOfAnotherFileIsAsked) {
         "key Esc\nkey Home\nkey Down\nkey Shift-F6\nkey End\n"
         "key Backspace\nkey Backspace\nkey Backspace\nkey Backspace\n"
         "key Backspace\ntype " +
-        other + "\nkey Enter\nsnap question\ntype n\nsnap after\n";
+        other + "\nkey Enter\nsnap taken\nkey Enter\nsnap again\nkey Esc\n";
     ASSERT_EQ(run(rename), 0) << err_;
-    EXPECT_NE(snapshot("question").find(" File Exists! "), std::string::npos)
-        << snapshot("question");
+    const std::string taken = snapshot("taken");
+    EXPECT_NE(taken.find("That filename already exists..."), std::string::npos) << taken;
+    EXPECT_NE(taken.find(other), std::string::npos) << taken;
+    EXPECT_NE(snapshot("again").find(" Change Name "), std::string::npos) << snapshot("again");
     EXPECT_EQ(read_file(at("a.txt")), "A");
     EXPECT_EQ(read_file(at("A.TXT")), "upper");
 }

@@ -49,12 +49,13 @@ struct Checked {
 
 Checked check_file(
     const fs::path& path, bool repair, bool yes, bool in_depth = true,
-    std::function<std::unique_ptr<formats::ImageIo>(formats::MemoryImage&)> wrap = {}) {
+    std::function<std::unique_ptr<formats::ImageIo>(formats::MemoryImage&)> wrap = {},
+    bool xlink_with_directory = true) {
     files::FileTable table;
     CheckRun run;
     run.settings.repair = repair;
     run.settings.in_depth = in_depth;
-    run.settings.xlink_with_directory = true;
+    run.settings.xlink_with_directory = xlink_with_directory;
     run.settings.continuous = true;
     run.options.auto_detect_dos = true;
     run.wrap_io = std::move(wrap);
@@ -150,6 +151,7 @@ struct DamageRow {
     bool problem = true;                      // false: the damage is sound and nothing is reported
     const char* repaired = "";                // a line of the "Yes to all" report holds it
     std::function<void(Image&)> verify = {};  // checks the repaired image
+    bool xlink_with_directory = true;         // the option as the check runs
 };
 
 void PrintTo(const DamageRow& row, std::ostream* os) {
@@ -332,18 +334,19 @@ TEST_P(CheckDiskDamage, ReportedKeptAndRepaired) {
     const Bytes damaged = img.bytes;
 
     // Scan-only: reported, nothing written.
-    const Checked scan = check_file(path, false, true);
+    const bool xlink = row.xlink_with_directory;
+    const Checked scan = check_file(path, false, true, true, {}, xlink);
     EXPECT_EQ(read_host_file(path), damaged) << "scan-only wrote";
     EXPECT_NE(scan.report.find(row.expect), std::string::npos) << scan.report;
     EXPECT_EQ(scan.outcome.problems != 0, row.problem) << scan.report;
     EXPECT_EQ(scan.questions, 0) << scan.report;
 
     // "No to all": asked, nothing written.
-    check_file(path, true, false);
+    check_file(path, true, false, true, {}, xlink);
     EXPECT_EQ(read_host_file(path), damaged) << "No to all wrote";
 
     // "Yes to all": repaired, then clean.
-    const Checked repaired = check_file(path, true, true);
+    const Checked repaired = check_file(path, true, true, true, {}, xlink);
     // What removes, recovers, compresses or clears starts on No.
     for (const test::AskedQuestion& q : repaired.asked) {
         const bool for_good =
@@ -359,7 +362,7 @@ TEST_P(CheckDiskDamage, ReportedKeptAndRepaired) {
         Image fixed{img.geometry, read_host_file(path)};
         row.verify(fixed);
     }
-    const Checked again = check_file(path, false, true);
+    const Checked again = check_file(path, false, true, true, {}, xlink);
     EXPECT_EQ(again.outcome.problems, 0) << repaired.report << "\n--- second check:\n"
                                          << again.report;
     if (d64_35) {
@@ -527,6 +530,36 @@ const DamageRow kRows[] = {
      [](Image& i) { i.link(nth(i, "F0", 2), 18, 0); },
      "x-linked with dir. (18/0)",
      {"F0"}},
+    // With "Xlinked with directory" off only an entry starting on the
+    // directory track is a separator; a chain that runs into it later is
+    // damaged all the same.
+    {"ChainFromFirstBlockIntoHeaderOptionOff",
+     Base::kD64,
+     [](Image& i) { i.link(nth(i, "F0", 0), 18, 0); },
+     "x-linked with dir. (18/0)",
+     {"F0"},
+     true,
+     "",
+     {},
+     false},
+    {"ChainIntoDirectoryOptionOff",
+     Base::kD64,
+     [](Image& i) { i.link(nth(i, "F2", 3), 18, 1); },
+     "x-linked with dir. (18/1)",
+     {"F2"},
+     true,
+     "",
+     {},
+     false},
+    {"SeparatorOptionOff",
+     Base::kD64,
+     [](Image& i) { put_entry(i, "----------------", 0x80, 18, 1, 0); },
+     "dir separator file, skipped.",
+     {},
+     false,
+     "dir separator file, skipped.",
+     {},
+     false},
     {"CrossLinked",
      Base::kD64,
      [](Image& i) {

@@ -6,6 +6,7 @@
 #include "../formats/zip_file_set_fixture.h"
 #include "convert_recorder.h"
 #include "files/names.h"
+#include "formats/cbm_layout.h"
 #include "formats/container_type.h"
 #include "formats/pc64.h"
 #include "formats/t64.h"
@@ -212,6 +213,74 @@ TEST_F(ConvertEngineTest, SeparateFilesMakeOneTapePerFile) {
         ConvertSide tape = side(dst(name), false);
         EXPECT_EQ(tape.rows.size(), 2u) << name;
     }
+}
+
+// The dialog's "Create separate files" decides, not the stored option: a
+// tape of its own keeps the default directory size, one tape for all
+// gets a slot per tagged file beside it.
+struct SeparateCase {
+    const char* name;
+    bool option;
+    bool choice;
+    std::vector<const char*> tapes;
+    int slots;
+};
+
+void PrintTo(const SeparateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SeparateChoiceTest : public ConvertEngineTest,
+                           public ::testing::WithParamInterface<SeparateCase> {};
+
+TEST_P(SeparateChoiceTest, TapesSizedByTheDialogsChoice) {
+    const SeparateCase& c = GetParam();
+    write_host_file(src("alpha.prg"), kAlpha);
+    write_host_file(src("beta.prg"), kBeta);
+    write_host_file(src("gamma.prg"), kGamma);
+    settings_.separate_files = c.option;
+    prompter_.format = kFormatT64;
+    prompter_.separate = c.choice;
+    EXPECT_EQ(convert(src_dir(), dst_dir()).files_done, 3);
+    for (const char* name : c.tapes) {
+        const Bytes tape = read_host_file(dst(name));
+        ASSERT_GE(tape.size(), formats::t64::kHeaderSize) << name;
+        EXPECT_EQ(formats::le16(tape, formats::t64::kSlotCount), c.slots) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, SeparateChoiceTest,
+                         ::testing::Values(SeparateCase{"SeparateChosen",
+                                                        false,
+                                                        true,
+                                                        {"ALPHA.t64", "BETA.t64", "GAMMA.t64"},
+                                                        formats::t64::kDefaultDirectorySize},
+                                           SeparateCase{"OneTapeChosen",
+                                                        true,
+                                                        false,
+                                                        {"ALPHA.t64"},
+                                                        formats::t64::kDefaultDirectorySize + 3}),
+                         [](const auto& info) { return info.param.name; });
+
+// More than 255 files fit one ARK only when each gets its own.
+TEST_F(ConvertEngineTest, ArkFileLimitFollowsTheDialogsChoice) {
+    constexpr int kFiles = 256;
+    for (int i = 0; i < kFiles; ++i) {
+        write_host_file(src("f" + std::to_string(i) + ".prg"), pattern(10, i));
+    }
+    prompter_.format = kFormatArk;
+    settings_.separate_files = true;
+    prompter_.separate = false;
+    EXPECT_EQ(convert(src_dir(), dst_dir()).files_done, 0);
+    ASSERT_EQ(prompter_.messages.size(), 1u);
+    EXPECT_NE(prompter_.messages[0].find("too many files selected for ARK"), std::string::npos)
+        << prompter_.messages[0];
+
+    prompter_.messages.clear();
+    settings_.separate_files = false;
+    prompter_.separate = true;
+    EXPECT_EQ(convert(src_dir(), dst_dir()).files_done, kFiles);
+    EXPECT_TRUE(prompter_.messages.empty()) << prompter_.messages[0];
 }
 
 TEST_F(ConvertEngineTest, FullTapeDirectoryGrows) {

@@ -34,6 +34,8 @@ TEST(ClassifyFile, Classes) {
     EXPECT_EQ(classify_file("game.P00"), FileClass::kImage);
     EXPECT_EQ(classify_file("game.r17"), FileClass::kImage);
     EXPECT_EQ(classify_file("game.p0x"), FileClass::kOther);
+    EXPECT_EQ(classify_file("gone.D00"), FileClass::kImage);  // DEL files of other tools
+    EXPECT_EQ(classify_file("gone.d0x"), FileClass::kOther);
     EXPECT_EQ(classify_file("1!zipped"), FileClass::kImage);
     EXPECT_EQ(classify_file("x!part"), FileClass::kImage);
     EXPECT_EQ(classify_file("y!part"), FileClass::kOther);  // only A to X

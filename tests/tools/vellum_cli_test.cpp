@@ -152,6 +152,20 @@ TEST_F(VellumCli, Pc64PrintsTheNameAndListsIt) {
     EXPECT_EQ(get("back"), pattern(700, 2));
 }
 
+// Other tools write DEL files as .D00 to .D99.
+TEST_F(VellumCli, DelFileOfAnotherToolIsListedAndExtracted) {
+    std::vector<std::uint8_t> file = {'C', '6', '4', 'F', 'i', 'l', 'e', 0, 'G', 'O', 'N', 'E'};
+    file.resize(26, 0);
+    const std::vector<std::uint8_t> data = pattern(300, 5);
+    file.insert(file.end(), data.begin(), data.end());
+    put("gone.d07", file);
+    const Result listed = cli("gone.d07 list");
+    EXPECT_EQ(listed.status, 0) << listed.out;
+    EXPECT_EQ(listed.out, "1 \"GONE\" DEL 300\n");
+    ASSERT_EQ(cli("gone.d07 extract 1 back").status, 0);
+    EXPECT_EQ(get("back"), data);
+}
+
 TEST_F(VellumCli, BadArgumentsAreUsageErrors) {
     put("a.prg", pattern(10, 1));
     ASSERT_EQ(cli("t.t64 create t64 --slots 5").status, 0);
