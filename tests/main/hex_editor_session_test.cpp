@@ -2,6 +2,7 @@
 // range saved over an existing file, and a GCR header of a cc1541 G64
 // decoded, given a new track and encoded back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdint>
@@ -94,6 +95,19 @@ TEST_F(HexEditorSession, AnEditedByteSavedChangesThatByteAlone) {
     EXPECT_EQ(changed[0], 0x1234u);
     EXPECT_EQ(static_cast<std::uint8_t>(after[0x1234]), 0xA5);
     EXPECT_EQ(snapshot("after").find("HEX Edit"), std::string::npos);
+}
+
+TEST_F(HexEditorSession, AFileWithoutItsWriteBitIsOnlyViewedEvenByRoot) {
+    const std::string before = counting(100);
+    write("data.bin", before);
+    ASSERT_EQ(chmod(at("data.bin").c_str(), 0444), 0);
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey Alt-F4\nsnap opened\nkey F3\ntype a5\n"
+                  "key F4\nkey F10\nkey F10\nsnap after\n"),
+              0)
+        << err_;
+    chmod(at("data.bin").c_str(), 0644);
+    EXPECT_NE(snapshot("opened").find("View"), std::string::npos) << snapshot("opened");
+    EXPECT_EQ(read_file(at("data.bin")), before);
 }
 
 TEST_F(HexEditorSession, SavingTheTagOverAnExistingFileAsks) {
