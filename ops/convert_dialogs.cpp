@@ -9,6 +9,7 @@
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/dialog_builder.h"
+#include "ui/help_scope.h"
 #include "ui/message_boxes.h"
 #include "ui/printer.h"
 #include "ui/ui.h"
@@ -21,6 +22,7 @@ namespace {
 namespace pk = platform;
 
 constexpr int kMinimumWidth = 34;
+constexpr int kConvertingHelpTopic = 6;  // "Converting files"
 constexpr int kFormatWidth = 60;
 constexpr int kFormatColumn = 3;
 constexpr int kSwitchColumn = 29;
@@ -84,6 +86,8 @@ DestinationAnswer ScreenConvertPrompter::confirm_container_destination(
 
 DestinationAnswer ScreenConvertPrompter::choose_destination_format(
     DestinationFormatQuestion& question) {
+    // F1 here explains converting, whichever command led here.
+    const ui::HelpScope help(ui_, {kConvertingHelpTopic, 0});
     constexpr int kFormats = static_cast<int>(kDestinationFormatTexts.size());
     const int inner = kFormatWidth - 6;
     const std::string selected = question.single_name.empty()

@@ -337,6 +337,19 @@ TEST(ScreenConvertPrompter, FormatWindowAnswers) {
     }
 }
 
+TEST(ScreenConvertPrompter, F1InTheFormatWindowExplainsConverting) {
+    Screen s({pk::kKeyEsc});
+    s.h.ui.help = ui::HelpContext{30, 0};  // what F5 set: copying files
+    int shown_topic = -1;
+    s.h.console.on_wait = [&](FakeConsole&) { shown_topic = s.h.ui.help.topic; };
+    DestinationFormatQuestion q;
+    q.file_count = 1;
+    q.format = 3;
+    EXPECT_EQ(s.prompter.choose_destination_format(q), DestinationAnswer::kCancel);
+    EXPECT_EQ(shown_topic, 6);  // "Converting files"
+    EXPECT_EQ(s.h.ui.help.topic, 30);
+}
+
 const Rows kHostName = {
     "+---------------- Change Filename -----------------+",
     "|   GAME                                    .d64   |",
