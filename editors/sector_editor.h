@@ -70,7 +70,7 @@ formats::BlockPos next_sector_position(const formats::DiskImage& image, formats:
 formats::BlockPos previous_sector_position(const formats::DiskImage& image, formats::BlockPos pos);
 formats::BlockPos next_track_position(const formats::DiskImage& image, formats::BlockPos pos,
                                       int step);
-// The largest sector number the go-to dialog offers.
+// The largest sector number the go-to dialog takes (on a D81 one past the last).
 int largest_sector(const formats::DiskImage& image);
 
 // Reads a sector into the buffer, the as-read and undo copies; pushes it on

@@ -135,7 +135,9 @@ int largest_sector(const formats::DiskImage& image) {
     for (int t = 1; t <= image.tracks; ++t) {
         most = std::max(most, sectors_of(image, t));
     }
-    return most - 1;
+    // A D81's field reaches 40, one past its last sector, which then gets the
+    // range message rather than the field's own.
+    return image.type == formats::kContainerD81 ? most : most - 1;
 }
 
 int load_sector(SectorSession& s, int track, int sector) {

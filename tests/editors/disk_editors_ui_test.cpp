@@ -292,28 +292,42 @@ TEST(SectorEditorUi, EditSaveUndoAndTheMessagesOfTheParts) {
 }
 
 TEST(SectorEditorUi, GoToOutOfRangeAsksAgain) {
-    Harness h;
-    Disk disk;
-    formats::MemoryImage io(disk.bytes());
-    formats::DiskImage image = disk.builder.image();
-    Clipboard clipboard;
-    h.console.key(pk::kKeyF9);
-    for (int i = 0; i < 3; ++i) {
-        h.console.key(pk::kKeyBackspace);
+    // A D81's field takes 40, one past its last sector, so that it gets the
+    // range message too.
+    const struct {
+        std::uint8_t type;
+        const char* track;
+        const char* sector;
+        const char* range;
+    } cases[] = {
+        {formats::kContainerD64, "18", "19", "The valid range is 0-18."},
+        {formats::kContainerD81, "1", "40", "The valid range is 0-39."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sector);
+        Harness h;
+        formats::test::DiskBuilder disk(c.type);
+        formats::MemoryImage io(disk.bytes());
+        formats::DiskImage image = disk.image();
+        Clipboard clipboard;
+        h.console.key(pk::kKeyF9);
+        for (int i = 0; i < 3; ++i) {
+            h.console.key(pk::kKeyBackspace);
+        }
+        h.console.keys(c.track);
+        h.console.key(pk::kKeyTab);
+        for (int i = 0; i < 3; ++i) {
+            h.console.key(pk::kKeyBackspace);
+        }
+        h.console.keys(c.sector);
+        h.console.key(pk::kKeyEnter);
+        h.console.key(pk::kKeyEnter);  // the range message
+        h.console.key(pk::kKeyEsc);    // the dialog again
+        h.console.key(pk::kKeyF10);
+        EXPECT_EQ(run_sector(h, io, image, clipboard), 0);
+        EXPECT_TRUE(h.console.saw("The sector value is out of range."));
+        EXPECT_TRUE(h.console.saw(c.range));
     }
-    h.console.keys("18");
-    h.console.key(pk::kKeyTab);
-    for (int i = 0; i < 3; ++i) {
-        h.console.key(pk::kKeyBackspace);
-    }
-    h.console.keys("19");
-    h.console.key(pk::kKeyEnter);
-    h.console.key(pk::kKeyEnter);  // the range message
-    h.console.key(pk::kKeyEsc);    // the dialog again
-    h.console.key(pk::kKeyF10);
-    EXPECT_EQ(run_sector(h, io, image, clipboard), 0);
-    EXPECT_TRUE(h.console.saw("The sector value is out of range."));
-    EXPECT_TRUE(h.console.saw("The valid range is 0-18."));
 }
 
 TEST(SectorEditorUi, UndoAndReloadPutTheSectorBack) {

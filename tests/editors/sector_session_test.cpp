@@ -43,7 +43,7 @@ TEST(SectorPositions, GoToOffersTheLargestSectorCount) {
         std::uint8_t type;
         int largest;
     };
-    for (const Case c : {Case{formats::kContainerD64, 20}, Case{formats::kContainerD81, 39},
+    for (const Case c : {Case{formats::kContainerD64, 20}, Case{formats::kContainerD81, 40},
                          Case{formats::kContainerD80, 28}, Case{formats::kContainerD82, 28}}) {
         EXPECT_EQ(largest_sector(formats::test::make_geometry(c.type)), c.largest) << int(c.type);
     }
