@@ -61,7 +61,9 @@ bool edit_fields(ui::Ui& ui, GcrFields& fields, std::span<const GcrField> layout
     for (std::size_t i = 0; i < layout.size(); ++i) {
         const GcrField& f = layout[i];
         b.text(f.col, f.row, f.label);
-        b.hex(f.col + 11, f.row, values[i], 2, 0, 255, 0);  // two digits for a byte
+        // Two digits for a byte, and a cell for the cursor behind them, so
+        // that the field being edited never scrolls its first digit away.
+        b.hex(f.col + 11, f.row, values[i], 3, 0, 255, 0);
     }
     b.buttons({"Ok", "Cancel"}, 0);
     const std::uint16_t answer = b.run_until({platform::kKeyEnter, platform::kKeyEsc, 'O'});

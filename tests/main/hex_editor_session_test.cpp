@@ -187,6 +187,7 @@ TEST_F(HexEditorSession, GcrHeaderOfACc1541G64GetsANewTrack) {
         << err_;
     const std::string box = snapshot("box");
     EXPECT_NE(box.find(" GCR Conversion "), std::string::npos) << box;
+    EXPECT_NE(box.find("Header ID:$08"), std::string::npos) << box;  // the field being edited
     EXPECT_NE(box.find("   Sector:$00"), std::string::npos) << box;
     EXPECT_NE(box.find("    Track:$01"), std::string::npos) << box;
     EXPECT_NE(box.find(id_text), std::string::npos) << box;
