@@ -682,7 +682,8 @@ bool FileChecker::report_entry(EntryCheck& e) {
                     const std::string other = quoted_name(owner_name(seg->xlink_owner));
                     f.status = "x-linked with " + other;
                     f.title = " Cross-linked Files ";
-                    f.lines = {report_text("%cCThe file %s is linked", kM, quoted.c_str()),
+                    // One "linked", not "is linked cross-linked with".
+                    f.lines = {report_text("%cCThe file %s is", kM, quoted.c_str()),
                                "cross-linked with " + other + "."};
                 }
                 if (seg->role == Role::kInfo) {

@@ -355,6 +355,9 @@ TEST_P(CheckDiskDamage, ReportedKeptAndRepaired) {
         if (for_good) {
             EXPECT_FALSE(q.default_yes) << q.title << q.question;
         }
+        if (q.title == " Cross-linked Files ") {
+            EXPECT_NE(q.text.find("\" is cross-linked with \""), std::string::npos) << q.text;
+        }
     }
     EXPECT_NE(repaired.outcome.status, ItemStatus::kCouldNotCheck) << repaired.report;
     EXPECT_NE(repaired.report.find(row.repaired), std::string::npos) << repaired.report;

@@ -19,6 +19,7 @@ struct AskedQuestion {
     std::string title;
     std::string question;
     bool default_yes = true;
+    std::string text;  // every line, joined with blanks
 };
 
 class Recorder final : public CheckPrompter {
@@ -33,8 +34,12 @@ class Recorder final : public CheckPrompter {
     QuestionAnswer ask_yes_no_cancel(std::string_view title, const std::vector<std::string>& lines,
                                      bool default_yes) override {
         questions.push_back(std::string(title) + (lines.empty() ? "" : without_markup(lines[0])));
-        asked.push_back(
-            {std::string(title), lines.empty() ? "" : without_markup(lines.back()), default_yes});
+        std::string text;
+        for (const std::string& line : lines) {
+            text += (text.empty() ? "" : " ") + without_markup(line);
+        }
+        asked.push_back({std::string(title), lines.empty() ? "" : without_markup(lines.back()),
+                         default_yes, text});
         return yes ? QuestionAnswer::kYes : QuestionAnswer::kNo;
     }
     void progress(std::string_view, std::string_view, int, int) override {}
