@@ -283,7 +283,7 @@ PetsciiOutcome convert_petscii_files(ui::Ui& ui, files::FileTable& files,
     outcome.refresh = true;
     RunState state;
     state.auto_convert = auto_option != 0;
-    const int box = ui::open_window_centred(ui, " Converting CBM to ASCII", kBoxWidth, kBoxHeight,
+    const int box = ui::open_window_centred(ui, " Converting CBM to ASCII ", kBoxWidth, kBoxHeight,
                                             ui::kKindInfo);
     const int total = static_cast<int>(list.size());
     for (int k = 0; k < total; ++k) {

@@ -64,7 +64,7 @@ DestinationAnswer ScreenConvertPrompter::confirm_container_destination(
     if (check) {
         width = std::max(width, static_cast<int>(question.check_label.size()) + 12);
     }
-    const int h = ui::open_window_centred(ui_, question.move ? " Move" : " Copy", width,
+    const int h = ui::open_window_centred(ui_, question.move ? " Move " : " Copy ", width,
                                           text_rows + (check ? 6 : 4), ui::kKindAttention, true);
     if (h == 0) {
         return DestinationAnswer::kCancel;

@@ -17,7 +17,7 @@ enum class DestinationAnswer {
     kAccept,  // Enter, O, a digit or any other accepting key
 };
 
-// " Copy" / " Move": put the selection into the container the other panel shows?
+// " Copy " / " Move ": put the selection into the container the other panel shows?
 struct ContainerDestinationQuestion {
     bool move = false;
     int file_count = 1;           // 1: "this file"

@@ -155,7 +155,7 @@ TEST_F(ConvertSession, F5FromHostFilesIntoAnExistingD64AsksFirst) {
               0)
         << err_;
     const std::string question = snapshot("question");
-    for (const char* line : {"═ Copy═", "Do you want to put 2 files into the D64 Image",
+    for (const char* line : {"═ Copy ═", "Do you want to put 2 files into the D64 Image",
                              "(Press NO for a normal DOS copy)",
                              "[ ] Include directory tracks as file space", "[ Yes ]    [ No ]"}) {
         EXPECT_NE(question.find(line), std::string::npos) << line << "\n" << question;
@@ -211,7 +211,7 @@ TEST_F(ConvertSession, F6DeletesOnlyWhatWasWrittenAndReadBack) {
                   "disk.d64"),
               0)
         << err_;
-    EXPECT_TRUE(shows("question", "═ Move═")) << snapshot("question");
+    EXPECT_TRUE(shows("question", "═ Move ═")) << snapshot("question");
     EXPECT_TRUE(shows("full", "on the destination to continue!")) << snapshot("full");
     const Files inside = extracted("disk.d64");
     EXPECT_EQ(inside.count("big.prg"), 0u);

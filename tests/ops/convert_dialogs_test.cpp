@@ -112,7 +112,7 @@ struct Screen {
 };
 
 const Rows kCopyIntoD64 = {
-    "+----------------------- Copy------------------------+",
+    "+----------------------- Copy -----------------------+",
     "|                                                    |",
     "|  Do you want to put this file into the D64 Image   |",
     "|          (Press NO for a normal DOS copy)          |",
@@ -123,7 +123,7 @@ const Rows kCopyIntoD64 = {
     "+----------------------------------------------------+",
 };
 const Rows kMoveIntoT64 = {
-    "+----------------------- Move------------------------+",
+    "+----------------------- Move -----------------------+",
     "|                                                    |",
     "|  Do you want to put 12 files into the T64 Image    |",
     "|         (Press NO for main CONVERT window)         |",
