@@ -100,7 +100,7 @@ void BM_T64ListAndStream(benchmark::State& state) {
     std::vector<std::uint8_t> out;
     for (auto _ : state) {
         TapeListing listing;
-        read_tape(io, "BENCH", C64NameOptions{}, listing);
+        read_tape(io, "BENCH", listing);
         for (std::size_t i = 1; i < listing.rows.size(); ++i) {
             RangeReader reader = tape_member_reader(io, listing.rows[i]);
             read_member(reader, out);
@@ -116,7 +116,7 @@ void BM_T64ListAndStreamHost(benchmark::State& state) {
     std::vector<std::uint8_t> out;
     for (auto _ : state) {
         TapeListing listing;
-        read_tape_file(table, path.c_str(), C64NameOptions{}, listing);
+        read_tape_file(table, path.c_str(), listing);
         OpenFile file(table, path.c_str(), "RB");
         FileImage io(table, file.handle(), false);
         for (std::size_t i = 1; i < listing.rows.size(); ++i) {
@@ -212,7 +212,7 @@ void BM_T64DeleteFirstOf799(benchmark::State& state) {
     MemoryImage in(tape(), false);
     QuietPrompter quiet;
     TapeListing listing;
-    read_tape(in, "BENCH", C64NameOptions{}, listing);
+    read_tape(in, "BENCH", listing);
     for (auto _ : state) {
         MemoryImage out({});
         delete_tape_file(in, out, listing.rows[1].offset, listing.rows[1].name_view(), quiet);
@@ -226,7 +226,7 @@ void BM_T64DeleteFirstOf799Host(benchmark::State& state) {
     QuietPrompter quiet;
     TapeListing listing;
     MemoryImage in(tape(), false);
-    read_tape(in, "BENCH", C64NameOptions{}, listing);
+    read_tape(in, "BENCH", listing);
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path path = host_copy("delete.t64", tape());

@@ -97,15 +97,14 @@ std::string host_base_name(std::string_view path) {
     return std::string(name);
 }
 
-ContainerResult read_tape_file(files::FileTable& table, const char* path,
-                               const C64NameOptions& names, TapeListing& listing) {
+ContainerResult read_tape_file(files::FileTable& table, const char* path, TapeListing& listing) {
     listing = TapeListing{};
     OpenFile file(table, path, "RB");
     if (!file.ok()) {
         return {ContainerCode::kCannotOpen};
     }
     FileImage io(table, file.handle(), false);
-    read_tape(io, host_base_name(path), names, listing);
+    read_tape(io, host_base_name(path), listing);
     return {};
 }
 

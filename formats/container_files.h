@@ -41,8 +41,7 @@ using ContainerResult = Result<ContainerCode>;
 std::string host_base_name(std::string_view path);
 
 // kDone; kCannotOpen (no rows).
-ContainerResult read_tape_file(files::FileTable& table, const char* path,
-                               const C64NameOptions& names, TapeListing& listing);
+ContainerResult read_tape_file(files::FileTable& table, const char* path, TapeListing& listing);
 ContainerResult read_pc64_file(files::FileTable& table, const char* path,
                                std::vector<PanelEntry>& rows);
 // As read_lnx_directory; kUnreadable when the file cannot be opened.

@@ -69,9 +69,15 @@ Directory read_directory(ImageIo& io, int limit) {
     return dir;
 }
 
-std::string fallback_name(std::string_view base_name, const C64NameOptions& names) {
+// The host base name with every letter a plain PETSCII letter, whatever its
+// case and the display setting: "games.t64" never lists as graphics.
+std::string fallback_name(std::string_view base_name) {
     std::string name = platform::utf8_to_cp437(base_name);
-    swap_name_case(name, CaseDirection::kToPetscii, false, names);
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
     if (name.size() > t64_slot::kNameSize) {
         name.resize(t64_slot::kNameSize);
     }
@@ -94,8 +100,7 @@ TapeHeader read_tape_header(ImageIo& io) {
     return header;
 }
 
-void read_tape(ImageIo& io, std::string_view base_name, const C64NameOptions& names,
-               TapeListing& listing) {
+void read_tape(ImageIo& io, std::string_view base_name, TapeListing& listing) {
     listing = TapeListing{};
     listing.rows.push_back(parent_entry());
     const TapeHeader header = read_tape_header(io);
@@ -123,7 +128,7 @@ void read_tape(ImageIo& io, std::string_view base_name, const C64NameOptions& na
         row.offset = le32(slot, t64_slot::kDataOffset);
         std::string name = slot_name(slot);
         if (name.empty() || name == "FILE") {
-            name = fallback_name(base_name, names);
+            name = fallback_name(base_name);
         }
         set_field(row.name, name);
         listing.rows.push_back(row);

@@ -79,11 +79,10 @@ struct TapeListing {
     bool too_many = false;  // 800 slots or more: the first 799 were read
 };
 
-// read tape: `base_name` is the image's host base name without extension, the
-// name shown for files named "FILE" or nothing. A directory past 799 slots
-// is read that far and marked too_many.
-void read_tape(ImageIo& io, std::string_view base_name, const C64NameOptions& names,
-               TapeListing& listing);
+// read tape: `base_name` is the image's host base name without extension,
+// in plain PETSCII letters, for files named "FILE" or nothing. A directory
+// past 799 slots is read that far and marked too_many.
+void read_tape(ImageIo& io, std::string_view base_name, TapeListing& listing);
 
 // Free slots (all 32 bytes 0) among the slots inside the file.
 int count_free_slots(ImageIo& io);

@@ -22,7 +22,7 @@ void tape(const std::vector<std::uint8_t>& bytes, std::uint8_t pick) {
     MemoryImage io(bytes, false);
     QuietPrompter quiet;
     TapeListing listing;
-    read_tape(io, "FUZZ", C64NameOptions{}, listing);
+    read_tape(io, "FUZZ", listing);
     for (std::size_t i = 1; i < listing.rows.size(); ++i) {
         RangeReader reader = tape_member_reader(io, listing.rows[i]);
         drain(reader);
@@ -32,7 +32,7 @@ void tape(const std::vector<std::uint8_t>& bytes, std::uint8_t pick) {
         MemoryImage out({});
         delete_tape_file(io, out, row.offset, row.name_view(), quiet);
         TapeListing after;
-        read_tape(out, "FUZZ", C64NameOptions{}, after);
+        read_tape(out, "FUZZ", after);
     }
     MemoryImage grown({});
     TapeOptions options;

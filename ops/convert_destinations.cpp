@@ -676,7 +676,7 @@ class TapeDestination final : public ContainerDestination {
             return false;
         }
         formats::TapeListing listing;
-        formats::read_tape(tape, "", formats::C64NameOptions{}, listing);
+        formats::read_tape(tape, "", listing);
         for (std::size_t i = 1; i < listing.rows.size(); ++i) {
             if (listing.rows[i].offset == done_[n].offset) {
                 formats::RangeReader reader = formats::tape_member_reader(tape, listing.rows[i]);

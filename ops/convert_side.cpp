@@ -90,7 +90,7 @@ int read_container_side(files::FileTable& table, const std::string& path,
     switch (code) {
         case formats::kContainerT64: {
             formats::TapeListing listing;
-            if (!formats::read_tape_file(table, path.c_str(), settings.names, listing).ok()) {
+            if (!formats::read_tape_file(table, path.c_str(), listing).ok()) {
                 return 1;
             }
             formats::tell(prompter, formats::tape_listing_message(listing));

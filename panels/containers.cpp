@@ -61,7 +61,6 @@ void fill_rows(Panel& panel, std::vector<formats::PanelEntry>& rows) {
 // T64, PC64, LNX and the other archives: 0 read, 1 the file cannot be opened, 2 an LNX
 // that failed with its own message shown.
 int read_file_container(PanelEnv& env, Panel& panel, const std::string& path) {
-    const loader::OptionTable options = env.options;
     panel.free_count = 0;
     panel.label.clear();
     panel.lnx_directory_blocks = 0;
@@ -69,9 +68,7 @@ int read_file_container(PanelEnv& env, Panel& panel, const std::string& path) {
     switch (panel.container_type) {
         case formats::kContainerT64: {
             formats::TapeListing listing;
-            if (!formats::read_tape_file(env.files, path.c_str(), c64_name_options(options),
-                                         listing)
-                     .ok()) {
+            if (!formats::read_tape_file(env.files, path.c_str(), listing).ok()) {
                 return 1;
             }
             formats::tell(env.prompter, formats::tape_listing_message(listing));

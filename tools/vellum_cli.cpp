@@ -275,7 +275,7 @@ int open_container(files::FileTable& table, const char* path, Prompter& prompter
     bool flag = false;
     switch (o.kind) {
         case kContainerT64:
-            if (!read_tape_file(table, path, C64NameOptions{}, o.tape).ok()) {
+            if (!read_tape_file(table, path, o.tape).ok()) {
                 return 1;
             }
             tell(prompter, tape_listing_message(o.tape));

@@ -253,8 +253,7 @@ TEST_F(ArchiveInterop, HandBuiltTapesReadTheSameInCbmconvert) {
         const fs::path path = dir_ / "hand.t64";
         write_host_file(path, t);
         TapeListing l;
-        ASSERT_EQ(read_tape_file(table_, path.c_str(), C64NameOptions{}, l).code,
-                  ContainerCode::kDone);
+        ASSERT_EQ(read_tape_file(table_, path.c_str(), l).code, ContainerCode::kDone);
         const auto files = extract("-t", path);
         ASSERT_EQ(files.size(), 3u) << description;
         MemoryImage io(t, false);
@@ -305,7 +304,7 @@ TEST_F(ArchiveInterop, OurTapesReadInCbmconvertAfterAddExpandAndDelete) {
     };
     check({0, 1, 2});
     TapeListing l;
-    read_tape_file(table_, path.c_str(), C64NameOptions{}, l);
+    read_tape_file(table_, path.c_str(), l);
     // 2 slots; the third file found none: grown by the setting plus one.
     EXPECT_EQ(l.slots, 4);
     EXPECT_EQ(l.label, "MY TAPE");

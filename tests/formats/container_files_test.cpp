@@ -200,7 +200,7 @@ TEST_F(HostFiles, TapeDeleteKeepsModeAndWritesThroughALink) {
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     TapeListing l;
-    ASSERT_EQ(read_tape_file(table_, path.c_str(), C64NameOptions{}, l).code, ContainerCode::kDone);
+    ASSERT_EQ(read_tape_file(table_, path.c_str(), l).code, ContainerCode::kDone);
     ASSERT_EQ(l.rows.size(), 3u);
     EXPECT_EQ(l.rows[2].name_view(), "THREE");
     EXPECT_EQ(fs::file_size(path), 0x40u + 4 * 32 + 100000 - 85000);
@@ -342,7 +342,7 @@ TEST_F(HostFiles, CreateRefusesExistingFilesAndUpdateLeavesReadOnlyAlone) {
         ASSERT_EQ(add.finish(), TapeAppender::Finish::kDone);
     }
     TapeListing l;
-    read_tape_file(table_, t64.c_str(), C64NameOptions{}, l);
+    read_tape_file(table_, t64.c_str(), l);
     ASSERT_EQ(l.rows.size(), 2u);
     EXPECT_EQ(l.rows[1].size, 30u);
 }

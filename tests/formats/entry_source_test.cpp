@@ -178,7 +178,7 @@ TEST_F(EntrySourceTest, TapeFilesStartWithTheirLoadAddress) {
     write_host_file(dir_ / "t.t64", tape);
     MemoryImage io(tape, false);
     TapeListing listing;
-    read_tape(io, "t", C64NameOptions{}, listing);
+    read_tape(io, "t", listing);
     ASSERT_EQ(listing.rows.size(), 3u);
     Bytes want_first = {0x01, 0x08};
     want_first.insert(want_first.end(), first.begin(), first.end());
@@ -356,7 +356,7 @@ TEST_F(EntrySourceTest, DamagedMembersGiveWhatCameBefore) {
     write_host_file(dir_ / "t.t64", tape);
     MemoryImage io(tape, false);
     TapeListing listing;
-    read_tape(io, "t", C64NameOptions{}, listing);
+    read_tape(io, "t", listing);
     ASSERT_EQ(listing.rows.size(), 3u);
     auto source = open(in_container("t.t64", kContainerT64, listing.rows[1]));
     ASSERT_EQ(source.result, EntryOpen::kOk);

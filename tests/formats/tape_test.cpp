@@ -15,7 +15,7 @@ TapeListing list(std::vector<std::uint8_t> bytes, RecordingPrompter* prompter = 
     MemoryImage io(std::move(bytes), false);
     RecordingPrompter local;
     TapeListing listing;
-    read_tape(io, base, C64NameOptions{}, listing);
+    read_tape(io, base, listing);
     tell(prompter != nullptr ? *prompter : local, tape_listing_message(listing));
     return listing;
 }
@@ -109,14 +109,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TapeListing, FallbackNameIsTypedToPetsciiAndCutTo16) {
     TapeSlot s{1, 0x82, 0x801, 0, kData2, "FILE"};
     const auto bytes = tape_bytes(2, 1, {s}, pattern_bytes(4, 1));
+    // Host letters of either case become plain PETSCII letters, whether names
+    // show in lower case or not; cut to 16.
     MemoryImage io(bytes, false);
-    RecordingPrompter prompter;
     TapeListing l;
-    C64NameOptions lower;
-    lower.show_lowercase = true;
-    read_tape(io, "my long game name here", lower, l);
+    read_tape(io, "my long game name here", l);
     ASSERT_EQ(l.rows.size(), 2u);
-    // Lower-case letters typed become unshifted PETSCII; cut to 16.
     EXPECT_EQ(l.rows[1].name_view(), "MY LONG GAME NAM");
 }
 

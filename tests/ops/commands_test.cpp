@@ -163,7 +163,7 @@ TEST_F(Commands, TapeDeleteLeavesTheRestByteIdentical) {
     const fs::path tape = dir_ / "t.t64";
     write_host_file(tape, formats::test::tape_bytes(4, 3, slots, data));
     formats::TapeListing listing;
-    ASSERT_TRUE(formats::read_tape_file(table_, tape.c_str(), {}, listing).ok());
+    ASSERT_TRUE(formats::read_tape_file(table_, tape.c_str(), listing).ok());
     ASSERT_EQ(listing.rows.size(), 4u);
     ops::PanelView v = view(formats::kContainerT64, "t.t64", listing.rows);
     v.cursor = 2;  // TWO, nothing tagged

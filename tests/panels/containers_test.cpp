@@ -488,9 +488,9 @@ TEST(Containers, TapeOpensWithRowsFreeCountAndLabelAndDotDotReturns) {
     ASSERT_EQ(open_entry(env, 0), OpenResult::kDone);
     ASSERT_EQ(p.container_type, formats::kContainerT64) << fx.prompter.all_text();
     ASSERT_EQ(entry_count(p), 3);
-    // "FILE" takes the file's own name, typed into PETSCII (unchanged with
-    // lower-case display off).
-    EXPECT_EQ(entry_at(p, 2).name_view(), "games");
+    // "FILE" takes the file's own name in plain PETSCII letters (lower-case
+    // host letters would list as graphics).
+    EXPECT_EQ(entry_at(p, 2).name_view(), "GAMES");
     EXPECT_EQ(entry_at(p, 2).size, 302u);
     EXPECT_EQ(entry_at(p, 2).track, 0xC0);
     EXPECT_EQ(entry_at(p, 3).name_view(), "SECOND");
