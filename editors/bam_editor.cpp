@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "editors/block_grid.h"
 #include "editors/disk_editor_screen.h"
 #include "formats/bam.h"
 #include "formats/container_type.h"
@@ -27,10 +28,7 @@ namespace pk = platform;
 
 namespace {
 
-constexpr int kStatusRow = 1;
-constexpr int kTensRow = 2;
-constexpr int kOnesRow = 3;
-constexpr int kGridTop = 4;
+constexpr int kStatusRow = kGridStatusRow;
 constexpr std::size_t kShownPath = 30;
 constexpr uint16_t kPlainPlus = '+';
 constexpr uint16_t kPlainMinus = '-';
@@ -57,14 +55,6 @@ std::uint8_t free_char(ui::Ui& ui) {
 
 int grid_rows(ui::Ui& ui) {
     return std::max(1, editor_rows(ui) - kBamFixedRows);
-}
-
-int label_columns(const BamRun& run) {
-    return bam_label_columns(run.image, ui::screen(run.ui).cols());
-}
-
-int track_column(const BamRun& run, int track) {
-    return bam_track_column(run.image, ui::screen(run.ui).cols(), track);
 }
 
 std::string printed(const char* pattern, int value) {
@@ -98,43 +88,13 @@ void draw_status(BamRun& run) {
 void draw_grid(BamRun& run) {
     ui::Ui& ui = run.ui;
     const formats::DiskImage& image = run.image;
-    const std::uint8_t header = ui::colour(ui, ui::kEditorHeaderColour);
     const std::uint8_t data = ui::colour(ui, ui::kEditorDataColour);
-    const std::uint8_t cursor = ui::colour(ui, ui::kEditorCursorColour);
-    const int cols = ui::screen(ui).cols();
-    const std::string blank(static_cast<std::size_t>(cols), ' ');
-    for (int r = kTensRow; r < editor_rows(ui); ++r) {
+    const std::string blank(static_cast<std::size_t>(ui::screen(ui).cols()), ' ');
+    for (int r = kGridTensRow; r < editor_rows(ui); ++r) {
         ui::put_string_at(ui, r, 0, blank, data);
     }
     const std::uint8_t used = used_char(ui);
     const std::uint8_t free = free_char(ui);
-    for (int t = 1; t <= image.tracks; ++t) {
-        const int col = track_column(run, t);
-        if (col >= cols) {
-            continue;
-        }
-        const std::string tens = t < 10 ? " " : std::to_string(t / 10 % 10);
-        ui::put_string_at(ui, kTensRow, col, tens, header);
-        ui::put_string_at(ui, kOnesRow, col, printed("%1.1d", t % 10), header);
-    }
-    const int shown = run.view.has_sets ? run.view.set_size : bam_max_sectors(image);
-    const bool labels = label_columns(run) >= 2;
-    for (int i = 0; i < shown; ++i) {
-        const int sector = run.view.first + i;
-        const int row = kGridTop + i;
-        if (labels) {
-            ui::put_string_at(ui, row, 0, printed("%2d", sector), header);
-        }
-        for (int t = 1; t <= image.tracks; ++t) {
-            const int col = track_column(run, t);
-            if (col >= cols) {
-                continue;
-            }
-            const bool here = t == run.cursor.track && sector == run.cursor.sector;
-            const char c = static_cast<char>(bam_cell(image, t, sector, used, free));
-            ui::put_string_at(ui, row, col, std::string(1, c), here ? cursor : data);
-        }
-    }
     std::string legend = "(";
     legend += static_cast<char>(free);
     legend += ")-Free (";
@@ -146,19 +106,9 @@ void draw_grid(BamRun& run) {
             legend += "  In Sub-Directory";
         }
     }
-    int legend_row = kGridTop + shown;
-    int legend_col = 1;
-    if (legend_row >= editor_rows(ui)) {
-        legend_row = 0;
-        legend_col = std::max(0, cols - static_cast<int>(legend.size()) - 2);
-    }
-    ui::put_string_at(ui, legend_row, legend_col, legend, header);
-    if (run.view.has_sets) {
-        const int last = std::min(run.view.first + run.view.set_size, bam_max_sectors(image)) - 1;
-        char sets[32];
-        std::snprintf(sets, sizeof sets, "Sectors %2.2d to %2.2d", run.view.first, last);
-        ui::put_string_at(ui, legend_row, std::max(0, cols - 21), sets, header);
-    }
+    draw_block_grid(ui, image, run.view, run.cursor, legend, [&](int track, int sector) {
+        return bam_cell(image, track, sector, used, free);
+    });
 }
 
 void draw_screen(BamRun& run) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "editors/bam_editor.h"
+#include "editors/block_grid.h"
 #include "editors/disk_editor_screen.h"
 #include "editors/error_editor_block.h"
 #include "editors/sector_editor.h"
@@ -31,10 +32,7 @@ namespace {
 constexpr int kErrorHelpTopic = kSectorHelpTopic;
 constexpr int kErrorHelpPage = 1;
 
-constexpr int kStatusRow = 1;
-constexpr int kTensRow = 2;
-constexpr int kOnesRow = 3;
-constexpr int kGridTop = 4;
+constexpr int kStatusRow = kGridStatusRow;
 constexpr std::size_t kShownPath = 30;
 constexpr int kInfoDuration = 300;
 
@@ -68,14 +66,6 @@ std::uint8_t& current_byte(ErrorRun& run) {
     return run.image.error_map[std::min(map_index(run), run.image.error_map.size() - 1)];
 }
 
-int label_columns(const ErrorRun& run) {
-    return bam_label_columns(run.image, ui::screen(run.ui).cols());
-}
-
-int track_column(const ErrorRun& run, int track) {
-    return bam_track_column(run.image, ui::screen(run.ui).cols(), track);
-}
-
 void draw_status(ErrorRun& run) {
     ui::Ui& ui = run.ui;
     const std::uint8_t label = ui::colour(ui, ui::kEditorLabelColour);
@@ -99,57 +89,16 @@ void draw_status(ErrorRun& run) {
 }
 
 void draw_grid(ErrorRun& run) {
-    ui::Ui& ui = run.ui;
     const fm::DiskImage& image = run.image;
-    const std::uint8_t header = ui::colour(ui, ui::kEditorHeaderColour);
-    const std::uint8_t data = ui::colour(ui, ui::kEditorDataColour);
-    const std::uint8_t cursor = ui::colour(ui, ui::kEditorCursorColour);
-    const int cols = ui::screen(ui).cols();
-    for (int t = 1; t <= image.tracks; ++t) {
-        const int col = track_column(run, t);
-        if (col >= cols) {
-            continue;
-        }
-        ui::put_string_at(ui, kTensRow, col, t < 10 ? " " : std::to_string(t / 10 % 10), header);
-        ui::put_string_at(ui, kOnesRow, col, printed("%1.1d", t % 10), header);
-    }
-    const int shown = run.view.has_sets ? run.view.set_size : bam_max_sectors(image);
-    const bool labels = label_columns(run) >= 2;
-    for (int i = 0; i < shown; ++i) {
-        const int sector = run.view.first + i;
-        const int row = kGridTop + i;
-        if (labels) {
-            ui::put_string_at(ui, row, 0, printed("%2d", sector), header);
-        }
-        for (int t = 1; t <= image.tracks; ++t) {
-            const int col = track_column(run, t);
-            if (col >= cols) {
-                continue;
+    draw_block_grid(
+        run.ui, image, run.view, run.cursor, "(\xFA) OK (0-9,F) Bad",
+        [&image](int track, int sector) -> std::uint8_t {
+            if (sector >= image.sectors_per_track[static_cast<std::size_t>(track)]) {
+                return ' ';
             }
-            char c = ' ';
-            if (sector < image.sectors_per_track[static_cast<std::size_t>(t)]) {
-                const auto index = static_cast<std::size_t>(fm::block_index(image, t, sector));
-                c = static_cast<char>(
-                    error_character(index < image.error_map.size() ? image.error_map[index] : 0));
-            }
-            const bool here = t == run.cursor.track && sector == run.cursor.sector;
-            ui::put_string_at(ui, row, col, std::string(1, c), here ? cursor : data);
-        }
-    }
-    const std::string legend = "(\xFA) OK (0-9,F) Bad";
-    int legend_row = kGridTop + shown;
-    int legend_col = 1;
-    if (legend_row >= editor_rows(ui)) {
-        legend_row = 0;
-        legend_col = std::max(0, cols - static_cast<int>(legend.size()) - 2);
-    }
-    ui::put_string_at(ui, legend_row, legend_col, legend, header);
-    if (run.view.has_sets) {
-        const int last = std::min(run.view.first + run.view.set_size, bam_max_sectors(image)) - 1;
-        char sets[32];
-        std::snprintf(sets, sizeof sets, "Sectors %2.2d to %2.2d", run.view.first, last);
-        ui::put_string_at(ui, legend_row, std::max(0, cols - 21), sets, header);
-    }
+            const auto index = static_cast<std::size_t>(fm::block_index(image, track, sector));
+            return error_character(index < image.error_map.size() ? image.error_map[index] : 0);
+        });
 }
 
 void say_with_path(ErrorRun& run, const std::string& text) {
