@@ -13,6 +13,7 @@
 #include <random>
 
 #include "files/names.h"
+#include "files/undo_store.h"
 
 namespace vellum::files {
 
@@ -306,6 +307,11 @@ int SafeWrite::commit() {
     if (error == 0) {
         error = lock_descriptor(fd);
     }
+    // The old file is kept for undo before the rename takes its name.
+    KeptVersion kept;
+    if (error == 0 && note_ != nullptr && note_->store != nullptr) {
+        kept = note_->store->keep_replaced(*lock_, *note_);
+    }
     if (error == 0) {
         error = temp_.link_over(target_);
     }
@@ -316,6 +322,9 @@ int SafeWrite::commit() {
     }
     sync_directory(directory_of(target_));
     lock_->adopt(temp_.take_fd());
+    if (kept.active()) {
+        kept.record(lock_->identity());
+    }
     return 0;
 }
 
@@ -440,6 +449,10 @@ int rename_no_replace_at(int dir_fd, const std::string& from, const std::string&
         return EEXIST;
     }
     return ::renameat(dir_fd, from.c_str(), dir_fd, to.c_str()) == 0 ? 0 : errno;
+}
+
+int link_name(const std::string& existing, const std::string& new_name) {
+    return ::link(existing.c_str(), new_name.c_str()) == 0 ? 0 : errno;
 }
 
 int rename_replace_at(int dir_fd, const std::string& from, const std::string& to) {

@@ -21,6 +21,8 @@
 
 namespace vellum::files {
 
+struct ChangeNote;
+
 // When a new file reaches the disk.
 enum class Flush {
     kNow,  // before it takes its name: its data exists nowhere else
@@ -87,6 +89,9 @@ class SafeWrite {
     // otherwise the target is unchanged and the temporary removed. The lock
     // moves to the new file.
     int commit();
+    // A change to a container: commit() keeps the file it replaces in the
+    // note's undo store and sets the note's result.
+    void keep_previous(ChangeNote* note) { note_ = note; }
     // errno of the last failure (0 when none), or kErrorBusy/kErrorChanged.
     int last_error() const { return last_error_; }
     const std::string& target() const { return target_; }
@@ -96,6 +101,7 @@ class SafeWrite {
     Temporary temp_;
     ContainerLock own_lock_;
     ContainerLock* lock_ = nullptr;
+    ChangeNote* note_ = nullptr;
     unsigned mode_ = 0644;
     uid_t owner_ = 0;
     gid_t group_ = 0;
@@ -151,6 +157,9 @@ int flush_data(int fd);
 int rename_no_replace_at(int dir_fd, const std::string& from, const std::string& to);
 // Over whatever has the new name. 0 or the errno.
 int rename_replace_at(int dir_fd, const std::string& from, const std::string& to);
+// Another name for an existing file (a hard link, no copy), never over a
+// file. 0, or the errno: EXDEV across file systems, EPERM where links are not allowed.
+int link_name(const std::string& existing, const std::string& new_name);
 // Swaps two names in one step. 0, or EINVAL/ENOSYS/EOPNOTSUPP where the file
 // system cannot, or the errno.
 int exchange_names(const std::string& a, const std::string& b);

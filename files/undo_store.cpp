@@ -1,0 +1,723 @@
+#include "files/undo_store.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sstream>
+
+#include "files/safe_write.h"
+
+namespace vellum::files {
+
+// One change of a container as the index keeps it.
+struct UndoStore::Record {
+    std::int64_t time_ns = 0;
+    bool undone = false;
+    std::string version;  // the container before the change
+    std::uint64_t version_bytes = 0;
+    std::string redo;  // an undone change: the container after it
+    std::uint64_t redo_bytes = 0;
+    std::string what;
+};
+
+// A container's folder: its path, what it was after the last change made
+// here, and its changes, oldest first.
+struct UndoStore::Index {
+    std::string path;
+    bool has_current = false;
+    FileIdentity current;
+    std::vector<Record> records;
+};
+
+namespace {
+
+constexpr const char* kIndexName = "index";
+constexpr const char* kIndexHeader = "vellum-undo 1";
+constexpr const char* kLockName = "lock";
+constexpr const char* kVersionSuffix = ".ver";
+constexpr const char* kNoFile = "-";
+constexpr int kFolderProbes = 16;
+constexpr std::size_t kCopyChunk = 64 * 1024;
+constexpr std::uint64_t kBytesPerMegabyte = 1u << 20;
+constexpr unsigned kPrivateFolder = 0700;
+
+// The store's own lock: every read-modify-write of an index holds it, so
+// two programs keeping versions at once never lose each other's records.
+class StoreLock {
+  public:
+    explicit StoreLock(const std::string& directory) {
+        ::mkdir(directory.c_str(), kPrivateFolder);
+        fd_ = ::open((directory + "/" + kLockName).c_str(),
+                     O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+        if (fd_ >= 0) {
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~StoreLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
+std::int64_t now_ns() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// FNV-1a: a container's folder name from its path.
+std::string path_hash(const std::string& path) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const unsigned char c : path) {
+        h = (h ^ c) * 0x100000001b3ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
+// Index fields are separated by blanks: blanks, controls and '%' are written %XX.
+std::string escape(const std::string& text) {
+    std::string out;
+    for (const unsigned char c : text) {
+        if (c <= ' ' || c == '%' || c == 0x7F) {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", c);
+            out += code;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out.empty() ? "%" : out;
+}
+
+std::string unescape(const std::string& text) {
+    if (text == "%") {
+        return {};
+    }
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string resolved(const std::string& path) {
+    char buffer[PATH_MAX];
+    return ::realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : std::string();
+}
+
+// Copies the file `from` into `write` (anything with write_at(offset, bytes, count)).
+template <class Write>
+int copy_into(const std::string& from, Write&& write) {
+    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    std::vector<std::uint8_t> chunk(kCopyChunk);
+    std::uint64_t at = 0;
+    int error = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            error = errno;
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        if ((error = write(at, chunk.data(), static_cast<std::size_t>(n))) != 0) {
+            break;
+        }
+        at += static_cast<std::uint64_t>(n);
+    }
+    ::close(fd);
+    return error;
+}
+
+// A new file in the store holding a copy of `from`. 0 or the errno.
+int copy_to_new(const std::string& from, const std::string& to) {
+    NewFileWrite out(to);
+    if (!out.ok()) {
+        return out.last_error();
+    }
+    const int error =
+        copy_into(from, [&out](std::uint64_t at, const std::uint8_t* in, std::size_t count) {
+            return out.write_at(at, in, count);
+        });
+    return error != 0 ? error : out.commit(false);
+}
+
+// The old file kept under `to`: a hard link to its inode where possible
+// (checked to be the very file locked), else a copy.
+int link_or_copy(const std::string& from, const FileIdentity& expected, const std::string& to) {
+    if (link_name(from, to) == 0) {
+        FileIdentity linked;
+        if (identify_file(to, linked) == 0 && linked.device == expected.device &&
+            linked.inode == expected.inode) {
+            return 0;
+        }
+        ::unlink(to.c_str());
+    }
+    return copy_to_new(from, to);
+}
+
+void remove_file(const std::string& folder, const std::string& name) {
+    if (!name.empty() && name != kNoFile) {
+        ::unlink((folder + "/" + name).c_str());
+    }
+}
+
+}  // namespace
+
+// --- KeptVersion ---
+
+KeptVersion::~KeptVersion() {
+    drop();
+}
+
+KeptVersion::KeptVersion(KeptVersion&& other) noexcept {
+    *this = std::move(other);
+}
+
+KeptVersion& KeptVersion::operator=(KeptVersion&& other) noexcept {
+    if (this != &other) {
+        drop();
+        store_ = other.store_;
+        note_ = other.note_;
+        container_ = std::move(other.container_);
+        file_ = std::move(other.file_);
+        bytes_ = other.bytes_;
+        before_ = other.before_;
+        other.store_ = nullptr;
+    }
+    return *this;
+}
+
+void KeptVersion::record(const FileIdentity& after) {
+    if (store_ != nullptr) {
+        store_->record(*this, after);
+    }
+}
+
+void KeptVersion::record_now() {
+    FileIdentity after;
+    if (store_ != nullptr && identify_file(container_, after) == 0) {
+        store_->record(*this, after);
+    }
+}
+
+void KeptVersion::drop() {
+    if (store_ == nullptr) {
+        return;
+    }
+    ::unlink(file_.c_str());
+    if (note_ != nullptr && note_->result == KeepResult::kKept) {
+        note_->result = KeepResult::kNotAsked;
+    }
+    store_ = nullptr;
+}
+
+// --- UndoStore ---
+
+UndoStore::UndoStore(std::string directory, UndoLimits limits)
+    : directory_(std::move(directory)), limits_(limits) {}
+
+bool UndoStore::first_notice(const std::string& container) {
+    return noticed_.insert(container).second;
+}
+
+std::string UndoStore::folder_for(const std::string& container, bool create) {
+    const std::string base = path_hash(container);
+    for (int probe = 0; probe < kFolderProbes; ++probe) {
+        const std::string folder =
+            directory_ + "/" + (probe == 0 ? base : base + "-" + std::to_string(probe));
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) != 0) {
+            if (!create) {
+                return {};
+            }
+            ::mkdir(directory_.c_str(), kPrivateFolder);
+            return ::mkdir(folder.c_str(), kPrivateFolder) == 0 ? folder : std::string();
+        }
+        Index index;
+        if (S_ISDIR(st.st_mode) && read_index(folder, index) == 0 && index.path == container) {
+            return folder;
+        }
+        if (S_ISDIR(st.st_mode) && read_index(folder, index) == ENOENT && create) {
+            return folder;  // made for this container by a run that kept nothing yet
+        }
+    }
+    return {};
+}
+
+int UndoStore::read_index(const std::string& folder, Index& index) {
+    index = Index{};
+    std::vector<std::uint8_t> bytes;
+    const int fd = ::open((folder + "/" + kIndexName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return errno;
+    }
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) {
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    std::istringstream lines(text);
+    std::string line;
+    if (!std::getline(lines, line) || line != kIndexHeader) {
+        return EINVAL;
+    }
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string kind;
+        fields >> kind;
+        if (kind == "path") {
+            std::string path;
+            fields >> path;
+            index.path = unescape(path);
+        } else if (kind == "current") {
+            unsigned long long device = 0, inode = 0, size = 0;
+            long long seconds = 0;
+            long nanoseconds = 0;
+            if (fields >> device >> inode >> size >> seconds >> nanoseconds) {
+                index.has_current = true;
+                index.current = {static_cast<dev_t>(device), static_cast<ino_t>(inode), size,
+                                 seconds, nanoseconds};
+            }
+        } else if (kind == "change") {
+            Record r;
+            int undone = 0;
+            std::string what;
+            if (fields >> r.time_ns >> undone >> r.version >> r.version_bytes >> r.redo >>
+                r.redo_bytes >> what) {
+                r.undone = undone != 0;
+                r.what = unescape(what);
+                if (r.redo == kNoFile) {
+                    r.redo.clear();
+                }
+                index.records.push_back(std::move(r));
+            }
+        }
+    }
+    return 0;
+}
+
+int UndoStore::write_index(const std::string& folder, const Index& index) {
+    std::ostringstream text;
+    text << kIndexHeader << '\n' << "path " << escape(index.path) << '\n';
+    if (index.has_current) {
+        const FileIdentity& c = index.current;
+        text << "current " << static_cast<unsigned long long>(c.device) << ' '
+             << static_cast<unsigned long long>(c.inode) << ' ' << c.size << ' '
+             << c.modified_seconds << ' ' << c.modified_nanoseconds << '\n';
+    }
+    for (const Record& r : index.records) {
+        text << "change " << r.time_ns << ' ' << (r.undone ? 1 : 0) << ' ' << r.version << ' '
+             << r.version_bytes << ' ' << (r.redo.empty() ? kNoFile : r.redo) << ' ' << r.redo_bytes
+             << ' ' << escape(r.what) << '\n';
+    }
+    const std::string bytes = text.str();
+    NewFileWrite out(folder + "/" + kIndexName);
+    if (!out.ok()) {
+        return out.last_error();
+    }
+    if (const int error =
+            out.write_at(0, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        error != 0) {
+        return error;
+    }
+    return out.commit(true);
+}
+
+// Versions no record names: left by a run killed between keeping and
+// recording. Only called while the container's lock is held, so no other
+// run has a version of this container under way.
+void UndoStore::remove_orphans(const std::string& folder, const Index& index) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    std::vector<std::string> orphans;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= std::string_view(kVersionSuffix).size() ||
+            name.compare(name.size() - 4, 4, kVersionSuffix) != 0) {
+            continue;
+        }
+        const bool named =
+            std::any_of(index.records.begin(), index.records.end(),
+                        [&name](const Record& r) { return r.version == name || r.redo == name; });
+        if (!named) {
+            orphans.push_back(name);
+        }
+    }
+    ::closedir(dir);
+    for (const std::string& name : orphans) {
+        remove_file(folder, name);
+    }
+}
+
+std::string UndoStore::new_version_name(const std::string& folder) {
+    for (int attempt = 0;; ++attempt) {
+        std::string name = std::to_string(now_ns()) + "-" + std::to_string(::getpid()) + "-" +
+                           std::to_string(attempt) + kVersionSuffix;
+        struct stat st {};
+        if (::lstat((folder + "/" + name).c_str(), &st) != 0) {
+            return name;
+        }
+    }
+}
+
+KeptVersion UndoStore::keep(const ContainerLock& lock, ChangeNote& note, bool may_link) {
+    KeptVersion kept;
+    if (!enabled() || !lock.held()) {
+        return kept;
+    }
+    const std::string& container = lock.file();
+    StoreLock store_lock(directory_);
+    if (!store_lock.held()) {
+        note.result = KeepResult::kFailed;
+        return kept;
+    }
+    if (lock.identity().size > limits_.total_bytes / 4) {
+        // Not kept, and the changes before it can no longer be taken back.
+        note.result = KeepResult::kTooLarge;
+        if (const std::string folder = folder_for(container, false); !folder.empty()) {
+            Index index;
+            if (read_index(folder, index) == 0) {
+                for (const Record& r : index.records) {
+                    remove_file(folder, r.version);
+                    remove_file(folder, r.redo);
+                }
+                index.records.clear();
+                index.has_current = false;
+                write_index(folder, index);
+            }
+        }
+        return kept;
+    }
+    const std::string folder = folder_for(container, true);
+    if (folder.empty()) {
+        note.result = KeepResult::kFailed;
+        return kept;
+    }
+    const std::string file = folder + "/" + new_version_name(folder);
+    const int error =
+        may_link ? link_or_copy(container, lock.identity(), file) : copy_to_new(container, file);
+    if (error != 0) {
+        note.result = KeepResult::kFailed;
+        return kept;
+    }
+    kept.store_ = this;
+    kept.note_ = &note;
+    kept.container_ = container;
+    kept.file_ = file;
+    kept.bytes_ = lock.identity().size;
+    kept.before_ = lock.identity();
+    note.result = KeepResult::kKept;
+    return kept;
+}
+
+KeptVersion UndoStore::keep_replaced(const ContainerLock& lock, ChangeNote& note) {
+    return keep(lock, note, true);
+}
+
+KeptVersion UndoStore::keep_copy(const ContainerLock& lock, ChangeNote& note) {
+    return keep(lock, note, false);
+}
+
+void UndoStore::record(KeptVersion& kept, const FileIdentity& after) {
+    StoreLock store_lock(directory_);
+    const std::string folder = folder_for(kept.container_, true);
+    Index index;
+    if (folder.empty() || !store_lock.held()) {
+        kept.drop();
+        return;
+    }
+    const int read = read_index(folder, index);
+    if (read != 0 && read != ENOENT) {
+        index = Index{};
+    }
+    index.path = kept.container_;
+    // Older changes hold only while the container was what the last one
+    // left; a change made while others were undone ends their redo.
+    const bool continues = index.has_current && index.current == kept.before_;
+    std::vector<Record> records;
+    for (Record& r : index.records) {
+        if (continues && !r.undone) {
+            records.push_back(std::move(r));
+        } else {
+            remove_file(folder, r.version);
+            remove_file(folder, r.redo);
+        }
+    }
+    Record r;
+    r.time_ns = clock ? clock() * 1000000000 : now_ns();
+    r.version = kept.file_.substr(folder.size() + 1);
+    r.version_bytes = kept.bytes_;
+    r.what = kept.note_ != nullptr ? kept.note_->what : std::string();
+    records.push_back(std::move(r));
+    while (records.size() > static_cast<std::size_t>(std::max(limits_.per_container, 1))) {
+        remove_file(folder, records.front().version);
+        remove_file(folder, records.front().redo);
+        records.erase(records.begin());
+    }
+    index.records = std::move(records);
+    index.has_current = true;
+    index.current = after;
+    remove_orphans(folder, index);
+    if (write_index(folder, index) != 0) {
+        kept.drop();
+        return;
+    }
+    if (kept.note_ != nullptr) {
+        kept.note_->result = KeepResult::kKept;
+    }
+    kept.store_ = nullptr;  // recorded: the version stays
+    enforce_total();
+}
+
+// Drops the oldest changes of the whole store until it fits its size.
+void UndoStore::enforce_total() {
+    struct Folder {
+        std::string path;
+        Index index;
+        bool changed = false;
+    };
+    std::vector<Folder> folders;
+    DIR* dir = ::opendir(directory_.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || name == kLockName) {
+            continue;
+        }
+        Folder f{directory_ + "/" + name, {}, false};
+        if (read_index(f.path, f.index) == 0) {
+            folders.push_back(std::move(f));
+        }
+    }
+    ::closedir(dir);
+    std::uint64_t total = 0;
+    for (const Folder& f : folders) {
+        for (const Record& r : f.index.records) {
+            total += r.version_bytes + r.redo_bytes;
+        }
+    }
+    while (total > limits_.total_bytes) {
+        Folder* oldest = nullptr;
+        for (Folder& f : folders) {
+            if (!f.index.records.empty() &&
+                (oldest == nullptr ||
+                 f.index.records.front().time_ns < oldest->index.records.front().time_ns)) {
+                oldest = &f;
+            }
+        }
+        if (oldest == nullptr) {
+            break;
+        }
+        const Record& r = oldest->index.records.front();
+        total -= r.version_bytes + r.redo_bytes;
+        remove_file(oldest->path, r.version);
+        remove_file(oldest->path, r.redo);
+        oldest->index.records.erase(oldest->index.records.begin());
+        oldest->changed = true;
+    }
+    for (const Folder& f : folders) {
+        if (f.changed) {
+            write_index(f.path, f.index);
+        }
+    }
+}
+
+std::vector<UndoEntry> UndoStore::list(const std::string& container) {
+    std::vector<UndoEntry> entries;
+    const std::string path = resolved(container);
+    if (!enabled() || path.empty()) {
+        return entries;
+    }
+    StoreLock store_lock(directory_);
+    const std::string folder = folder_for(path, false);
+    Index index;
+    if (folder.empty() || read_index(folder, index) != 0) {
+        return entries;
+    }
+    for (auto r = index.records.rbegin(); r != index.records.rend(); ++r) {
+        entries.push_back(
+            {r->time_ns / 1000000000, r->what, r->undone, r->version_bytes + r->redo_bytes});
+    }
+    return entries;
+}
+
+UndoResult UndoStore::put_back(const std::string& container, bool redo, bool dry_run) {
+    UndoResult result;
+    const std::string path = resolved(container);
+    if (path.empty()) {
+        return {UndoCode::kFailed, errno, {}};
+    }
+    if (!enabled()) {
+        return {UndoCode::kNothing, 0, {}};
+    }
+    ContainerLock lock;
+    if (const int locked = lock.acquire(path); locked != 0) {
+        if (locked == EACCES || locked == EPERM || locked == EROFS) {
+            return {UndoCode::kWriteProtected, locked, {}};
+        }
+        return {locked == kErrorBusy ? UndoCode::kBusy : UndoCode::kFailed, locked, {}};
+    }
+    StoreLock store_lock(directory_);
+    const std::string folder = folder_for(path, false);
+    Index index;
+    if (folder.empty() || read_index(folder, index) != 0) {
+        return {UndoCode::kNothing, 0, {}};
+    }
+    // Undone changes are the newest ones: undo takes the newest still in
+    // force, redo the oldest undone.
+    Record* record = nullptr;
+    if (redo) {
+        for (Record& r : index.records) {
+            if (r.undone) {
+                record = &r;
+                break;
+            }
+        }
+    } else {
+        for (auto r = index.records.rbegin(); r != index.records.rend(); ++r) {
+            if (!r->undone) {
+                record = &*r;
+                break;
+            }
+        }
+    }
+    if (record == nullptr) {
+        return {UndoCode::kNothing, 0, {}};
+    }
+    result.entry = {record->time_ns / 1000000000, record->what, record->undone,
+                    record->version_bytes + record->redo_bytes};
+    if (!index.has_current || !(lock.identity() == index.current)) {
+        result.code = UndoCode::kChanged;
+        return result;
+    }
+    if (dry_run) {
+        return result;
+    }
+    SafeWrite out(path.c_str(), &lock);
+    if (!out.ok()) {
+        return {UndoCode::kFailed, out.last_error(), result.entry};
+    }
+    const std::string source = folder + "/" + (redo ? record->redo : record->version);
+    int error =
+        copy_into(source, [&out](std::uint64_t at, const std::uint8_t* in, std::size_t count) {
+            return out.write_at(at, in, count) == count
+                       ? 0
+                       : (out.last_error() ? out.last_error() : EIO);
+        });
+    // An undo keeps what it replaces, for the redo.
+    std::string kept;
+    if (error == 0 && !redo) {
+        kept = new_version_name(folder);
+        error = link_or_copy(path, lock.identity(), folder + "/" + kept);
+        if (error != 0) {
+            kept.clear();
+        }
+    }
+    if (error == 0 && out.commit() != 0) {
+        error = out.last_error() != 0 ? out.last_error() : EIO;
+    }
+    if (error != 0) {
+        remove_file(folder, kept);
+        return {UndoCode::kFailed, error, result.entry};
+    }
+    if (redo) {
+        remove_file(folder, record->redo);
+        record->redo.clear();
+        record->redo_bytes = 0;
+        record->undone = false;
+    } else {
+        record->undone = true;
+        record->redo = kept;
+        record->redo_bytes = index.current.size;
+    }
+    index.current = lock.identity();
+    write_index(folder, index);
+    enforce_total();
+    result.entry.undone = !redo;
+    return result;
+}
+
+UndoResult UndoStore::next_undo(const std::string& container) {
+    return put_back(container, false, true);
+}
+
+UndoResult UndoStore::next_redo(const std::string& container) {
+    return put_back(container, true, true);
+}
+
+UndoResult UndoStore::undo(const std::string& container) {
+    return put_back(container, false, false);
+}
+
+UndoResult UndoStore::redo(const std::string& container) {
+    return put_back(container, true, false);
+}
+
+UndoStore undo_store_in(const std::string& home) {
+    if (home.empty()) {
+        return {};
+    }
+    UndoLimits limits;
+    if (const char* size = std::getenv(kUndoSizeVariable); size != nullptr && *size != '\0') {
+        char* end = nullptr;
+        const unsigned long long megabytes = std::strtoull(size, &end, 10);
+        if (end != nullptr && *end == '\0') {
+            limits.total_bytes = megabytes * kBytesPerMegabyte;
+        }
+    }
+    return UndoStore(home + "/" + kUndoFolder, limits);
+}
+
+std::string undo_entry_time(const UndoEntry& entry, std::int64_t now) {
+    const std::time_t then_t = static_cast<std::time_t>(entry.time);
+    const std::time_t now_t = static_cast<std::time_t>(now);
+    tm then{}, today{};
+    ::localtime_r(&then_t, &then);
+    ::localtime_r(&now_t, &today);
+    char text[32];
+    if (then.tm_year == today.tm_year && then.tm_yday == today.tm_yday) {
+        std::strftime(text, sizeof text, "%H:%M", &then);
+    } else {
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &then);
+    }
+    return text;
+}
+
+}  // namespace vellum::files
