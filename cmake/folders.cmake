@@ -27,6 +27,9 @@ function(vellum_folder_tests folder)
         VELLUM_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
         VELLUM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     # Parameter values make unreadable test names; the index is enough.
+    # Programs the tests start keep their settings and undo store in the
+    # build tree, never in the user's own home.
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home)
     gtest_discover_tests(${folder}_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-        PROPERTIES ENVIRONMENT "VELLUM_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+        PROPERTIES ENVIRONMENT "VELLUM=${CMAKE_BINARY_DIR}/test-home")
 endfunction()

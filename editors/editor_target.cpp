@@ -91,7 +91,30 @@ int EditorTarget::open(const std::string& path, bool view_only) {
     }
     file_ = std::make_unique<formats::FileImage>(files_, handle_, !read_only_);
     journal_ = std::make_unique<formats::ImageJournal>(*file_);
+    journal_->before_first_change([this]() {
+        if (note_.store != nullptr && lock_.held()) {
+            kept_ = note_.store->keep_copy(lock_, note_);
+        }
+    });
     return 0;
+}
+
+int EditorTarget::save_changes() {
+    const int result = journal_->commit();
+    if (result == 0 && kept_.active()) {
+        kept_.record_now();
+    }
+    kept_ = files::KeptVersion();
+    return result;
+}
+
+void EditorTarget::abandon_changes() {
+    journal_->rollback();
+    kept_ = files::KeptVersion();
+}
+
+void EditorTarget::keep_saves(files::UndoStore* store, std::string what) {
+    note_ = files::ChangeNote{store, std::move(what)};
 }
 
 void EditorTarget::attach(formats::ImageIo& io, const std::string& path, bool view_only) {

@@ -11,6 +11,7 @@
 
 #include "files/buffered_file.h"
 #include "files/container_lock.h"
+#include "files/undo_store.h"
 #include "formats/disk_image.h"
 #include "formats/disk_options.h"
 #include "formats/image_file.h"
@@ -61,9 +62,12 @@ class EditorTarget {
     // Ends a save: flush, read back, compare. 0 done; 1 failed, the image
     // holds its bytes (and size) as before the save, and the caller shows
     // write_failed_text() with path().
-    int save_changes() { return journal_->commit(); }
+    int save_changes();
     // Drops writes made since the last save (image bytes put back).
-    void abandon_changes() { journal_->rollback(); }
+    void abandon_changes();
+    // Each save is kept in `store` for undo as `what` ("BAM edited"): a copy
+    // of the image is taken before the first write after a save.
+    void keep_saves(files::UndoStore* store, std::string what);
 
     // Opens the file: "R+B", or "RB" in view mode. 0 done; 1 failed.
     int open(const std::string& path, bool view_only);
@@ -84,6 +88,8 @@ class EditorTarget {
     std::optional<formats::DiskImage> saved_image_;
     std::unique_ptr<formats::FileImage> file_;
     std::unique_ptr<formats::ImageJournal> journal_;
+    files::ChangeNote note_;
+    files::KeptVersion kept_;
 };
 
 // True when the editors must not change the file: it lacks the owner write

@@ -406,7 +406,14 @@ KeptVersion UndoStore::keep(const ContainerLock& lock, ChangeNote& note, bool ma
         note.result = KeepResult::kFailed;
         return kept;
     }
-    if (lock.identity().size > limits_.total_bytes / 4) {
+    // A staged rewrite replaces the very file locked; an in-place change
+    // starts from what the file is now.
+    FileIdentity before = lock.identity();
+    if (!may_link && identify_file(container, before) != 0) {
+        note.result = KeepResult::kFailed;
+        return kept;
+    }
+    if (before.size > limits_.total_bytes / 4) {
         // Not kept, and the changes before it can no longer be taken back.
         note.result = KeepResult::kTooLarge;
         if (const std::string folder = folder_for(container, false); !folder.empty()) {
@@ -439,8 +446,8 @@ KeptVersion UndoStore::keep(const ContainerLock& lock, ChangeNote& note, bool ma
     kept.note_ = &note;
     kept.container_ = container;
     kept.file_ = file;
-    kept.bytes_ = lock.identity().size;
-    kept.before_ = lock.identity();
+    kept.bytes_ = before.size;
+    kept.before_ = before;
     note.result = KeepResult::kKept;
     return kept;
 }

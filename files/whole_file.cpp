@@ -100,8 +100,9 @@ bool read_file_start(FileTable& table, const std::string& path, std::uint64_t li
 }
 
 int save_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                    ContainerLock* lock) {
+                    ContainerLock* lock, ChangeNote* note) {
     SafeWrite out(path.c_str(), lock);
+    out.keep_previous(note);
     if (!out.ok()) {
         return out.last_error() != 0 ? out.last_error() : EIO;
     }

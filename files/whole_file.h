@@ -8,6 +8,7 @@
 
 #include "files/buffered_file.h"
 #include "files/container_lock.h"
+#include "files/undo_store.h"
 
 namespace vellum::files {
 
@@ -28,8 +29,9 @@ int load_file_start(const std::string& path, std::vector<std::uint8_t>& bytes, s
 bool read_file_start(FileTable& table, const std::string& path, std::uint64_t limit,
                      std::vector<std::uint8_t>& bytes);
 // 0 written, else the errno (the file unchanged). A link is followed. With
-// `lock`, the caller locked the file before it read it.
+// `lock`, the caller locked the file before it read it; with `note`, the
+// version replaced is kept in the note's undo store.
 int save_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                    ContainerLock* lock = nullptr);
+                    ContainerLock* lock = nullptr, ChangeNote* note = nullptr);
 
 }  // namespace vellum::files

@@ -31,7 +31,8 @@ std::string_view extension_of(std::string_view path) {
 // to name from the edit's own result; the error carries the errno of a lock
 // or temporary that failed (a full disk, a file-size limit).
 template <class Edit>
-ContainerResult rewrite_file(files::FileTable& table, const char* path, Edit&& edit) {
+ContainerResult rewrite_file(files::FileTable& table, const char* path, files::ChangeNote* note,
+                             Edit&& edit) {
     files::ContainerLock lock;
     const int locked = lock.acquire(path);
     if (locked == EACCES || locked == EPERM || locked == EROFS ||
@@ -53,6 +54,7 @@ ContainerResult rewrite_file(files::FileTable& table, const char* path, Edit&& e
     if (!temp.ok()) {
         return {ContainerCode::kWriteFailed};
     }
+    temp.keep_previous(note);
     RewriteImage out(temp);
     if (!edit(in, out)) {
         return {temp.last_error() != 0 ? ContainerCode::kWriteFailed : ContainerCode::kEditFailed,
@@ -141,9 +143,9 @@ ContainerResult create_lnx_file(const char* path, int directory_blocks) {
 
 ContainerResult delete_tape_file(files::FileTable& table, const char* path,
                                  std::uint32_t data_offset, std::string_view name,
-                                 Prompter& prompter) {
+                                 Prompter& prompter, files::ChangeNote* note) {
     TapeEdit result = TapeEdit::kDone;
-    const ContainerResult r = rewrite_file(table, path, [&](ImageIo& in, ImageIo& out) {
+    const ContainerResult r = rewrite_file(table, path, note, [&](ImageIo& in, ImageIo& out) {
         result = delete_tape_file(in, out, data_offset, name, prompter);
         return result == TapeEdit::kDone;
     });
@@ -151,7 +153,8 @@ ContainerResult delete_tape_file(files::FileTable& table, const char* path,
 }
 
 ContainerResult expand_tape_file(files::FileTable& table, const char* path, int files_to_add,
-                                 const TapeOptions& options, Prompter& prompter) {
+                                 const TapeOptions& options, Prompter& prompter,
+                                 files::ChangeNote* note) {
     {
         // Nothing to rewrite when the free slots suffice.
         OpenFile file(table, path, "RB");
@@ -163,7 +166,7 @@ ContainerResult expand_tape_file(files::FileTable& table, const char* path, int 
         }
     }
     TapeEdit result = TapeEdit::kDone;
-    const ContainerResult r = rewrite_file(table, path, [&](ImageIo& in, ImageIo& out) {
+    const ContainerResult r = rewrite_file(table, path, note, [&](ImageIo& in, ImageIo& out) {
         result = expand_tape_directory(in, out, files_to_add, options, prompter);
         return result == TapeEdit::kDone;
     });
@@ -178,9 +181,10 @@ ContainerResult expand_tape_file(files::FileTable& table, const char* path, int 
 }
 
 ContainerResult expand_lnx_file(files::FileTable& table, const char* path,
-                                const LnxListing& listing, int extra_blocks, Prompter& prompter) {
+                                const LnxListing& listing, int extra_blocks, Prompter& prompter,
+                                files::ChangeNote* note) {
     LnxEdit result = LnxEdit::kDone;
-    const ContainerResult r = rewrite_file(table, path, [&](ImageIo& in, ImageIo& out) {
+    const ContainerResult r = rewrite_file(table, path, note, [&](ImageIo& in, ImageIo& out) {
         result = expand_lnx_directory(in, listing, extra_blocks, out, prompter);
         return result == LnxEdit::kDone;
     });
@@ -188,9 +192,10 @@ ContainerResult expand_lnx_file(files::FileTable& table, const char* path,
 }
 
 ContainerResult delete_lnx_file(files::FileTable& table, const char* path,
-                                const LnxListing& listing, int entry, Prompter& prompter) {
+                                const LnxListing& listing, int entry, Prompter& prompter,
+                                files::ChangeNote* note) {
     LnxEdit result = LnxEdit::kDone;
-    const ContainerResult r = rewrite_file(table, path, [&](ImageIo& in, ImageIo& out) {
+    const ContainerResult r = rewrite_file(table, path, note, [&](ImageIo& in, ImageIo& out) {
         result = delete_lnx_file(in, listing, entry, out, prompter);
         return result == LnxEdit::kDone;
     });
@@ -198,16 +203,20 @@ ContainerResult delete_lnx_file(files::FileTable& table, const char* path,
 }
 
 ContainerResult format_lnx_file(files::FileTable& table, const char* path,
-                                const LnxListing& listing) {
-    return rewrite_file(table, path, [&](ImageIo& in, ImageIo& out) {
+                                const LnxListing& listing, files::ChangeNote* note) {
+    return rewrite_file(table, path, note, [&](ImageIo& in, ImageIo& out) {
         return format_lnx(in, listing, out) == LnxEdit::kDone;
     });
 }
 
-UpdateFile::UpdateFile(files::FileTable& table, const char* path) : table_(table) {
+UpdateFile::UpdateFile(files::FileTable& table, const char* path, files::ChangeNote* note)
+    : table_(table) {
     error_ = lock_.acquire(path);
     if (error_ != 0) {
         return;
+    }
+    if (note != nullptr && note->store != nullptr) {
+        kept_ = note->store->keep_copy(lock_, *note);
     }
     file_ = std::make_unique<OpenFile>(table, lock_.file().c_str(), "R+B");
     if (file_->ok()) {
@@ -228,16 +237,23 @@ int UpdateFile::close() {
     }
     io_.reset();
     file_.reset();
+    // Kept for undo only when something was written.
+    files::FileIdentity now;
+    if (kept_.active() && files::identify_file(lock_.file(), now) == 0 &&
+        !(now == lock_.identity())) {
+        kept_.record(now);
+    }
+    kept_ = files::KeptVersion();
     lock_.release();
     return status;
 }
 
 ContainerResult add_tape_members(files::FileTable& table, const char* path,
                                  std::span<const NewMember> members, const TapeOptions& options,
-                                 Prompter& prompter) {
+                                 Prompter& prompter, files::ChangeNote* note) {
     const int count = static_cast<int>(members.size());
     TapeEdit expanded = TapeEdit::kDone;
-    const ContainerResult r = rewrite_file(table, path, [&](ImageIo& in, ImageIo& out) {
+    const ContainerResult r = rewrite_file(table, path, note, [&](ImageIo& in, ImageIo& out) {
         // The room for the whole run is made once, in the same copy.
         expanded = expand_tape_directory(in, out, count, options, prompter);
         if (expanded == TapeEdit::kNothingToDo) {
@@ -260,7 +276,8 @@ ContainerResult add_tape_members(files::FileTable& table, const char* path,
 }
 
 LnxAddResult add_lnx_members(files::FileTable& table, const char* path,
-                             std::span<const NewMember> members, Prompter& prompter) {
+                             std::span<const NewMember> members, Prompter& prompter,
+                             files::ChangeNote* note) {
     std::vector<LnxNewFile> news;
     for (const NewMember& m : members) {
         news.push_back(LnxNewFile{m.name, m.type_letter, m.record_length, m.bytes.size()});
@@ -271,7 +288,7 @@ LnxAddResult add_lnx_members(files::FileTable& table, const char* path,
         readings.push_back(read_lnx_directory(io, listing));
         return readings.back().count > 0;
     };
-    const ContainerResult r = rewrite_file(table, path, [&](ImageIo& in, ImageIo& out) {
+    const ContainerResult r = rewrite_file(table, path, note, [&](ImageIo& in, ImageIo& out) {
         LnxListing listing;
         if (!read(in, listing)) {
             return false;

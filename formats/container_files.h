@@ -13,6 +13,7 @@
 #include "files/buffered_file.h"
 #include "files/container_lock.h"
 #include "files/safe_write.h"
+#include "files/undo_store.h"
 #include "formats/image_file.h"
 #include "formats/lnx.h"
 #include "formats/pc64.h"
@@ -51,19 +52,23 @@ LnxListResult read_lnx_file(files::FileTable& table, const char* path, LnxListin
 ContainerResult create_tape_file(const char* path, int slots, std::string_view name);
 ContainerResult create_lnx_file(const char* path, int directory_blocks);
 
-// Whole-file changes; the file is unchanged unless the code is kDone.
+// Whole-file changes; the file is unchanged unless the code is kDone. With
+// a `note`, the version replaced is kept in its undo store.
 ContainerResult delete_tape_file(files::FileTable& table, const char* path,
                                  std::uint32_t data_offset, std::string_view name,
-                                 Prompter& prompter);
+                                 Prompter& prompter, files::ChangeNote* note = nullptr);
 // kDone also when nothing had to change.
 ContainerResult expand_tape_file(files::FileTable& table, const char* path, int files_to_add,
-                                 const TapeOptions& options, Prompter& prompter);
+                                 const TapeOptions& options, Prompter& prompter,
+                                 files::ChangeNote* note = nullptr);
 ContainerResult expand_lnx_file(files::FileTable& table, const char* path,
-                                const LnxListing& listing, int extra_blocks, Prompter& prompter);
+                                const LnxListing& listing, int extra_blocks, Prompter& prompter,
+                                files::ChangeNote* note = nullptr);
 ContainerResult delete_lnx_file(files::FileTable& table, const char* path,
-                                const LnxListing& listing, int entry, Prompter& prompter);
+                                const LnxListing& listing, int entry, Prompter& prompter,
+                                files::ChangeNote* note = nullptr);
 ContainerResult format_lnx_file(files::FileTable& table, const char* path,
-                                const LnxListing& listing);
+                                const LnxListing& listing, files::ChangeNote* note = nullptr);
 
 // A host file to go into a tape or LNX archive.
 struct NewMember {
@@ -80,21 +85,24 @@ struct NewMember {
 // the code is kDone.
 ContainerResult add_tape_members(files::FileTable& table, const char* path,
                                  std::span<const NewMember> members, const TapeOptions& options,
-                                 Prompter& prompter);
+                                 Prompter& prompter, files::ChangeNote* note = nullptr);
 // An add to an LNX names, besides its own outcome, how the archive read on
 // the way (before and after its directory grew), for the listing's warnings.
 struct LnxAddResult : ContainerResult {
     std::vector<LnxListResult> readings;
 };
 LnxAddResult add_lnx_members(files::FileTable& table, const char* path,
-                             std::span<const NewMember> members, Prompter& prompter);
+                             std::span<const NewMember> members, Prompter& prompter,
+                             files::ChangeNote* note = nullptr);
 
 // A file opened for update ("R+B") under its container lock, for changes
 // made in place (a name, a type, a label). A file without its write bit is
-// write-protected and is not opened (error() EACCES).
+// write-protected and is not opened (error() EACCES). With a `note`, a copy
+// taken before the change is kept in its undo store when close() finds the
+// file changed.
 class UpdateFile {
   public:
-    UpdateFile(files::FileTable& table, const char* path);
+    UpdateFile(files::FileTable& table, const char* path, files::ChangeNote* note = nullptr);
     ~UpdateFile();
     UpdateFile(const UpdateFile&) = delete;
     UpdateFile& operator=(const UpdateFile&) = delete;
@@ -108,6 +116,7 @@ class UpdateFile {
   private:
     files::FileTable& table_;
     files::ContainerLock lock_;
+    files::KeptVersion kept_;
     int error_ = 0;
     std::unique_ptr<OpenFile> file_;
     std::unique_ptr<FileImage> io_;

@@ -79,7 +79,7 @@ DirectoryResult read_disk_directory(files::FileTable& table, const char* name, D
 DiskDeleteResult delete_disk_file(files::FileTable& table, const char* image_name, DiskImage& image,
                                   SectorBuffer& buffer, const DiskOptions& options,
                                   Prompter& prompter, std::string_view name, int ordinal,
-                                  bool entry_only) {
+                                  bool entry_only, files::ChangeNote* note) {
     // A file without its write bit is write-protected; another writer is
     // waited for, then named.
     DiskDeleteResult result;
@@ -95,14 +95,26 @@ DiskDeleteResult delete_disk_file(files::FileTable& table, const char* image_nam
         result.error = locked;
         return result;
     }
-    OpenFile file(table, lock.file().c_str(), "R+B");
-    if (!file.ok()) {
-        result.code = DiskDeleteCode::kCannotOpen;
-        return result;
+    files::KeptVersion kept;
+    if (note != nullptr && note->store != nullptr) {
+        kept = note->store->keep_copy(lock, *note);
     }
-    FileImage io(table, file.handle(), true);
-    DiskSession session{io, image, buffer, options, prompter};
-    return delete_disk_file(session, name, ordinal, entry_only);
+    {
+        OpenFile file(table, lock.file().c_str(), "R+B");
+        if (!file.ok()) {
+            result.code = DiskDeleteCode::kCannotOpen;
+            return result;
+        }
+        FileImage io(table, file.handle(), true);
+        DiskSession session{io, image, buffer, options, prompter};
+        result = delete_disk_file(session, name, ordinal, entry_only);
+    }
+    // Kept for undo once the changed file is closed, when it did change.
+    files::FileIdentity now;
+    if (kept.active() && files::identify_file(lock.file(), now) == 0 && !(now == lock.identity())) {
+        kept.record(now);
+    }
+    return result;
 }
 
 }  // namespace vellum::formats

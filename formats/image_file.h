@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "files/buffered_file.h"
+#include "files/undo_store.h"
 #include "formats/container_type.h"
 #include "formats/disk_allocation.h"
 #include "formats/disk_directory.h"
@@ -64,10 +65,11 @@ DirectoryResult read_disk_directory(files::FileTable& table, const char* name, D
                                     Prompter& prompter, std::vector<PanelEntry>& rows);
 
 // Opens the image for writing under its container lock and deletes one file,
-// as delete_disk_file does; a write-protected image is left alone.
+// as delete_disk_file does; a write-protected image is left alone. With a
+// `note`, a copy taken before the change is kept in its undo store.
 DiskDeleteResult delete_disk_file(files::FileTable& table, const char* image_name, DiskImage& image,
                                   SectorBuffer& buffer, const DiskOptions& options,
                                   Prompter& prompter, std::string_view name, int ordinal,
-                                  bool entry_only);
+                                  bool entry_only, files::ChangeNote* note = nullptr);
 
 }  // namespace vellum::formats

@@ -4,7 +4,14 @@
 
 namespace vellum::formats {
 
+void ImageJournal::note_change() {
+    if (steps_.empty() && before_first_change_) {
+        before_first_change_();
+    }
+}
+
 std::size_t ImageJournal::write_at(std::uint64_t offset, std::span<const std::uint8_t> in) {
+    note_change();
     Step step;
     step.offset = offset;
     step.old_bytes.resize(in.size());
@@ -19,6 +26,7 @@ std::size_t ImageJournal::write_at(std::uint64_t offset, std::span<const std::ui
 }
 
 int ImageJournal::resize(std::uint64_t new_size) {
+    note_change();
     Step step;
     step.resize = true;
     step.offset = target_.size();

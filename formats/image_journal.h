@@ -4,6 +4,7 @@
 // back. A save ends with commit(): flush, read every written range back and
 // compare; on any failure the kept bytes go back and the old size returns.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -40,6 +41,9 @@ class ImageJournal final : public ImageIo {
 
     bool empty() const { return steps_.empty(); }
     bool failed() const { return failed_; }
+    // Called before the first write or resize of each step, while the
+    // target still holds what the last step left (the undo store's copy).
+    void before_first_change(std::function<void()> call) { before_first_change_ = std::move(call); }
 
   private:
     struct Step {
@@ -51,9 +55,12 @@ class ImageJournal final : public ImageIo {
     };
     bool verify();
 
+    void note_change();
+
     ImageIo& target_;
     std::vector<Step> steps_;
     bool failed_ = false;
+    std::function<void()> before_first_change_;
 };
 
 // How a FailingImage fails at its Nth call.

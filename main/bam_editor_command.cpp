@@ -9,7 +9,7 @@
 namespace vellum::main {
 
 void open_bam_editor(MainProgram& program) {
-    run_disk_editor(program, editors::TargetKind::kBamEditor,
+    run_disk_editor(program, editors::TargetKind::kBamEditor, "BAM edited",
                     [&program](editors::EditorTarget& target, panels::PanelEnv& env) {
                         const formats::DiskOptions options = panels::disk_options(env.options);
                         if (!editors::load_target_bam(target, env.buffer, options, env.prompter)) {

@@ -109,6 +109,7 @@ void check_command(MainProgram& program) {
     }
     ops::store_check_settings(env.options, run.settings);
     run.options = panels::disk_options(env.options);
+    run.undo = env.undo;
     if (in_subdirectory) {
         run.subdirectory = &panel.image;
         run.subdirectory_path = paths.front();

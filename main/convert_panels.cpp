@@ -103,7 +103,7 @@ bool convert_panel_files(MainProgram& program, std::uint16_t code) {
     request.destination = side_of(other);
     request.settings = settings_of(env.options);
     ops::ScreenConvertPrompter prompter(*program.ui, env.prompter);
-    ops::ConvertEnv convert_env{env.files, prompter, clock_random(program), {}};
+    ops::ConvertEnv convert_env{env.files, prompter, clock_random(program), {}, env.undo};
     const ops::ConvertOutcome outcome = ops::convert_files(convert_env, request);
     store_settings(env.options, request.settings);
     for (const int row : outcome.untag) {

@@ -42,7 +42,7 @@ std::vector<std::string> tagged_names(panels::PanelEnv& env) {
 
 void directory_editor_command(MainProgram& program) {
     run_disk_editor(
-        program, editors::TargetKind::kDirectoryEditor,
+        program, editors::TargetKind::kDirectoryEditor, "directory edited",
         [&program](editors::EditorTarget& target, panels::PanelEnv& env) {
             const formats::DiskOptions options = panels::disk_options(env.options);
             if (!editors::load_target_bam(target, env.buffer, options, env.prompter)) {
@@ -83,7 +83,7 @@ void directory_editor_command(MainProgram& program) {
 
 // The cursor starts on the directory track, sector 0.
 void error_editor_command(MainProgram& program) {
-    run_disk_editor(program, editors::TargetKind::kErrorEditor,
+    run_disk_editor(program, editors::TargetKind::kErrorEditor, "error bytes edited",
                     [&program](editors::EditorTarget& target, panels::PanelEnv&) {
                         editors::error_editor(*program.ui, target, target.image().directory_track,
                                               0);

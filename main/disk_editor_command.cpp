@@ -36,7 +36,8 @@ bool shows_image(const panels::Panel& panel, const std::string& path) {
 
 }  // namespace
 
-void run_disk_editor(MainProgram& program, editors::TargetKind kind, const DiskEditorBody& body) {
+void run_disk_editor(MainProgram& program, editors::TargetKind kind, const std::string& change,
+                     const DiskEditorBody& body) {
     panels::PanelEnv& env = panel_env(program);
     if (!panel_shown(program, env.set.active)) {
         return;
@@ -64,6 +65,7 @@ void run_disk_editor(MainProgram& program, editors::TargetKind kind, const DiskE
     bool ran = false;
     {
         editors::EditorTarget target(env.files, panel.image);
+        target.keep_saves(env.undo, change);
         if (editors::open_editor_target(request, env.prompter, target)) {
             ran = true;
             body(target, env);
@@ -103,6 +105,7 @@ void open_sector_editor(MainProgram& program) {
     const std::string path = panels::join_path(panel.directory, panel.container_file);
     {
         editors::EditorTarget target(env.files, panel.image);
+        target.keep_saves(env.undo, "sectors edited");
         const bool protect = editors::image_write_protected(path, env.trace);
         if (target.open(path, protect) != 0) {
             ui::file_message_box(*program.ui,

@@ -16,7 +16,9 @@ using DiskEditorBody = std::function<void(editors::EditorTarget& target, panels:
 
 // The opening steps on the active panel, `body`, then the active panel read
 // again, and the other one when it shows the same image or its directory.
-void run_disk_editor(MainProgram& program, editors::TargetKind kind, const DiskEditorBody& body);
+// Saves are kept for undo as `change` ("BAM edited").
+void run_disk_editor(MainProgram& program, editors::TargetKind kind, const std::string& change,
+                     const DiskEditorBody& body);
 
 // Shift-F11: the BAM editor.
 void open_bam_editor(MainProgram& program);

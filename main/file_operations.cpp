@@ -62,7 +62,8 @@ ops::OpsContext ops_context(MainProgram& program, panels::PanelEnv& env) {
                            env.prompter,
                            panels::disk_options(env.options),
                            panels::c64_name_options(env.options),
-                           env.trace};
+                           env.trace,
+                           env.undo};
 }
 
 namespace {

@@ -140,7 +140,7 @@ void swap_names_command(MainProgram& program) {
         say(env, "Tag two files to swap their names.");
         return;
     }
-    run_disk_editor(program, editors::TargetKind::kDirectoryEditor,
+    run_disk_editor(program, editors::TargetKind::kDirectoryEditor, "swapped two names",
                     [&a, &b](editors::EditorTarget& target, panels::PanelEnv& e) {
                         swap_slot_names(target, e, a, b);
                     });

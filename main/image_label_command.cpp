@@ -112,7 +112,8 @@ void change_tape_name(MainProgram& program, panels::PanelEnv& env, const std::st
         return;
     }
     edited = formats::name_from_typed_text(edited);
-    formats::UpdateFile file(env.files, path.c_str());
+    files::ChangeNote note{env.undo, "changed the label"};
+    formats::UpdateFile file(env.files, path.c_str(), &note);
     bool ok = file.ok();
     if (ok) {
         formats::ImageJournal journal(file.io());
@@ -131,6 +132,7 @@ void change_tape_name(MainProgram& program, panels::PanelEnv& env, const std::st
 void change_image_label(MainProgram& program, panels::PanelEnv& env, panels::Panel& panel,
                         const std::string& path) {
     editors::EditorTarget target(env.files, panel.image);
+    target.keep_saves(env.undo, "changed the label");
     const bool protect = editors::image_write_protected(path, env.trace);
     if (protect) {
         say(env, kWriteProtected);
@@ -262,7 +264,7 @@ void insert_separator_command(MainProgram& program) {
         return;
     }
     const panels::PanelEntry cursor = panels::entry_at(*panel, n);
-    run_disk_editor(program, editors::TargetKind::kDirectoryEditor,
+    run_disk_editor(program, editors::TargetKind::kDirectoryEditor, "inserted a separator",
                     [&program, &cursor](editors::EditorTarget& target, panels::PanelEnv& e) {
                         insert_separator(program, target, e, cursor);
                     });

@@ -12,6 +12,7 @@
 
 #include "editors/entry_viewer.h"
 #include "files/buffered_file.h"
+#include "files/undo_store.h"
 #include "loader/option_index.h"
 #include "loader/settings_block.h"
 #include "main/command_line.h"
@@ -58,6 +59,7 @@ struct MainProgram {
 
     ui::TraceLog trace;
     files::FileTable files;
+    files::UndoStore undo;  // undo/ in the settings home: containers as they were before a change
     loader::CarriedState carried;
     loader::MirroredSettings mirrored;
     std::unique_ptr<platform::Console> console;

@@ -210,8 +210,9 @@ void format_image_command(MainProgram& program) {
     target.container_type = panel.container_type;
     target.image = panel.image;
     const loader::OptionTable options = program.option_table();
-    const ops::FormatResult result = ops::format_image(
-        target, panels::disk_options(options), options[loader::Option::Pattern4B01] != 0, prompter);
+    const ops::FormatResult result = ops::format_image(target, panels::disk_options(options),
+                                                       options[loader::Option::Pattern4B01] != 0,
+                                                       prompter, panel_env(program).undo);
     if (result == ops::FormatResult::kDone || result == ops::FormatResult::kFailed) {
         reread_both(program);
     }
@@ -249,7 +250,7 @@ void make_directory_command(MainProgram& program) {
     if (panel.container_type == formats::kContainerD81) {
         const ops::SubdirOutcome outcome = ops::make_subdirectory(
             panels::join_path(panel.directory, panel.container_file), panel.image,
-            panels::disk_options(options), prompter, ops::default_random());
+            panels::disk_options(options), prompter, ops::default_random(), env.undo);
         if (outcome.result == ops::SubdirResult::kDone) {
             reread_both(program);
         }

@@ -180,6 +180,7 @@ void build_panel_parts(MainProgram& program) {
         false,
         0,
     });
+    parts->env->undo = &program.undo;
     parts->host_copy_prompter =
         std::make_unique<ops::ScreenHostCopyPrompter>(*program.ui, *parts->prompter);
     program.panels = std::move(parts);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <span>
 
 #include "loader/settings_block.h"
@@ -126,6 +127,15 @@ void build_paths(MainProgram& program, const std::string& home) {
     program.settings_base_path = home.empty() ? "" : home + "/" + kProgramName;
     program.help_file_path = platform::data_file(std::string(kProgramName) + ".HLP");
     program.copy_log_path = home.empty() ? "" : home + "/COPYLOG.TXT";
+    program.undo = files::undo_store_in(home);
+    // Changes are timed by the program's clock, virtual in script mode.
+    program.undo.clock = [&program]() -> std::int64_t {
+        if (program.console == nullptr) {
+            return static_cast<std::int64_t>(std::time(nullptr));
+        }
+        std::tm now = program.console->local_time();
+        return static_cast<std::int64_t>(std::mktime(&now));
+    };
 }
 
 void settle_panel_directories(MainProgram& program, const std::string& current) {

@@ -16,6 +16,7 @@
 #include "ops/dialog_controls.h"
 #include "ops/file_commands.h"
 #include "ops/image_edits.h"
+#include "ops/undo_notes.h"
 #include "platform/host_files.h"
 #include "platform/key_codes.h"
 #include "ui/controls.h"
@@ -130,7 +131,14 @@ CommandOutcome change_c64_attributes(OpsContext& context, const PanelView& panel
     }
     const int choice = tagged ? (type == 0 ? kKeepType : kC64Types[type - 1u].code)
                               : kC64Types[type < kC64Types.size() ? type : 0].code;
-    formats::UpdateFile file(context.files, path.c_str());
+    files::ChangeNote note{
+        context.undo,
+        set.size() == 1
+            ? "changed the attributes of " +
+                  quoted_c64_name(panel.entries[static_cast<std::size_t>(set.front())].name,
+                                  context.names)
+            : "changed the attributes of " + std::to_string(set.size()) + " files"};
+    formats::UpdateFile file(context.files, path.c_str(), &note);
     if (!file.ok()) {
         ui::file_message_box(ui, centred("Can't open this C64 file..."),
                              files::write_failure_text(path, file.error()));
@@ -164,6 +172,7 @@ CommandOutcome change_c64_attributes(OpsContext& context, const PanelView& panel
     if (file.close() != 0 || failed) {
         ui::file_message_box(ui, centred("Can't write the file type into..."), path);
     }
+    tell_unkept(context.prompter, note, path);
     if (defaulted) {
         ui::attention_box(ui,
                           centred("Can't set attribute to $00 (*DEL).\nDefaulted to $80 (DEL)"));

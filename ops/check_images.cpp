@@ -2,6 +2,7 @@
 #include "files/names.h"
 #include "files/whole_file.h"
 #include "ops/check_report.h"
+#include "ops/undo_notes.h"
 
 #include <unistd.h>
 
@@ -257,9 +258,11 @@ ItemOutcome check_item(files::FileTable& table, const std::string& path, CheckRu
         outcome.status = ItemStatus::kCouldNotCheck;
     } else if (!scan_only && work.bytes() != original) {
         int error = locks.lock(path);
+        files::ChangeNote note{run.undo, "CheckDisk repair"};
         if (error == 0) {
-            error = files::save_whole_file(path, work.bytes(), locks.held(path));
+            error = files::save_whole_file(path, work.bytes(), locks.held(path), &note);
         }
+        tell_unkept(prompter, note, path);
         if (error != 0) {
             report.line(
                 report_text("** The repairs could not be saved (%s): the image is unchanged. **",

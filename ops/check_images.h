@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/buffered_file.h"
+#include "files/undo_store.h"
 #include "formats/container_type.h"
 #include "formats/disk_image.h"
 #include "formats/disk_options.h"
@@ -48,6 +49,8 @@ struct CheckRun {
     std::string subdirectory_path;
     // Tests put a writer of their own between the check and the copy it repairs.
     std::function<std::unique_ptr<formats::ImageIo>(formats::MemoryImage&)> wrap_io;
+    // Where repaired images are kept for undo; none keeps nothing.
+    files::UndoStore* undo = nullptr;
 };
 
 enum class ItemStatus {

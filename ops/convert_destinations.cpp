@@ -27,6 +27,7 @@
 #include "formats/pc64.h"
 #include "formats/t64.h"
 #include "ops/convert_context.h"
+#include "ops/undo_notes.h"
 #include "platform/cp437.h"
 
 namespace vellum::ops {
@@ -356,9 +357,13 @@ class ContainerDestination : public Destination {
                 error = out.commit(replace_);
             }
         } else if (error == 0) {
+            files::ChangeNote note{
+                context_.env.undo,
+                files_moved_text(context_.moving ? "moved" : "copied", files_in_, "in")};
             error = files::save_whole_file(
                 path_, io_->bytes(),
-                context_.locks != nullptr ? context_.locks->held(path_) : nullptr);
+                context_.locks != nullptr ? context_.locks->held(path_) : nullptr, &note);
+            tell_unkept(context_.env.prompter, note, path_);
         }
         if (error == files::kErrorChanged || error == files::kErrorBusy) {
             context_.env.prompter.message(
@@ -371,6 +376,7 @@ class ContainerDestination : public Destination {
         }
         is_new_ = false;
         changed_ = false;
+        files_in_ = 0;
         return 0;
     }
     bool is_container() const override { return true; }
@@ -392,6 +398,11 @@ class ContainerDestination : public Destination {
     bool is_new_;
     bool replace_;
     bool changed_ = false;
+    int files_in_ = 0;  // files finished since the last commit
+    void file_finished() {
+        changed_ = true;
+        ++files_in_;
+    }
 };
 
 class DiskDestination final : public ContainerDestination {
@@ -522,7 +533,7 @@ class DiskDestination final : public ContainerDestination {
             context_.env.prompter.message("", kCantWriteText);
             return DestStatus::kEndRun;
         }
-        changed_ = true;
+        file_finished();
         done_.push_back(
             {formats::BlockPos{pending_.start_track, pending_.start_sector}, separator_});
         blocks_.clear();
@@ -663,7 +674,7 @@ class TapeDestination final : public ContainerDestination {
             context_.env.prompter.message("", kCantWriteText);
             return DestStatus::kEndRun;
         }
-        changed_ = true;
+        file_finished();
         done_.push_back({offset_});
         return DestStatus::kOk;
     }
@@ -762,7 +773,7 @@ class LnxDestination final : public ContainerDestination {
             context_.env.prompter.message("", kCantWriteText);
             return DestStatus::kEndRun;
         }
-        changed_ = true;
+        file_finished();
         done_.push_back(entry_);
         return DestStatus::kOk;
     }
@@ -842,7 +853,7 @@ class ArkDestination final : public ContainerDestination {
             context_.env.prompter.message("", kCantWriteText);
             return DestStatus::kEndRun;
         }
-        changed_ = true;
+        file_finished();
         return DestStatus::kOk;
     }
     void abandon() override {

@@ -43,6 +43,7 @@ struct DestContext {
     bool separate_files = false;  // the run's choice: each file into a container of its own
     int files_left = 1;           // files of the run not yet begun, this one included
     bool from_host = false;       // the source is a host directory (P00 letters are all P)
+    bool moving = false;          // a move: kept for undo as "moved N files in"
     // The run's container locks: an existing container is locked before it
     // is read and stays locked until it has been replaced.
     files::LockSet* locks = nullptr;

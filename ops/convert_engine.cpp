@@ -21,6 +21,7 @@
 #include "ops/convert_sources.h"
 #include "ops/gcr_convert.h"
 #include "ops/staged_files.h"
+#include "ops/undo_notes.h"
 #include "platform/cp437.h"
 
 namespace vellum::ops {
@@ -322,6 +323,7 @@ class Run {
         context.tagged_files = static_cast<int>(selection_.size());
         context.separate_files = separate_;
         context.from_host = from_host;
+        context.moving = moving();
         const std::string title =
             existing_container_ ? (moving() ? " Moving... " : " Copying... ") : " Converting... ";
         std::unique_ptr<Destination> destination;
@@ -552,6 +554,7 @@ class Run {
         });
         prompter().begin_work(" Removing File ", {centred("Removing converted file...")});
         bool changed = false;
+        int removed = 0;  // files taken out, for the undo record
         for (const int row_index : container_removals_) {
             const formats::PanelEntry& e = source().rows[static_cast<std::size_t>(row_index)].entry;
             if (is_disk_kind(kind)) {
@@ -566,6 +569,7 @@ class Run {
                 formats::tell(prompter(), formats::disk_delete_messages(deleted, e.name_view()));
                 if (deleted.deleted()) {
                     changed = true;
+                    ++removed;
                 } else {
                     ++outcome_.failures;
                 }
@@ -575,6 +579,7 @@ class Run {
                     formats::TapeEdit::kDone) {
                     io.bytes() = std::move(out.bytes());
                     changed = true;
+                    ++removed;
                 } else {
                     ++outcome_.failures;
                 }
@@ -598,6 +603,7 @@ class Run {
                                       formats::LnxEdit::kDone) {
                     io.bytes() = std::move(out.bytes());
                     changed = true;
+                    ++removed;
                 } else {
                     ++outcome_.failures;
                 }
@@ -611,11 +617,13 @@ class Run {
                 ++outcome_.failures;
                 return;
             }
-            if (files::save_whole_file(path, io.bytes(), locks_.held(path)) != 0) {
+            files::ChangeNote note{env_.undo, files_moved_text("moved", removed, "out")};
+            if (files::save_whole_file(path, io.bytes(), locks_.held(path), &note) != 0) {
                 message({centred("Can't write to the destination file...")});
                 ++outcome_.failures;
                 return;
             }
+            tell_unkept(prompter(), note, path);
             outcome_.source_changed = true;
         }
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/buffered_file.h"
+#include "files/undo_store.h"
 #include "formats/c64_names.h"
 #include "formats/disk_image.h"
 #include "formats/disk_options.h"
@@ -86,6 +87,8 @@ struct ConvertEnv {
     // Test seam: asked before every write to a destination; false makes that
     // write fail as a full or broken disk would.
     std::function<bool()> write_allowed;
+    // Where changes to existing containers are kept for undo; none keeps nothing.
+    files::UndoStore* undo = nullptr;
 };
 
 struct ConvertRequest {

@@ -16,6 +16,7 @@
 #include "ops/command_util.h"
 #include "ops/file_commands.h"
 #include "ops/host_tree.h"
+#include "ops/undo_notes.h"
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog_builder.h"
@@ -207,19 +208,22 @@ Next delete_container_entry(OpsContext& context, const PanelView& panel, const O
                             const WipeOptions& wipe, bool entry_only, CommandOutcome& outcome) {
     using namespace formats;
     const std::string path = join(panel.directory, panel.container_file);
+    files::ChangeNote note{context.undo, "deleted " + quoted_c64_name(entry.name, context.names)};
     if (is_disk_panel(panel.container_type) && panel.image != nullptr) {
         DiskOptions options = context.disk_options;
         const DiskDeleteResult deleted = formats::delete_disk_file(
             context.files, path.c_str(), *panel.image, context.buffer, options, context.prompter,
-            entry.name, entry.position, entry_only);
+            entry.name, entry.position, entry_only, &note);
         tell(context.prompter, disk_delete_messages(deleted, entry.name));
+        tell_unkept(context.prompter, note, path);
         return Next::kGoOn;
     }
     switch (panel.container_type) {
         case kContainerT64: {
             const ContainerResult deleted = formats::delete_tape_file(
-                context.files, path.c_str(), entry.offset, entry.name, context.prompter);
+                context.files, path.c_str(), entry.offset, entry.name, context.prompter, &note);
             tell(context.prompter, container_message(ContainerOp::kDeleteTape, deleted, path));
+            tell_unkept(context.prompter, note, path);
             return Next::kGoOn;
         }
         case kContainerLnx: {
@@ -238,8 +242,9 @@ Next delete_container_entry(OpsContext& context, const PanelView& panel, const O
                 return Next::kGoOn;
             }
             const ContainerResult deleted = formats::delete_lnx_file(
-                context.files, path.c_str(), listing, index, context.prompter);
+                context.files, path.c_str(), listing, index, context.prompter, &note);
             tell(context.prompter, container_message(ContainerOp::kDeleteLnx, deleted, path));
+            tell_unkept(context.prompter, note, path);
             return Next::kGoOn;
         }
         case kContainerPc64: {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/buffered_file.h"
+#include "files/undo_store.h"
 #include "formats/c64_names.h"
 #include "formats/disk_image.h"
 #include "formats/disk_options.h"
@@ -60,6 +61,8 @@ struct OpsContext {
     formats::DiskOptions disk_options;
     formats::C64NameOptions names;
     ui::TraceLog* trace = nullptr;
+    // Where container changes are kept for undo; none keeps nothing.
+    files::UndoStore* undo = nullptr;
 };
 
 // What the panel does after a command.

@@ -13,6 +13,7 @@
 #include "formats/format_disk.h"
 #include "formats/image_io.h"
 #include "formats/lnx.h"
+#include "ops/undo_notes.h"
 
 namespace vellum::ops {
 
@@ -108,7 +109,7 @@ void failed(ImagePrompter& prompter, const std::string& file, const std::string&
 }  // namespace
 
 FormatResult format_image(const FormatTarget& target, const formats::DiskOptions& options,
-                          bool pattern, ImagePrompter& prompter) {
+                          bool pattern, ImagePrompter& prompter, files::UndoStore* undo) {
     if (!may_format(target, prompter)) {
         return FormatResult::kRefused;
     }
@@ -141,13 +142,15 @@ FormatResult format_image(const FormatTarget& target, const formats::DiskOptions
     const formats::FormatStatus status =
         format_bytes(target, options, question.check_value, bytes, prompter);
     int error = 0;
+    files::ChangeNote note{undo, partition ? "formatted the partition" : "formatted"};
     if (status == formats::FormatStatus::kDone) {
         error = locks.lock(target.file);
         if (error == 0) {
-            error = files::save_whole_file(target.file, bytes, locks.held(target.file));
+            error = files::save_whole_file(target.file, bytes, locks.held(target.file), &note);
         }
     }
     prompter.end_work();
+    tell_unkept(prompter, note, target.file);
     if (status == formats::FormatStatus::kNotSupported) {
         failed(prompter, target.file, "The image's layout is not one that can be formatted.");
         return FormatResult::kFailed;

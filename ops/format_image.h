@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "files/undo_store.h"
 #include "formats/disk_image.h"
 #include "formats/disk_options.h"
 #include "ops/image_prompter.h"
@@ -24,8 +25,9 @@ enum class FormatResult {
 };
 
 // The whole command: checks, the question, the work. `pattern` is the
-// 'Use "4B 01" sectors' check box as it starts (D64 only).
+// 'Use "4B 01" sectors' check box as it starts (D64 only). With an undo
+// store, the image as it was is kept there.
 FormatResult format_image(const FormatTarget& target, const formats::DiskOptions& options,
-                          bool pattern, ImagePrompter& prompter);
+                          bool pattern, ImagePrompter& prompter, files::UndoStore* undo = nullptr);
 
 }  // namespace vellum::ops

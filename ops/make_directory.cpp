@@ -18,6 +18,7 @@
 #include "formats/disk_texts.h"
 #include "formats/format_disk.h"
 #include "formats/image_io.h"
+#include "ops/undo_notes.h"
 
 namespace vellum::ops {
 
@@ -35,7 +36,7 @@ int make_dos_directory(const std::string& directory, const std::string& name) {
 
 SubdirOutcome make_subdirectory(const std::string& file, const formats::DiskImage& panel_image,
                                 const formats::DiskOptions& options, ImagePrompter& prompter,
-                                const RandomSource& random) {
+                                const RandomSource& random, files::UndoStore* undo) {
     using namespace formats;
     SubdirOutcome out;
     std::vector<std::uint8_t> bytes;
@@ -118,9 +119,11 @@ SubdirOutcome make_subdirectory(const std::string& file, const formats::DiskImag
         return out;
     }
     int error = locks.lock(file);
+    files::ChangeNote note{undo, "made the partition " + quoted_c64_name(petscii, {})};
     if (error == 0) {
-        error = files::save_whole_file(file, io.bytes(), locks.held(file));
+        error = files::save_whole_file(file, io.bytes(), locks.held(file), &note);
     }
+    tell_unkept(prompter, note, file);
     if (error != 0) {
         prompter.message("", {"\xF7"
                               "CCan't create sub-directory.!",

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "files/undo_store.h"
 #include "formats/c64_names.h"
 #include "formats/disk_image.h"
 #include "formats/disk_options.h"
@@ -30,8 +31,9 @@ struct SubdirOutcome {
 
 // Within the range the descriptor shows (its partition); `image` is the
 // panel's descriptor and is not changed (the caller re-reads the panel).
+// With an undo store, the image as it was is kept there.
 SubdirOutcome make_subdirectory(const std::string& file, const formats::DiskImage& image,
                                 const formats::DiskOptions& options, ImagePrompter& prompter,
-                                const RandomSource& random);
+                                const RandomSource& random, files::UndoStore* undo = nullptr);
 
 }  // namespace vellum::ops

@@ -15,6 +15,7 @@
 #include "ops/file_commands.h"
 #include "ops/host_tree.h"
 #include "ops/image_edits.h"
+#include "ops/undo_notes.h"
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "ui/controls.h"
@@ -107,7 +108,9 @@ ContainerRename write_container_name(OpsContext& context, const PanelView& panel
         }
     }
     const std::string path = join(panel.directory, container);
-    UpdateFile file(context.files, path.c_str());
+    files::ChangeNote note{context.undo, "renamed " + quoted_c64_name(entry.name, context.names) +
+                                             " to " + quoted_c64_name(new_name, context.names)};
+    UpdateFile file(context.files, path.c_str(), &note);
     if (!file.ok()) {
         ui::file_message_box(ui, centred("Cannot open C64 image file..."),
                              files::write_failure_text(path, file.error()));
@@ -125,6 +128,7 @@ ContainerRename write_container_name(OpsContext& context, const PanelView& panel
         edit = rename_pc64_header(file.io(), new_name);
     }
     const int closed = file.close();
+    tell_unkept(context.prompter, note, path);
     switch (edit) {
         case SlotEdit::kExists:
             ui::attention_box(ui, centred("That filename already exists!"));

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "files/buffered_file.h"
+#include "files/undo_store.h"
 #include "formats/disk_image.h"
 #include "formats/prompter.h"
 #include "loader/option_index.h"
@@ -35,6 +36,8 @@ struct PanelEnv {
     std::uint16_t last_image_error = 0;
     // The most entries a host directory is read into (tests lower it).
     int host_entry_limit = kMaxHostEntries;
+    // Where changes to containers are kept for undo; none keeps nothing.
+    files::UndoStore* undo = nullptr;
 };
 
 }  // namespace vellum::panels

@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -41,6 +42,7 @@
 
 #include "files/buffered_file.h"
 #include "files/safe_write.h"
+#include "files/undo_store.h"
 #include "files/whole_file.h"
 #include "formats/archive_messages.h"
 #include "formats/archive_texts.h"
@@ -59,10 +61,12 @@
 #include "ops/create_image.h"
 #include "ops/format_image.h"
 #include "ops/image_prompter.h"
+#include "ops/undo_notes.h"
 #include "platform/cp437.h"
+#include "platform/program_paths.h"
 
 // IMAGE check [--repair] [--extended] (vellum_cli_check.cpp).
-int check_command(int argc, char** argv);
+int check_command(int argc, char** argv, vellum::files::UndoStore* undo);
 
 namespace {
 
@@ -121,6 +125,7 @@ void print_usage(std::FILE* to) {
         "       [--pattern] [--slots N] [--blocks N] [--overwrite]\n"
         "       vellum-cli NEW.ARK add TYPE NAME HOST...\n"
         "       vellum-cli IMAGE check [--repair] [--extended]\n"
+        "       vellum-cli CONTAINER undo [--list] | redo\n"
         "       vellum-cli pc64 DIR TYPE NAME HOST\n"
         "       vellum-cli --help | --version\n");
 }
@@ -140,6 +145,10 @@ int help() {
         "the panels show.\n"
         "Exit status: 0 done, 1 failed (one line per failure on standard error),\n"
         "2 usage; check: 0 clean, 1 problems found, 2 not checked.\n"
+        "Every change to an existing container is kept in the undo store of the\n"
+        "settings home: undo takes the newest back while the file is still what\n"
+        "that change left, redo puts back what the last undo took away, and\n"
+        "undo --list shows the kept changes, newest first.\n"
         "See vellum-cli(1).\n");
     return 0;
 }
@@ -390,7 +399,7 @@ std::vector<NewMember> new_members(const std::vector<HostFile>& files) {
 }
 
 int add_to_tape(files::FileTable& table, const char* path, const std::vector<HostFile>& files,
-                Prompter& prompter) {
+                Prompter& prompter, files::ChangeNote& note) {
     for (const HostFile& f : files) {
         if (f.bytes.size() < 2) {
             std::fprintf(stderr, "%s: a tape file needs its start address\n", f.name.c_str());
@@ -398,12 +407,13 @@ int add_to_tape(files::FileTable& table, const char* path, const std::vector<Hos
         }
     }
     return told(prompter, ContainerOp::kAddTape,
-                add_tape_members(table, path, new_members(files), TapeOptions{}, prompter), path);
+                add_tape_members(table, path, new_members(files), TapeOptions{}, prompter, &note),
+                path);
 }
 
 int add_to_lnx(files::FileTable& table, const char* path, const std::vector<HostFile>& files,
-               Prompter& prompter) {
-    const LnxAddResult added = add_lnx_members(table, path, new_members(files), prompter);
+               Prompter& prompter, files::ChangeNote& note) {
+    const LnxAddResult added = add_lnx_members(table, path, new_members(files), prompter, &note);
     tell(prompter, lnx_add_messages(added, path));
     return added.ok() ? 0 : 1;
 }
@@ -547,7 +557,8 @@ int create_command(const char* path, int argc, char** argv, ops::ImagePrompter& 
 }
 
 // FILE format: the format command on the whole image.
-int format_command(files::FileTable& table, const char* path, ops::ImagePrompter& prompter) {
+int format_command(files::FileTable& table, const char* path, ops::ImagePrompter& prompter,
+                   files::UndoStore* undo) {
     const Detection detection = detect_container(table, path);
     if (detection.error != DetectError::kNone) {
         std::fprintf(stderr, "%s: not a valid image\n", path);
@@ -568,7 +579,8 @@ int format_command(files::FileTable& table, const char* path, ops::ImagePrompter
         tell(prompter, directory_message(listed, target.image.type));
         target.container_type = target.image.type;
     }
-    return ops::format_image(target, DiskOptions{}, false, prompter) == ops::FormatResult::kDone
+    return ops::format_image(target, DiskOptions{}, false, prompter, undo) ==
+                   ops::FormatResult::kDone
                ? 0
                : 1;
 }
@@ -759,8 +771,9 @@ int destination_side(files::FileTable& table, const std::string& dest,
     return read_directory(directory);
 }
 
-int run_engine(files::FileTable& table, ops::ConvertRequest& request, FlagPrompter& prompter) {
-    ops::ConvertEnv env{table, prompter, ops::default_random(), {}};
+int run_engine(files::FileTable& table, ops::ConvertRequest& request, FlagPrompter& prompter,
+               files::UndoStore* undo) {
+    ops::ConvertEnv env{table, prompter, ops::default_random(), {}, undo};
     const int said = prompter.printer.said;
     const ops::ConvertOutcome outcome = ops::convert_files(env, request);
     if (outcome.failures == 0 && outcome.files_done > 0) {
@@ -787,7 +800,7 @@ ops::ConvertSettings cli_settings() {
 }
 
 // SRC copy [--format bin|p00|same] [--overwrite no|yes|unique] [N...] DEST
-int copy_command(files::FileTable& table, int argc, char** argv) {
+int copy_command(files::FileTable& table, int argc, char** argv, files::UndoStore* undo) {
     FlagPrompter prompter;
     ops::ConvertRequest request;
     request.settings = cli_settings();
@@ -856,12 +869,12 @@ int copy_command(files::FileTable& table, int argc, char** argv) {
         d != 0) {
         return d;
     }
-    return run_engine(table, request, prompter);
+    return run_engine(table, request, prompter, undo);
 }
 
 // DEST add HOST... / DEST add TYPE NAME HOST... into a disk image (new or
 // existing) or any other writable kind.
-int engine_add(files::FileTable& table, int argc, char** argv) {
+int engine_add(files::FileTable& table, int argc, char** argv, files::UndoStore* undo) {
     FlagPrompter prompter;
     ops::ConvertRequest request;
     request.settings = cli_settings();
@@ -900,7 +913,7 @@ int engine_add(files::FileTable& table, int argc, char** argv) {
         d != 0) {
         return d;
     }
-    return run_engine(table, request, prompter);
+    return run_engine(table, request, prompter, undo);
 }
 
 int list_side(const ops::ConvertSide& side) {
@@ -916,6 +929,47 @@ int list_side(const ops::ConvertSide& side) {
                     static_cast<unsigned long long>(r.size));
     }
     return 0;
+}
+// FILE undo [--list] | redo: the undo store without a screen.
+int undo_command(files::UndoStore& store, const char* path, bool redo, const char* flag) {
+    if (flag != nullptr && (redo || std::strcmp(flag, "--list") != 0)) {
+        return usage();
+    }
+    if (flag != nullptr) {
+        for (const files::UndoEntry& e : store.list(path)) {
+            const std::time_t when = static_cast<std::time_t>(e.time);
+            std::tm local{};
+            ::localtime_r(&when, &local);
+            char stamp[32];
+            std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+            std::printf("%s  %s%s\n", stamp, e.what.c_str(),
+                        e.undone ? "  (undone; redo puts it back)" : "");
+        }
+        return 0;
+    }
+    const files::UndoResult r = redo ? store.redo(path) : store.undo(path);
+    switch (r.code) {
+        case files::UndoCode::kDone:
+            std::printf("%s: %s: %s\n", path, redo ? "redone" : "undone", r.entry.what.c_str());
+            return 0;
+        case files::UndoCode::kNothing:
+            std::fprintf(stderr, "%s: no kept change to %s\n", path, redo ? "redo" : "undo");
+            return 1;
+        case files::UndoCode::kChanged:
+            std::fprintf(stderr, "%s: changed by another program since %s; nothing %s\n", path,
+                         r.entry.what.c_str(), redo ? "redone" : "undone");
+            return 1;
+        case files::UndoCode::kWriteProtected:
+            std::fprintf(stderr, "%s: write-protected; nothing %s\n", path,
+                         redo ? "redone" : "undone");
+            return 1;
+        default:
+            std::fprintf(stderr, "%s\n",
+                         files::write_failure_text(
+                             path, r.code == files::UndoCode::kBusy ? files::kErrorBusy : r.error)
+                             .c_str());
+            return 1;
+    }
 }
 
 int run(int argc, char** argv) {
@@ -942,10 +996,17 @@ int run(int argc, char** argv) {
         int least;
         int most;
     };
-    static constexpr Verb kVerbs[] = {
-        {"list", 0, 0},    {"copy", 1, kAnyNumber},   {"add", 1, kAnyNumber},
-        {"extract", 2, 2}, {"delete", 1, 1},          {"expand", 1, 1},
-        {"format", 0, 0},  {"create", 1, kAnyNumber}, {"check", 0, kAnyNumber}};
+    static constexpr Verb kVerbs[] = {{"list", 0, 0},
+                                      {"copy", 1, kAnyNumber},
+                                      {"add", 1, kAnyNumber},
+                                      {"extract", 2, 2},
+                                      {"delete", 1, 1},
+                                      {"expand", 1, 1},
+                                      {"format", 0, 0},
+                                      {"create", 1, kAnyNumber},
+                                      {"check", 0, kAnyNumber},
+                                      {"undo", 0, 1},
+                                      {"redo", 0, 0}};
     const int words = argc - 3;
     const auto verb = std::find_if(std::begin(kVerbs), std::end(kVerbs),
                                    [&](const Verb& v) { return v.name == command; });
@@ -954,18 +1015,22 @@ int run(int argc, char** argv) {
         return usage();
     }
     files::FileTable table;
+    files::UndoStore undo = files::undo_store_in(platform::find_home_directory().path);
     long n = 0;
+    if (command == "undo" || command == "redo") {
+        return undo_command(undo, path, command == "redo", argc == 4 ? argv[3] : nullptr);
+    }
     if (command == "create") {
         return create_command(path, argc, argv, prompter);
     }
     if (command == "format") {
-        return format_command(table, path, prompter);
+        return format_command(table, path, prompter, &undo);
     }
     if (command == "check") {
-        return check_command(argc, argv);
+        return check_command(argc, argv, &undo);
     }
     if (command == "copy") {
-        return copy_command(table, argc, argv);
+        return copy_command(table, argc, argv, &undo);
     }
     if (command == "add" && has_extension(path, "ARK")) {
         return write_new_ark(argc, argv, prompter);
@@ -982,7 +1047,7 @@ int run(int argc, char** argv) {
         }
         // The tape and LNX forms with names and types keep their own writers.
         if (!(triples && tape_or_lnx && file_exists(path))) {
-            return engine_add(table, argc, argv);
+            return engine_add(table, argc, argv, &undo);
         }
     }
     if (command == "list" && argc == 3) {
@@ -1016,26 +1081,34 @@ int run(int argc, char** argv) {
         if (o.kind != kContainerT64 && o.kind != kContainerLnx) {
             return usage();
         }
-        return o.kind == kContainerT64 ? add_to_tape(table, path, files, prompter)
-                                       : add_to_lnx(table, path, files, prompter);
+        files::ChangeNote note{
+            &undo, ops::files_moved_text("copied", static_cast<int>(files.size()), "in")};
+        return o.kind == kContainerT64 ? add_to_tape(table, path, files, prompter, note)
+                                       : add_to_lnx(table, path, files, prompter, note);
     }
     if (command == "delete" && argc == 4 && parse_number(argv[3], 1, rows, n)) {
         if (o.kind == kContainerT64) {
             const PanelEntry& row = o.tape.rows[static_cast<std::size_t>(n)];
+            files::ChangeNote note{&undo, "deleted " + ops::quoted_c64_name(row.name_view(), {})};
             return told(prompter, ContainerOp::kDeleteTape,
-                        delete_tape_file(table, path, row.offset, row.name_view(), prompter), path);
+                        delete_tape_file(table, path, row.offset, row.name_view(), prompter, &note),
+                        path);
         }
         if (o.kind == kContainerLnx) {
-            return told(prompter, ContainerOp::kDeleteLnx,
-                        delete_lnx_file(table, path, o.lnx, static_cast<int>(n - 1), prompter),
-                        path);
+            const LnxEntry& entry = o.lnx.entries[static_cast<std::size_t>(n - 1)];
+            files::ChangeNote note{&undo, "deleted " + ops::quoted_c64_name(entry.name, {})};
+            return told(
+                prompter, ContainerOp::kDeleteLnx,
+                delete_lnx_file(table, path, o.lnx, static_cast<int>(n - 1), prompter, &note),
+                path);
         }
         return usage();
     }
     if (command == "expand" && argc == 4 && parse_number(argv[3], 0, 799, n)) {
         if (o.kind == kContainerT64) {
+            files::ChangeNote note{&undo, "expanded the directory"};
             const ContainerResult r =
-                expand_tape_file(table, path, static_cast<int>(n), TapeOptions{}, prompter);
+                expand_tape_file(table, path, static_cast<int>(n), TapeOptions{}, prompter, &note);
             if (told(prompter, ContainerOp::kExpandTape, r, path) == 0) {
                 return 0;
             }
@@ -1049,8 +1122,10 @@ int run(int argc, char** argv) {
             return 1;
         }
         if (o.kind == kContainerLnx) {
+            files::ChangeNote note{&undo, "expanded the directory"};
             return told(prompter, ContainerOp::kExpandLnx,
-                        expand_lnx_file(table, path, o.lnx, static_cast<int>(n), prompter), path);
+                        expand_lnx_file(table, path, o.lnx, static_cast<int>(n), prompter, &note),
+                        path);
         }
         return usage();
     }

@@ -54,7 +54,7 @@ class PrintingCheckPrompter final : public ops::CheckPrompter {
 }  // namespace
 
 // Exit status: 0 clean, 1 problems found (repaired or not), 2 could not check.
-int check_command(int argc, char** argv) {
+int check_command(int argc, char** argv, vellum::files::UndoStore* undo) {
     bool repair = false;
     bool extended = false;
     for (int i = 3; i < argc; ++i) {
@@ -75,6 +75,7 @@ int check_command(int argc, char** argv) {
     run.settings.find_lost_chains = extended;
     run.settings.continuous = true;
     run.options.auto_detect_dos = true;
+    run.undo = undo;
     PrintingCheckPrompter prompter;
     files::FileTable table;
     const ops::RunOutcome outcome = ops::check_images(table, {argv[1]}, run, prompter);

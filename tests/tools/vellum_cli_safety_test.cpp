@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/tools.h"
 
 namespace {
 
@@ -452,6 +453,119 @@ TEST_F(CliSafety, FilesOfOthersAreNotReplacedThroughTheirDirectory) {
     ASSERT_EQ(::stat(path("disk.d64").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0664u);
     EXPECT_EQ(st.st_gid, nobody->pw_gid);
+}
+
+// Undo without a screen: each kind of change is taken back to the byte and
+// put back again; a file another program changed since is left alone; a kill
+// in the middle of an undo leaves the old file or the new one.
+class CliUndo : public CliSafety {
+  protected:
+    void SetUp() override {
+        CliSafety::SetUp();
+        home_ = path("home");
+        fs::create_directory(home_);
+        ::setenv("VELLUM", home_.c_str(), 1);
+    }
+    void TearDown() override { ::unsetenv("VELLUM"); }
+
+    std::string home_;
+};
+
+struct UndoCase {
+    const char* file;
+    std::vector<std::vector<std::string>> setup;  // runs that make the file
+    std::vector<std::string> change;              // the change taken back
+    int change_status;
+    int kept_changes;  // undos that go through, the change's own included
+};
+
+// The D81 with a wrong free count in its BAM entry of track 1, for a repair.
+constexpr std::size_t kD81Track1FreeCount = (39 * 40 + 1) * 256 + 0x10;
+
+TEST_F(CliUndo, EveryKindOfChangeIsTakenBackAndPutBack) {
+    put("a.prg", pattern(3000, 21));
+    put("b.prg", pattern(800, 22));
+    const UndoCase cases[] = {
+        {"copy.d64", {{"copy.d64", "create", "d64"}}, {"copy.d64", "add", "a.prg", "b.prg"}, 0, 1},
+        {"tape.t64",
+         {{"tape.t64", "create", "t64"},
+          {"tape.t64", "add", "PRG", "ONE", "a.prg", "PRG", "TWO", "b.prg"}},
+         {"tape.t64", "delete", "1"},
+         0,
+         2},
+        {"arch.lnx",
+         {{"arch.lnx", "create", "lnx"}, {"arch.lnx", "add", "PRG", "ONE", "a.prg"}},
+         {"arch.lnx", "format"},
+         0,
+         2},
+        {"fix.d81",
+         {{"fix.d81", "create", "d81"}, {"fix.d81", "add", "a.prg"}},
+         {"fix.d81", "check", "--repair"},
+         1,
+         1},  // the damage, made outside, ends the history before it
+    };
+    for (const UndoCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        for (const auto& run : c.setup) {
+            const CliRun r = cli(run);
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+        if (std::string(c.file) == "fix.d81") {
+            Bytes bytes = get(c.file);
+            bytes[kD81Track1FreeCount] ^= 0x05;
+            put(c.file, bytes);
+        }
+        const Bytes before = get(c.file);
+        const CliRun changed = cli(c.change);
+        ASSERT_EQ(changed.status, c.change_status) << changed.err;
+        const Bytes after = get(c.file);
+        ASSERT_NE(after, before);
+        const CliRun undone = cli({c.file, "undo"});
+        EXPECT_EQ(undone.status, 0) << undone.err;
+        EXPECT_EQ(get(c.file), before);
+        const CliRun redone = cli({c.file, "redo"});
+        EXPECT_EQ(redone.status, 0) << redone.err;
+        EXPECT_EQ(get(c.file), after);
+        // Back through every kept change; making the file is none.
+        int undos = 0;
+        while (cli({c.file, "undo"}).status == 0) {
+            ++undos;
+        }
+        EXPECT_EQ(undos, c.kept_changes);
+    }
+}
+
+TEST_F(CliUndo, AFileChangedByAnotherProgramIsLeftAlone) {
+    if (const std::string why = vellum::testing::missing_tools({"cc1541"}); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    put("a.prg", pattern(3000, 31));
+    ASSERT_EQ(cli({"disk.d64", "create", "d64"}).status, 0);
+    ASSERT_EQ(cli({"disk.d64", "add", "a.prg"}).status, 0);
+    const std::string add = "cd '" + dir_.path() +
+                            "' && timeout 20 cc1541 -q -f OTHER -w a.prg disk.d64 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(add.c_str()), 0);
+    const Bytes theirs = get("disk.d64");
+    const CliRun r = cli({"disk.d64", "undo"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("changed by another program"), std::string::npos) << r.err;
+    EXPECT_EQ(get("disk.d64"), theirs);
+}
+
+TEST_F(CliUndo, AKillDuringUndoLeavesTheOldFileOrTheNew) {
+    put("big.prg", pattern(60000, 41));
+    ASSERT_EQ(cli({"disk.d81", "create", "d81"}).status, 0);
+    const Bytes before = get("disk.d81");
+    for (int delay : {0, 300, 800, 1500, 3000, 5000, 8000, 12000, 20000, 40000}) {
+        put("disk.d81", before);
+        ASSERT_EQ(cli({"disk.d81", "add", "big.prg"}).status, 0);
+        const Bytes after = get("disk.d81");
+        RunOptions kill;
+        kill.kill_after_us = delay;
+        cli({"disk.d81", "undo"}, kill);
+        const Bytes now = get("disk.d81");
+        EXPECT_TRUE(now == before || now == after) << "killed after " << delay << " us";
+    }
 }
 
 }  // namespace
