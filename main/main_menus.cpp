@@ -88,7 +88,7 @@ constexpr std::array<MainMenuEntry, kPanelItems> panel_menu(int side) {
 }
 
 // clang-format off
-constexpr std::array<MainMenuEntry, 53> kFixedMenus = {{
+constexpr std::array<MainMenuEntry, 55> kFixedMenus = {{
     {.command = pk::kKeyCtrlF12, .menu = ui::item(kFilesMenu, "^About VELLUM", "Ctrl-F12"), .help = {26, 0}},
     {.command = pk::kKeyF1, .menu = ui::item(kFilesMenu, "^Help", "F1"), .help = {1, 0}},
     {.command = pk::kKeyF2, .menu = ui::item(kFilesMenu, "^User menu", "F2"), .help = {35, 0}},
@@ -101,6 +101,8 @@ constexpr std::array<MainMenuEntry, 53> kFixedMenus = {{
     {.command = ui::kCmdHexEdit, .menu = ui::item(kFilesMenu, "he^X edit", "Alt-F4"), .help = {37, 0}},
     {.command = pk::kKeyCtrlA, .menu = ui::item(kFilesMenu, "file a^Ttributes", "Ctrl-A").after_separator(), .help = {2, 0}},
     {.command = pk::kKeyCtrlN, .menu = ui::item(kFilesMenu, "^File information", "Ctrl-N"), .help = {45, 0}},
+    {.command = ui::kCmdUndoLastChange, .menu = ui::item(kFilesMenu, "undo ^Last change", "Alt-BkSp").after_separator(), .help = {148, 0}},
+    {.command = ui::kCmdRedoUndoneChange, .menu = ui::item(kFilesMenu, "red^O undone change"), .help = {148, 0}},
     {.command = pk::kKeyGreyPlus, .menu = ui::item(kFilesMenu, "select ^Group", "Grey +").after_separator(), .help = {75, 0}},
     {.command = pk::kKeyGreyMinus, .menu = ui::item(kFilesMenu, "u^Nselect group", "Grey -"), .help = {75, 0}},
     {.command = pk::kKeyGreyStar, .menu = ui::item(kFilesMenu, "^Invert selection", "Grey *"), .help = {75, 0}},

@@ -25,6 +25,7 @@
 #include "main/panel_wiring.h"
 #include "main/quit_command.h"
 #include "main/text_editor_command.h"
+#include "main/undo_command.h"
 #include "main/viewer_command.h"
 #include "main/welcome_box.h"
 #include "ops/create_image.h"
@@ -351,6 +352,7 @@ void install_panel_operations(Registry& ops, MainProgram& program) {
     install_colour_editor_operation(ops, p);
     install_image_command_operations(ops, p);
     install_image_label_operations(ops, p);
+    install_undo_operations(ops, p);
     install_panel_settings_operations(ops, p);
 }
 

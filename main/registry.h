@@ -168,6 +168,8 @@ struct Registry {
     Operation tagged_size;         // Alt-F5
     Operation decode_uu_hqx;       // Alt-F10
     Operation check_dos_files;     // Alt-F12
+    Operation undo_last_change;    // Alt-Backspace
+    Operation redo_undone_change;
 
     // Redraws the commands above ask the main screen for.
     std::function<void()> redraw_command_line;

@@ -65,5 +65,7 @@ inline constexpr uint16_t kCmdProgramTrace = 1067;
 inline constexpr uint16_t kCmdDeleteBlock = 1065;
 inline constexpr uint16_t kCmdBlockOff = 1066;
 inline constexpr uint16_t kCmdNewFile = 1072;
+inline constexpr uint16_t kCmdUndoLastChange = 1074;
+inline constexpr uint16_t kCmdRedoUndoneChange = 1075;
 
 }  // namespace vellum::ui
