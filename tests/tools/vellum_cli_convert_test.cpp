@@ -85,8 +85,16 @@ TEST_F(CliConvert, EveryConversionReadsBackAsTheSourceDisk) {
         {"out/4!!disk convert g64 out/six.g64", "out/six.g64"},
         {"disk.G64 convert sixpack out/again", "out/6!!again"},
         {"disk.d64 convert zipcode out/1!zip", "out/4!zip"},
+        {"disk.f64 convert d64 out/from_f64.d64", "out/from_f64.d64"},
+        {"disk.f64 convert g64 out/f64.g64", "out/f64.g64"},
         {"out/2!zip convert d64 out/from_zip.d64", "out/from_zip.d64"},
     };
+    // An F64 beside the D64 that says every sector read clean, with its ID.
+    std::string f64 = "AB";
+    for (int b = 0; b < 683; ++b) {
+        f64 += std::string{'+', '\x07', '\0'};
+    }
+    std::ofstream(dir_ / "disk.f64", std::ios::binary) << f64;
     for (const Step& s : steps) {
         const Result r = cli(s.args);
         EXPECT_EQ(r.status, 0) << s.args << "\n" << r.out;
@@ -96,9 +104,11 @@ TEST_F(CliConvert, EveryConversionReadsBackAsTheSourceDisk) {
     EXPECT_EQ(get("out/from_g64.d64"), disk);
     EXPECT_EQ(get("out/from_six.d64"), disk);
     EXPECT_EQ(get("out/from_zip.d64"), disk);
+    EXPECT_EQ(get("out/from_f64.d64"), disk);
     ASSERT_EQ(fs::file_size(dir_ / "disk.G64"), kG64Size);
     // The Sixpack keeps the disk's ID, so its G64 is the D64's.
     EXPECT_EQ(get("out/six.g64"), get("disk.G64"));
+    EXPECT_EQ(get("out/f64.g64"), get("disk.G64"));
 }
 
 TEST_F(CliConvert, RefusalsAndUsage) {
