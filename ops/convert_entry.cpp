@@ -91,6 +91,20 @@ EntryResult convert_entry(ConvertContext& context, ConvertSelection& selection,
         return EntryResult::kNotHandled;
     }
     const bool ask = !selection.auto_convert_names;
+    // One D64 or one Sixpack has more than one counterpart: the GCR choice
+    // picks it (a D64's ZipCode parts among them). A D64 the GCR conversion
+    // refuses has only its ZipCode parts.
+    if (selection.names.size() == 1 && kinds[0] != ShortcutKind::kZipSet) {
+        const std::string path = join_dir(selection.source_dir, selection.names[0]);
+        const bool gcr_d64 = kinds[0] == ShortcutKind::kImage &&
+                             gcr_takes_d64(formats::detect_container(context.files, path.c_str()));
+        if (kinds[0] == ShortcutKind::kSixpack || gcr_d64) {
+            if (convert_gcr(context, path, dest_dir, GcrEntry::kShortcut) !=
+                GcrConvertResult::kZipCodeChosen) {
+                return EntryResult::kHandled;
+            }
+        }
+    }
     std::set<std::string> sets_done;
     for (std::size_t i = 0; i < selection.names.size(); ++i) {
         const std::string& name = selection.names[i];

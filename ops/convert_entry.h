@@ -1,7 +1,8 @@
 #pragma once
 // The F11 entry of the copy and convert engine for a DOS panel: a single
 // G64/F64 goes to the GCR conversion, and a selection of D64/X64 images and
-// ZipCode sets to the D64/ZipCode shortcut.
+// ZipCode sets to the D64/ZipCode shortcut, where one D64 or one Sixpack set
+// goes on to the GCR choice of its counterparts.
 #include <string>
 #include <vector>
 

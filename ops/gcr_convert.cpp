@@ -30,7 +30,7 @@ void say(formats::Prompter& prompter, std::vector<std::string> lines) {
 constexpr std::uint64_t kMaxSource = 64u << 20;
 
 enum class Kind { kD64, kF64, kG64, kSixpack };
-enum class Dest { kG64, kSixpack, kD64 };
+enum class Dest { kG64, kSixpack, kD64, kZipCode };
 
 struct Source {
     Kind kind = Kind::kD64;
@@ -69,8 +69,7 @@ bool check_source(ConvertContext& context, const std::string& path,
                 say(prompter, {"This is not a valid D64 file."});
                 return false;
             }
-            if (detection.has(formats::kDetectNonStandardSize) ||
-                detection.has(formats::kDetectErrorBytes)) {
+            if (!gcr_takes_d64(detection)) {
                 say(prompter,
                     {"This D64 image doesn't conform to standards and cannot be converted."});
                 return false;
@@ -144,7 +143,7 @@ bool check_source(ConvertContext& context, const std::string& path,
     }
 }
 
-std::string offer_text(Dest dest) {
+std::string offer_text(const Source& source, Dest dest) {
     switch (dest) {
         case Dest::kG64:
             return "G64 GCR disk image  ";
@@ -152,8 +151,21 @@ std::string offer_text(Dest dest) {
             return "ZipCode 6-pack (GCR)";
         case Dest::kD64:
             return "D64 with error block";
+        case Dest::kZipCode:
+            // Padded to the width of the others; a 40-track disk takes a fifth part.
+            return source.tracks == 40 ? "ZipCode 5-pack      " : "ZipCode 4-pack      ";
     }
     return {};
+}
+
+// A Sixpack destination is named by its first part: a name typed without the
+// "N!!" in front gets "1!!".
+std::string sixpack_first_part(const std::string& path) {
+    const std::string base = files::base_name(path);
+    if (base.size() > 3 && base[0] >= '1' && base[0] <= '6' && base[1] == '!' && base[2] == '!') {
+        return path;
+    }
+    return path.substr(0, path.size() - base.size()) + "1!!" + base;
 }
 
 // The source's name as the destination's stem: extension dropped, the
@@ -176,6 +188,8 @@ std::string default_destination(const Source& source, const std::string& path,
             return join_dir(dest_dir, stem + ".D64");
         case Dest::kSixpack:
             return join_dir(dest_dir, "1!!" + stem);
+        case Dest::kZipCode:
+            break;
     }
     return {};
 }
@@ -256,7 +270,7 @@ std::vector<std::string> source_files(const Source& source, const std::string& p
 namespace {
 
 GcrConvertResult run_gcr(ConvertContext& context, const std::string& source_path,
-                         const std::string& dest_dir, bool forced_d64) {
+                         const std::string& dest_dir, GcrEntry entry, bool forced_d64) {
     formats::Prompter& prompter = context.prompter;
     const formats::Detection detection =
         formats::detect_container(context.files, source_path.c_str());
@@ -276,14 +290,30 @@ GcrConvertResult run_gcr(ConvertContext& context, const std::string& source_path
     question.title = " Convert " + source.dialog_name + " File ";
     question.lines = {files::base_name(source_path) + " selected.", "",
                       centred("Choose destination format...")};
+    // After the D64/ZipCode question: a D64 has its ZipCode parts as well,
+    // and the choice starts on what that question converts to.
+    Dest preferred = source.offers.front();
+    if (entry == GcrEntry::kShortcut && source.kind == Kind::kD64) {
+        source.offers.push_back(Dest::kZipCode);
+        preferred = Dest::kZipCode;
+    } else if (entry == GcrEntry::kShortcut && source.kind == Kind::kSixpack) {
+        preferred = Dest::kD64;
+    }
     for (std::size_t i = 0; i < source.offers.size(); ++i) {
-        question.items.push_back(std::to_string(i + 1) + "-" + offer_text(source.offers[i]));
+        question.items.push_back(std::to_string(i + 1) + "-" +
+                                 offer_text(source, source.offers[i]));
+        if (source.offers[i] == preferred) {
+            question.selected = static_cast<int>(i);
+        }
     }
     const int chosen = forced_d64 ? 1 : prompter.ask_choice(question);
     if (chosen < 0 || chosen >= static_cast<int>(source.offers.size())) {
         return GcrConvertResult::kCancelled;
     }
     const Dest dest = source.offers[static_cast<std::size_t>(chosen)];
+    if (dest == Dest::kZipCode) {
+        return GcrConvertResult::kZipCodeChosen;
+    }
     std::string target = default_destination(source, source_path, dest_dir, dest);
     std::vector<std::string> targets;
     std::vector<bool> replace;
@@ -306,6 +336,7 @@ GcrConvertResult run_gcr(ConvertContext& context, const std::string& source_path
                                                             : answer.name;
         targets.clear();
         if (dest == Dest::kSixpack) {
+            target = sixpack_first_part(target);
             const auto parts = sixpack_paths(target);
             targets.assign(parts.begin(), parts.end());
         } else {
@@ -381,6 +412,8 @@ GcrConvertResult run_gcr(ConvertContext& context, const std::string& source_path
             }
             break;
         }
+        case Dest::kZipCode:
+            break;
     }
     prompter.progress(" GCR Conversion ", progress_text, 1, 1);
     if (!written || staged.commit() != 0) {
@@ -404,13 +437,20 @@ GcrConvertResult run_gcr(ConvertContext& context, const std::string& source_path
 }  // namespace
 
 GcrConvertResult convert_gcr(ConvertContext& context, const std::string& source_path,
-                             const std::string& dest_dir) {
-    return run_gcr(context, source_path, dest_dir, false);
+                             const std::string& dest_dir, GcrEntry entry) {
+    return run_gcr(context, source_path, dest_dir, entry, false);
+}
+
+bool gcr_takes_d64(const formats::Detection& detection) {
+    return detection.type() == formats::kContainerD64 &&
+           detection.error == formats::DetectError::kNone &&
+           !detection.has(formats::kDetectNonStandardSize) &&
+           !detection.has(formats::kDetectErrorBytes);
 }
 
 GcrConvertResult sixpack_to_d64(ConvertContext& context, const std::string& source_path,
                                 const std::string& dest_dir) {
-    return run_gcr(context, source_path, dest_dir, true);
+    return run_gcr(context, source_path, dest_dir, GcrEntry::kCommand, true);
 }
 
 }  // namespace vellum::ops

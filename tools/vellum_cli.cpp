@@ -20,6 +20,8 @@
 //   vellum-cli ARCHIVE expand N                T64: files to make room for; LNX: blocks
 //   vellum-cli FILE format                     D64, X64, D71, D81, T64, LNX: empty it
 //   vellum-cli pc64 DIR TYPE NAME HOST         prints the PC64 file's name
+//   vellum-cli SRC convert g64|d64|sixpack|zipcode [--overwrite] [DEST]
+//              what F11 makes of a D64, F64, G64, Sixpack or ZipCode set
 //
 // TYPE is PRG, SEQ, USR or REL:n (n the record length). NAME is stored as
 // PETSCII with its letters unshifted, as the panels show them. Exit status 0 done, 1 failed, 2
@@ -67,6 +69,8 @@
 
 // IMAGE check [--repair] [--extended] (vellum_cli_check.cpp).
 int check_command(int argc, char** argv, vellum::files::UndoStore* undo);
+// SRC convert KIND [--overwrite] [DEST] (vellum_cli_convert.cpp).
+int convert_command(int argc, char** argv);
 
 namespace {
 
@@ -127,6 +131,7 @@ void print_usage(std::FILE* to) {
         "       vellum-cli IMAGE check [--repair] [--extended]\n"
         "       vellum-cli CONTAINER undo [--list] | redo\n"
         "       vellum-cli pc64 DIR TYPE NAME HOST\n"
+        "       vellum-cli SRC convert g64|d64|sixpack|zipcode [--overwrite] [DEST]\n"
         "       vellum-cli --help | --version\n");
 }
 
@@ -989,6 +994,10 @@ int run(int argc, char** argv) {
     }
     const char* path = argv[1];
     const std::string_view command = argv[2];
+    // Checks its own words (vellum_cli_convert.cpp).
+    if (command == "convert") {
+        return convert_command(argc, argv);
+    }
     // Every verb with the number of words it takes after it.
     constexpr int kAnyNumber = -1;
     struct Verb {

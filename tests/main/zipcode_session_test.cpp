@@ -153,12 +153,61 @@ TEST_F(ZipSession, F11OnAD64WritesPartsTheToolRestores) {
     make_set();
     std::filesystem::rename(work_ + "/sub/src.d64", work_ + "/zz.d64");
     // Rows: "..", sub, 1!game ... 4!game, zz.d64.
-    // Enter answers the question; the parts get the offered name unasked.
-    ASSERT_EQ(run("key Esc\nkey End\nkey F11\nkey Enter\nsnap done\n"), 0) << err_;
+    // Enter answers the question, Enter again takes the ZipCode parts the
+    // choice starts on; the parts get the offered name unasked.
+    ASSERT_EQ(run("key Esc\nkey End\nkey F11\nkey Enter\nsnap choice\nkey Enter\nsnap done\n"), 0)
+        << err_;
+    EXPECT_TRUE(shows(snapshot("choice"), "Convert D64 File")) << snapshot("choice");
+    EXPECT_TRUE(shows(snapshot("choice"), "3-ZipCode 4-pack")) << snapshot("choice");
     EXPECT_FALSE(shows(snapshot("done"), "Convert D64 to ZipCode")) << snapshot("done");
     const std::string restore = "cd '" + work_ + "' && zip2disk zz back.d64 > /dev/null 2>&1";
     ASSERT_EQ(std::system(restore.c_str()), 0);
     EXPECT_TRUE(read_file(work_ + "/back.d64") == read_file(work_ + "/zz.d64"));
+}
+
+// The GCR counterparts of a D64 and of a Sixpack set through F11: D64 to
+// G64, D64 to Sixpack, and that Sixpack to a G64 equal to the first.
+TEST_F(ZipSession, F11OnAD64ReachesG64AndSixpackAndTheSixpackItsG64) {
+    if (const std::string why = vellum::testing::missing_tools({"cc1541"}); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::string make = "cd '" + work_ +
+                             "' && head -c 20000 /dev/urandom > a.prg && "
+                             "timeout 20 cc1541 -q -n 'gcr' -i 'ab' -f hello -w a.prg x.d64 "
+                             "> /dev/null 2>&1 && rm a.prg";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::uintmax_t g64_size = 684 + 35 * 7930;
+    // Rows: "..", x.d64. Question, choice 1 (G64), the name as offered.
+    ASSERT_EQ(run("key Esc\nkey End\nkey F11\nkey Enter\nsnap choice\nkey 1\nsnap name\n"
+                  "key Enter\nsnap done\n"),
+              0)
+        << err_;
+    const std::string choice = snapshot("choice");
+    EXPECT_TRUE(shows(choice, "Convert D64 File")) << choice;
+    EXPECT_TRUE(shows(choice, "1-G64 GCR disk image")) << choice;
+    EXPECT_TRUE(shows(choice, "2-ZipCode 6-pack (GCR)")) << choice;
+    EXPECT_TRUE(shows(snapshot("name"), "Convert F64/G64 Filename")) << snapshot("name");
+    ASSERT_EQ(std::filesystem::file_size(work_ + "/x.G64"), g64_size) << snapshot("done");
+    const std::string from_d64 = read_file(work_ + "/x.G64");
+    std::filesystem::remove(work_ + "/x.G64");
+
+    // Choice 2: the six parts.
+    ASSERT_EQ(run("key Esc\nkey End\nkey F11\nkey Enter\nkey 2\nkey Enter\nsnap done\n"), 0)
+        << err_;
+    for (const char* part : {"1!!x", "2!!x", "3!!x", "4!!x", "5!!x", "6!!x"}) {
+        EXPECT_TRUE(std::filesystem::exists(work_ + "/" + part)) << part << snapshot("done");
+    }
+
+    // Rows: "..", 1!!x ... 6!!x, x.d64; the Sixpack's choice starts on its D64.
+    ASSERT_EQ(run("key Esc\nkey Home\nkey Down\nkey F11\nsnap question\nkey Enter\n"
+                  "snap choice\nkey 1\nkey Enter\nsnap done\n"),
+              0)
+        << err_;
+    EXPECT_TRUE(shows(snapshot("question"), "Convert ZipCode/D64")) << snapshot("question");
+    const std::string six = snapshot("choice");
+    EXPECT_TRUE(shows(six, "Convert ZipCode Sixpack File")) << six;
+    EXPECT_TRUE(shows(six, "2-D64 with error block")) << six;
+    EXPECT_TRUE(read_file(work_ + "/x.G64") == from_d64) << snapshot("done");
 }
 
 TEST_F(ZipSession, F11OnAToolG64WritesItsD64) {

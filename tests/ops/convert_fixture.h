@@ -68,6 +68,7 @@ class ScriptedPrompter final : public formats::Prompter {
     int ask_choice(const formats::ChoiceQuestion& question) override {
         choice_titles.push_back(question.title);
         choice_items.push_back(question.items);
+        choice_selected.push_back(question.selected);
         return choice;
     }
 
@@ -94,6 +95,7 @@ class ScriptedPrompter final : public formats::Prompter {
     std::vector<std::string> questions;
     std::vector<std::string> choice_titles;
     std::vector<std::vector<std::string>> choice_items;
+    std::vector<int> choice_selected;  // the item each choice started on
     std::deque<formats::NameAnswer> names;
     std::deque<formats::OverwriteAnswer> overwrite;
     formats::QuestionAnswer question_answer = formats::QuestionAnswer::kYes;

@@ -230,10 +230,12 @@ TEST_F(ConvertTest, F11EntryRoutesSingleFilesAndTheShortcut) {
     write_host_file(src("game.d64"), sample_d64());
     ConvertContext c = context();
     ConvertSelection sel{(dir_ / "src").string(), {"game.d64"}, true, false};
-    // D64 -> parts through the shortcut (auto names: no window).
+    // D64 -> parts through the shortcut and its choice (auto names: no window).
     prompter_.question_check = true;
+    prompter_.choice = 2;
     EXPECT_EQ(convert_entry(c, sel, dst_dir()), EntryResult::kHandled);
     EXPECT_EQ(prompter_.questions, (std::vector<std::string>{" Convert ZipCode/D64 "}));
+    EXPECT_EQ(prompter_.choice_titles, (std::vector<std::string>{" Convert D64 File "}));
     EXPECT_TRUE(prompter_.name_requests.empty());
     EXPECT_EQ(listing("dst"), (std::vector<std::string>{"1!game", "2!game", "3!game", "4!game"}));
     // Two parts of the set selected: one D64.
@@ -253,6 +255,97 @@ TEST_F(ConvertTest, F11EntryRoutesSingleFilesAndTheShortcut) {
     write_host_file(src("a.txt"), Bytes{1});
     ConvertSelection other{(dir_ / "src").string(), {"a.txt"}, true, false};
     EXPECT_EQ(convert_entry(c, other, dst_dir()), EntryResult::kNotHandled);
+}
+
+// After Yes in the D64/ZipCode question one D64 or one Sixpack set reaches
+// each of its counterparts; the choice starts on the one the question stands for.
+TEST_F(ConvertTest, F11ShortcutReachesEveryCounterpartOfOneD64OrSixpack) {
+    using Names = std::vector<std::string>;
+    const Names six = {"1!!game", "2!!game", "3!!game", "4!!game", "5!!game", "6!!game"};
+    const Names d64_offers = {"1-G64 GCR disk image  ", "2-ZipCode 6-pack (GCR)",
+                              "3-ZipCode 4-pack      "};
+    const Names six_offers = {"1-G64 GCR disk image  ", "2-D64 with error block"};
+    struct Case {
+        const char* source;
+        int choice;
+        const char* title;  // empty: no choice shown
+        Names offers;
+        int preselected;
+        Names written;
+    };
+    const Case cases[] = {
+        {"game.d64", 0, " Convert D64 File ", d64_offers, 2, {"game.G64"}},
+        {"game.d64", 1, " Convert D64 File ", d64_offers, 2, six},
+        {"game.d64",
+         2,
+         " Convert D64 File ",
+         d64_offers,
+         2,
+         {"1!game", "2!game", "3!game", "4!game"}},
+        {"big.d64",
+         2,
+         " Convert D64 File ",
+         {"1-G64 GCR disk image  ", "2-ZipCode 6-pack (GCR)", "3-ZipCode 5-pack      "},
+         2,
+         {"1!big", "2!big", "3!big", "4!big", "5!big"}},
+        {"1!!game", 0, " Convert ZipCode Sixpack File ", six_offers, 1, {"game.G64"}},
+        // Error bytes: the GCR conversion refuses it, so the parts come at once.
+        {"err.d64", 0, "", {}, 0, {"1!err", "2!err", "3!err", "4!err"}},
+        // Last: its D64 is read below.
+        {"1!!game", 1, " Convert ZipCode Sixpack File ", six_offers, 1, {"game.D64"}},
+    };
+    write_host_file(src("game.d64"), sample_d64());
+    write_host_file(src("big.d64"), sample_d64(true));
+    Bytes with_errors = sample_d64();
+    with_errors.resize(formats::kD64ErrorsSize, 1);
+    write_host_file(src("err.d64"), with_errors);
+    formats::GcrDisk level;
+    ASSERT_EQ(formats::read_d64_level(sample_d64(), 35, level), formats::GcrStatus::kOk);
+    const auto parts = formats::write_sixpack(level);
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        write_host_file(src(six[p]), parts[p]);
+    }
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.source) + " choice " + std::to_string(k.choice));
+        fs::remove_all(dir_ / "dst");
+        fs::create_directories(dir_ / "dst");
+        prompter_ = ScriptedPrompter{};
+        prompter_.choice = k.choice;
+        ConvertContext c = context();
+        ConvertSelection sel{(dir_ / "src").string(), {k.source}, true, true};
+        EXPECT_EQ(convert_entry(c, sel, dst_dir()), EntryResult::kHandled);
+        EXPECT_EQ(prompter_.questions, (Names{" Convert ZipCode/D64 "}));
+        if (*k.title == 0) {
+            EXPECT_TRUE(prompter_.choice_titles.empty());
+        } else {
+            ASSERT_EQ(prompter_.choice_titles, (Names{k.title}));
+            EXPECT_EQ(prompter_.choice_items[0], k.offers);
+            EXPECT_EQ(prompter_.choice_selected[0], k.preselected);
+        }
+        EXPECT_EQ(listing("dst"), k.written);
+    }
+    // What was written reads back as the disk it came from.
+    EXPECT_EQ(read_host_file(dst("game.D64")), sample_d64());
+    prompter_ = ScriptedPrompter{};
+    ConvertContext c = context();
+    fs::rename(dst("game.D64"), dir_ / "game.d64");
+    prompter_.choice = 0;
+    ASSERT_EQ(convert_gcr(c, (dir_ / "game.d64").string(), dst_dir()), GcrConvertResult::kDone);
+    prompter_.choice = 0;
+    fs::create_directories(dir_ / "back");
+    ASSERT_EQ(convert_gcr(c, dst("game.G64"), (dir_ / "back").string()), GcrConvertResult::kDone);
+    EXPECT_EQ(read_host_file(dir_ / "back" / "game.D64"), sample_d64());
+}
+
+// A Sixpack name typed without its "1!!" still names a whole set.
+TEST_F(ConvertTest, SixpackNameWithoutItsPrefixGetsOne) {
+    write_host_file(src("game.d64"), sample_d64());
+    ConvertContext c = context();
+    prompter_.choice = 1;
+    prompter_.names = {{false, "plain", false}};
+    ASSERT_EQ(convert_gcr(c, src("game.d64"), dst_dir()), GcrConvertResult::kDone);
+    EXPECT_EQ(listing("dst"), (std::vector<std::string>{"1!!plain", "2!!plain", "3!!plain",
+                                                        "4!!plain", "5!!plain", "6!!plain"}));
 }
 
 // --- cc1541's G64 ---
