@@ -1,5 +1,6 @@
 #include "main/undo_command.h"
 
+#include <ctime>
 #include <string>
 
 #include "files/container_lock.h"
@@ -49,6 +50,34 @@ std::string quoted(const std::string& utf8) {
     return "\"" + platform::utf8_to_cp437(utf8) + "\"";
 }
 
+// Says why an undo or redo did not go through; nothing for one that did.
+void tell_refusal(panels::PanelEnv& env, const std::string& name, const files::UndoResult& r,
+                  bool redo) {
+    switch (r.code) {
+        case files::UndoCode::kDone:
+            return;
+        case files::UndoCode::kNothing:
+            env.prompter.message("",
+                                 {centred(redo ? "No undone change of " + name + " to redo."
+                                               : "No change of " + name + " is kept to undo.")});
+            return;
+        case files::UndoCode::kChanged:
+            env.prompter.message(
+                "", {centred(name + " has changed since " + quoted(r.entry.what) + "."),
+                     centred(redo ? "Nothing is redone." : "Nothing is undone.")});
+            return;
+        case files::UndoCode::kWriteProtected:
+            env.prompter.message("", {centred(name + " is write protected.")});
+            return;
+        case files::UndoCode::kBusy:
+        case files::UndoCode::kFailed:
+            env.prompter.message(
+                "", {centred(files::write_failure_text(
+                        name, r.code == files::UndoCode::kBusy ? files::kErrorBusy : r.error))});
+            return;
+    }
+}
+
 void undo_command(MainProgram& program, bool redo) {
     panels::PanelEnv& env = panel_env(program);
     if (!panel_shown(program, env.set.active)) {
@@ -69,28 +98,9 @@ void undo_command(MainProgram& program, bool redo) {
     }
     const std::string name = platform::utf8_to_cp437(files::base_name(path));
     const files::UndoResult next = redo ? store.next_redo(path) : store.next_undo(path);
-    switch (next.code) {
-        case files::UndoCode::kDone:
-            break;
-        case files::UndoCode::kNothing:
-            env.prompter.message("",
-                                 {centred(redo ? "No undone change of " + name + " to redo."
-                                               : "No change of " + name + " is kept to undo.")});
-            return;
-        case files::UndoCode::kChanged:
-            env.prompter.message(
-                "", {centred(name + " has changed since " + quoted(next.entry.what) + "."),
-                     centred(redo ? "Nothing is redone." : "Nothing is undone.")});
-            return;
-        case files::UndoCode::kWriteProtected:
-            env.prompter.message("", {centred(name + " is write protected.")});
-            return;
-        default:
-            env.prompter.message(
-                "",
-                {centred(files::write_failure_text(
-                    name, next.code == files::UndoCode::kBusy ? files::kErrorBusy : next.error))});
-            return;
+    if (next.code != files::UndoCode::kDone) {
+        tell_refusal(env, name, next, redo);
+        return;
     }
     const std::string when =
         files::undo_entry_time(next.entry, store.clock ? store.clock() : std::time(nullptr));
@@ -99,16 +109,7 @@ void undo_command(MainProgram& program, bool redo) {
     if (!env.prompter.ask(redo ? " Redo " : " Undo ", {centred(question), centred(name)}, true)) {
         return;
     }
-    const files::UndoResult done = redo ? store.redo(path) : store.undo(path);
-    if (done.code == files::UndoCode::kChanged) {
-        env.prompter.message("",
-                             {centred(name + " has changed since " + quoted(done.entry.what) + "."),
-                              centred(redo ? "Nothing is redone." : "Nothing is undone.")});
-    } else if (done.code != files::UndoCode::kDone) {
-        env.prompter.message(
-            "", {centred(files::write_failure_text(
-                    name, done.code == files::UndoCode::kBusy ? files::kErrorBusy : done.error))});
-    }
+    tell_refusal(env, name, redo ? store.redo(path) : store.undo(path), redo);
     reread_shown_panels(program);
     redraw_main_screen(program);
 }

@@ -110,6 +110,27 @@ TEST_F(UndoStoreTest, TheOldInodeIsLinkedNotCopied) {
     EXPECT_TRUE(found);
 }
 
+TEST_F(UndoStoreTest, AcrossFileSystemsTheOldFileIsCopied) {
+    struct stat here {
+    }, there{};
+    if (::stat(dir_.path().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
+        here.st_dev == there.st_dev || ::access("/dev/shm", W_OK) != 0) {
+        GTEST_SKIP() << "needs /dev/shm on another file system";
+    }
+    char pattern[] = "/dev/shm/vellum-undo-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string elsewhere = pattern;
+    {
+        UndoStore other(elsewhere + "/undo", UndoLimits{});
+        ASSERT_EQ(replace("version 1", "formatted", &other), KeepResult::kKept);
+        ASSERT_EQ(replace("version 2", "formatted again", &other), KeepResult::kKept);
+        EXPECT_EQ(other.undo(container_).code, UndoCode::kDone);
+        EXPECT_EQ(other.undo(container_).code, UndoCode::kDone);
+        EXPECT_EQ(read_file(container_), "version 0");
+    }
+    std::filesystem::remove_all(elsewhere);
+}
+
 TEST_F(UndoStoreTest, AContainerChangedSinceIsLeftAlone) {
     ASSERT_EQ(replace("version 1", "formatted"), KeepResult::kKept);
     // Another program rewrites it (same size, a new file).

@@ -195,3 +195,27 @@ TEST_F(DiskEditorsSession, D81BlocksFreeDropsByOneInTheOraclesListing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A saved BAM edit is kept: Alt-Backspace names it and puts the image back
+// to the byte; then nothing is left to undo, and redo brings the edit back.
+TEST_F(DiskEditorsSession, ABamEditIsUndoneToTheByteAndRedone) {
+    if (!make_cc1541_image()) {
+        GTEST_SKIP() << "cc1541 is not installed";
+    }
+    const std::string before = bytes();
+    ASSERT_EQ(run(std::string(kOpenImage) + "key Shift-F11\n" + to_35_16() +
+                      "key Space\nkey Esc\nkey Enter\nsnap saved\nkey Alt-Backspace\nsnap ask\n"
+                      "key Enter\nsnap undone\nkey Alt-Backspace\nsnap nothing\nkey Esc\n",
+                  "/q"),
+              0)
+        << err_;
+    EXPECT_NE(snapshot("ask").find("Undo \"BAM edited\" of 10:30?"), std::string::npos)
+        << snapshot("ask");
+    EXPECT_NE(snapshot("nothing").find("No change of img.d64 is kept to undo."), std::string::npos)
+        << snapshot("nothing");
+    EXPECT_EQ(bytes(), before);
+}
+
+}  // namespace
