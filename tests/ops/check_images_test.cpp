@@ -566,7 +566,7 @@ TEST_F(CheckImages, ZipCodeCheckGoesOnPastAFaultOnlyWhenAsked) {
     const Bytes d64 = formats::build_new_image(settings);
     std::vector<std::vector<std::uint8_t>> zip;
     ASSERT_EQ(formats::image_to_zipcode_parts(d64, 0, 35, zip), 0);
-    // Part 1's first record claims track 7; part 3's first record, sector 30.
+    // The first file's first record claims track 7; the third file's, sector 30.
     const std::size_t first_record = formats::zip_part::kFirstHeaderSize;
     zip[0][first_record + formats::zip_record::kTrackByte] =
         static_cast<std::uint8_t>((zip[0][first_record] & ~formats::zip_record::kTrackMask) | 7);
