@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/new_image.h"
+#include "formats/zipcode.h"
 #include "loader/option_index.h"
 #include "loader/settings_block.h"
 #include "session_fixture.h"
@@ -270,4 +271,32 @@ TEST_F(CheckSession, TheLostChainNameBoxHoldsItsTextAndButtons) {
     EXPECT_NE(inside.find("[ Cancel ]"), std::string::npos) << name;
     EXPECT_NE(snapshot("report").find("recovered \"FILE0000001\""), std::string::npos)
         << name << snapshot("report");
+}
+
+// A ZipCode set with two faults: each is reported and followed by the
+// question; Yes goes on to the second, No ends the walk there.
+TEST_F(CheckSession, AZipCodeFaultAsksWhetherToGoOn) {
+    std::vector<std::vector<std::uint8_t>> zip;
+    ASSERT_EQ(vellum::formats::image_to_zipcode_parts(empty_d64(), 0, 35, zip), 0);
+    namespace vf = vellum::formats;
+    zip[1][vf::zip_part::kHeaderSize + vf::zip_record::kSectorByte] = 40;
+    zip[3][vf::zip_part::kHeaderSize + vf::zip_record::kSectorByte] = 41;
+    for (std::size_t p = 0; p < zip.size(); ++p) {
+        put(std::to_string(p + 1) + "!set", zip[p]);
+    }
+    ASSERT_EQ(run_with("key Ctrl-Y\nkey Down\nkey Alt-F3\nkey Enter\nsnap first\nkey Y\n"
+                       "snap second\nkey N\nsnap report\nkey Enter\n",
+                       {{Option::CheckContinuous, 1}}),
+              0)
+        << err_;
+    const std::string question = "An error has been found. Continue with analysis?";
+    EXPECT_NE(snapshot("first").find(question), std::string::npos) << snapshot("first");
+    EXPECT_NE(snapshot("first").find("(illegal sector 40)"), std::string::npos)
+        << snapshot("first");
+    EXPECT_NE(snapshot("second").find("(illegal sector 41)"), std::string::npos)
+        << snapshot("second");
+    EXPECT_NE(snapshot("second").find(question), std::string::npos) << snapshot("second");
+    EXPECT_EQ(snapshot("report").find(question), std::string::npos) << snapshot("report");
+    EXPECT_NE(snapshot("report").find("*** SCAN COMPLETE ***"), std::string::npos)
+        << snapshot("report");
 }
