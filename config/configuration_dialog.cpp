@@ -73,18 +73,19 @@ void editors_page(ui::DialogBuilder& p, ConfigValues& v) {
                 static_cast<int>(loader::kExternalCommandSize));
     }
     p.check(2, 4, "Use external when file too large", opt(v, Option::ExternalWhenTooLarge));
-    p.frame(0, 6, 72, 12, " Int. Editors/Viewers ");
+    // The group ends above the button separator.
+    p.frame(0, 6, 72, 10, " Int. Editors/Viewers ");
     p.number(2, 7, "Tab size:", opt(v, Option::TabSize), 2, 9, 4);
     p.number(2, 8, "Block fmt line width:", opt(v, Option::BlockFormatWidth), 20, 80, 75);
     p.number(2, 9, "X scroll size:", opt(v, Option::ScrollSize), 1, 40, 1);
     p.text(2, 11, "Save format:");
     p.radios(4, 12, {{"PC/DOS", 0}, {"Mac", 1}, {"Unix", 2}}, opt(v, Option::SaveFormat));
-    p.check(32, 7, "Auto-indent line", opt(v, Option::AutoIndent));
-    p.check(32, 8, "Justify paragraph on \"block format\"", opt(v, Option::JustifyParagraph));
-    p.check(32, 9, "Case-sensitive search/replace", opt(v, Option::CaseSensitiveSearch));
-    p.check(32, 10, "Auto-wraparound on cursor left", opt(v, Option::WrapOnCursorLeft));
-    p.check(32, 11, "Use Norton Editor keys", opt(v, Option::NortonEditorKeys));
-    p.check(32, 12, "Auto-convert Unicode format", opt(v, Option::AutoConvertUnicode));
+    p.check(30, 7, "Auto-indent line", opt(v, Option::AutoIndent));
+    p.check(30, 8, "Justify paragraph on \"block format\"", opt(v, Option::JustifyParagraph));
+    p.check(30, 9, "Case-sensitive search/replace", opt(v, Option::CaseSensitiveSearch));
+    p.check(30, 10, "Auto-wraparound on cursor left", opt(v, Option::WrapOnCursorLeft));
+    p.check(30, 11, "Use Norton Editor keys", opt(v, Option::NortonEditorKeys));
+    p.check(30, 12, "Auto-convert Unicode format", opt(v, Option::AutoConvertUnicode));
 }
 
 void mouse_keyboard_page(ui::DialogBuilder& p, ConfigValues& v) {
@@ -143,7 +144,8 @@ void image_creation_page(ui::DialogBuilder& p, ConfigValues& v, uint16_t& t64_si
 }
 
 void image_conversion_page(ui::DialogBuilder& p, ConfigValues& v) {
-    p.frame(0, 0, 24, 11, " Convert Default Type ");
+    // Wide enough for its title.
+    p.frame(0, 0, 26, 11, " Convert Default Type ");
     p.radios(2, 1,
              {{"D64", 1},
               {"T64", 2},
@@ -155,15 +157,15 @@ void image_conversion_page(ui::DialogBuilder& p, ConfigValues& v) {
               {"D71", 8},
               {"D81", 9}},
              opt(v, Option::ConvertDefaultType));
-    p.frame(25, 0, 47, 8, " Files & Filenames ");
-    p.check(27, 1, "Convert to separate files", opt(v, Option::SeparateFiles));
-    p.check(27, 2, "Auto-convert filenames", opt(v, Option::AutoConvertNames));
-    p.check(27, 3, "Auto-create unique names", opt(v, Option::UniqueNames));
-    p.check(27, 4, "Add C64 type to name", opt(v, Option::AddTypeToName));
-    p.check(27, 5, "Use long C64 dest. names", opt(v, Option::LongDestNames));
-    p.check(27, 6, "Keep DOS filename case", opt(v, Option::KeepDosCase));
-    p.frame(25, 8, 47, 3, " GCR Options ");
-    p.number(27, 9, "SYNC size (bits)", opt(v, Option::SyncBits), 10, 40, 10);
+    p.frame(27, 0, 45, 8, " Files & Filenames ");
+    p.check(29, 1, "Convert to separate files", opt(v, Option::SeparateFiles));
+    p.check(29, 2, "Auto-convert filenames", opt(v, Option::AutoConvertNames));
+    p.check(29, 3, "Auto-create unique names", opt(v, Option::UniqueNames));
+    p.check(29, 4, "Add C64 type to name", opt(v, Option::AddTypeToName));
+    p.check(29, 5, "Use long C64 dest. names", opt(v, Option::LongDestNames));
+    p.check(29, 6, "Keep DOS filename case", opt(v, Option::KeepDosCase));
+    p.frame(27, 8, 45, 3, " GCR Options ");
+    p.number(29, 9, "SYNC size (bits)", opt(v, Option::SyncBits), 10, 40, 10);
 }
 
 void check_disk_page(ui::DialogBuilder& p, ConfigValues& v) {
@@ -251,14 +253,16 @@ void panel_options_page(ui::DialogBuilder& p, ConfigValues& v) {
     p.radio(2, 1, group, 1, 255, "Full Screen (100%)", opt(v, Option::FullScreen));
     const int part = p.radio(2, 2, group, 0, 0, "% of screen", opt(v, Option::FullScreen));
     p.number(20, 2, "", opt(v, Option::PanelHeight), 1, 100, 75, 3, {.link = part});
+    // Two of the labels are too long to stand side by side inside the
+    // frame, so the seven boxes form one column.
     p.frame(0, 5, 72, 9, " Movement & Other ");
     p.check(2, 6, "Save active panel path on exit", opt(v, Option::SaveActivePath));
     p.check(2, 7, "Save inactive panel path on exit", opt(v, Option::SaveInactivePath));
     p.check(2, 8, "Show C64 names in lowercase", opt(v, Option::ShowLowercase));
     p.check(2, 9, "ESC toggles panels on/off", opt(v, Option::EscTogglesPanels));
-    p.check(38, 6, "Cursor down on INSERT tag", opt(v, Option::CursorDownOnInsert));
-    p.check(38, 7, "Use CRSR-LEFT/RIGHT navigation", opt(v, Option::CursorNavigation));
-    p.check(38, 8, "Pause on return from shell", opt(v, Option::PauseOnReturn));
+    p.check(2, 10, "Cursor down on INSERT tag", opt(v, Option::CursorDownOnInsert));
+    p.check(2, 11, "Use CRSR-LEFT/RIGHT navigation", opt(v, Option::CursorNavigation));
+    p.check(2, 12, "Pause on return from shell", opt(v, Option::PauseOnReturn));
 }
 
 void copy_move_page(ui::DialogBuilder& p, ConfigValues& v) {
@@ -277,7 +281,8 @@ void copy_move_page(ui::DialogBuilder& p, ConfigValues& v) {
 }
 
 void disassembler_page(ui::DialogBuilder& p, ConfigValues& v) {
-    p.frame(0, 0, 72, 18, " Disassembler Config ");
+    // The group ends above the button separator.
+    p.frame(0, 0, 72, 16, " Disassembler Config ");
     p.text(2, 1, "Start address (in hex):$");
     p.hex(26, 1, v.disassembly_start);
     p.check(2, 2, "Skip first two bytes of file (load address)", v.skip_load_address);

@@ -236,7 +236,14 @@ int load_zipcode_parts(files::FileTable& table, std::string_view part_path, ZipP
 
 ZipWalkResult walk_zipcode_set(const ZipParts& parts, ZipWalkControl& control) {
     using namespace zip_record;
-    ZipWalkResult result;
+    ZipWalkResult first;
+    // Keeps the first fault; true when the walk goes on past it.
+    const auto go_on = [&](const ZipWalkResult& found) {
+        if (first.error == ZipWalkError::kNone) {
+            first = found;
+        }
+        return control.fault && control.fault(found);
+    };
     std::array<std::uint8_t, kSectorSize> data{};
     int part = -1;
     std::size_t pos = 0;
@@ -246,50 +253,75 @@ ZipWalkResult walk_zipcode_set(const ZipParts& parts, ZipWalkControl& control) {
             part = p;
             pos = static_cast<std::size_t>(part_header_size(part));
         }
+        if (first.error == ZipWalkError::kNone) {
+            first.part = part;
+        }
         const std::span<const std::uint8_t> bytes = parts.bytes[static_cast<std::size_t>(part)];
         const int count = d64_zone_sectors(track);
         std::array<bool, kZipMaxSectors> seen{};
-        result.part = part;
-        for (int n = 0; n < count; ++n) {
+        bool part_ended = false;
+        for (int n = 0; n < count && !part_ended; ++n) {
             if (control.cancel && control.cancel()) {
                 control.cancelled = true;
-                return result;
+                return first;
             }
+            ZipWalkResult found;
+            found.part = part;
+            found.track = track;
             const auto record_at = static_cast<std::uint32_t>(pos);
             if (pos + kBody > bytes.size()) {
-                result.error = ZipWalkError::kEndOfFile;
-                result.at = static_cast<std::uint32_t>(bytes.size());
-                return result;
+                found.error = ZipWalkError::kEndOfFile;
+                found.at = static_cast<std::uint32_t>(bytes.size());
+                if (!go_on(found)) {
+                    return first;
+                }
+                part_ended = true;
+                continue;
             }
             const std::uint8_t track_byte = bytes[pos + kTrackByte];
             const std::uint8_t sector = bytes[pos + kSectorByte];
             if ((track_byte & kTrackMask) != track) {
-                result.error = ZipWalkError::kTrack;
-                result.at = record_at;
-                result.value = track_byte & kTrackMask;
-                return result;
+                found.error = ZipWalkError::kTrack;
+                found.at = record_at;
+                found.value = track_byte & kTrackMask;
+            } else if (sector >= count) {
+                found.error = ZipWalkError::kSector;
+                found.at = record_at + 1;
+                found.value = sector;
+            } else if (seen[sector]) {
+                found.error = ZipWalkError::kSectorTwice;
+                found.at = record_at + 1;
+                found.value = sector;
             }
-            if (sector >= count) {
-                result.error = ZipWalkError::kSector;
-                result.at = record_at + 1;
-                result.value = sector;
-                return result;
+            if (found.error != ZipWalkError::kNone && !go_on(found)) {
+                return first;
             }
-            if (seen[sector]) {
-                result.error = ZipWalkError::kSectorTwice;
-                result.at = record_at + 1;
-                result.value = sector;
-                return result;
-            }
-            seen[sector] = true;
+            // A bad record header still says how long its body is, so the
+            // walk can go on with the record after it.
             pos += kBody;
+            const std::size_t body_at = pos;
             const ZipDecode decoded = decode_zipcode_body(bytes, pos, track_byte, data);
             if (decoded != ZipDecode::kOk) {
-                result.error = decoded == ZipDecode::kEndOfFile ? ZipWalkError::kEndOfFile
+                ZipWalkResult broken;
+                broken.part = part;
+                broken.track = track;
+                broken.at = record_at;
+                broken.error = decoded == ZipDecode::kEndOfFile ? ZipWalkError::kEndOfFile
                                                                 : ZipWalkError::kOverflow;
-                result.at = record_at;
-                return result;
+                if (!go_on(broken)) {
+                    return first;
+                }
+                if (decoded == ZipDecode::kEndOfFile) {
+                    part_ended = true;
+                } else {
+                    pos = body_at + kCoded + bytes[body_at + kCodedLength];
+                }
+                continue;
             }
+            if (found.error != ZipWalkError::kNone) {
+                continue;
+            }
+            seen[sector] = true;
             if (control.visit) {
                 control.visit(track, sector, record_at, data);
             }
@@ -297,8 +329,12 @@ ZipWalkResult walk_zipcode_set(const ZipParts& parts, ZipWalkControl& control) {
         if (control.track_done) {
             control.track_done(track);
         }
+        if (part_ended) {
+            // Nothing more of this part can be read: on with the next one.
+            track = zip_part::kLastTrack[static_cast<std::size_t>(part)];
+        }
     }
-    return result;
+    return first;
 }
 
 ZipDiskImage::ZipDiskImage(const ZipParts& parts, const ZipSectorTable& table)

@@ -145,18 +145,23 @@ struct ZipWalkResult {
     int part = 0;          // index of the part where it happened
     std::uint32_t at = 0;  // position of the byte read
     int value = 0;         // the byte read (track or sector)
+    int track = 0;         // the track being walked
 };
 
 // Walks every record of every track in order, checking each, and calls
 // visit(track, sector, position, data) for each decoded sector. `cancel`,
 // when given, is polled before each record (true stops with kNone and
-// `cancelled` set).
+// `cancelled` set). Without `fault` the walk stops at the first fault; with
+// it, each fault is passed on and true goes on past the bad record (after a
+// part that ends early, with the next part), false stops there. The result
+// is the first fault met.
 struct ZipWalkControl {
     std::function<void(int track, int sector, std::uint32_t position,
                        std::span<const std::uint8_t, kSectorSize> data)>
         visit;
     std::function<bool()> cancel;
     std::function<void(int track)> track_done;
+    std::function<bool(const ZipWalkResult&)> fault;
     bool cancelled = false;
 };
 ZipWalkResult walk_zipcode_set(const ZipParts& parts, ZipWalkControl& control);

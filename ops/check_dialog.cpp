@@ -96,8 +96,9 @@ ScreenCheckPrompter::~ScreenCheckPrompter() {
 int ScreenCheckPrompter::open_report() {
     if (window_ == 0) {
         const auto& s = ui::screen(ui_);
+        // No buttons, so no separator: every row of it scrolls with the report.
         window_ = ui::open_window_centred(ui_, title_, std::min(s.cols() - 2, 78),
-                                          std::max(s.rows() - 4, 8), ui::kKindPlain, true);
+                                          std::max(s.rows() - 4, 8), ui::kKindPlain);
     }
     return window_;
 }

@@ -227,6 +227,37 @@ OtherCheck check_crt(OtherCheckInput& in) {
     return out;
 }
 
+namespace {
+
+// The report line of one fault of a ZipCode set: where it is and what.
+std::string zipcode_fault_line(const formats::ZipWalkResult& walk) {
+    std::string line = report_text("Track %2d, part %d, offset %u:", walk.track, walk.part + 1,
+                                   static_cast<unsigned>(walk.at));
+    switch (walk.error) {
+        case formats::ZipWalkError::kNone:
+            break;
+        case formats::ZipWalkError::kTrack:
+            line += report_text(" (bad track %d)", walk.value);
+            line += report_text(" (trk should=%d)", walk.track);
+            break;
+        case formats::ZipWalkError::kSector:
+            line += report_text(" (illegal sector %d)", walk.value);
+            break;
+        case formats::ZipWalkError::kSectorTwice:
+            line += report_text(" (sector %d twice)", walk.value);
+            break;
+        case formats::ZipWalkError::kEndOfFile:
+            line += " (unexpected end of file)";
+            break;
+        case formats::ZipWalkError::kOverflow:
+            line += " (bad run-length data)";
+            break;
+    }
+    return line;
+}
+
+}  // namespace
+
 OtherCheck check_zipcode(OtherCheckInput& in) {
     OtherCheck out;
     formats::ZipParts parts;
@@ -241,35 +272,29 @@ OtherCheck check_zipcode(OtherCheckInput& in) {
         in.prompter.progress(" CheckDisk ", report_text("Track %d", track), track,
                              parts.tracks + 1);
     };
-    const formats::ZipWalkResult walk = formats::walk_zipcode_set(parts, control);
+    // Each fault is reported, then the user decides whether the walk goes on
+    // past it (the command-line check always goes on).
+    control.fault = [&](const formats::ZipWalkResult& walk) {
+        ++out.problems;
+        if (!say(in, out, zipcode_fault_line(walk))) {
+            return false;
+        }
+        const std::vector<std::string> lines = {
+            std::string(1, kM) + "CAn error has been found. Continue with analysis?"};
+        const QuestionAnswer answer = in.prompter.ask_yes_no_cancel(" CheckDisk ", lines, true);
+        if (answer == QuestionAnswer::kCancel) {
+            out.cancelled = true;
+        }
+        return answer == QuestionAnswer::kYes;
+    };
+    formats::walk_zipcode_set(parts, control);
     in.prompter.progress(" CheckDisk ", "", 1, 1);
     if (control.cancelled) {
         out.cancelled = true;
-        return out;
     }
-    const std::string where =
-        report_text("Part %d, offset %u:", walk.part + 1, static_cast<unsigned>(walk.at));
-    switch (walk.error) {
-        case formats::ZipWalkError::kNone:
-            say(in, out, report_text("All %d tracks decoded, no errors found.", parts.tracks));
-            return out;
-        case formats::ZipWalkError::kTrack:
-            say(in, out, where + report_text(" (bad track %d)", walk.value));
-            break;
-        case formats::ZipWalkError::kSector:
-            say(in, out, where + report_text(" (illegal sector %d)", walk.value));
-            break;
-        case formats::ZipWalkError::kSectorTwice:
-            say(in, out, where + report_text(" (sector %d twice)", walk.value));
-            break;
-        case formats::ZipWalkError::kEndOfFile:
-            say(in, out, where + " (unexpected end of file)");
-            break;
-        case formats::ZipWalkError::kOverflow:
-            say(in, out, where + " (bad run-length data)");
-            break;
+    if (out.problems == 0 && !out.cancelled) {
+        say(in, out, report_text("All %d tracks decoded, no errors found.", parts.tracks));
     }
-    ++out.problems;
     return out;
 }
 

@@ -24,6 +24,8 @@ namespace {
 constexpr int kMinimumWidth = 30;
 constexpr int kProgressWidth = 52;
 constexpr int kWorkWidth = 36;
+// "[ Ok ]    [ Cancel ]" inside the frame with a blank on each side.
+constexpr int kNameButtonsWidth = 24;
 
 }  // namespace
 
@@ -253,7 +255,16 @@ formats::NameAnswer BoxPrompter::ask_name(const formats::NameRequest& request) {
     const int text_rows = request.lines.empty() ? 0 : static_cast<int>(request.lines.size());
     const int field_width = std::min(request.max_length, 68);
     const bool check = !request.check_label.empty();
-    const int width = field_width + 4;
+    // Wide enough for the field, the lines above it, the check box and the
+    // buttons, so that nothing wraps over the field or leaves the frame.
+    int width = std::max(field_width + 4, kNameButtonsWidth);
+    if (!request.lines.empty()) {
+        width = std::max(width, measured_width(measure_text(text)));
+    }
+    if (check) {
+        width = std::max(width, static_cast<int>(request.check_label.size()) + 8);
+    }
+    width = std::min(width, screen(ui_).cols());
     const int height = text_rows + (check ? 2 : 0) + 5;
     const int handle = open_window_centred(ui_, request.title, width, height, kKindInfo, true);
     if (handle == 0) {

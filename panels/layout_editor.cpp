@@ -234,7 +234,9 @@ struct Editor {
     // chosen index, or -1. `extra` is another key that answers at once.
     int choose(std::string_view title, const std::vector<std::string>& items, int selected,
                uint16_t extra = 0, bool* extra_chosen = nullptr) {
-        int width = static_cast<int>(title.size()) + 6;
+        // At least as wide as "[ Ok ]    [ Cancel ]" with a blank each side.
+        constexpr int kButtonsWidth = 24;
+        int width = std::max(static_cast<int>(title.size()) + 6, kButtonsWidth);
         for (const std::string& item : items)
             width = std::max(width, static_cast<int>(item.size()) + 8);
         const int h = ui::open_window_centred(ui, title, width, static_cast<int>(items.size()) + 5,

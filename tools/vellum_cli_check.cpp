@@ -34,7 +34,8 @@ class PrintingCheckPrompter final : public ops::CheckPrompter {
         message(title, lines);
         return default_yes;
     }
-    // Only asked with --repair: every repair is taken.
+    // Every repair is taken (repairs are asked only with --repair), and a
+    // checker that asks whether to go on past a fault goes on.
     formats::QuestionAnswer ask_yes_no_cancel(std::string_view title,
                                               const std::vector<std::string>& lines,
                                               bool) override {

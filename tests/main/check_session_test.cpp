@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/new_image.h"
+#include "formats/zipcode.h"
 #include "loader/option_index.h"
 #include "loader/settings_block.h"
 #include "session_fixture.h"
@@ -164,3 +165,138 @@ TEST_F(CheckSession, TheLogIsAppendedOrOverwritten) {
 }
 
 }  // namespace
+
+// The report window has no buttons: no separator row, and a report longer
+// than the window scrolls over plain rows only.
+TEST_F(CheckSession, TheReportWindowScrollsWithoutALine) {
+    vellum::formats::test::DiskBuilder many(vellum::formats::kContainerD64);
+    for (int i = 0; i < 30; ++i) {
+        many.add_file("FILE" + std::to_string(i), 0x82,
+                      vellum::formats::test::pattern_bytes(300, i));
+    }
+    put("many.d64", many.bytes());
+    ASSERT_EQ(run_with("key Ctrl-Y\nkey Down\nkey Alt-F3\nkey Enter\nkey N\nsnap end\nkey Enter\n",
+                       {{Option::CheckContinuous, 1}, {Option::ExtraDiskChecks, 0}}),
+              0)
+        << err_;
+    const std::string end = snapshot("end");
+    // The rows between the report window's top frame (with its title) and
+    // its bottom frame.
+    std::vector<std::string> rows;
+    bool inside = false;
+    for (int r = 0; r < 25; ++r) {
+        const std::string row = row_of(end, r);
+        if (!inside) {
+            inside = row.find(" CheckDisk ") != std::string::npos;
+        } else if (row.find("\u255a\u2550") != std::string::npos ||
+                   row.find("\u2514\u2500") != std::string::npos) {
+            break;
+        } else {
+            rows.push_back(row);
+        }
+    }
+    ASSERT_GT(rows.size(), 15u) << end;
+    EXPECT_NE(end.find("*** SCAN COMPLETE ***"), std::string::npos) << end;
+    for (const std::string& row : rows) {
+        // Between the side frames only text: no separator, no dashes left behind.
+        EXPECT_EQ(row.find("\u2500"), std::string::npos) << row << "\n" << end;
+        EXPECT_EQ(row.find("\u251c"), std::string::npos) << row << "\n" << end;
+    }
+}
+
+// A lost chain asks for a name in a box that holds its two lines, the field
+// and both buttons inside the frame.
+TEST_F(CheckSession, TheLostChainNameBoxHoldsItsTextAndButtons) {
+    vellum::formats::test::DiskBuilder disk(vellum::formats::kContainerD64);
+    disk.add_file("KEPT", 0x82, vellum::formats::test::pattern_bytes(600, 1));
+    // Three blocks linked together, no entry, free in the BAM.
+    for (const auto& block : disk.write_chain(vellum::formats::test::pattern_bytes(700, 2))) {
+        vellum::formats::free_block(disk.image(), disk.options(), block.track, block.sector);
+    }
+    disk.commit_bam();
+    put("lost.d64", disk.bytes());
+    ASSERT_EQ(run_with("key Ctrl-Y\nkey Down\nkey Alt-F3\nkey Enter\nsnap chain\nkey Y\n"
+                       "snap name\nkey Enter\nsnap report\nkey Enter\n",
+                       {{Option::CheckContinuous, 1},
+                        {Option::CheckRepair, 1},
+                        {Option::ExtraDiskChecks, 1},
+                        {Option::FindDeletedFiles, 0},
+                        {Option::FindLostChains, 1},
+                        {Option::CompressDirectory, 0},
+                        {Option::ZeroUnusedSectors, 0}}),
+              0)
+        << err_;
+    EXPECT_NE(snapshot("chain").find(" Found Chain "), std::string::npos) << snapshot("chain");
+    const std::string name = snapshot("name");
+    int top = -1;
+    for (int r = 0; r < 25 && top < 0; ++r) {
+        if (row_of(name, r).find(" Enter New Name ") != std::string::npos) {
+            top = r;
+        }
+    }
+    ASSERT_GE(top, 0) << name;
+    const std::vector<std::string> title = vellum::testing::cells_of(row_of(name, top));
+    const auto left = static_cast<std::size_t>(
+        std::find_if(title.begin(), title.end(), [](const std::string& c) { return c != " "; }) -
+        title.begin());
+    std::size_t right = left + 1;
+    while (right < title.size() && title[right] != "\u2557" && title[right] != "\u2510") {
+        ++right;
+    }
+    ASSERT_LT(right, title.size()) << name;
+    // Every row down to the bottom frame: text only between the two sides.
+    std::string inside;
+    for (int r = top + 1; r < 25; ++r) {
+        const std::vector<std::string> cells = vellum::testing::cells_of(row_of(name, r));
+        ASSERT_GT(cells.size(), right) << name;
+        const bool bottom = cells[left] == "\u255a" || cells[left] == "\u2514";
+        if (!bottom) {
+            EXPECT_TRUE(cells[left] == "\u2551" || cells[left] == "\u2502" ||
+                        cells[left] == "\u255f" || cells[left] == "\u251c")
+                << r << "\n"
+                << name;
+        }
+        for (std::size_t c = left + 1; c < right; ++c) {
+            inside += cells[c];
+        }
+        inside += "\n";
+        if (bottom) {
+            break;
+        }
+    }
+    EXPECT_NE(inside.find("Recovering a 3 block chain."), std::string::npos) << name;
+    EXPECT_NE(inside.find("Please enter a name for it..."), std::string::npos) << name;
+    EXPECT_NE(inside.find("file0000001"), std::string::npos) << name;
+    EXPECT_NE(inside.find("[ Ok ]"), std::string::npos) << name;
+    EXPECT_NE(inside.find("[ Cancel ]"), std::string::npos) << name;
+    EXPECT_NE(snapshot("report").find("recovered \"FILE0000001\""), std::string::npos)
+        << name << snapshot("report");
+}
+
+// A ZipCode set with two faults: each is reported and followed by the
+// question; Yes goes on to the second, No ends the walk there.
+TEST_F(CheckSession, AZipCodeFaultAsksWhetherToGoOn) {
+    std::vector<std::vector<std::uint8_t>> zip;
+    ASSERT_EQ(vellum::formats::image_to_zipcode_parts(empty_d64(), 0, 35, zip), 0);
+    namespace vf = vellum::formats;
+    zip[1][vf::zip_part::kHeaderSize + vf::zip_record::kSectorByte] = 40;
+    zip[3][vf::zip_part::kHeaderSize + vf::zip_record::kSectorByte] = 41;
+    for (std::size_t p = 0; p < zip.size(); ++p) {
+        put(std::to_string(p + 1) + "!set", zip[p]);
+    }
+    ASSERT_EQ(run_with("key Ctrl-Y\nkey Down\nkey Alt-F3\nkey Enter\nsnap first\nkey Y\n"
+                       "snap second\nkey N\nsnap report\nkey Enter\n",
+                       {{Option::CheckContinuous, 1}}),
+              0)
+        << err_;
+    const std::string question = "An error has been found. Continue with analysis?";
+    EXPECT_NE(snapshot("first").find(question), std::string::npos) << snapshot("first");
+    EXPECT_NE(snapshot("first").find("(illegal sector 40)"), std::string::npos)
+        << snapshot("first");
+    EXPECT_NE(snapshot("second").find("(illegal sector 41)"), std::string::npos)
+        << snapshot("second");
+    EXPECT_NE(snapshot("second").find(question), std::string::npos) << snapshot("second");
+    EXPECT_EQ(snapshot("report").find(question), std::string::npos) << snapshot("report");
+    EXPECT_NE(snapshot("report").find("*** SCAN COMPLETE ***"), std::string::npos)
+        << snapshot("report");
+}

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "frame_check.h"
 #include "session_fixture.h"
 
 namespace {
@@ -140,6 +141,33 @@ TEST_F(ConfigurationSession, SwitchingAutoSaveOffWritesTheFileAtOnce) {
     ASSERT_EQ(run("key Ctrl-Y\nkey Alt-F6\nkey B\nsnap other\nkey Esc\nkey Esc\n", "/q"), 0)
         << err_;
     EXPECT_TRUE(shows("other", "[ ] Auto-save settings on exit")) << snapshot("other");
+}
+
+}  // namespace
+
+namespace {
+
+// Every page at 80x25: no item runs over a group's frame, no group sits on
+// the button separator, and no two items touch.
+TEST_F(ConfigurationSession, EveryPageKeepsItsItemsInsideTheirFrames) {
+    const std::string keys = "123456789AB";
+    std::string script = "key Ctrl-Y\nkey Alt-F6\n";
+    for (const char key : keys) {
+        script += std::string("key ") + key + "\nsnap page" + key + "\nkey Esc\n";
+    }
+    script += "key Esc\n";
+    ASSERT_EQ(run(script, "/q"), 0) << err_;
+    for (const char key : keys) {
+        const std::string page = snapshot(std::string("page") + key);
+        ASSERT_FALSE(page.empty()) << key;
+        EXPECT_EQ(vellum::testing::broken_frame(page, vellum::testing::kSingleFrame), "")
+            << "page " << key << "\n"
+            << page;
+        EXPECT_EQ(page.find("]["), std::string::npos) << page;
+        EXPECT_EQ(page.find("exit["), std::string::npos) << page;
+    }
+    EXPECT_TRUE(shows("page8", "Use CRSR-LEFT/RIGHT navigation")) << snapshot("page8");
+    EXPECT_TRUE(shows("page5", " Convert Default Type ")) << snapshot("page5");
 }
 
 }  // namespace

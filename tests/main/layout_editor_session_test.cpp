@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "frame_check.h"
 #include "session_fixture.h"
 
 namespace {
@@ -67,6 +68,24 @@ TEST_F(LayoutEditorSession, SelectNewLayoutListsTheTen) {
     EXPECT_TRUE(shows("list", " Select New Layout ")) << snapshot("list");
     EXPECT_TRUE(shows("list", "9 - P00/LNX alternate"));
     EXPECT_TRUE(shows("sixth", "ARC/SDA standard")) << snapshot("sixth");
+}
+
+// The choice boxes of F4 hold their buttons inside the frame.
+TEST_F(LayoutEditorSession, PlaceNewBoxesHoldTheirButtons) {
+    ASSERT_EQ(run(std::string("key Ctrl-Y\n") + kOpenEditor +
+                      "key F4\nsnap place\nkey 1\nsnap column\nkey Esc\nkey F10\n",
+                  "/q"),
+              0)
+        << err_;
+    for (const char* label : {"place", "column"}) {
+        const std::string box = snapshot(label);
+        EXPECT_TRUE(box.find("[ Cancel ]") != std::string::npos) << box;
+        EXPECT_EQ(vellum::testing::broken_frame(box, vellum::testing::kSingleFrame), "")
+            << label << "\n"
+            << box;
+    }
+    EXPECT_TRUE(shows("place", " Place New ")) << snapshot("place");
+    EXPECT_TRUE(shows("place", "3 - Line")) << snapshot("place");
 }
 
 }  // namespace

@@ -555,3 +555,51 @@ TEST_F(CheckImages, TheOtherCheckers) {
 
 }  // namespace
 }  // namespace vellum::ops
+
+namespace vellum::ops {
+namespace {
+
+// A damaged ZipCode set: each fault is reported with its detail and the
+// question whether to go on; Yes walks on to the next fault, No stops.
+TEST_F(CheckImages, ZipCodeCheckGoesOnPastAFaultOnlyWhenAsked) {
+    formats::NewImageSettings settings;
+    const Bytes d64 = formats::build_new_image(settings);
+    std::vector<std::vector<std::uint8_t>> zip;
+    ASSERT_EQ(formats::image_to_zipcode_parts(d64, 0, 35, zip), 0);
+    // The first file's first record claims track 7; the third file's, sector 30.
+    const std::size_t first_record = formats::zip_part::kFirstHeaderSize;
+    zip[0][first_record + formats::zip_record::kTrackByte] =
+        static_cast<std::uint8_t>((zip[0][first_record] & ~formats::zip_record::kTrackMask) | 7);
+    zip[2][formats::zip_part::kHeaderSize + formats::zip_record::kSectorByte] = 30;
+    for (std::size_t p = 0; p < zip.size(); ++p) {
+        write_host_file(dir_ / (std::to_string(p + 1) + "!hurt"), zip[p]);
+    }
+    const std::string bad_track = "(bad track 7) (trk should=1)";
+    const std::string bad_sector = "(illegal sector 30)";
+    const std::string question = "An error has been found. Continue with analysis?";
+    struct Case {
+        bool yes;
+        int problems;
+        bool second_reported;
+        std::size_t questions;
+    };
+    for (const Case c : {Case{true, 2, true, 2}, Case{false, 1, false, 1}}) {
+        Recorder p;
+        p.yes = c.yes;
+        CheckRun r = plain_run(false);
+        const RunOutcome outcome = check({"1!hurt"}, r, p);
+        EXPECT_EQ(outcome.problems, c.problems) << p.report;
+        EXPECT_NE(p.report.find("Track  1, part 1, offset 4: " + bad_track), std::string::npos)
+            << p.report;
+        EXPECT_EQ(p.report.find(bad_sector) != std::string::npos, c.second_reported) << p.report;
+        EXPECT_EQ(p.report.find("no errors found"), std::string::npos) << p.report;
+        ASSERT_EQ(p.asked.size(), c.questions);
+        for (const test::AskedQuestion& q : p.asked) {
+            EXPECT_EQ(q.question, question);
+            EXPECT_TRUE(q.default_yes);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vellum::ops

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/new_image.h"
+#include "formats/zipcode.h"
 #include "tests/formats/interop_tools.h"
 
 namespace {
@@ -70,6 +72,25 @@ TEST_F(CheckCli, ExitStatusReportAndRepair) {
     EXPECT_EQ(cli("notes.txt check", out), 2) << out;
     EXPECT_EQ(cli("gone.d64 check", out), 2) << out;
     EXPECT_EQ(cli("clean.d64 check --fix", out), 2) << out;
+}
+
+// Without a screen to ask on, the ZipCode check goes on past each fault
+// instead of waiting for an answer.
+TEST_F(CheckCli, ZipCodeSetIsWalkedToTheEnd) {
+    namespace vf = vellum::formats;
+    const std::vector<std::uint8_t> d64 = vf::build_new_image(vf::NewImageSettings{});
+    std::vector<std::vector<std::uint8_t>> zip;
+    ASSERT_EQ(vf::image_to_zipcode_parts(d64, 0, 35, zip), 0);
+    zip[1][vf::zip_part::kHeaderSize + vf::zip_record::kSectorByte] = 40;
+    zip[3][vf::zip_part::kHeaderSize + vf::zip_record::kSectorByte] = 41;
+    for (std::size_t p = 0; p < zip.size(); ++p) {
+        ft::write_host_file(dir_ / (std::to_string(p + 1) + "!set"), zip[p]);
+    }
+    std::string out;
+    EXPECT_EQ(cli("1!set check", out), 1) << out;
+    EXPECT_NE(out.find("(illegal sector 40)"), std::string::npos) << out;
+    EXPECT_NE(out.find("(illegal sector 41)"), std::string::npos) << out;
+    EXPECT_NE(out.find("*** SCAN COMPLETE ***"), std::string::npos) << out;
 }
 
 }  // namespace
