@@ -199,15 +199,22 @@ TEST_F(DiskEditorsSession, D81BlocksFreeDropsByOneInTheOraclesListing) {
 namespace {
 
 // A saved BAM edit is kept: Alt-Backspace names it and puts the image back
-// to the byte; then nothing is left to undo, and redo brings the edit back.
+// to the byte; then nothing is left to undo, and the Emulator menu's redo
+// brings the edit back.
 TEST_F(DiskEditorsSession, ABamEditIsUndoneToTheByteAndRedone) {
     if (!make_cc1541_image()) {
         GTEST_SKIP() << "cc1541 is not installed";
     }
     const std::string before = bytes();
     ASSERT_EQ(run(std::string(kOpenImage) + "key Shift-F11\n" + to_35_16() +
-                      "key Space\nkey Esc\nkey Enter\nsnap saved\nkey Alt-Backspace\nsnap ask\n"
-                      "key Enter\nsnap undone\nkey Alt-Backspace\nsnap nothing\nkey Esc\n",
+                      "key Space\nkey Esc\nkey Enter\n",
+                  "/q"),
+              0);
+    const std::string edited = bytes();
+    ASSERT_NE(edited, before);
+    ASSERT_EQ(run(std::string(kOpenImage) +
+                      "key Alt-Backspace\nsnap ask\nkey Enter\nkey Alt-Backspace\nsnap nothing\n"
+                      "key Esc\n",
                   "/q"),
               0)
         << err_;
@@ -216,6 +223,13 @@ TEST_F(DiskEditorsSession, ABamEditIsUndoneToTheByteAndRedone) {
     EXPECT_NE(snapshot("nothing").find("No change of img.d64 is kept to undo."), std::string::npos)
         << snapshot("nothing");
     EXPECT_EQ(bytes(), before);
+    ASSERT_EQ(run(std::string(kOpenImage) + "key F9\nkey Right\nkey Right\ntype e\nsnap redo\n"
+                                            "key Enter\n",
+                  "/q"),
+              0);
+    EXPECT_NE(snapshot("redo").find("Redo \"BAM edited\" of 10:30?"), std::string::npos)
+        << snapshot("redo");
+    EXPECT_EQ(bytes(), edited);
 }
 
 }  // namespace
