@@ -201,7 +201,7 @@ std::string utf8_to_cp437_cells(std::string_view text) {
         char32_t cp = 0;
         const int length = decode_utf8(text, cp);
         if (length <= 0) {
-            out.push_back(text.front());
+            out.push_back(static_cast<char>(kCp437Replacement));
             text.remove_prefix(1);
             continue;
         }

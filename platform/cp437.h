@@ -34,9 +34,10 @@ std::string utf8_to_cp437(std::string_view utf8);
 // byte should then be skipped).
 int decode_utf8(std::string_view bytes, char32_t& cp);
 
-// UTF-8 text shown one cell per character. A byte that starts no valid
-// sequence is a character of its own, so damaged text hides nothing.
-inline constexpr uint8_t kCp437Replacement = '?';  // a character CP437 lacks
+// UTF-8 text (a host name) shown one cell per character. A byte that starts
+// no valid sequence is a character of its own, so damaged text hides nothing.
+// CP437's small square stands for a character CP437 lacks and for such a byte.
+inline constexpr uint8_t kCp437Replacement = 0xFE;
 // Bytes of the character starting at `at`; 0 at or past the end.
 std::size_t utf8_character_size(std::string_view text, std::size_t at);
 // Where the character before the one at `at` starts (0 at the start).
@@ -45,7 +46,7 @@ std::size_t utf8_character_count(std::string_view text);
 // The byte where character `index` starts (the end when there are fewer).
 std::size_t utf8_character_offset(std::string_view text, std::size_t index);
 // One CP437 glyph per character: kCp437Replacement for a character CP437
-// lacks, a byte that is no UTF-8 as itself.
+// lacks and for a byte that is no UTF-8.
 std::string utf8_to_cp437_cells(std::string_view text);
 
 }  // namespace vellum::platform

@@ -53,7 +53,7 @@ TEST(Cp437, Utf8TextTakesOneCellPerCharacter) {
         "x";
     EXPECT_EQ(utf8_character_count(text), 6u);
     EXPECT_EQ(utf8_to_cp437_cells(text),
-              "z\x82??\xff"
+              "z\x82\xFE\xFE\xFE"
               "x");
     const std::size_t starts[] = {0, 1, 3, 5, 8, 9, 10};
     for (std::size_t i = 0; i < std::size(starts); ++i) {

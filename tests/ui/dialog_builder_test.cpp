@@ -160,7 +160,9 @@ TEST(DialogBuilder, Utf8FieldShowsCp437GlyphsAndPlacesTheCursorByCharacter) {
     const Window& win = *window_of(h.ui, w);
     DialogBuilder b(h.ui, w);
     b.field(1, 1, 12, name, 40, {.utf8 = true});
-    EXPECT_EQ(h.text(win.area.top + 1, win.area.left + 1, 5), "?\x82?x ");
+    EXPECT_EQ(h.text(win.area.top + 1, win.area.left + 1, 5),
+              "\xFE\x82\xFE"
+              "x ");
     // The cursor's column in the field by the keys still waiting.
     int after_end = -1;
     int after_left = -1;
