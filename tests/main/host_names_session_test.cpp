@@ -109,21 +109,21 @@ TEST_F(HostNamesSession, ConvertFilesTellsTheCaseAndTheImageNameKeepsItsUtf8) {
               0)
         << err_;
     const std::string plain = snapshot("plain");
-    EXPECT_NE(plain.find("( ) 6 - LNX (LyNX)        DOS names go in upper case: \u2551"),
+    EXPECT_NE(plain.find("( ) 6 - LNX (LyNX)        DOS names go in upper case: \u2502"),
               std::string::npos)
         << plain;
-    EXPECT_NE(plain.find("( ) 7 - ARK (ARKive)      one, ONE -> plain letters   \u2551"),
+    EXPECT_NE(plain.find("( ) 7 - ARK (ARKive)      one, ONE -> plain letters   \u2502"),
               std::string::npos)
         << plain;
     const std::string ticked = snapshot("ticked");
     EXPECT_NE(ticked.find("[x] Keep DOS filename case"), std::string::npos) << ticked;
-    EXPECT_NE(ticked.find("( ) 6 - LNX (LyNX)        DOS names keep their case:  \u2551"),
+    EXPECT_NE(ticked.find("( ) 6 - LNX (LyNX)        DOS names keep their case:  \u2502"),
               std::string::npos)
         << ticked;
-    EXPECT_NE(ticked.find("( ) 7 - ARK (ARKive)      one -> plain letters        \u2551"),
+    EXPECT_NE(ticked.find("( ) 7 - ARK (ARKive)      one -> plain letters        \u2502"),
               std::string::npos)
         << ticked;
-    EXPECT_NE(ticked.find("( ) 8 - D71 (1571)        ONE -> shifted letters      \u2551"),
+    EXPECT_NE(ticked.find("( ) 8 - D71 (1571)        ONE -> shifted letters      \u2502"),
               std::string::npos)
         << ticked;
     EXPECT_NE(snapshot("name").find("d\u00efsk\u25a0"), std::string::npos) << snapshot("name");
