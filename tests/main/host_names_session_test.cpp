@@ -80,6 +80,24 @@ TEST_F(HostNamesSession, MakeDirectoryOnTheHostStoresTheTypedUtf8) {
         << snapshot("typed");
 }
 
+TEST_F(HostNamesSession, MoveToATypedNameAndCopyIntoAUtf8DirectoryKeepTheUtf8) {
+    write("a.txt", "A");
+    const std::string moved = "\u00fcber \u20ac.txt";
+    // F6 to a bare name renames in place.
+    ASSERT_EQ(run("key Ctrl-Y\nkey Home\nkey Down\nkey F6\ntype " + moved + "\nkey Enter\n"), 0)
+        << err_;
+    EXPECT_EQ(names(), std::vector<std::string>{moved});
+    // F5 into a directory named with characters CP437 lacks, the path offered
+    // as it is and the name typed after it.
+    const std::string directory = "\u65e5\u672c";
+    fs::create_directory(at(directory));
+    ASSERT_EQ(run("key Ctrl-Y\nkey End\nkey F5\nkey End\ntype /" + directory + "\nsnap typed\n" +
+                  "key Enter\n"),
+              0)
+        << err_;
+    EXPECT_EQ(file(directory + "/" + moved), "A") << snapshot("typed");
+}
+
 TEST_F(HostNamesSession, RenameInADiskImageStillStoresPetscii) {
     fm::test::DiskBuilder b(fm::kContainerD64);
     b.add_file("OLD", 0x82, fm::test::pattern_bytes(300, 1));
