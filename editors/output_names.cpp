@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-
 namespace vellum::editors {
 
 std::string join_directory(const std::string& directory, std::string_view name) {

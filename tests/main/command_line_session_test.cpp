@@ -184,8 +184,7 @@ TEST_F(CommandLineTyping, TypedLettersReachTheShellAsUtf8) {
 
 TEST_F(CommandLineTyping, CharactersCp437LacksReachTheShellAsTyped) {
     // l with stroke and the euro sign: the keys carry them, CP437 lacks them.
-    ASSERT_EQ(run("type printf %s \u0142\u20AC > u.txt\nsnap typed\nkey Enter\n", "/q"), 0)
-        << err_;
+    ASSERT_EQ(run("type printf %s \u0142\u20AC > u.txt\nsnap typed\nkey Enter\n", "/q"), 0) << err_;
     EXPECT_EQ(work_file("u.txt"), "\u0142\u20AC");
 }
 
