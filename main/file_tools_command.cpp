@@ -846,7 +846,7 @@ void find_file_command(MainProgram& program) {
     ops::FindRequest request;
     request.start = start;
     request.matches_host = [&patterns](std::string_view name) {
-        return panels::match_any_pattern(name, patterns, panels::MatchMode::kHost);
+        return panels::match_any_pattern(name, patterns, panels::MatchMode::kHostUtf8);
     };
     // The patterns are typed as UTF-8; C64 names inside images show as CP437.
     const std::string member_patterns = platform::utf8_to_cp437(patterns);

@@ -98,6 +98,26 @@ TEST_F(HostNamesSession, MoveToATypedNameAndCopyIntoAUtf8DirectoryKeepTheUtf8) {
     EXPECT_EQ(file(directory + "/" + moved), "A") << snapshot("typed");
 }
 
+// Find File takes its patterns as typed, "?" standing for one character of
+// a UTF-8 name.
+TEST_F(HostNamesSession, FindFileMatchesUtf8NamesByCharacter) {
+    for (const char* name :
+         {"caf\u00e9.txt", "cafe.txt", "caff\u00e9.txt", "\u65e5\u672c.txt", "other.txt"}) {
+        write(name, "x");
+    }
+    ASSERT_EQ(
+        run("key Ctrl-Y\nkey Alt-F7\ntype caf?.txt \u65e5*.*\nkey Enter\nsnap list\nkey Esc\n",
+            "/q", "vellum", "", "80x40"),
+        0)
+        << err_;
+    const std::string list = snapshot("list");
+    EXPECT_NE(list.find("/w/caf\u00e9.txt"), std::string::npos) << list;
+    EXPECT_NE(list.find("/w/cafe.txt"), std::string::npos) << list;
+    EXPECT_NE(list.find("/w/\u25a0\u25a0.txt"), std::string::npos) << list;
+    EXPECT_EQ(list.find("/w/caff"), std::string::npos) << list;
+    EXPECT_EQ(list.find("/w/other"), std::string::npos) << list;
+}
+
 TEST_F(HostNamesSession, RenameInADiskImageStillStoresPetscii) {
     fm::test::DiskBuilder b(fm::kContainerD64);
     b.add_file("OLD", 0x82, fm::test::pattern_bytes(300, 1));
