@@ -234,8 +234,9 @@ bool list_to_file(ui::Ui& ui, formats::Prompter& prompter, BasicLister& lister,
     formats::NameRequest request;
     request.title = " UnList BASIC File ";
     request.lines = {"Enter filename for BASIC output..."};
-    request.name = pk::utf8_to_cp437(join_directory(source.output_directory, source.output_name));
+    request.name = join_directory(source.output_directory, source.output_name);
     request.max_length = 68;
+    request.host_name = true;
     for (;;) {
         const formats::NameAnswer answer = prompter.ask_name(request);
         if (answer.cancelled || answer.name.empty()) {

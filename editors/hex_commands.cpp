@@ -160,9 +160,9 @@ bool may_leave(HexRun& run) {
 }
 
 std::uint16_t run_text_field(ui::Ui& ui, int handle, std::string& text, int row, int width,
-                             int length) {
+                             int length, bool host_name) {
     ui::DialogBuilder b(ui, handle);
-    b.field(1, row, width, text, length);
+    b.field(1, row, width, text, length, {.utf8 = host_name});
     return b.run_until({platform::kKeyEnter, platform::kKeyEsc});
 }
 

@@ -51,9 +51,10 @@ bool save_window(HexRun& run);
 // " Save Changes " before leaving; false stays in the editor.
 bool may_leave(HexRun& run);
 
-// An input field on `row` of an open box, run until Enter or Esc.
+// An input field on `row` of an open box, run until Enter or Esc; a host
+// name is edited as UTF-8.
 std::uint16_t run_text_field(ui::Ui& ui, int handle, std::string& text, int row, int width,
-                             int length);
+                             int length, bool host_name = false);
 
 // Commands.
 void go_to_address(HexRun& run);

@@ -35,7 +35,7 @@ bool ask_name(ui::Ui& ui, std::uint64_t count, std::string& name) {
                   static_cast<unsigned long long>(count));
     ui::print_text(ui, h, buffer);
     // Length 0: the longest, 255 characters.
-    const std::uint16_t answer = run_text_field(ui, h, name, 2, 68, 0);
+    const std::uint16_t answer = run_text_field(ui, h, name, 2, 68, 0, true);
     ui::close_window(ui, h);
     return answer == platform::kKeyEnter && !name.empty();
 }

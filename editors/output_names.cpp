@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "platform/cp437.h"
-
 namespace vellum::editors {
 
 std::string join_directory(const std::string& directory, std::string_view name) {
@@ -24,7 +22,7 @@ std::string output_base_name(const formats::EntryLocation& where,
 }
 
 std::string typed_output_path(std::string_view typed, const std::string& directory) {
-    const std::string path = platform::cp437_to_utf8(typed);
+    const std::string path(typed);
     return !path.empty() && path.front() == '/' ? path : join_directory(directory, path);
 }
 

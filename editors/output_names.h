@@ -17,8 +17,8 @@ std::string join_directory(const std::string& directory, std::string_view name);
 std::string output_base_name(const formats::EntryLocation& where,
                              const formats::C64NameOptions& names);
 
-// A path typed in a name box (CP437) as a host path; relative names lie in
-// `directory`.
+// A path typed in a host name box (UTF-8) as a host path; relative names lie
+// in `directory`.
 std::string typed_output_path(std::string_view typed, const std::string& directory);
 
 // Something of that name exists (a link is not followed); `is_directory` tells

@@ -160,8 +160,9 @@ NameStep choose_destination(ui::Ui& ui, files::FileTable& files, formats::Prompt
             formats::NameRequest name;
             name.title = " Convert PETASCII ";
             name.lines = {"Select PETASCII conversion filename..."};
-            name.name = pk::utf8_to_cp437(path);
+            name.name = path;
             name.max_length = 68;
+            name.host_name = true;
             const formats::NameAnswer answer = prompter.ask_name(name);
             if (answer.cancelled || answer.name.empty()) {
                 return NameStep::kEnd;

@@ -965,7 +965,7 @@ bool Editor::command(std::uint16_t key) {
             const bool event =
                 key == pk::kEventMouse || key == pk::kEventMenuRequest || key == pk::kEventAltShift;
             if (c >= 0x20 && !event) {
-                report_status(r_, m_.type_char(c));
+                report_status(r_, m_.type_char(c, ui::typed_character(ui_, key)));
             }
             break;
         }

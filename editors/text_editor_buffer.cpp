@@ -6,6 +6,7 @@
 #include "editors/byte_search.h"
 #include "editors/text_cells.h"
 #include "formats/image_io.h"
+#include "platform/cp437.h"
 
 namespace vellum::editors {
 
@@ -685,8 +686,12 @@ void TextEditModel::word_left() {
     follow_cursor();
 }
 
-EditStatus TextEditModel::type_char(std::uint8_t c) {
-    const std::string typed = typed_character(c, utf8);
+EditStatus TextEditModel::type_char(std::uint8_t c, char32_t text) {
+    std::string typed = typed_character(c, utf8);
+    if (utf8 && text != 0) {
+        typed.clear();
+        platform::append_utf8(text, typed);
+    }
     const std::string& l = line();
     const std::size_t length = cells(cursor.line);
     const bool adds = insert_mode || cursor.column >= length;

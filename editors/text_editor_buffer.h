@@ -169,8 +169,9 @@ class TextEditModel {
     void follow_cursor();
 
     // Typing and line commands. A typed character is a CP437 code; a UTF-8
-    // text stores it as UTF-8.
-    EditStatus type_char(std::uint8_t c);
+    // text stores it as UTF-8, or stores `text` (the character as typed,
+    // which CP437 may lack) when it is given.
+    EditStatus type_char(std::uint8_t c, char32_t text = 0);
     EditStatus tab();
     EditStatus enter();
     EditStatus backspace();

@@ -37,6 +37,7 @@ struct NameRequest {
     std::vector<std::string> lines;  // above the field
     std::string name;                // the field as it starts
     int max_length = 68;
+    bool host_name = false;   // a host name or path, edited as the UTF-8 it is
     std::string check_label;  // empty: no check box
     bool check_value = false;
 };

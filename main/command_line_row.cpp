@@ -249,9 +249,11 @@ void place_command_line_cursor(MainProgram& program) {
 
 int type_character(MainProgram& program, uint16_t code) {
     std::string line = command_line_text(program);
-    // Typed CP437 goes to the shell as the host's UTF-8.
+    // The typed character goes to the shell as the host's UTF-8, whether
+    // CP437 has it or not.
     std::string typed;
-    platform::append_cp437_as_utf8(static_cast<uint8_t>(code & 0xFF), typed);
+    platform::append_utf8(ui::typed_character(*program.ui, static_cast<uint16_t>(code & 0xFF)),
+                          typed);
     if (static_cast<int>(line.size() + typed.size()) > kCommandLineLimit) {
         ui::beep(*program.ui);
         return 0;

@@ -33,6 +33,7 @@
 #include "panels/panel_commands.h"
 #include "panels/tags.h"
 #include "panels/wildcard.h"
+#include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "ui/message_boxes.h"
 #include "ui/ui.h"
@@ -435,6 +436,7 @@ void combine_command(MainProgram& program) {
     request.title = " Combine Files ";
     request.lines = {"Combine " + std::to_string(rows.size()) + " tagged files into..."};
     request.name = ops::combined_name(output_base(env, *t.active, rows.front()));
+    request.host_name = true;
     const formats::NameAnswer answer = env.prompter.ask_name(request);
     if (answer.cancelled || answer.name.find_first_not_of(' ') == std::string::npos) {
         return;
@@ -844,10 +846,12 @@ void find_file_command(MainProgram& program) {
     ops::FindRequest request;
     request.start = start;
     request.matches_host = [&patterns](std::string_view name) {
-        return panels::match_any_pattern(name, patterns, panels::MatchMode::kHost);
+        return panels::match_any_pattern(name, patterns, panels::MatchMode::kHostUtf8);
     };
-    request.matches_member = [&patterns](std::string_view name) {
-        return panels::match_any_pattern(name, patterns, panels::MatchMode::kHost);
+    // The patterns are typed as UTF-8; C64 names inside images show as CP437.
+    const std::string member_patterns = platform::utf8_to_cp437(patterns);
+    request.matches_member = [&member_patterns](std::string_view name) {
+        return panels::match_any_pattern(name, member_patterns, panels::MatchMode::kHost);
     };
     request.subdirectories = choices.subdirectories;
     request.inside_images = choices.inside_images;

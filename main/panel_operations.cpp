@@ -234,6 +234,7 @@ void make_directory_command(MainProgram& program) {
         request.lines = {"Enter new directory name..."};
         request.name = "newdir";
         request.max_length = 64;
+        request.host_name = true;
         const formats::NameAnswer answer = prompter.ask_name(request);
         if (answer.cancelled || answer.name.empty()) {
             return;

@@ -60,7 +60,7 @@ void enable_trace_dialog(ui::Ui& ui) {
     ui::set_text_cursor(ui, h, 1, 0);
     ui::print_text(ui, h, "Enter trace log path & filename:");
     ui::DialogBuilder b(ui, h);
-    b.field(1, 1, 66, name, static_cast<int>(kTraceNameLength));
+    b.field(1, 1, 66, name, static_cast<int>(kTraceNameLength), {.utf8 = true});
     b.check(1, 2, "Append to existing log", append);
     b.buttons({"Ok", "Cancel"}, 0);
     const bool ok = b.run_ok_cancel();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "ops/dialog_controls.h"
@@ -26,6 +27,9 @@ constexpr int kConvertingHelpTopic = 6;  // "Converting files"
 constexpr int kFormatWidth = 60;
 constexpr int kFormatColumn = 3;
 constexpr int kSwitchColumn = 29;
+constexpr int kSwitchCount = 4;
+constexpr int kCaseNoteWidth = kFormatWidth - 4 - kSwitchColumn;
+constexpr int kCaseNoteHeight = 3;
 constexpr int kHostNameWidth = 40;
 constexpr int kHostNameLength = 255;  // a host name's 254 bytes, and the field's end
 constexpr int kC64NameLength = 17;    // 16 characters
@@ -33,6 +37,14 @@ constexpr int kProgressWidth = 52;
 
 std::string mark(char code) {
     return std::string(1, ui::kMarkup) + code;
+}
+
+// What "Keep DOS filename case" does to a host name going into an image, in
+// words: kept, lower-case letters become plain PETSCII letters and capitals
+// shifted ones; else every letter goes in as a plain (upper-case) letter.
+std::string case_note(bool keep_case) {
+    return keep_case ? "DOS names keep their case:\none -> plain letters\nONE -> shifted letters"
+                     : "DOS names go in upper case:\none, ONE -> plain letters";
 }
 
 // The emphasised count of files.
@@ -120,8 +132,12 @@ DestinationAnswer ScreenConvertPrompter::choose_destination_format(
     const int row = text_rows + 1;
     b.check(kSwitchColumn, row, "Create separate files", question.separate_files);
     b.check(kSwitchColumn, row + 1, "Auto-convert filenames", question.auto_convert_names);
-    b.check(kSwitchColumn, row + 2, "Keep DOS filename case", question.keep_host_case);
+    // Bound in place, so that the note below follows the box.
+    std::uint8_t keep_case = question.keep_host_case ? 1 : 0;
+    b.check(kSwitchColumn, row + 2, "Keep DOS filename case", keep_case);
     b.check(kSwitchColumn, row + 3, "Add C64 type to name", question.add_type_to_name);
+    b.note(kSwitchColumn, row + kSwitchCount + 1, kCaseNoteWidth, kCaseNoteHeight,
+           [&keep_case] { return case_note(keep_case != 0); });
     ui::window_of(ui_, h)->dialog.hot_keys_answer = true;
     b.buttons({"Ok", "No", "Cancel"}, 0);
     const std::uint16_t answer = ui::run_until(ui_, h, ends);
@@ -135,6 +151,7 @@ DestinationAnswer ScreenConvertPrompter::choose_destination_format(
     const bool digit = answer >= '1' && answer < '1' + kFormats;
     question.format = (digit ? answer - '1' : format) + 1;
     b.commit();
+    question.keep_host_case = keep_case != 0;
     return DestinationAnswer::kAccept;
 }
 
@@ -158,7 +175,7 @@ DestinationNameAnswer ScreenConvertPrompter::ask_destination_name(
     const int field_x = (width - 4 - field_width - static_cast<int>(extension.size())) / 2;
     ui::DialogBuilder b(ui_, h);
     b.field(field_x, text_rows, field_width, name,
-            question.dos_mode ? kHostNameLength : kC64NameLength);
+            question.dos_mode ? kHostNameLength : kC64NameLength, {.utf8 = question.dos_mode});
     if (!extension.empty()) {
         b.text(field_x + field_width, text_rows, extension);
     }

@@ -214,7 +214,7 @@ bool find_dialog(ui::Ui& ui, const std::string& start, FindChoices& choices) {
            "\xF7"
            "LName:");
     std::string name = choices.name;
-    b.field(10, 2, 44, name, 69);
+    b.field(10, 2, 44, name, 69, {.utf8 = true});
     b.check(3, 4, "Search subdirectories", choices.subdirectories);
     b.check(3, 5, "Look inside disk images", choices.inside_images);
     b.buttons(ui::ButtonSet::OkCancel, 0);

@@ -15,6 +15,7 @@
 #include "formats/disk_image.h"
 #include "formats/image_file.h"
 #include "formats/prompter.h"
+#include "platform/cp437.h"
 
 namespace vellum::ops {
 
@@ -71,8 +72,8 @@ void look_inside(files::FileTable& table, const FindRequest& request, const std:
             outcome.more = true;
             return;
         }
-        outcome.found.push_back(
-            FoundFile{directory, name, std::string(row.name_view()), path + " : " + shown});
+        outcome.found.push_back(FoundFile{directory, name, std::string(row.name_view()),
+                                          platform::utf8_to_cp437_cells(path) + " : " + shown});
     }
 }
 
@@ -133,7 +134,8 @@ FindOutcome find_files(files::FileTable& table, const FindRequest& request) {
                     outcome.more = true;
                     return outcome;
                 }
-                outcome.found.push_back(FoundFile{directory, name, {}, path});
+                outcome.found.push_back(
+                    FoundFile{directory, name, {}, platform::utf8_to_cp437_cells(path)});
             }
             if (S_ISDIR(entry.st_mode)) {
                 subdirectories.push_back(path);

@@ -25,7 +25,7 @@ struct FoundFile {
     std::string directory;  // the host directory holding the file or the image
     std::string name;       // the host name of the file or the image
     std::string member;     // inside an image: the C64 name (PETSCII); else empty
-    std::string shown;      // the line the list shows
+    std::string shown;      // the line the list shows (CP437, a host path as the panels show it)
 };
 
 struct FindRequest {

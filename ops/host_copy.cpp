@@ -342,6 +342,7 @@ CopyRun::Step CopyRun::turn_on_log() {
     request.lines = {"Enter new error log path/filename..."};
     request.name = log_path_;
     request.max_length = 59;
+    request.host_name = true;
     const formats::NameAnswer answer = prompter_.ask_name(request);
     if (!answer.cancelled && !open_log(answer.name)) {
         prompter_.message("", {centred("You have entered an invalid log file/path."),

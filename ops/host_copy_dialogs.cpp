@@ -93,14 +93,14 @@ bool ScreenHostCopyPrompter::ask_copy_dialog(HostCopyDialog& dialog) {
     b.text(1, 0, head);
     std::string destination = dialog.destination;
     std::string log_path = dialog.log_path;
-    b.field(1, 1, kDialogWidth - 6, destination, kPathLength);
+    b.field(1, 1, kDialogWidth - 6, destination, kPathLength, {.utf8 = true});
     b.check(1, 3, "Calculate size of selected files", dialog.calculate_size);
     // The count sits in the gap of the text, after "[ ] Retry read on error, ".
     b.check(1, 4, "Retry read on error,     times max.", dialog.retry);
     b.number(26, 4, dialog.retry_limit, 1, 50, 3);
     b.check(1, 5, "Log encountered disk errors to file", dialog.log);
     b.text(1, 6, "Log path:");
-    b.field(11, 6, kLogFieldWidth, log_path, kPathLength);
+    b.field(11, 6, kLogFieldWidth, log_path, kPathLength, {.utf8 = true});
     b.buttons(ui::ButtonSet::OkCancel, 0);
     const bool ok = b.run_ok_cancel();
     ui::close_window(ui_, h);

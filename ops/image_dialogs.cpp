@@ -119,7 +119,7 @@ bool ask_name_and_options(ui::Ui& ui, NewImageKind kind, KindChoices& c) {
     ui::DialogBuilder b(ui, h);
     b.text(1, 0, "Enter DOS filename (with path if necessary)");
     std::string name = c.name;
-    b.field(1, 1, kNameLength, name, kNameLength);
+    b.field(1, 1, kNameLength, name, kNameLength, {.utf8 = true});
     int row = 3;
     switch (kind) {
         case NewImageKind::kD64:

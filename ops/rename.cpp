@@ -67,7 +67,7 @@ bool ask_new_name(ui::Ui& ui, bool host, bool directory, const std::string& show
     head += ui::shorten_file_name(shown_old, room > 8 ? room : 8) + " to...";
     ui::print_text(ui, h, head + "\n(check the case of the name!)");
     ui::DialogBuilder b(ui, h);
-    b.field(1, 2, kFieldWidth, text, kFieldLength);
+    b.field(1, 2, kFieldWidth, text, kFieldLength, {.utf8 = host});
     const std::uint16_t answer = b.run_until({platform::kKeyEnter, platform::kKeyEsc});
     ui::close_window(ui, h);
     return answer == platform::kKeyEnter && !text.empty();
@@ -226,7 +226,8 @@ CommandOutcome rename_entry(OpsContext& context, const PanelView& panel) {
         ui::attention_box(ui, centred("Can't rename this file.\nIt is write protected."));
         return outcome;
     }
-    const std::string offered = host ? entry.shown : formats::typed_text_from_name(entry.name);
+    // A host name is edited as the UTF-8 it is; a C64 name in its typed form.
+    const std::string offered = host ? entry.name : formats::typed_text_from_name(entry.name);
     std::string text = offered;
     for (;;) {
         std::string edited = text;
@@ -234,12 +235,7 @@ CommandOutcome rename_entry(OpsContext& context, const PanelView& panel) {
             return outcome;
         }
         if (host) {
-            // The field holds the shown (CP437) form; names that show the
-            // same as before keep their host bytes.
-            const std::string new_name =
-                edited == entry.shown ? entry.name : platform::cp437_to_utf8(edited);
-            if (rename_dos_entry(context, panel, entry, new_name, outcome) !=
-                DosRename::kNameTaken) {
+            if (rename_dos_entry(context, panel, entry, edited, outcome) != DosRename::kNameTaken) {
                 return outcome;
             }
             text = edited;

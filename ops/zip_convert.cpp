@@ -88,6 +88,7 @@ int zipcode_to_disk_image(ConvertContext& context, const std::string& part_path,
             request.title = " Convert ZipCode to D64 ";
             request.lines = {"Convert ZipCode " + files::base_name(part_path) + " to..."};
             request.name = dest;
+            request.host_name = true;
             request.check_label = "Create X64 file";
             request.check_value = x64;
             const formats::NameAnswer answer = prompter.ask_name(request);
@@ -180,6 +181,7 @@ int disk_image_to_zipcode(ConvertContext& context, const std::string& source_pat
             request.title = " Convert D64 to ZipCode ";
             request.lines = {"Convert " + files::base_name(source_path) + " to..."};
             request.name = dest;
+            request.host_name = true;
             const formats::NameAnswer answer = prompter.ask_name(request);
             if (answer.cancelled || answer.name.empty() || answer.name == rejected) {
                 return kConvertCancelled;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -271,12 +272,12 @@ formats::NameAnswer BoxPrompter::ask_name(const formats::NameRequest& request) {
         return {};
     }
     print_text(ui_, handle, text);
+    const auto room = static_cast<std::size_t>(request.max_length);
     std::string edited = request.name.substr(
-        0,
-        std::min<std::size_t>(request.name.size(), static_cast<std::size_t>(request.max_length)));
+        0, request.host_name ? platform::utf8_character_offset(request.name, room) : room);
     bool check_value = request.check_value;
     DialogBuilder b(ui_, handle);
-    b.field(1, text_rows, field_width, edited, request.max_length);
+    b.field(1, text_rows, field_width, edited, request.max_length, {.utf8 = request.host_name});
     if (check) {
         b.check(1, text_rows + 2, request.check_label, check_value);
     }

@@ -48,21 +48,7 @@ std::string family(const Split& s) {
 }  // namespace
 
 std::string host_name_cp437(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    while (!utf8.empty()) {
-        char32_t cp = 0;
-        const int len = platform::decode_utf8(utf8, cp);
-        if (len <= 0) {
-            out.push_back(kReplacementGlyph);
-            utf8.remove_prefix(len == 0 ? utf8.size() : 1);
-            continue;
-        }
-        const std::uint8_t ch = platform::unicode_to_cp437(cp);
-        out.push_back(ch == '?' && cp != U'?' ? kReplacementGlyph : static_cast<char>(ch));
-        utf8.remove_prefix(static_cast<std::size_t>(len));
-    }
-    return out;
+    return platform::utf8_to_cp437_cells(utf8);
 }
 
 AliasTable build_alias_table(const std::vector<std::string>& names) {

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/cp437.h"
+
 namespace vellum::panels {
 
 inline constexpr int kShortBaseWidth = 8;
@@ -19,9 +21,10 @@ inline constexpr int kShortExtWidth = 3;
 inline constexpr char kCutMarker = '~';
 // CP437 small square: a character of a host name that CP437 cannot show, or
 // a byte that is not UTF-8.
-inline constexpr char kReplacementGlyph = '\xFE';
+inline constexpr char kReplacementGlyph = static_cast<char>(platform::kCp437Replacement);
 
-// A host name (UTF-8 bytes) as CP437, one cell per character.
+// A host name (UTF-8 bytes) as CP437, one cell per character, as a host name
+// field shows it.
 std::string host_name_cp437(std::string_view utf8);
 
 struct ShortName {

@@ -1,6 +1,7 @@
 #include "panels/wildcard.h"
 
 #include "panels/panel.h"
+#include "platform/cp437.h"
 
 namespace vellum::panels {
 namespace {
@@ -10,21 +11,25 @@ bool same_char(char a, char b, bool fold) {
 }
 
 // One part against one pattern part; "*" ends the comparison with a match.
-bool match_part(std::string_view name, std::string_view pattern, bool fold) {
-    std::size_t i = 0;
-    for (; i < pattern.size(); ++i) {
-        const char p = pattern[i];
+bool match_part(std::string_view name, std::string_view pattern, bool fold, bool utf8) {
+    std::size_t at = 0;
+    for (const char p : pattern) {
         if (p == '*') {
             return true;
         }
-        if (i >= name.size()) {
+        if (at >= name.size()) {
             return false;
         }
-        if (p != '?' && !same_char(name[i], p, fold)) {
+        if (p == '?') {
+            at += utf8 ? platform::utf8_character_size(name, at) : 1;
+            continue;
+        }
+        if (!same_char(name[at], p, fold)) {
             return false;
         }
+        ++at;
     }
-    return i == name.size();
+    return at == name.size();
 }
 
 }  // namespace
@@ -34,8 +39,9 @@ bool match_wildcard(std::string_view name, std::string_view pattern, MatchMode m
         return false;
     }
     if (mode == MatchMode::kContainer) {
-        return match_part(name, pattern, false);
+        return match_part(name, pattern, false, false);
     }
+    const bool utf8 = mode == MatchMode::kHostUtf8;
     const NameParts n = split_host_name(name);
     std::string_view p_base = pattern;
     std::string_view p_ext;
@@ -51,7 +57,7 @@ bool match_wildcard(std::string_view name, std::string_view pattern, MatchMode m
             p_dot = true;
         }
     }
-    if (!match_part(n.base, p_base, true)) {
+    if (!match_part(n.base, p_base, true, utf8)) {
         return false;
     }
     if (p_dot && (p_ext.empty() || p_ext == "*") && n.extension.empty()) {
@@ -60,7 +66,7 @@ bool match_wildcard(std::string_view name, std::string_view pattern, MatchMode m
     if (p_dot && p_ext.empty()) {
         return false;  // "name." matches only names without an extension
     }
-    return match_part(n.extension, p_ext, true);
+    return match_part(n.extension, p_ext, true, utf8);
 }
 
 bool match_any_pattern(std::string_view name, std::string_view patterns, MatchMode mode) {

@@ -7,6 +7,7 @@ namespace vellum::panels {
 
 enum class MatchMode {
     kHost,       // base and extension apart, letters folded
+    kHostUtf8,   // as kHost on a UTF-8 name: "?" stands for one UTF-8 character
     kContainer,  // the whole name, case-sensitive
 };
 

@@ -41,6 +41,9 @@ struct InputEvent {
     int col = 0;            // Mouse: pointer cell, from 0; Resize: new cols
     int row = 0;            // Mouse: pointer cell, from 0; Resize: new rows
     uint8_t modifiers = 0;  // kMod* bits where the terminal reports them
+    // Key: the character typed, as Unicode, when the key is one (0 otherwise);
+    // `code` holds its CP437 form, '?' for a character CP437 lacks.
+    char32_t text = 0;
 };
 
 // BIOS ticks per second (1/18.2065 s per tick).

@@ -62,6 +62,14 @@ uint8_t unicode_to_cp437(char32_t cp) {
     return '?';
 }
 
+uint8_t typed_key_code(char32_t cp) {
+    if (cp < 0x20 || cp == 0x7F) {
+        return static_cast<uint8_t>(cp);
+    }
+    const uint8_t ch = unicode_to_cp437(cp);
+    return ch < 0x20 || ch == 0x7F ? uint8_t{'?'} : ch;
+}
+
 void append_utf8(char32_t cp, std::string& out) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -148,6 +156,58 @@ std::string utf8_to_cp437(std::string_view utf8) {
         }
         out.push_back(static_cast<char>(unicode_to_cp437(cp)));
         utf8.remove_prefix(static_cast<std::size_t>(len));
+    }
+    return out;
+}
+
+std::size_t utf8_character_size(std::string_view text, std::size_t at) {
+    if (at >= text.size()) {
+        return 0;
+    }
+    char32_t cp = 0;
+    const int length = decode_utf8(text.substr(at), cp);
+    return length > 0 ? static_cast<std::size_t>(length) : 1;
+}
+
+std::size_t utf8_previous_character(std::string_view text, std::size_t at) {
+    std::size_t start = 0;
+    for (std::size_t next = 0; next < at && next < text.size();) {
+        start = next;
+        next += utf8_character_size(text, next);
+    }
+    return start;
+}
+
+std::size_t utf8_character_count(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size(); at += utf8_character_size(text, at)) {
+        ++count;
+    }
+    return count;
+}
+
+std::size_t utf8_character_offset(std::string_view text, std::size_t index) {
+    std::size_t at = 0;
+    for (; index > 0 && at < text.size(); --index) {
+        at += utf8_character_size(text, at);
+    }
+    return at;
+}
+
+std::string utf8_to_cp437_cells(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        char32_t cp = 0;
+        const int length = decode_utf8(text, cp);
+        if (length <= 0) {
+            out.push_back(static_cast<char>(kCp437Replacement));
+            text.remove_prefix(1);
+            continue;
+        }
+        const uint8_t glyph = unicode_to_cp437(cp);
+        out.push_back(static_cast<char>(glyph == '?' && cp != U'?' ? kCp437Replacement : glyph));
+        text.remove_prefix(static_cast<std::size_t>(length));
     }
     return out;
 }

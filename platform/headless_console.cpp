@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "platform/script.h"
 
 namespace vellum::platform {
@@ -205,10 +206,17 @@ void HeadlessConsole::queue_line_events(const ScriptLine& line) {
         return;
     }
     if (line.kind == ScriptLineKind::Type) {
-        for (char c : line.text) {
+        // One key a character, as a terminal sends it: the CP437 code and
+        // the character itself; a byte that is no UTF-8 is a '?'.
+        std::string_view rest = line.text;
+        while (!rest.empty()) {
+            char32_t cp = 0;
+            const int length = decode_utf8(rest, cp);
+            rest.remove_prefix(length > 0 ? static_cast<std::size_t>(length) : 1);
             InputEvent event;
             event.kind = InputKind::Key;
-            event.code = static_cast<uint8_t>(c);
+            event.text = length > 0 ? cp : U'?';
+            event.code = typed_key_code(event.text);
             if (event.code == 0) {
                 continue;
             }

@@ -66,11 +66,12 @@ uint8_t modifiers_from_param(int value) {
     return mods;
 }
 
-InputEvent key_event(uint16_t code, uint8_t mods) {
+InputEvent key_event(uint16_t code, uint8_t mods, char32_t text) {
     InputEvent event;
     event.kind = InputKind::Key;
     event.code = code;
     event.modifiers = mods;
+    event.text = text;
     return event;
 }
 
@@ -338,7 +339,7 @@ bool InputDecoder::next(InputEvent& event, bool flush) {
             if (code == 0) {
                 continue;  // character 0 (kitty "CSI 0 u" and the like) is no key
             }
-            event = key_event(code, result.key.modifiers);
+            event = key_event(code, result.key.modifiers, result.key.text);
             return true;
         }
         if (result.has_event) {
@@ -376,7 +377,9 @@ InputDecoder::Result InputDecoder::char_result(char32_t cp, uint8_t mods, std::s
     if ((mods & kModShift) && cp >= 'a' && cp <= 'z') {
         cp = cp - 'a' + 'A';
     }
-    return key_result(BaseKey::Char, unicode_to_cp437(cp), mods, length);
+    Result result = key_result(BaseKey::Char, typed_key_code(cp), mods, length);
+    result.key.text = cp;
+    return result;
 }
 
 InputDecoder::Result InputDecoder::match_term_key(std::size_t pos, bool& prefix_pending) const {
@@ -443,7 +446,7 @@ InputDecoder::Result InputDecoder::parse_plain(std::size_t pos, bool flush) {
     if (len <= 0) {
         return key_result(BaseKey::Char, '?', 0, len == 0 ? buffer_.size() - pos : 1);
     }
-    return key_result(BaseKey::Char, unicode_to_cp437(cp), 0, static_cast<std::size_t>(len));
+    return char_result(cp, 0, static_cast<std::size_t>(len));
 }
 
 InputDecoder::Result InputDecoder::parse_escape(std::size_t pos, bool flush, int depth) {

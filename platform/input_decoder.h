@@ -57,6 +57,7 @@ class InputDecoder {
         BaseKey key = BaseKey::Char;
         uint8_t ch = 0;  // CP437, for BaseKey::Char
         uint8_t modifiers = 0;
+        char32_t text = 0;  // the character as Unicode, for BaseKey::Char
     };
     struct Result {
         Status status = Status::Invalid;

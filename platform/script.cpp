@@ -176,7 +176,7 @@ int parse_script_line(std::string_view line, ScriptLine& out, std::string& error
             error = "type needs a text";
             return -1;
         }
-        out.text = utf8_to_cp437(text);
+        out.text = std::string(text);
         return 0;
     }
     if (word == "mouse") {

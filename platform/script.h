@@ -25,7 +25,7 @@ enum class ScriptMouseAction : uint8_t {
 struct ScriptLine {
     ScriptLineKind kind = ScriptLineKind::Empty;
     uint16_t code = 0;  // Key
-    std::string text;   // Type: CP437 characters; Snap: the label
+    std::string text;   // Type: the UTF-8 text as written; Snap: the label
     ScriptMouseAction action = ScriptMouseAction::Move;
     uint8_t button = 0;   // Mouse: kMouseLeft, kMouseRight or 0 (none)
     int col = 0;          // Mouse: cell; Resize: columns

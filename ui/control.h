@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -19,7 +20,9 @@ enum ControlType : uint8_t {
     kMarkedItem = 6,
 };
 
-enum InputType : uint8_t { kInputText = 0, kInputDecimal = 1, kInputHex = 2 };
+// kInputUtf8: text kept as UTF-8 (a host name), one cell per character; a
+// plain text field holds CP437 bytes.
+enum InputType : uint8_t { kInputText = 0, kInputDecimal = 1, kInputHex = 2, kInputUtf8 = 3 };
 
 enum LabelAlignment : uint8_t {
     kAlignLeft = 0,
@@ -65,6 +68,16 @@ struct Control {
     std::string name;
 };
 
+// Text of the dialog's own that follows its controls (what a choice will do,
+// in words): drawn again whenever a check box, radio button or item changes.
+struct DialogNote {
+    uint8_t x = 0;
+    uint8_t y = 0;
+    uint8_t width = 0;
+    uint8_t height = 1;
+    std::function<std::string()> text;  // lines apart by '\n'
+};
+
 // Dialog bookkeeping of one window.
 struct DialogState {
     std::vector<Control> controls;
@@ -83,7 +96,8 @@ struct DialogState {
     // The input field being edited and its text while it is edited.
     int editing = -1;
     std::string edit_text;
-    int edit_scroll = 0;
+    int edit_scroll = 0;  // cells scrolled out at the left
+    std::vector<DialogNote> notes;
 };
 
 // Reads a number variable (byte or word); 0 when none is attached.

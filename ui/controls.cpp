@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <utility>
 
+#include "platform/cp437.h"
 #include "ui/ui.h"
 
 namespace vellum::ui {
@@ -121,6 +123,15 @@ std::string input_field_text(const Control& c) {
         std::snprintf(buf, sizeof buf, "%u", value);
     }
     return buf;
+}
+
+std::string input_field_cells(const Control& c, std::string_view text) {
+    return c.inputtype == kInputUtf8 ? platform::utf8_to_cp437_cells(text) : std::string(text);
+}
+
+std::size_t input_field_cell(const Control& c, std::string_view text, std::size_t offset) {
+    const std::string_view before = text.substr(0, std::min(offset, text.size()));
+    return c.inputtype == kInputUtf8 ? platform::utf8_character_count(before) : before.size();
 }
 
 void reset_template(Ui& ui) {
@@ -254,10 +265,10 @@ void draw_control(Ui& ui, int handle, int number) {
             const uint8_t attr = c.disabled ? k.control[2] : k.alternate;
             std::string text;
             if (d.editing == number) {
-                text = d.edit_text.substr(
-                    std::min(static_cast<size_t>(d.edit_scroll), d.edit_text.size()));
+                text = input_field_cells(c, d.edit_text);
+                text.erase(0, std::min(static_cast<size_t>(d.edit_scroll), text.size()));
             } else {
-                text = input_field_text(c);
+                text = input_field_cells(c, input_field_text(c));
             }
             text.resize(static_cast<size_t>(width), ' ');
             put_string_at(ui, ay, ax, text, attr);
@@ -283,6 +294,28 @@ void draw_control(Ui& ui, int handle, int number) {
     }
 }
 
+namespace {
+
+void draw_notes(Ui& ui, const Window& w) {
+    for (const DialogNote& note : w.dialog.notes) {
+        const std::string text = note.text ? note.text() : std::string();
+        std::size_t from = 0;
+        for (int row = 0; row < note.height; ++row) {
+            std::string line;
+            if (from <= text.size()) {
+                const std::size_t end = std::min(text.find('\n', from), text.size());
+                line = text.substr(from, end - from);
+                from = end + 1;
+            }
+            line.resize(note.width, ' ');
+            put_string_at(ui, w.area.top + note.y + row, w.area.left + note.x, line,
+                          w.colours.text);
+        }
+    }
+}
+
+}  // namespace
+
 void draw_all_controls(Ui& ui, int handle) {
     Window* w = window_of(ui, handle);
     if (w == nullptr) {
@@ -291,6 +324,16 @@ void draw_all_controls(Ui& ui, int handle) {
     for (size_t i = 0; i < w->dialog.controls.size(); ++i) {
         draw_control(ui, handle, static_cast<int>(i));
     }
+    draw_notes(ui, *w);
+}
+
+void add_dialog_note(Ui& ui, int handle, DialogNote note) {
+    Window* w = window_of(ui, handle);
+    if (w == nullptr) {
+        return;
+    }
+    w->dialog.notes.push_back(std::move(note));
+    draw_notes(ui, *w);
 }
 
 int new_group_number(Ui& ui) {
@@ -390,6 +433,7 @@ void refresh_dependent_controls(Ui& ui, int handle) {
             draw_control(ui, handle, static_cast<int>(i));
         }
     }
+    draw_notes(ui, *w);
 }
 
 void release_controls(Ui& ui, int handle) {

@@ -3,8 +3,10 @@
 // letters, group numbers and dependent controls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "ui/control.h"
@@ -30,11 +32,19 @@ int new_group_number(Ui& ui);
 // Answers the number of the first button, or -1.
 int button_row(Ui& ui, int handle, std::initializer_list<std::string_view> labels,
                int default_button);
+// Sets linked controls on or off by their parents and draws the notes again.
 void refresh_dependent_controls(Ui& ui, int handle);
+// Adds a note to the window's dialog and draws it.
+void add_dialog_note(Ui& ui, int handle, DialogNote note);
 // Frees the window's controls and the group numbers it holds.
 void release_controls(Ui& ui, int handle);
 
 // The text an input field shows for its variable.
 std::string input_field_text(const Control& control);
+// A field's text as screen cells (CP437 glyphs): a UTF-8 field takes one
+// cell per character.
+std::string input_field_cells(const Control& control, std::string_view text);
+// The cell where byte `offset` of a field's text shows.
+std::size_t input_field_cell(const Control& control, std::string_view text, std::size_t offset);
 
 }  // namespace vellum::ui

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/cp437.h"
 #include "ui/controls.h"
 #include "ui/events.h"
 #include "ui/fkey_bar.h"
@@ -373,6 +374,32 @@ struct Engine {
         return 255;
     }
 
+    // Characters of a field's text: bytes, or UTF-8 characters.
+    static size_t length_of(const Control& c, std::string_view text) {
+        return c.inputtype == kInputUtf8 ? pk::utf8_character_count(text) : text.size();
+    }
+
+    // Where the character after (before) the one at byte `pos` starts.
+    static size_t next_character(const Control& c, const std::string& s, size_t pos) {
+        if (pos >= s.size()) {
+            return pos;
+        }
+        return pos + (c.inputtype == kInputUtf8 ? pk::utf8_character_size(s, pos) : 1);
+    }
+
+    static size_t previous_character(const Control& c, const std::string& s, size_t pos) {
+        if (pos == 0) {
+            return 0;
+        }
+        return c.inputtype == kInputUtf8 ? pk::utf8_previous_character(s, pos) : pos - 1;
+    }
+
+    // The first `count` characters of `text`.
+    static std::string first_characters(const Control& c, const std::string& text, size_t count) {
+        return text.substr(
+            0, c.inputtype == kInputUtf8 ? pk::utf8_character_offset(text, count) : count);
+    }
+
     static bool separator(char ch) { return ch == ' ' || ch == '.'; }
 
     static size_t word_left(const std::string& s, size_t pos) {
@@ -410,7 +437,7 @@ struct Engine {
     bool store(int i, const std::string& text, bool quiet) {
         Control& c = at(i);
         if (auto* p = std::get_if<std::string*>(&c.var); p != nullptr && *p != nullptr) {
-            **p = text.substr(0, field_limit(c));
+            **p = first_characters(c, text, field_limit(c));
             return true;
         }
         if (c.inputtype == kInputHex) {
@@ -450,16 +477,16 @@ struct Engine {
         const Control& c = at(i);
         const int width = std::max<int>(c.width, 1);
         const int step = std::max(width * 5 / 6, 1);
-        while (static_cast<int>(pos) < st.edit_scroll) {
+        const int cell = static_cast<int>(input_field_cell(c, st.edit_text, pos));
+        while (cell < st.edit_scroll) {
             st.edit_scroll = std::max(st.edit_scroll - step, 0);
         }
-        while (static_cast<int>(pos) - st.edit_scroll >= width) {
+        while (cell - st.edit_scroll >= width) {
             st.edit_scroll += step;
         }
         redraw(i);
         auto& s = screen(ui);
-        s.set_cursor(win().area.left + c.x + static_cast<int>(pos) - st.edit_scroll,
-                     win().area.top + c.y);
+        s.set_cursor(win().area.left + c.x + cell - st.edit_scroll, win().area.top + c.y);
         s.set_cursor_shown(true);
     }
 
@@ -493,20 +520,26 @@ struct Engine {
                     pos = 0;
                     fresh = false;
                 }
-                if (text.size() >= field_limit(c)) {
+                if (length_of(c, text) >= field_limit(c)) {
                     beep(ui);
                     continue;
                 }
-                text.insert(pos++, 1, static_cast<char>(ch));
+                std::string typed(1, static_cast<char>(ch));
+                if (c.inputtype == kInputUtf8) {
+                    typed.clear();
+                    pk::append_utf8(typed_character(ui, code), typed);
+                }
+                text.insert(pos, typed);
+                pos += typed.size();
                 continue;
             }
             bool edited = true;
             switch (code) {
                 case pk::kKeyLeft:
-                    pos -= pos > 0 ? 1 : 0;
+                    pos = previous_character(c, text, pos);
                     break;
                 case pk::kKeyRight:
-                    pos += pos < text.size() ? 1 : 0;
+                    pos = next_character(c, text, pos);
                     break;
                 case pk::kKeyHome:
                 case pk::kKeyCtrlHome:
@@ -526,15 +559,14 @@ struct Engine {
                 case pk::kKeyCtrlRight:
                     pos = word_right(text, pos);
                     break;
-                case pk::kKeyBackspace:
-                    if (pos > 0) {
-                        text.erase(--pos, 1);
-                    }
+                case pk::kKeyBackspace: {
+                    const size_t from = previous_character(c, text, pos);
+                    text.erase(from, pos - from);
+                    pos = from;
                     break;
+                }
                 case pk::kKeyDel:
-                    if (pos < text.size()) {
-                        text.erase(pos, 1);
-                    }
+                    text.erase(pos, next_character(c, text, pos) - pos);
                     break;
                 case pk::kKeyCtrlBackspace: {
                     const size_t from = word_left(text, pos);

@@ -1,6 +1,7 @@
 #include "ui/dialog_builder.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/key_codes.h"
 #include "ui/controls.h"
@@ -61,6 +62,12 @@ void DialogBuilder::frame(int x, int y, int width, int height, std::string_view 
 
 void DialogBuilder::text(int x, int y, std::string_view label) {
     print_at(ui_, handle_, x, y, label);
+}
+
+void DialogBuilder::note(int x, int y, int width, int height, std::function<std::string()> lines) {
+    add_dialog_note(
+        ui_, handle_,
+        DialogNote{narrow(x), narrow(y), narrow(width), narrow(height), std::move(lines)});
 }
 
 int DialogBuilder::group() {
@@ -197,6 +204,7 @@ int DialogBuilder::field(int x, int y, int width, std::string& value, int length
                          ControlExtras extras) {
     extras.width = width;
     Control c = make(kInputField, x, y, extras);
+    c.inputtype = extras.utf8 ? kInputUtf8 : kInputText;
     c.inputlength = narrow(std::min(length, 255));
     c.var = &value;
     return add(c);

@@ -58,6 +58,7 @@ struct ControlExtras {
     uint16_t default_value = 0;  // what an emptied number field takes
     bool selected = false;       // an item without a variable: chosen from the start
     int length = 0;              // a number field: characters typed at the most, plus one
+    bool utf8 = false;           // a text field holding a host name as UTF-8 (kInputUtf8)
 };
 
 // One radio button of a run: its label and the value it stands for.
@@ -75,6 +76,10 @@ class DialogBuilder {
     // A single-line group frame with its title in the top edge.
     void frame(int x, int y, int width, int height, std::string_view title);
     void text(int x, int y, std::string_view label);
+    // Text that follows the controls, `width` by `height` cells: `lines` (apart
+    // by '\n') is asked again whenever a check box, radio button or item
+    // changes, so it reads the variables bound in place (uint8_t, uint16_t).
+    void note(int x, int y, int width, int height, std::function<std::string()> lines);
     // A fresh group number for a run of radio buttons or push buttons.
     int group();
 
@@ -125,7 +130,8 @@ class DialogBuilder {
             int length = 0, ControlExtras extras = {});
     int hex(int x, int y, uint8_t& value, int width = 2, int low = 0, int high = 0xFF,
             int length = 0, ControlExtras extras = {});
-    // A text field holding up to `length` - 1 characters.
+    // A text field holding up to `length` - 1 characters (CP437 bytes, or
+    // UTF-8 characters with `utf8`).
     int field(int x, int y, int width, std::string& value, int length, ControlExtras extras = {});
 
     // An item of a selection list: chosen while the value is `index`.

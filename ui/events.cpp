@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/cp437.h"
 #include "ui/clock.h"
 #include "ui/fkey_bar.h"
 #include "ui/mouse.h"
@@ -103,13 +104,27 @@ void note_resize(Ui& ui) {
 
 }  // namespace
 
+char32_t typed_character(const Ui& ui, uint16_t code) {
+    if (code == 0 || code > 0xFF) {
+        return 0;
+    }
+    const auto ch = static_cast<uint8_t>(code);
+    // A key put back or replayed carries no character of its own.
+    if (ui.events.typed != 0 && platform::typed_key_code(ui.events.typed) == ch) {
+        return ui.events.typed;
+    }
+    return platform::cp437_to_unicode(ch);
+}
+
 uint16_t read_key(Ui& ui) {
+    ui.events.typed = 0;
     for (;;) {
         const platform::InputEvent ev = next_input(ui, -1);
         switch (ev.kind) {
             case platform::InputKind::Key:
                 trace_key(ui, ev.code);
                 ui.events.last_event_ms = ui.console.milliseconds();
+                ui.events.typed = ev.text;
                 return ev.code;
             case platform::InputKind::Mouse:
                 mouse_update(ui, ev);
@@ -148,6 +163,7 @@ uint16_t wait_for_event(Ui& ui, int handle) {
     auto& c = ui.console;
     const int64_t began = c.milliseconds();
     EventState& e = ui.events;
+    e.typed = 0;
     const uint8_t first_flags = c.shift_state();
     e.alt_down = (first_flags & platform::kShiftAlt) != 0;
     e.alt_usable = false;
@@ -255,6 +271,7 @@ uint16_t wait_for_event(Ui& ui, int handle) {
                     open_help(ui);
                     continue;
                 }
+                e.typed = ev.text;
                 return ev.code;
             }
             case platform::InputKind::Mouse:

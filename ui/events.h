@@ -24,6 +24,10 @@ uint16_t key_available(Ui& ui);
 // or -1 for none.
 uint16_t wait_for_event(Ui& ui, int handle);
 
+// The character key `code`, just read, stands for, as Unicode: the one the
+// terminal or script sent (which CP437 may lack), else the CP437 character's.
+char32_t typed_character(const Ui& ui, uint16_t code);
+
 // Opens help through the hook unless help is already open.
 void open_help(Ui& ui);
 

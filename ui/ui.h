@@ -133,6 +133,8 @@ struct EventState {
     // The screen changed size and the main screen has not been laid out again:
     // a menu or dialog that took the resize leaves it to the main loop.
     bool resized = false;
+    // The character of the last key read, as Unicode (0: none or no key).
+    char32_t typed = 0;
 };
 
 struct Ui {

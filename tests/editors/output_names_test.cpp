@@ -38,8 +38,8 @@ TEST(OutputNames, TypedPaths) {
     EXPECT_EQ(typed_output_path("out.BAS", "/w"), "/w/out.BAS");
     EXPECT_EQ(typed_output_path("sub/out.BAS", "/w/"), "/w/sub/out.BAS");
     EXPECT_EQ(typed_output_path("/elsewhere/out.BAS", "/w"), "/elsewhere/out.BAS");
-    // CP437 as typed, UTF-8 on the host.
-    EXPECT_EQ(typed_output_path("\x81.DOS", "/w"), "/w/\u00FC.DOS");
+    // The name box keeps host names in UTF-8: a character CP437 lacks stays.
+    EXPECT_EQ(typed_output_path("\u00FC\u20AC.DOS", "/w"), "/w/\u00FC\u20AC.DOS");
     EXPECT_EQ(join_directory("", "a"), "a");
 }
 

@@ -130,6 +130,25 @@ TEST(TextUtf8Editing, TypedCharactersAreStoredAsUtf8) {
     EXPECT_EQ(m.used_bytes(), 1 + m.lines[0].size() + 1);
 }
 
+TEST(TextUtf8Editing, CharactersCp437LacksAreStoredAsTyped) {
+    // The key's code is '?' for l with stroke and the euro sign; the
+    // character comes with it.
+    TextEditModel m = utf8_model({"ab"});
+    m.cursor.column = 1;
+    EXPECT_EQ(m.type_char('?', U'\u0142'), EditStatus::kOk);
+    EXPECT_EQ(m.type_char('?', U'\u20AC'), EditStatus::kOk);
+    EXPECT_EQ(m.lines[0],
+              "a\xC5\x82\xE2\x82\xAC"
+              "b");
+    EXPECT_EQ(m.cursor.column, 3u);
+    // A byte mode text keeps the CP437 code.
+    TextEditModel bytes = utf8_model({"ab"});
+    bytes.utf8 = false;
+    bytes.cursor.column = 1;
+    EXPECT_EQ(bytes.type_char('?', U'\u0142'), EditStatus::kOk);
+    EXPECT_EQ(bytes.lines[0], "a?b");
+}
+
 TEST(TextUtf8Editing, CursorAndDeletionTakeWholeCharacters) {
     TextEditModel m = utf8_model({kNaive, "x"});
     m.end();

@@ -182,6 +182,12 @@ TEST_F(CommandLineTyping, TypedLettersReachTheShellAsUtf8) {
     EXPECT_EQ(line_in(snapshot("typed")), "printf %s \xC3\xA4 > u.txt");
 }
 
+TEST_F(CommandLineTyping, CharactersCp437LacksReachTheShellAsTyped) {
+    // l with stroke and the euro sign: the keys carry them, CP437 lacks them.
+    ASSERT_EQ(run("type printf %s \u0142\u20AC > u.txt\nsnap typed\nkey Enter\n", "/q"), 0) << err_;
+    EXPECT_EQ(work_file("u.txt"), "\u0142\u20AC");
+}
+
 TEST_F(CommandLineTyping, TabCompletesAndQuotesWithPanelsHidden) {
     write(work_ + "/it's here.txt", "x");
     write(work_ + "/other.txt", "y");

@@ -45,6 +45,9 @@ TEST_F(TextUtf8Session, EditedFilesKeepTheirBytesAndLineEnds) {
         {"CR LF stays CR LF", "one\r\ntwo\r\n", "type X\n", "Xone\r\ntwo\r\n"},
         {"a last line without a line end", "one\ntwo", "type X\n", "Xone\ntwo"},
         {"CP437 text keeps its bytes", "caf\x82\n", "key End\ntype \xC3\xA9\n", "caf\x82\x82\n"},
+        {"UTF-8: characters CP437 lacks are stored as typed", kNaive,
+         "key End\ntype \u0142\u20AC\u65E5\n",
+         "na\xC3\xAFve caf\xC3\xA9\u0142\u20AC\u65E5\nline two\n"},
     };
     for (const Case& c : cases) {
         write("note.txt", c.before);

@@ -227,8 +227,8 @@ const Rows kThreeFilesAsP00 = {
     "|    (*) 3 - P00 (PC64)        [ ] Keep DOS filename case  |",
     "|    ( ) 4 - PRG (Binary)      [ ] Add C64 type to name    |",
     "|    ( ) 5 - X64 (disk)                                    |",
-    "|    ( ) 6 - LNX (LyNX)                                    |",
-    "|    ( ) 7 - ARK (ARKive)                                  |",
+    "|    ( ) 6 - LNX (LyNX)        DOS names go in upper case: |",
+    "|    ( ) 7 - ARK (ARKive)      one, ONE -> plain letters   |",
     "|    ( ) 8 - D71 (1571)                                    |",
     "|    ( ) 9 - D81 (1581)                                    |",
     "+----------------------------------------------------------+",
@@ -333,6 +333,58 @@ TEST(ScreenConvertPrompter, FormatWindowAnswers) {
             ASSERT_GE(s.seen.size(), 2u);
             EXPECT_EQ(s.seen[1], c.first_line);
         }
+        s.expect_closed();
+    }
+}
+
+// The note under the switches says what "Keep DOS filename case" will do
+// to a name, and follows the box as it is ticked and cleared.
+TEST(ScreenConvertPrompter, CaseNoteFollowsTheKeepCaseBox) {
+    struct Case {
+        const char* what;
+        bool keep_before;
+        int spaces;  // on the box
+        bool keep_after;
+        Rows note;  // the window's rows 10 to 12 before Enter
+    };
+    const Rows upper = {
+        "|    ( ) 6 - LNX (LyNX)        DOS names go in upper case: |",
+        "|    ( ) 7 - ARK (ARKive)      one, ONE -> plain letters   |",
+        "|    ( ) 8 - D71 (1571)                                    |",
+    };
+    const Rows kept = {
+        "|    ( ) 6 - LNX (LyNX)        DOS names keep their case:  |",
+        "|    ( ) 7 - ARK (ARKive)      one -> plain letters        |",
+        "|    ( ) 8 - D71 (1571)        ONE -> shifted letters      |",
+    };
+    const Case cases[] = {
+        {"ticked", false, 1, true, kept},
+        {"ticked and cleared", false, 2, false, upper},
+        {"ticked before, cleared", true, 1, false, upper},
+        {"ticked before, left", true, 0, true, kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Tab to the first switch, Down twice to the box.
+        std::vector<std::uint16_t> keys = {pk::kKeyTab, pk::kKeyDown, pk::kKeyDown};
+        keys.insert(keys.end(), static_cast<std::size_t>(c.spaces), ' ');
+        keys.push_back(pk::kKeyEnter);
+        Screen s(keys);
+        Rows before_enter;
+        s.h.console.on_wait = [&](FakeConsole& console) {
+            if (console.queue.size() == 1) {
+                before_enter = window_rows(s.h);
+            }
+        };
+        DestinationFormatQuestion q;
+        q.file_count = 3;
+        q.format = 3;
+        q.keep_host_case = c.keep_before;
+        EXPECT_EQ(s.prompter.choose_destination_format(q), DestinationAnswer::kAccept);
+        EXPECT_EQ(q.keep_host_case, c.keep_after);
+        ASSERT_GE(before_enter.size(), 13u) << shown(before_enter);
+        EXPECT_EQ(Rows(before_enter.begin() + 10, before_enter.begin() + 13), c.note)
+            << shown(before_enter);
         s.expect_closed();
     }
 }

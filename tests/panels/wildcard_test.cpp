@@ -39,6 +39,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ABC", "ABC", MatchMode::kHost, true}, Case{"ABC.TXT", "ABC", MatchMode::kHost, false},
         Case{"a.b.c", "a.b.*", MatchMode::kHost, true},
         Case{"a.b.c", "*.b", MatchMode::kHost, false},
+        // A UTF-8 host name: "?" is one character however many bytes it takes.
+        Case{"caf\u00e9.txt", "caf?.txt", MatchMode::kHostUtf8, true},
+        Case{"caf\u00e9.txt", "caf?.txt", MatchMode::kHost, false},
+        Case{"\u65e5\u672c.d64", "??.d64", MatchMode::kHostUtf8, true},
+        Case{"\u65e5\u672c.d64", "?.d64", MatchMode::kHostUtf8, false},
+        Case{"z\u00e9ro.\u20ac", "Z\u00e9*.?", MatchMode::kHostUtf8, true},
+        Case{"odd\xff.txt", "odd?.txt", MatchMode::kHostUtf8, true},
         // Containers: whole name, case-sensitive, "*" ends the comparison.
         Case{"GAME", "G*", MatchMode::kContainer, true},
         Case{"GAME", "g*", MatchMode::kContainer, false},

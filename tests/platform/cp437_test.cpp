@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+
 namespace vellum::platform {
 namespace {
 
@@ -41,6 +44,41 @@ TEST(Cp437, UnmappableAndInvalidBecomeQuestionMarks) {
               "\x81"
               "ber");
     EXPECT_EQ(unicode_to_cp437(U'\u03B2'), 0xE1);
+}
+
+TEST(Cp437, Utf8TextTakesOneCellPerCharacter) {
+    // "z", e acute, "l" with stroke, the euro sign, a stray byte, "x".
+    const std::string text =
+        "z\u00e9\u0142\u20ac\xff"
+        "x";
+    EXPECT_EQ(utf8_character_count(text), 6u);
+    EXPECT_EQ(utf8_to_cp437_cells(text),
+              "z\x82\xFE\xFE\xFE"
+              "x");
+    const std::size_t starts[] = {0, 1, 3, 5, 8, 9, 10};
+    for (std::size_t i = 0; i < std::size(starts); ++i) {
+        EXPECT_EQ(utf8_character_offset(text, i), starts[i]) << i;
+        if (i + 1 < std::size(starts)) {
+            EXPECT_EQ(utf8_character_size(text, starts[i]), starts[i + 1] - starts[i]) << i;
+            EXPECT_EQ(utf8_previous_character(text, starts[i + 1]), starts[i]) << i;
+        }
+    }
+    EXPECT_EQ(utf8_character_size(text, text.size()), 0u);
+    EXPECT_EQ(utf8_previous_character(text, 0), 0u);
+    EXPECT_EQ(utf8_to_cp437_cells("a?b"), "a?b");
+}
+
+TEST(Cp437, TypedKeyCodesAreNeverControlCodesForPrintableCharacters) {
+    const struct {
+        char32_t typed;
+        std::uint8_t code;
+    } cases[] = {
+        {U'a', 'a'},      {U'\u00e9', 0x82}, {U'\u20ac', '?'}, {U'\u263a', '?'},
+        {U'\u2302', '?'}, {U'\t', '\t'},     {U'\x7f', 0x7F},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(typed_key_code(c.typed), c.code) << static_cast<unsigned>(c.typed);
+    }
 }
 
 TEST(Cp437, DecodeUtf8ReportsLengthIncompleteAndInvalid) {

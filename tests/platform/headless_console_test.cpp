@@ -51,11 +51,25 @@ class HeadlessTest : public ::testing::Test {
 TEST_F(HeadlessTest, KeysSnapshotsAndTheEnd) {
     settings_.cols = 10;
     settings_.rows = 2;
-    HeadlessConsole console(open_script("key F1\ntype a\xc3\xa9\n# note\nsnap first\n"), false,
-                            VirtualClock(), settings_);
+    // Typed characters come as their CP437 code and as themselves; one CP437
+    // lacks (l with stroke, the euro sign) or has only as a control code (the
+    // smiley) has the code '?', a stray byte too.
+    HeadlessConsole console(
+        open_script(
+            "key F1\ntype a\xc3\xa9\xc5\x82\xe2\x82\xac\xe2\x98\xba\xff\n# note\nsnap first\n"),
+        false, VirtualClock(), settings_);
     EXPECT_EQ(console.wait_input(-1).code, kKeyF1);
-    EXPECT_EQ(console.wait_input(-1).code, 'a');
-    EXPECT_EQ(console.wait_input(-1).code, 0x82);
+    const struct {
+        uint16_t code;
+        char32_t text;
+    } typed[] = {{'a', U'a'},      {0x82, U'\u00e9'}, {'?', U'\u0142'},
+                 {'?', U'\u20ac'}, {'?', U'\u263a'},  {'?', U'?'}};
+    for (const auto& expected : typed) {
+        const InputEvent key = console.wait_input(-1);
+        EXPECT_EQ(key.kind, InputKind::Key);
+        EXPECT_EQ(key.code, expected.code);
+        EXPECT_EQ(key.text, expected.text);
+    }
     console.screen().at(0, 0).ch = 'H';
     console.screen().at(1, 0).ch = 'i';
     console.screen().set_cursor(2, 0);

@@ -193,6 +193,33 @@ TEST(InputDecoder, SplitUtf8WaitsForItsTail) {
     EXPECT_EQ(event.code, 0x81);  // u umlaut
 }
 
+TEST(InputDecoder, CharacterKeysCarryTheCharacterTyped) {
+    // The code is the CP437 form ('?' where CP437 has none); the event also
+    // keeps the character, so a UTF-8 field can store what was typed.
+    const struct {
+        const char* bytes;
+        uint16_t code;
+        char32_t text;
+    } cases[] = {
+        {"q", 'q', U'q'},
+        {"\xc3\xa9", 0x82, U'\u00e9'},
+        {"\xc5\x82", '?', U'\u0142'},
+        {"\xe2\x82\xac", '?', U'\u20ac'},
+        {"\xe6\x97\xa5", '?', U'\u65e5'},
+        {"\xe2\x98\xba", '?', U'\u263a'},  // CP437 has it as 0x01 only: no Ctrl-A
+        {"\x1b[8364u", '?', U'\u20ac'},    // kitty's key report
+        {"\x1b[A", kKeyUp, 0},
+    };
+    for (const auto& c : cases) {
+        InputDecoder decoder;
+        decoder.feed(c.bytes);
+        InputEvent event;
+        ASSERT_TRUE(decoder.next(event, true)) << c.bytes;
+        EXPECT_EQ(event.code, c.code) << c.bytes;
+        EXPECT_EQ(event.text, c.text) << c.bytes;
+    }
+}
+
 TEST(InputDecoder, RunsOfKeysComeOutInOrder) {
     InputDecoder decoder;
     const std::vector<uint16_t> codes = decode_all(decoder, "ab\x1b[Ac\x1bOPq\r");

@@ -75,9 +75,7 @@ TEST(Script, EveryLineKind) {
 
     ASSERT_EQ(parse_script_line("type cd  \u00fcber", line, error), 0);
     EXPECT_EQ(line.kind, ScriptLineKind::Type);
-    EXPECT_EQ(line.text,
-              "cd  \x81"
-              "ber");
+    EXPECT_EQ(line.text, "cd  \u00fcber");  // kept as written; the console makes the keys
 
     ASSERT_EQ(parse_script_line("mouse dblclick right 10 3", line, error), 0);
     EXPECT_EQ(line.kind, ScriptLineKind::Mouse);

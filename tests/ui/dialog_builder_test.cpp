@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "tests/ui/ui_fixture.h"
 #include "ui/window.h"
 
@@ -96,6 +100,87 @@ TEST(DialogBuilder, LinkedControlsFollowTheirCheckBox) {
     EXPECT_FALSE(on);  // not committed
     b.commit();
     EXPECT_TRUE(on);
+}
+
+// A host name field keeps every typed character as UTF-8, one cell each; a
+// plain field keeps CP437 bytes.
+TEST(DialogBuilder, Utf8FieldKeepsTypedCharactersOneCellEach) {
+    struct Case {
+        bool utf8;
+        std::string start;
+        std::function<void(FakeConsole&)> keys;
+        std::string stored;
+    };
+    const std::vector<Case> cases = {
+        {true, "old", [](FakeConsole& c) { c.typed("z\u00e9ro \u263a \u20ac.p00"); },
+         "z\u00e9ro \u263a \u20ac.p00"},
+        {true, "\u65e5\u672c.txt",
+         [](FakeConsole& c) {
+             c.key(platform::kKeyHome);
+             c.key(platform::kKeyRight);  // past one character of three bytes
+             c.key(platform::kKeyDel);
+             c.typed("\u0142\u20ac");
+             c.key(platform::kKeyEnd);
+             c.key(platform::kKeyBackspace);
+             for (int i = 0; i < 3; ++i) {
+                 c.key(platform::kKeyLeft);
+             }
+             c.key(platform::kKeyBackspace);  // the euro sign before the dot
+         },
+         "\u65e5\u0142.tx"},
+        // Twelve characters at the most, however many bytes they take.
+        {true, "",
+         [](FakeConsole& c) {
+             c.typed(
+                 "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"
+                 "\u00e9");
+         },
+         "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"},
+        // A key without its character (a macro) counts as its CP437 one.
+        {true, "", [](FakeConsole& c) { c.key(0x82); }, "\u00e9"},
+        {false, "", [](FakeConsole& c) { c.typed("\u00e9\u20ac"); }, "\x82?"},
+    };
+    for (const Case& c : cases) {
+        UiHarness h;
+        std::string name = c.start;
+        const int w = open_window_centred(h.ui, "", 40, 7, kKindInfo);
+        DialogBuilder b(h.ui, w);
+        b.field(1, 1, 12, name, 13, {.utf8 = c.utf8});
+        c.keys(h.console);
+        h.console.key(kKeyEnter);
+        EXPECT_EQ(b.run_until({kKeyEnter}), kKeyEnter);
+        EXPECT_EQ(name, c.stored) << c.stored;
+    }
+}
+
+TEST(DialogBuilder, Utf8FieldShowsCp437GlyphsAndPlacesTheCursorByCharacter) {
+    UiHarness h;
+    std::string name = "\u65e5\u00e9\u0142x";
+    const int w = open_window_centred(h.ui, "", 40, 7, kKindInfo);
+    const Window& win = *window_of(h.ui, w);
+    DialogBuilder b(h.ui, w);
+    b.field(1, 1, 12, name, 40, {.utf8 = true});
+    EXPECT_EQ(h.text(win.area.top + 1, win.area.left + 1, 5),
+              "\xFE\x82\xFE"
+              "x ");
+    // The cursor's column in the field by the keys still waiting.
+    int after_end = -1;
+    int after_left = -1;
+    h.console.on_wait = [&](FakeConsole& c) {
+        const int col = c.screen().cursor_col() - win.area.left - 1;
+        if (c.queue.size() == 2) {
+            after_end = col;
+        } else if (c.queue.size() == 1) {
+            after_left = col;
+        }
+    };
+    h.console.key(platform::kKeyEnd);
+    h.console.key(platform::kKeyLeft);
+    h.console.key(kKeyEnter);
+    b.run_until({kKeyEnter});
+    EXPECT_EQ(after_end, 4);  // after four characters, eight bytes
+    EXPECT_EQ(after_left, 3);
+    EXPECT_EQ(name, "\u65e5\u00e9\u0142x");
 }
 
 TEST(DialogBuilder, RunUntilPassesOverOtherAnswers) {

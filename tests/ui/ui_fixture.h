@@ -15,6 +15,7 @@
 
 #include "loader/settings_block.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "ui/mouse.h"
 #include "ui/trace_log.h"
 #include "ui/ui.h"
@@ -100,6 +101,21 @@ class FakeConsole : public platform::Console {
     void keys(std::string_view text) {
         for (char c : text) {
             key(static_cast<uint8_t>(c));
+        }
+    }
+    // Keys as a terminal sends UTF-8 text: each character's CP437 code ('?'
+    // where CP437 has none) and the character itself.
+    void typed(std::string_view utf8) {
+        while (!utf8.empty()) {
+            char32_t cp = 0;
+            const int length = platform::decode_utf8(utf8, cp);
+            ASSERT_GT(length, 0);
+            utf8.remove_prefix(static_cast<std::size_t>(length));
+            platform::InputEvent ev;
+            ev.kind = platform::InputKind::Key;
+            ev.code = platform::typed_key_code(cp);
+            ev.text = cp;
+            queue.push_back({ev, 0});
         }
     }
     void mouse(platform::MouseAction action, uint8_t buttons, int col, int row,
