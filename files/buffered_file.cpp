@@ -363,13 +363,19 @@ int FileTable::flush_file(int handle) {
     if (slot == nullptr) {
         return 1;
     }
+    // A failed buffered write is reported once: a later flush that writes
+    // everything it holds succeeds (an editor can save again after a full
+    // disk has room).
+    int failed = slot->write_failed;
+    slot->write_failed = 0;
     if (slot->buffer_mode != 2) {
-        return slot->write_failed;
+        return failed;
     }
-    int failed = write_pending(*slot);
+    failed |= write_pending(*slot);
     slot->buffer_mode = 0;
     failed |= take_position(*slot);
-    return (failed | slot->write_failed) != 0 ? 1 : 0;
+    slot->write_failed = 0;
+    return failed != 0 ? 1 : 0;
 }
 
 int FileTable::read_byte(int handle) {

@@ -44,11 +44,13 @@ class FileTable {
     int open_file(const char* name, const char* mode);
     int open_file_sized(const char* name, const char* mode, uint16_t buffer_size, uint8_t caller_a,
                         uint8_t caller_b);
-    // 0 done; 1 unknown handle, or a write (now or an earlier buffered one) or
-    // the close failed. The slot is freed in every case.
+    // 0 done; 1 unknown handle, or a write (now or a buffered one since the
+    // last flush) or the close failed. The slot is freed in every case.
     int close_file(int handle);
     void close_all_files();
-    // 0 done; 1 unknown handle or a buffered write failed since the open.
+    // 0 done; 1 unknown handle or a buffered write failed since the last
+    // flush. Each failure is reported once, so that a later flush that
+    // writes all it holds (the disk has room again) says so.
     int flush_file(int handle);
 
     // Next byte; 0 with the end flag set at the end; -1 for an unknown handle.

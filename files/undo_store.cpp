@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "files/safe_write.h"
+#include "files/whole_file.h"
 
 namespace vellum::files {
 
@@ -46,7 +47,6 @@ constexpr const char* kLockName = "lock";
 constexpr const char* kVersionSuffix = ".ver";
 constexpr const char* kNoFile = "-";
 constexpr int kFolderProbes = 16;
-constexpr std::size_t kCopyChunk = 64 * 1024;
 constexpr std::uint64_t kBytesPerMegabyte = 1u << 20;
 constexpr unsigned kPrivateFolder = 0700;
 
@@ -129,47 +129,17 @@ std::string resolved(const std::string& path) {
     return ::realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : std::string();
 }
 
-// Copies the file `from` into `write` (anything with write_at(offset, bytes, count)).
-template <class Write>
-int copy_into(const std::string& from, Write&& write) {
-    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
-    }
-    std::vector<std::uint8_t> chunk(kCopyChunk);
-    std::uint64_t at = 0;
-    int error = 0;
-    for (;;) {
-        const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            error = errno;
-            break;
-        }
-        if (n == 0) {
-            break;
-        }
-        if ((error = write(at, chunk.data(), static_cast<std::size_t>(n))) != 0) {
-            break;
-        }
-        at += static_cast<std::uint64_t>(n);
-    }
-    ::close(fd);
-    return error;
-}
-
 // A new file in the store holding a copy of `from`. 0 or the errno.
 int copy_to_new(const std::string& from, const std::string& to) {
+    std::vector<std::uint8_t> bytes;
+    if (const int error = load_whole_file(from, bytes); error != 0) {
+        return error;
+    }
     NewFileWrite out(to);
     if (!out.ok()) {
         return out.last_error();
     }
-    const int error =
-        copy_into(from, [&out](std::uint64_t at, const std::uint8_t* in, std::size_t count) {
-            return out.write_at(at, in, count);
-        });
+    const int error = out.write_at(0, bytes.data(), bytes.size());
     return error != 0 ? error : out.commit(false);
 }
 
@@ -642,12 +612,11 @@ UndoResult UndoStore::put_back(const std::string& container, bool redo, bool dry
         return {UndoCode::kFailed, out.last_error(), result.entry};
     }
     const std::string source = folder + "/" + (redo ? record->redo : record->version);
-    int error =
-        copy_into(source, [&out](std::uint64_t at, const std::uint8_t* in, std::size_t count) {
-            return out.write_at(at, in, count) == count
-                       ? 0
-                       : (out.last_error() ? out.last_error() : EIO);
-        });
+    std::vector<std::uint8_t> bytes;
+    int error = load_whole_file(source, bytes);
+    if (error == 0 && out.write_at(0, bytes.data(), bytes.size()) != bytes.size()) {
+        error = out.last_error() != 0 ? out.last_error() : EIO;
+    }
     // An undo keeps what it replaces, for the redo.
     std::string kept;
     if (error == 0 && !redo) {

@@ -8,9 +8,10 @@
 
 #include "files/buffered_file.h"
 #include "files/container_lock.h"
-#include "files/undo_store.h"
 
 namespace vellum::files {
+
+struct ChangeNote;
 
 // The most a file read whole may hold: the largest container there is (a
 // 16 MB CMD hard-disk image) and so more than any C64 file can be.

@@ -66,6 +66,7 @@
 #include "ops/undo_notes.h"
 #include "platform/cp437.h"
 #include "platform/program_paths.h"
+#include "tools/cli_messages.h"
 
 // IMAGE check [--repair] [--extended] (vellum_cli_check.cpp).
 int check_command(int argc, char** argv, vellum::files::UndoStore* undo);
@@ -88,19 +89,7 @@ class StderrPrompter final : public ops::ImagePrompter {
     }
     bool answer_yes = false;
     void message(std::string_view title, const std::vector<std::string>& lines) override {
-        std::string text(title);
-        for (const std::string& line : lines) {
-            std::string shown = line;
-            // Markup pairs are for the screen.
-            for (std::size_t at = shown.find(kMarkup); at != std::string::npos;
-                 at = shown.find(kMarkup)) {
-                shown.erase(at, 2);
-            }
-            if (!shown.empty()) {
-                text += (text.empty() ? "" : " ") + shown;
-            }
-        }
-        std::fprintf(stderr, "%s\n", platform::cp437_to_utf8(text).c_str());
+        print_message(title, lines);
         ++said;
     }
     int said = 0;  // messages printed

@@ -12,6 +12,7 @@
 #include "ops/check_prompter.h"
 #include "ops/check_report.h"
 #include "platform/cp437.h"
+#include "tools/cli_messages.h"
 
 namespace {
 
@@ -20,14 +21,7 @@ using namespace vellum;
 class PrintingCheckPrompter final : public ops::CheckPrompter {
   public:
     void message(std::string_view title, const std::vector<std::string>& lines) override {
-        std::string text(title);
-        for (const std::string& line : lines) {
-            const std::string shown = ops::without_markup(line);
-            if (!shown.empty()) {
-                text += (text.empty() ? "" : " ") + shown;
-            }
-        }
-        std::fprintf(stderr, "%s\n", platform::cp437_to_utf8(text).c_str());
+        print_message(title, lines);
     }
     bool ask(std::string_view title, const std::vector<std::string>& lines,
              bool default_yes) override {

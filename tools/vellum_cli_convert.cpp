@@ -21,6 +21,7 @@
 #include "ops/gcr_convert.h"
 #include "ops/zip_convert.h"
 #include "platform/cp437.h"
+#include "tools/cli_messages.h"
 
 namespace {
 
@@ -55,14 +56,7 @@ std::string trimmed(std::string_view text) {
 class ConvertPrompter final : public formats::Prompter {
   public:
     void message(std::string_view title, const std::vector<std::string>& lines) override {
-        std::string text(title);
-        for (const std::string& line : lines) {
-            const std::string shown = ops::without_markup(line);
-            if (!shown.empty()) {
-                text += (text.empty() ? "" : " ") + shown;
-            }
-        }
-        std::fprintf(stderr, "%s\n", platform::cp437_to_utf8(text).c_str());
+        print_message(title, lines);
     }
     bool ask(std::string_view title, const std::vector<std::string>& lines,
              bool default_yes) override {

@@ -231,7 +231,8 @@ TEST_F(BufferedFileTest, WritesAcrossSmallBufferAndLengthCountsPendingBytes) {
 }
 
 // Writes past a file-size limit fail on the host: the buffered writes report it
-// at flush and close, the block write through its count.
+// at the next flush, once, and at close when no flush has; the block write
+// through its count.
 TEST_F(BufferedFileTest, FailedHostWritesAreReported) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -248,14 +249,20 @@ TEST_F(BufferedFileTest, FailedHostWritesAreReported) {
     uint8_t data[10] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
     int byte_results = 0;
     int flush_result = -1;
+    int second_flush = -1;
+    int close_after_flush = -1;
     int close_result = -1;
     uint32_t block_count = 0;
-    if (h >= 0 && b >= 0) {
+    int u = table_.open_file_sized(path("unflushed").c_str(), "W", 4, 0, 0);
+    if (h >= 0 && b >= 0 && u >= 0) {
         for (uint8_t d : data) {
             byte_results |= table_.write_byte(h, d);
+            table_.write_byte(u, d);
         }
         flush_result = table_.flush_file(h);
-        close_result = table_.close_file(h);
+        second_flush = table_.flush_file(h);
+        close_after_flush = table_.close_file(h);
+        close_result = table_.close_file(u);
         block_count = table_.write_block(b, 10, data);
         table_.close_file(b);
     }
@@ -266,6 +273,8 @@ TEST_F(BufferedFileTest, FailedHostWritesAreReported) {
     ASSERT_GE(b, 0);
     EXPECT_EQ(byte_results, 0);
     EXPECT_EQ(flush_result, 1);
+    EXPECT_EQ(second_flush, 0);
+    EXPECT_EQ(close_after_flush, 0);
     EXPECT_EQ(close_result, 1);
     EXPECT_EQ(block_count, 6u);
     EXPECT_EQ(get("block"), "012345");

@@ -302,7 +302,7 @@ TEST(MenuRun, MainMenusHoldTheirItems) {
                                              "Commands", "Options", "Right"};
     const std::vector<int> topics = {80, 81, 109, 82, 83, 84};
     const std::vector<int> cols = {4, 11, 19, 30, 41, 51};
-    const std::vector<size_t> counts = {16, 19, 14, 14, 16, 16};
+    const std::vector<size_t> counts = {16, 20, 15, 14, 16, 16};
     const std::vector<int> widths = {23, 30, 31, 29, 29, 23};
     for (size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(t.menus[i].title, titles[i]);
@@ -327,10 +327,12 @@ TEST(MenuRun, MainMenusHoldTheirItems) {
         {5, 15, "^Drive...", 0x6900, "Alt-F2", 31},
         {5, 11, "d^Escending", 1028, "", 44},
         {1, 9, "he^X edit", 1051, "Alt-F4", 37},
-        {1, 16, "^Invert selection", 0x372A, "Grey *", 75},
-        {1, 18, "^Quit", 0x4400, "F10", 12},
+        {1, 13, "undo ^Last change", 1074, "Alt-BkSp", 148},
+        {1, 17, "^Invert selection", 0x372A, "Grey *", 75},
+        {1, 19, "^Quit", 0x4400, "F10", 12},
         {2, 5, "^Disk HEX edit", 1052, "Alt-F4", 14},
         {2, 13, "^View GEOS info", 1062, "Ctrl-V", 88},
+        {2, 14, "r^Edo undone change", 1075, "", 148},
         {3, 6, "Clean ^WAV file", 0x8900, "Ctrl-F11", 145},
         {3, 13, "^Panels on/off", 0x000F, "Ctrl-O", 69},
         {4, 5, "p^Rogram Trace", 1067, "", 142},
