@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/formats/archive_builders.h"
+#include "tests/support/shell.h"
 #include "tests/support/tools.h"
 
 namespace {
@@ -19,10 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace ft = vellum::formats::test;
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
+using Result = vellum::testing::ShellResult;
 
 class ArchiveCli : public ::testing::Test {
   protected:
@@ -35,16 +33,7 @@ class ArchiveCli : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
     Result sh(const std::string& command) {
-        Result r;
-        FILE* pipe = popen(("cd '" + dir_.string() + "' && " + command + " 2>&1").c_str(), "r");
-        char chunk[4096];
-        std::size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-            r.out.append(chunk, n);
-        }
-        const int status = pclose(pipe);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        return vellum::testing::run_in(dir_.string(), command);
     }
     Result cli(const std::string& args) { return sh("'" VELLUM_BIN_DIR "/vellum-cli' " + args); }
     void put(const std::string& name, const std::vector<std::uint8_t>& bytes) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shell.h"
+
 #include "formats/new_image.h"
 #include "formats/zipcode.h"
 #include "tests/formats/interop_tools.h"
@@ -29,18 +31,10 @@ class CheckCli : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
     int cli(const std::string& args, std::string& out) {
-        FILE* pipe = popen(("cd '" + dir_.string() + "' && '" VELLUM_BIN_DIR "/vellum-cli' " +
-                            args + " 2>/dev/null")
-                               .c_str(),
-                           "r");
-        out.clear();
-        char chunk[4096];
-        std::size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-            out.append(chunk, n);
-        }
-        const int status = pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const vellum::testing::ShellResult r = vellum::testing::run_in(
+            dir_.string(), "'" VELLUM_BIN_DIR "/vellum-cli' " + args, "2>/dev/null");
+        out = r.out;
+        return r.status;
     }
     fs::path dir_;
 };

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shell.h"
 #include "tests/support/tools.h"
 
 namespace {
@@ -18,10 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
+using Result = vellum::testing::ShellResult;
 
 constexpr std::uintmax_t kG64Size = 684 + 35 * 7930;
 
@@ -48,18 +46,7 @@ class CliConvert : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
 
     Result cli(const std::string& args) {
-        Result r;
-        const std::string cmd =
-            "cd '" + dir_.string() + "' && '" VELLUM_BIN_DIR "/vellum-cli' " + args + " 2>&1";
-        FILE* pipe = popen(cmd.c_str(), "r");
-        char chunk[4096];
-        std::size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-            r.out.append(chunk, n);
-        }
-        const int status = pclose(pipe);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        return vellum::testing::run_in(dir_.string(), "'" VELLUM_BIN_DIR "/vellum-cli' " + args);
     }
     Bytes get(const std::string& name) const {
         std::ifstream in(dir_ / name, std::ios::binary);

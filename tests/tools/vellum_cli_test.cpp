@@ -11,16 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shell.h"
 #include "tests/support/tools.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
+using Result = vellum::testing::ShellResult;
 
 std::vector<std::uint8_t> pattern(std::size_t n, std::uint32_t seed) {
     std::vector<std::uint8_t> out(n);
@@ -49,18 +47,7 @@ class VellumCli : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
 
     Result cli(const std::string& args) {
-        Result r;
-        const std::string cmd =
-            "cd '" + dir_.string() + "' && '" VELLUM_BIN_DIR "/vellum-cli' " + args + " 2>&1";
-        FILE* pipe = popen(cmd.c_str(), "r");
-        char chunk[4096];
-        std::size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-            r.out.append(chunk, n);
-        }
-        const int status = pclose(pipe);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        return vellum::testing::run_in(dir_.string(), "'" VELLUM_BIN_DIR "/vellum-cli' " + args);
     }
     void put(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         std::ofstream out(dir_ / name, std::ios::binary);
