@@ -249,16 +249,10 @@ std::string UndoStore::folder_for(const std::string& container, bool create) {
 int UndoStore::read_index(const std::string& folder, Index& index) {
     index = Index{};
     std::vector<std::uint8_t> bytes;
-    const int fd = ::open((folder + "/" + kIndexName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        return errno;
+    if (const int error = load_whole_file(folder + "/" + kIndexName, bytes); error != 0) {
+        return error;
     }
-    std::string text;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) {
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    const std::string text(bytes.begin(), bytes.end());
     std::istringstream lines(text);
     std::string line;
     if (!std::getline(lines, line) || line != kIndexHeader) {
