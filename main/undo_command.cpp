@@ -24,8 +24,10 @@ namespace {
 using ops::centred;
 
 // The container the command works on: the panel's own, or a container file
-// under a host panel's cursor; empty when there is none.
-std::string container_of(panels::PanelEnv& env, const panels::Panel& panel) {
+// under a host panel's cursor (also one damaged past recognition that has
+// changes kept); empty when there is none.
+std::string container_of(panels::PanelEnv& env, files::UndoStore& store,
+                         const panels::Panel& panel) {
     if (!panels::is_host_panel(panel)) {
         return panels::join_path(panel.directory, panel.container_file);
     }
@@ -39,11 +41,9 @@ std::string container_of(panels::PanelEnv& env, const panels::Panel& panel) {
     }
     const std::string path = panels::join_path(panel.directory, panels::full_entry_name(panel, n));
     const formats::Detection detection = formats::detect_container(env.files, path.c_str());
-    if (detection.error != formats::DetectError::kNone ||
-        detection.type() == formats::kContainerNone) {
-        return {};
-    }
-    return path;
+    const bool recognised = detection.error == formats::DetectError::kNone &&
+                            detection.type() != formats::kContainerNone;
+    return recognised || !store.list(path).empty() ? path : std::string();
 }
 
 std::string quoted(const std::string& utf8) {
@@ -84,13 +84,13 @@ void undo_command(MainProgram& program, bool redo) {
         return;
     }
     const panels::Panel& panel = env.set.panels[static_cast<std::size_t>(env.set.active)];
-    const std::string path = container_of(env, panel);
+    files::UndoStore& store = program.undo;
+    const std::string path = container_of(env, store, panel);
     if (path.empty()) {
         env.prompter.message("", {centred("Undo works on a disk image, tape or archive:"),
                                   centred("open it, or put the cursor on it.")});
         return;
     }
-    files::UndoStore& store = program.undo;
     if (!store.enabled()) {
         env.prompter.message("", {centred("Changes are not kept for undo:"),
                                   centred("there is no settings home, or its size is 0.")});

@@ -232,4 +232,22 @@ TEST_F(DiskEditorsSession, ABamEditIsUndoneToTheByteAndRedone) {
     EXPECT_EQ(bytes(), edited);
 }
 
+// On a host panel, the container file under the cursor is the one undone:
+// here an add made by vellum-cli with the same settings home.
+TEST_F(DiskEditorsSession, OnAHostPanelTheContainerUnderTheCursorIsUndone) {
+    if (!make_cc1541_image()) {
+        GTEST_SKIP() << "cc1541 is not installed";
+    }
+    const std::string before = bytes();
+    const std::string add = "cd '" + work_ + "' && VELLUM='" + home_ +
+                            "' '" VELLUM_BIN_DIR "/vellum-cli' img.d64 add '" + dir_ +
+                            "/a.prg' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(add.c_str()), 0);
+    ASSERT_NE(bytes(), before);
+    ASSERT_EQ(run("key Ctrl-Y\nkey Down\nkey Alt-Backspace\nsnap ask\nkey Enter\n", "/q"), 0);
+    EXPECT_NE(snapshot("ask").find("Undo \"copied 1 file in\""), std::string::npos)
+        << snapshot("ask");
+    EXPECT_EQ(bytes(), before);
+}
+
 }  // namespace
