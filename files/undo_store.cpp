@@ -25,8 +25,10 @@ struct UndoStore::Record {
     bool undone = false;
     std::string version;  // the container before the change
     std::uint64_t version_bytes = 0;
-    std::string redo;  // an undone change: the container after it
+    std::int64_t version_stamp = 0;  // the kept file's modification time (ns)
+    std::string redo;                // an undone change: the container after it
     std::uint64_t redo_bytes = 0;
+    std::int64_t redo_stamp = 0;
     std::string what;
 };
 
@@ -75,6 +77,18 @@ class StoreLock {
   private:
     int fd_ = -1;
 };
+
+// A kept file's modification time in ns: a kept old file that another
+// program still had open and wrote to since is never put back.
+std::int64_t stamp_of(const FileIdentity& identity) {
+    return identity.modified_seconds * 1000000000 + identity.modified_nanoseconds;
+}
+
+// True when the kept file `path` is still `bytes` long and of `stamp`.
+bool kept_file_intact(const std::string& path, std::uint64_t bytes, std::int64_t stamp) {
+    FileIdentity now;
+    return identify_file(path, now) == 0 && now.size == bytes && stamp_of(now) == stamp;
+}
 
 std::int64_t now_ns() {
     timespec ts{};
@@ -184,6 +198,7 @@ KeptVersion& KeptVersion::operator=(KeptVersion&& other) noexcept {
         file_ = std::move(other.file_);
         bytes_ = other.bytes_;
         before_ = other.before_;
+        stamp_ = other.stamp_;
         other.store_ = nullptr;
     }
     return *this;
@@ -279,8 +294,8 @@ int UndoStore::read_index(const std::string& folder, Index& index) {
             Record r;
             int undone = 0;
             std::string what;
-            if (fields >> r.time_ns >> undone >> r.version >> r.version_bytes >> r.redo >>
-                r.redo_bytes >> what) {
+            if (fields >> r.time_ns >> undone >> r.version >> r.version_bytes >> r.version_stamp >>
+                r.redo >> r.redo_bytes >> r.redo_stamp >> what) {
                 r.undone = undone != 0;
                 r.what = unescape(what);
                 if (r.redo == kNoFile) {
@@ -304,7 +319,8 @@ int UndoStore::write_index(const std::string& folder, const Index& index) {
     }
     for (const Record& r : index.records) {
         text << "change " << r.time_ns << ' ' << (r.undone ? 1 : 0) << ' ' << r.version << ' '
-             << r.version_bytes << ' ' << (r.redo.empty() ? kNoFile : r.redo) << ' ' << r.redo_bytes
+             << r.version_bytes << ' ' << r.version_stamp << ' '
+             << (r.redo.empty() ? kNoFile : r.redo) << ' ' << r.redo_bytes << ' ' << r.redo_stamp
              << ' ' << escape(r.what) << '\n';
     }
     const std::string bytes = text.str();
@@ -412,6 +428,9 @@ KeptVersion UndoStore::keep(const ContainerLock& lock, ChangeNote& note, bool ma
     kept.file_ = file;
     kept.bytes_ = before.size;
     kept.before_ = before;
+    FileIdentity kept_file;
+    identify_file(file, kept_file);
+    kept.stamp_ = stamp_of(kept_file);
     note.result = KeepResult::kKept;
     return kept;
 }
@@ -453,6 +472,7 @@ void UndoStore::record(KeptVersion& kept, const FileIdentity& after) {
     r.time_ns = clock ? clock() * 1000000000 : now_ns();
     r.version = kept.file_.substr(folder.size() + 1);
     r.version_bytes = kept.bytes_;
+    r.version_stamp = kept.stamp_;
     r.what = kept.note_ != nullptr ? kept.note_->what : std::string();
     records.push_back(std::move(r));
     while (records.size() > static_cast<std::size_t>(std::max(limits_.per_container, 1))) {
@@ -598,6 +618,12 @@ UndoResult UndoStore::put_back(const std::string& container, bool redo, bool dry
         result.code = UndoCode::kChanged;
         return result;
     }
+    const std::string source = folder + "/" + (redo ? record->redo : record->version);
+    if (!kept_file_intact(source, redo ? record->redo_bytes : record->version_bytes,
+                          redo ? record->redo_stamp : record->version_stamp)) {
+        result.code = UndoCode::kKeptChanged;
+        return result;
+    }
     if (dry_run) {
         return result;
     }
@@ -605,7 +631,6 @@ UndoResult UndoStore::put_back(const std::string& container, bool redo, bool dry
     if (!out.ok()) {
         return {UndoCode::kFailed, out.last_error(), result.entry};
     }
-    const std::string source = folder + "/" + (redo ? record->redo : record->version);
     std::vector<std::uint8_t> bytes;
     int error = load_whole_file(source, bytes);
     if (error == 0 && out.write_at(0, bytes.data(), bytes.size()) != bytes.size()) {
@@ -613,11 +638,14 @@ UndoResult UndoStore::put_back(const std::string& container, bool redo, bool dry
     }
     // An undo keeps what it replaces, for the redo.
     std::string kept;
+    FileIdentity kept_file;
     if (error == 0 && !redo) {
         kept = new_version_name(folder);
         error = link_or_copy(path, lock.identity(), folder + "/" + kept);
         if (error != 0) {
             kept.clear();
+        } else {
+            identify_file(folder + "/" + kept, kept_file);
         }
     }
     if (error == 0 && out.commit() != 0) {
@@ -631,11 +659,13 @@ UndoResult UndoStore::put_back(const std::string& container, bool redo, bool dry
         remove_file(folder, record->redo);
         record->redo.clear();
         record->redo_bytes = 0;
+        record->redo_stamp = 0;
         record->undone = false;
     } else {
         record->undone = true;
         record->redo = kept;
-        record->redo_bytes = index.current.size;
+        record->redo_bytes = kept_file.size;
+        record->redo_stamp = stamp_of(kept_file);
     }
     index.current = lock.identity();
     write_index(folder, index);

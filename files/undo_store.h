@@ -64,6 +64,7 @@ enum class UndoCode {
     kDone,
     kNothing,         // no kept change to take back (or to put back)
     kChanged,         // the file changed since VELLUM last changed it
+    kKeptChanged,     // the kept version itself was written to since (a program kept it open)
     kWriteProtected,  // the container may not be written
     kBusy,            // another writer holds it
     kFailed,          // error: the errno
@@ -101,7 +102,8 @@ class KeptVersion {
     std::string container_;
     std::string file_;  // the kept version, inside the container's folder of the store
     std::uint64_t bytes_ = 0;
-    FileIdentity before_;  // what the container was when kept
+    FileIdentity before_;     // what the container was when kept
+    std::int64_t stamp_ = 0;  // the kept file's modification time (ns)
 };
 
 class UndoStore {

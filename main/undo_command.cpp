@@ -66,6 +66,11 @@ void tell_refusal(panels::PanelEnv& env, const std::string& name, const files::U
                 "", {centred(name + " has changed since " + quoted(r.entry.what) + "."),
                      centred(redo ? "Nothing is redone." : "Nothing is undone.")});
             return;
+        case files::UndoCode::kKeptChanged:
+            env.prompter.message("",
+                                 {centred("The kept version of " + name + " was written to since."),
+                                  centred(redo ? "Nothing is redone." : "Nothing is undone.")});
+            return;
         case files::UndoCode::kWriteProtected:
             env.prompter.message("", {centred(name + " is write protected.")});
             return;

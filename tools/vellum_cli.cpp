@@ -953,6 +953,10 @@ int undo_command(files::UndoStore& store, const char* path, bool redo, const cha
             std::fprintf(stderr, "%s: changed by another program since %s; nothing %s\n", path,
                          r.entry.what.c_str(), redo ? "redone" : "undone");
             return 1;
+        case files::UndoCode::kKeptChanged:
+            std::fprintf(stderr, "%s: the kept version was written to since; nothing %s\n", path,
+                         redo ? "redone" : "undone");
+            return 1;
         case files::UndoCode::kWriteProtected:
             std::fprintf(stderr, "%s: write-protected; nothing %s\n", path,
                          redo ? "redone" : "undone");

@@ -3,6 +3,7 @@
 // left alone; the limits drop the oldest versions first.
 #include "files/undo_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,6 +144,19 @@ TEST_F(UndoStoreTest, AContainerChangedSinceIsLeftAlone) {
     write_text(container_, "version 2 and more");
     EXPECT_EQ(store_.undo(container_).code, UndoCode::kChanged);
     EXPECT_EQ(read_file(container_), "version 2 and more");
+}
+
+// A program that still had the old file open and wrote to it changed the
+// kept version itself: it is not put back.
+TEST_F(UndoStoreTest, AKeptVersionWrittenToSinceIsNotPutBack) {
+    const int old_fd = ::open(container_.c_str(), O_WRONLY);
+    ASSERT_GE(old_fd, 0);
+    ASSERT_EQ(replace("version 1", "formatted"), KeepResult::kKept);
+    ASSERT_EQ(::pwrite(old_fd, "VERSION", 7, 0), 7);
+    ::close(old_fd);
+    EXPECT_EQ(store_.next_undo(container_).code, UndoCode::kKeptChanged);
+    EXPECT_EQ(store_.undo(container_).code, UndoCode::kKeptChanged);
+    EXPECT_EQ(read_file(container_), "version 1");
 }
 
 TEST_F(UndoStoreTest, AnOutsideChangeEndsTheHistoryBeforeIt) {
