@@ -51,6 +51,9 @@ constexpr const char* kNoFile = "-";
 constexpr int kFolderProbes = 16;
 constexpr std::uint64_t kBytesPerMegabyte = 1u << 20;
 constexpr unsigned kPrivateFolder = 0700;
+constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
+// A container larger than this share of the store's total is not kept.
+constexpr std::uint64_t kLargestShareDivisor = 4;
 
 // The store's own lock: every read-modify-write of an index holds it, so
 // two programs keeping versions at once never lose each other's records.
@@ -81,7 +84,7 @@ class StoreLock {
 // A kept file's modification time in ns: a kept old file that another
 // program still had open and wrote to since is never put back.
 std::int64_t stamp_of(const FileIdentity& identity) {
-    return identity.modified_seconds * 1000000000 + identity.modified_nanoseconds;
+    return identity.modified_seconds * kNanosecondsPerSecond + identity.modified_nanoseconds;
 }
 
 // True when the kept file `path` is still `bytes` long and of `stamp`.
@@ -93,7 +96,7 @@ bool kept_file_intact(const std::string& path, std::uint64_t bytes, std::int64_t
 std::int64_t now_ns() {
     timespec ts{};
     ::clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    return static_cast<std::int64_t>(ts.tv_sec) * kNanosecondsPerSecond + ts.tv_nsec;
 }
 
 // FNV-1a: a container's folder name from its path.
@@ -393,7 +396,7 @@ KeptVersion UndoStore::keep(const ContainerLock& lock, ChangeNote& note, bool ma
         note.result = KeepResult::kFailed;
         return kept;
     }
-    if (before.size > limits_.total_bytes / 4) {
+    if (before.size > limits_.total_bytes / kLargestShareDivisor) {
         // Not kept, and the changes before it can no longer be taken back.
         note.result = KeepResult::kTooLarge;
         if (const std::string folder = folder_for(container, false); !folder.empty()) {
@@ -469,7 +472,7 @@ void UndoStore::record(KeptVersion& kept, const FileIdentity& after) {
         }
     }
     Record r;
-    r.time_ns = clock ? clock() * 1000000000 : now_ns();
+    r.time_ns = clock ? clock() * kNanosecondsPerSecond : now_ns();
     r.version = kept.file_.substr(folder.size() + 1);
     r.version_bytes = kept.bytes_;
     r.version_stamp = kept.stamp_;
@@ -563,8 +566,8 @@ std::vector<UndoEntry> UndoStore::list(const std::string& container) {
         return entries;
     }
     for (auto r = index.records.rbegin(); r != index.records.rend(); ++r) {
-        entries.push_back(
-            {r->time_ns / 1000000000, r->what, r->undone, r->version_bytes + r->redo_bytes});
+        entries.push_back({r->time_ns / kNanosecondsPerSecond, r->what, r->undone,
+                           r->version_bytes + r->redo_bytes});
     }
     return entries;
 }
@@ -612,7 +615,7 @@ UndoResult UndoStore::put_back(const std::string& container, bool redo, bool dry
     if (record == nullptr) {
         return {UndoCode::kNothing, 0, {}};
     }
-    result.entry = {record->time_ns / 1000000000, record->what, record->undone,
+    result.entry = {record->time_ns / kNanosecondsPerSecond, record->what, record->undone,
                     record->version_bytes + record->redo_bytes};
     if (!index.has_current || !(lock.identity() == index.current)) {
         result.code = UndoCode::kChanged;

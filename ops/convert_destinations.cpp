@@ -357,9 +357,12 @@ class ContainerDestination : public Destination {
                 error = out.commit(replace_);
             }
         } else if (error == 0) {
+            // A run that only grew the directory before it ended copied nothing.
             files::ChangeNote note{
                 context_.env.undo,
-                files_moved_text(context_.moving ? "moved" : "copied", files_in_, "in")};
+                files_in_ > 0
+                    ? files_moved_text(context_.moving ? "moved" : "copied", files_in_, "in")
+                    : std::string("grew the directory")};
             error = files::save_whole_file(
                 path_, io_->bytes(),
                 context_.locks != nullptr ? context_.locks->held(path_) : nullptr, &note);
