@@ -464,6 +464,16 @@ int exchange_names(const std::string& a, const std::string& b) {
 }
 
 bool write_protect_test(const std::string& directory) {
+    // An unnamed file first: a run killed here leaves nothing behind.
+    const int unnamed =
+        ::open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        ::close(unnamed);
+        return false;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return true;
+    }
     std::string name = directory;
     if (name.empty() || name.back() != '/') {
         name += '/';

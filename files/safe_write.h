@@ -164,8 +164,9 @@ int link_name(const std::string& existing, const std::string& new_name);
 // system cannot, or the errno.
 int exchange_names(const std::string& a, const std::string& b);
 
-// write-protect test: a unique temporary file is created and removed in
-// `directory`. True when the directory cannot be written.
+// write-protect test: an unnamed file is made in `directory` (a named one,
+// removed at once, where the file system has none). True when the directory
+// cannot be written.
 bool write_protect_test(const std::string& directory);
 
 }  // namespace vellum::files
