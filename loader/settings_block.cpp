@@ -43,8 +43,9 @@ std::array<uint8_t, kOptionCount> build_option_defaults() {
     set(Option::AutoConvertNames, 1);
     set(Option::AddTypeToName, 1);
     set(Option::EscTogglesPanels, 0);
-    // New text gets Unix line ends.
+    // New text gets Unix line ends, disassembly sources too.
     set(Option::SaveFormat, kSaveFormatUnix);
+    set(Option::DisassemblyLineEnd, kSaveFormatUnix);
     return table;
 }
 

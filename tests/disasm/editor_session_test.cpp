@@ -50,7 +50,7 @@ TEST_F(EditorSession, CommentAndSeparator) {
                                  "0803:0004:1  8d 20 d0          sta bordrclr"))
         << listing;
     const std::string source = read_file(at("p.ASM"));
-    EXPECT_NE(source.find("lda #$00 ;set colour\r\n\r\n"), std::string::npos) << source;
+    EXPECT_NE(source.find("lda #$00 ;set colour\n\n"), std::string::npos) << source;
     // Opened again: the comment and the ticked box.
     const std::string again = snapshot("again");
     EXPECT_TRUE(has(again, "set colour")) << again;

@@ -152,10 +152,12 @@ TEST_F(DisasmSession, AltF2WritesTheSource) {
         << err_;
     EXPECT_TRUE(has(snapshot("dialog"), "Disassemble File")) << snapshot("dialog");
     const std::string source = read_file(at("p.ASM"));
-    EXPECT_NE(source.find("chrout = $ffd2\r\n"), std::string::npos) << source;
-    EXPECT_NE(source.find("org = $0801 ;C64 memory\r\n"), std::string::npos) << source;
-    EXPECT_NE(source.find("lda #$00\r\n"), std::string::npos) << source;
-    EXPECT_NE(source.find(".end\r\n"), std::string::npos) << source;
+    // A new project writes Unix line ends.
+    EXPECT_EQ(source.find('\r'), std::string::npos) << source;
+    EXPECT_NE(source.find("chrout = $ffd2\n"), std::string::npos) << source;
+    EXPECT_NE(source.find("org = $0801 ;C64 memory\n"), std::string::npos) << source;
+    EXPECT_NE(source.find("lda #$00\n"), std::string::npos) << source;
+    EXPECT_NE(source.find(".end\n"), std::string::npos) << source;
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ TEST(SettingsBlock, OptionDefaults) {
     expected[97] = 6;
     expected[106] = 5;
     expected[103] = 2;  // Linux: the editor's save format is Unix
+    expected[133] = 2;  // and the disassembler's output line ends
     for (size_t i = 0; i < kOptionCount; ++i)
         EXPECT_EQ(o[i], expected[i]) << "option " << i;
 }
