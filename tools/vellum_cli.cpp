@@ -16,7 +16,7 @@
 //   vellum-cli NEW.ARK add TYPE NAME HOST [TYPE NAME HOST ...]      one run
 //   vellum-cli IMAGE check [--repair] [--extended]      CheckDisk; --repair answers Yes
 //   vellum-cli ARCHIVE add TYPE NAME HOST [TYPE NAME HOST ...]
-//   vellum-cli ARCHIVE delete N
+//   vellum-cli CONTAINER delete N              T64, LNX, or a disk image as F8 deletes
 //   vellum-cli ARCHIVE expand N                T64: files to make room for; LNX: blocks
 //   vellum-cli FILE format                     D64, X64, D71, D81, T64, LNX: empty it
 //   vellum-cli pc64 DIR TYPE NAME HOST         prints the PC64 file's name
@@ -113,6 +113,7 @@ void print_usage(std::FILE* to) {
         "       vellum-cli DEST add HOST... | add TYPE NAME HOST...\n"
         "       vellum-cli ARCHIVE extract N OUT | add TYPE NAME HOST... |\n"
         "       delete N | expand N | format\n"
+        "       vellum-cli IMAGE delete N\n"
         "       vellum-cli FILE create d64|x64|t64|lnx|d71|d81|d2m|g64 [--name NAME]\n"
         "       [--id ID] [--tracks 35|40] [--dos speed|dolphin|prologic] [--error-bytes]\n"
         "       [--pattern] [--slots N] [--blocks N] [--overwrite]\n"
@@ -924,6 +925,28 @@ int list_side(const ops::ConvertSide& side) {
     }
     return 0;
 }
+// IMAGE delete N: the N-th row of the listing, as F8 deletes it.
+int delete_from_disk(files::FileTable& table, const char* path, ops::ConvertSide& side,
+                     const char* number, Prompter& prompter, files::UndoStore& undo) {
+    long n = 0;
+    if (!parse_number(number, 1, static_cast<long>(side.rows.size()) - 1, n)) {
+        return usage();
+    }
+    const PanelEntry& row = side.rows[static_cast<std::size_t>(n)].entry;
+    if ((row.attributes & kDirectoryMark) != 0) {
+        std::fprintf(stderr, "%s: row %ld is a partition; nothing deleted\n", path, n);
+        return 1;
+    }
+    files::ChangeNote note{&undo, "deleted " + ops::quoted_c64_name(row.name_view(), {})};
+    SectorBuffer buffer;
+    const DiskDeleteResult deleted =
+        delete_disk_file(table, path, side.image, buffer, cli_settings().disk, prompter,
+                         row.name_view(), static_cast<int>(n), false, &note);
+    tell(prompter, disk_delete_messages(deleted, row.name_view()));
+    ops::tell_unkept(prompter, note, path);
+    return deleted.deleted() ? 0 : 1;
+}
+
 // FILE undo [--list] | redo: the undo store without a screen.
 int undo_command(files::UndoStore& store, const char* path, bool redo, const char* flag) {
     if (flag != nullptr && (redo || std::strcmp(flag, "--list") != 0)) {
@@ -1052,16 +1075,21 @@ int run(int argc, char** argv) {
             return engine_add(table, argc, argv, &undo);
         }
     }
-    if (command == "list" && argc == 3) {
+    if (command == "list" || command == "delete") {
         const Detection d = detect_container(table, path);
-        if (d.error == DetectError::kNone &&
-            (is_disk_image_type(d.type()) || d.type() == kContainerX64 ||
-             d.type() == kContainerZipFile)) {
+        const bool disk = is_disk_image_type(d.type()) || d.type() == kContainerX64;
+        if (d.error == DetectError::kNone && (disk || d.type() == kContainerZipFile)) {
             ops::ConvertSide side;
             if (ops::read_container_side(table, path, cli_settings(), prompter, side) != 0) {
                 return 1;
             }
-            return list_side(side);
+            if (command == "list") {
+                return list_side(side);
+            }
+            if (!disk) {
+                return usage();
+            }
+            return delete_from_disk(table, path, side, argv[3], prompter, undo);
         }
     }
     Opened o;

@@ -269,6 +269,43 @@ TEST_F(VellumCli, AddListsAndCopiesBackOutOfEveryImageKind) {
     }
 }
 
+// Delete in a disk image as F8 does: the entry goes, its blocks come free,
+// the other files stay as they were, and undo puts it back.
+TEST_F(VellumCli, DeleteFromEveryImageKind) {
+    put_three();
+    for (const char* image : {"a.d64", "a.x64", "a.d71", "a.d81"}) {
+        SCOPED_TRACE(image);
+        const std::string name = image;
+        const std::string create = name + " create " + name.substr(2) + " --id ab --overwrite";
+        ASSERT_EQ(cli(create).status, 0);
+        ASSERT_EQ(cli(name + " add alpha.prg gamma.prg").status, 0);
+        const std::string without_beta = cli(name + " list").out;
+        ASSERT_EQ(cli(create).status, 0);
+        ASSERT_EQ(cli(name + " add alpha.prg beta.prg gamma.prg").status, 0);
+        const std::vector<std::uint8_t> before = get(image);
+        EXPECT_EQ(cli(name + " delete 4").status, 2);
+        EXPECT_EQ(cli(name + " delete 0").status, 2);
+        const Result deleted = cli(name + " delete 2");
+        ASSERT_EQ(deleted.status, 0) << deleted.out;
+        // The same listing as an image never given beta, blocks free included.
+        EXPECT_EQ(cli(name + " list").out, without_beta);
+        fs::remove_all(dir_ / "out");
+        fs::create_directories(dir_ / "out");
+        ASSERT_EQ(cli(name + " copy out").status, 0);
+        EXPECT_EQ(get("out/ALPHA"), pattern(700, 1));
+        EXPECT_EQ(get("out/GAMMA"), pattern(5000, 3));
+        EXPECT_FALSE(fs::exists(dir_ / "out/BETA"));
+        if (name == "a.d64" && vellum::testing::have_tool("cc1541")) {
+            EXPECT_EQ(std::system(("timeout 20 cc1541 -q -m -V '" + (dir_ / image).string() +
+                                   "' > /dev/null 2>&1")
+                                      .c_str()),
+                      0);
+        }
+        ASSERT_EQ(cli(name + " undo").status, 0);
+        EXPECT_EQ(get(image), before);
+    }
+}
+
 TEST_F(VellumCli, CopyIntoEveryWritableKindAndBack) {
     put_three();
     ASSERT_EQ(cli("src.d64 add alpha.prg beta.prg gamma.prg").status, 0);
