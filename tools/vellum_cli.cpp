@@ -9,6 +9,7 @@
 //   vellum-cli DEST add HOST...                 host files into any writable kind
 //   vellum-cli DEST add TYPE NAME HOST...       the same with C64 names and types
 //   vellum-cli ARCHIVE extract N OUT           N: 1 is the first entry after ".."
+//   vellum-cli IMAGE extract N OUT             a disk image's entry, as F5 copies it out
 //   vellum-cli FILE create KIND [--name NAME] [--id ID] [--tracks 35|40]
 //              [--dos speed|dolphin|prologic] [--error-bytes] [--pattern]
 //              [--slots N] [--blocks N] [--overwrite]
@@ -56,6 +57,7 @@
 #include "formats/container_texts.h"
 #include "formats/container_type.h"
 #include "formats/disk_texts.h"
+#include "formats/entry_source.h"
 #include "formats/image_file.h"
 #include "loader/version.h"
 #include "ops/convert_engine.h"
@@ -113,7 +115,7 @@ void print_usage(std::FILE* to) {
         "       vellum-cli DEST add HOST... | add TYPE NAME HOST...\n"
         "       vellum-cli ARCHIVE extract N OUT | add TYPE NAME HOST... |\n"
         "       delete N | expand N | format\n"
-        "       vellum-cli IMAGE delete N\n"
+        "       vellum-cli IMAGE extract N OUT | delete N\n"
         "       vellum-cli FILE create d64|x64|t64|lnx|d71|d81|d2m|g64 [--name NAME]\n"
         "       [--id ID] [--tracks 35|40] [--dos speed|dolphin|prologic] [--error-bytes]\n"
         "       [--pattern] [--slots N] [--blocks N] [--overwrite]\n"
@@ -925,6 +927,48 @@ int list_side(const ops::ConvertSide& side) {
     }
     return 0;
 }
+// IMAGE extract N OUT: the N-th row's bytes, as F5 copies them out in
+// binary form (a PRG with its load address).
+int extract_from_disk(files::FileTable& table, const char* path, const ops::ConvertSide& side,
+                      const char* number, const char* out, Prompter& prompter) {
+    long n = 0;
+    if (!parse_number(number, 1, static_cast<long>(side.rows.size()) - 1, n)) {
+        return usage();
+    }
+    EntryLocation where;
+    where.directory = side.directory;
+    // The container as its panel names it: a name in `directory`.
+    const std::size_t slash = side.container_file.rfind('/');
+    where.container_file =
+        slash == std::string::npos ? side.container_file : side.container_file.substr(slash + 1);
+    where.container_type = side.container_type;
+    where.image = side.image;
+    where.entry = side.rows[static_cast<std::size_t>(n)].entry;
+    where.is_directory = (where.entry.attributes & kDirectoryMark) != 0;
+    if (where.is_directory) {
+        std::fprintf(stderr, "%s: row %ld is a partition; nothing extracted\n", path, n);
+        return 1;
+    }
+    EntrySource source = open_entry_source(table, where, prompter);
+    if (source.io == nullptr) {
+        prompter.message("", source.message.empty() ? std::vector<std::string>{kCantExtractText}
+                                                    : source.message);
+        return 1;
+    }
+    std::vector<std::uint8_t> bytes(source.io->size());
+    if (source.io->read_at(0, bytes) != bytes.size()) {
+        prompter.message("", {kCantExtractText});
+        return 1;
+    }
+    if (!source.message.empty()) {
+        prompter.message("", source.message);
+    }
+    if (!write_host(out, bytes, true)) {
+        return 1;
+    }
+    return source.result == EntryOpen::kOk ? 0 : 1;
+}
+
 // IMAGE delete N: the N-th row of the listing, as F8 deletes it.
 int delete_from_disk(files::FileTable& table, const char* path, ops::ConvertSide& side,
                      const char* number, Prompter& prompter, files::UndoStore& undo) {
@@ -1075,7 +1119,7 @@ int run(int argc, char** argv) {
             return engine_add(table, argc, argv, &undo);
         }
     }
-    if (command == "list" || command == "delete") {
+    if (command == "list" || command == "delete" || command == "extract") {
         const Detection d = detect_container(table, path);
         const bool disk = is_disk_image_type(d.type()) || d.type() == kContainerX64;
         if (d.error == DetectError::kNone && (disk || d.type() == kContainerZipFile)) {
@@ -1088,6 +1132,9 @@ int run(int argc, char** argv) {
             }
             if (!disk) {
                 return usage();
+            }
+            if (command == "extract") {
+                return extract_from_disk(table, path, side, argv[3], argv[4], prompter);
             }
             return delete_from_disk(table, path, side, argv[3], prompter, undo);
         }

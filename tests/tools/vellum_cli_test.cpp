@@ -270,8 +270,9 @@ TEST_F(VellumCli, AddListsAndCopiesBackOutOfEveryImageKind) {
 }
 
 // Delete in a disk image as F8 does: the entry goes, its blocks come free,
-// the other files stay as they were, and undo puts it back.
-TEST_F(VellumCli, DeleteFromEveryImageKind) {
+// the other files stay as they were, and undo puts it back; extract takes
+// one entry out by its number.
+TEST_F(VellumCli, DeleteAndExtractInEveryImageKind) {
     put_three();
     for (const char* image : {"a.d64", "a.x64", "a.d71", "a.d81"}) {
         SCOPED_TRACE(image);
@@ -295,6 +296,10 @@ TEST_F(VellumCli, DeleteFromEveryImageKind) {
         EXPECT_EQ(get("out/ALPHA"), pattern(700, 1));
         EXPECT_EQ(get("out/GAMMA"), pattern(5000, 3));
         EXPECT_FALSE(fs::exists(dir_ / "out/BETA"));
+        // One entry out by its number, through a path with a folder in it.
+        ASSERT_EQ(cli("./" + name + " extract 2 out/second.prg").status, 0);
+        EXPECT_EQ(get("out/second.prg"), pattern(5000, 3));
+        EXPECT_EQ(cli(name + " extract 3 out/none.prg").status, 2);
         if (name == "a.d64" && vellum::testing::have_tool("cc1541")) {
             EXPECT_EQ(std::system(("timeout 20 cc1541 -q -m -V '" + (dir_ / image).string() +
                                    "' > /dev/null 2>&1")
