@@ -927,13 +927,28 @@ int list_side(const ops::ConvertSide& side) {
     }
     return 0;
 }
+
+// A disk image's row N for extract or delete: 0, or the exit status of the
+// refusal (2 a number outside the listing, 1 a partition).
+int pick_file_row(const char* path, const ops::ConvertSide& side, const char* number,
+                  const char* done, long& n) {
+    if (!parse_number(number, 1, static_cast<long>(side.rows.size()) - 1, n)) {
+        return usage();
+    }
+    if ((side.rows[static_cast<std::size_t>(n)].entry.attributes & kDirectoryMark) != 0) {
+        std::fprintf(stderr, "%s: row %ld is a partition; nothing %s\n", path, n, done);
+        return 1;
+    }
+    return 0;
+}
+
 // IMAGE extract N OUT: the N-th row's bytes, as F5 copies them out in
 // binary form (a PRG with its load address).
 int extract_from_disk(files::FileTable& table, const char* path, const ops::ConvertSide& side,
                       const char* number, const char* out, Prompter& prompter) {
     long n = 0;
-    if (!parse_number(number, 1, static_cast<long>(side.rows.size()) - 1, n)) {
-        return usage();
+    if (const int refused = pick_file_row(path, side, number, "extracted", n); refused != 0) {
+        return refused;
     }
     EntryLocation where;
     where.directory = side.directory;
@@ -944,11 +959,6 @@ int extract_from_disk(files::FileTable& table, const char* path, const ops::Conv
     where.container_type = side.container_type;
     where.image = side.image;
     where.entry = side.rows[static_cast<std::size_t>(n)].entry;
-    where.is_directory = (where.entry.attributes & kDirectoryMark) != 0;
-    if (where.is_directory) {
-        std::fprintf(stderr, "%s: row %ld is a partition; nothing extracted\n", path, n);
-        return 1;
-    }
     EntrySource source = open_entry_source(table, where, prompter);
     if (source.io == nullptr) {
         prompter.message("", source.message.empty() ? std::vector<std::string>{kCantExtractText}
@@ -973,14 +983,10 @@ int extract_from_disk(files::FileTable& table, const char* path, const ops::Conv
 int delete_from_disk(files::FileTable& table, const char* path, ops::ConvertSide& side,
                      const char* number, Prompter& prompter, files::UndoStore& undo) {
     long n = 0;
-    if (!parse_number(number, 1, static_cast<long>(side.rows.size()) - 1, n)) {
-        return usage();
+    if (const int refused = pick_file_row(path, side, number, "deleted", n); refused != 0) {
+        return refused;
     }
     const PanelEntry& row = side.rows[static_cast<std::size_t>(n)].entry;
-    if ((row.attributes & kDirectoryMark) != 0) {
-        std::fprintf(stderr, "%s: row %ld is a partition; nothing deleted\n", path, n);
-        return 1;
-    }
     files::ChangeNote note{&undo, "deleted " + ops::quoted_c64_name(row.name_view(), {})};
     SectorBuffer buffer;
     const DiskDeleteResult deleted =
