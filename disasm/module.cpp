@@ -1,6 +1,5 @@
 #include "disasm/module.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <span>
 
 #include "disasm/batch.h"
@@ -22,6 +20,7 @@
 #include "disasm/removal_dialogs.h"
 #include "disasm/session.h"
 #include "files/names.h"
+#include "files/safe_write.h"
 #include "loader/option_index.h"
 #include "loader/settings_block.h"
 #include "platform/console.h"
@@ -101,28 +100,11 @@ std::string current_directory() {
     return getcwd(cwd, sizeof cwd) == nullptr ? std::string(".") : std::string(cwd);
 }
 
-// Creates and removes a file of a free name in the current directory; a
-// directory without its owner's write bit counts as write-protected too.
+// The current directory takes new files; one without its owner's write bit
+// counts as write-protected too.
 bool directory_writable() {
     struct stat st {};
-    if (::stat(".", &st) != 0 || (st.st_mode & S_IWUSR) == 0) {
-        return false;
-    }
-    std::mt19937 random(static_cast<unsigned>(getpid()));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[32];
-        std::snprintf(name, sizeof name, "MRLK%04u.TMP", static_cast<unsigned>(random() % 10000));
-        const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(name);
-            return true;
-        }
-        if (errno != EEXIST) {
-            return false;
-        }
-    }
-    return false;
+    return ::stat(".", &st) == 0 && (st.st_mode & S_IWUSR) != 0 && !files::write_protect_test(".");
 }
 
 void trace(Session& s, const char* message, const char* module) {
