@@ -547,10 +547,14 @@ class Run {
             return;  // Esc during the run skips this clean-up
         }
         formats::MemoryImage& io = *src.image();
-        // The last data first: a removal moves only the data behind it.
+        // The last entry first: a removal moves only the data and entries
+        // behind it, so every row still names its own entry. A row is found
+        // by its place, never by its name alone: names may repeat.
         std::sort(container_removals_.begin(), container_removals_.end(), [this](int a, int b) {
-            return source().rows[static_cast<std::size_t>(a)].entry.offset >
-                   source().rows[static_cast<std::size_t>(b)].entry.offset;
+            const auto& rows = source().rows;
+            const std::uint32_t offset_a = rows[static_cast<std::size_t>(a)].entry.offset;
+            const std::uint32_t offset_b = rows[static_cast<std::size_t>(b)].entry.offset;
+            return offset_a != offset_b ? offset_a > offset_b : a > b;
         });
         prompter().begin_work(" Removing File ", {centred("Removing converted file...")});
         bool changed = false;
@@ -565,7 +569,7 @@ class Run {
                 formats::read_bam(io, disk, options);
                 formats::DiskSession session{io, disk, buffer, options, prompter()};
                 const formats::DiskDeleteResult deleted =
-                    formats::delete_disk_file(session, e.name_view(), 1, false);
+                    formats::delete_disk_file(session, e.name_view(), row_index, false);
                 formats::tell(prompter(), formats::disk_delete_messages(deleted, e.name_view()));
                 if (deleted.deleted()) {
                     changed = true;
@@ -590,14 +594,11 @@ class Run {
                 formats::tell(prompter(),
                               formats::lnx_listing_messages(
                                   formats::read_lnx_directory(io, listing), fault_told));
-                int entry = -1;
-                for (std::size_t j = 1; j < listing.rows.size() && j <= listing.entries.size();
-                     ++j) {
-                    if (listing.rows[j].name_view() == e.name_view()) {
-                        entry = static_cast<int>(j - 1);
-                        break;
-                    }
-                }
+                const std::size_t row = static_cast<std::size_t>(row_index);
+                const int entry = row < listing.rows.size() && row <= listing.entries.size() &&
+                                          listing.rows[row].name_view() == e.name_view()
+                                      ? row_index - 1
+                                      : -1;
                 formats::MemoryImage out({}, true);
                 if (entry >= 0 && formats::delete_lnx_file(io, listing, entry, out, prompter()) ==
                                       formats::LnxEdit::kDone) {

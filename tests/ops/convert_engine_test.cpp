@@ -4,10 +4,13 @@
 #include "convert_recorder.h"
 
 #include "formats/bam.h"
+#include "formats/container_files.h"
 #include "formats/container_type.h"
 #include "formats/d81_subdirectory.h"
 #include "formats/image_file.h"
+#include "formats/lnx.h"
 #include "formats/pc64.h"
+#include "formats/t64.h"
 
 namespace vellum::ops::test {
 namespace {
@@ -184,6 +187,57 @@ TEST_F(ConvertEngineTest, MoveRemovesSourcesOnlyAfterTheCopyIsReadBack) {
     EXPECT_EQ(prompter_.work_titles.back(), " Removing File ");
     ConvertSide image = side(src("a.d64"), false);
     EXPECT_EQ(image.image.blocks_free, 664);
+}
+
+// Two entries of one name: a move takes out the one moved and leaves the
+// other with its bytes, in every kind a move removes from.
+TEST_F(ConvertEngineTest, MoveOfARepeatedNameRemovesTheEntryMoved) {
+    const Bytes first = pattern(600, 1);
+    const Bytes other = pattern(300, 2);
+    const Bytes second = pattern(900, 3);
+    for (const char* name : {"dup.d64", "dup.d81", "dup.lnx", "dup.t64"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dir_);
+        fs::create_directories(src_dir());
+        fs::create_directories(dst_dir());
+        const std::string path = src(name);
+        const std::string kind = std::string(name).substr(4);
+        const std::vector<formats::NewMember> members = {{"ONE", 0x82, 'P', 0, first},
+                                                         {"TWO", 0x82, 'P', 0, other},
+                                                         {"ONE", 0x82, 'P', 0, second}};
+        if (kind == "lnx" || kind == "t64") {
+            write_host_file(path, kind == "lnx" ? formats::new_lnx_image(1)
+                                                : formats::new_tape_image(4, "DUP"));
+            const formats::ContainerResult added =
+                kind == "lnx" ? formats::add_lnx_members(table_, path.c_str(), members, prompter_)
+                              : formats::add_tape_members(table_, path.c_str(), members,
+                                                          formats::TapeOptions{}, prompter_);
+            ASSERT_TRUE(added.ok());
+        } else {
+            DiskBuilder b(kind == "d64" ? formats::kContainerD64 : formats::kContainerD81);
+            for (const formats::NewMember& m : members) {
+                b.add_file(m.name, 0x82, Bytes(m.bytes.begin(), m.bytes.end()));
+            }
+            write_host_file(path, b.bytes());
+        }
+        prompter_.format = kFormatBin;
+        ConvertRequest request;
+        request.code = kConvertMove;
+        request.source = side(path, false);
+        ASSERT_EQ(request.source.rows.size(), 4u);
+        request.source.rows[3].tagged = true;
+        request.destination = side(dst_dir());
+        request.settings = settings_;
+        ConvertEnv e = env();
+        ASSERT_EQ(convert_files(e, request).files_done, 1);
+        EXPECT_EQ(read_host_file(dst("ONE")), second);
+        // What is left: the first ONE and TWO, with their bytes.
+        fs::remove_all(dst_dir());
+        fs::create_directories(dst_dir());
+        EXPECT_EQ(convert(path, dst_dir()).files_done, 2);
+        EXPECT_EQ(read_host_file(dst("ONE")), first);
+        EXPECT_EQ(read_host_file(dst("TWO")), other);
+    }
 }
 
 TEST_F(ConvertEngineTest, HostMoveIntoImageDeletesTheHostFiles) {
