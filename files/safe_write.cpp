@@ -330,8 +330,22 @@ int SafeWrite::commit() {
 
 // --- NewFileWrite ---
 
+namespace {
+
+// A link to an existing file is written at its target and stays a link.
+std::string followed_link(const std::string& target) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return target;
+    }
+    char resolved[PATH_MAX];
+    return ::realpath(target.c_str(), resolved) != nullptr ? std::string(resolved) : target;
+}
+
+}  // namespace
+
 NewFileWrite::NewFileWrite(const std::string& target, Flush flush)
-    : target_(target), flush_(flush) {
+    : target_(followed_link(target)), flush_(flush) {
     last_error_ = temp_.create(directory_of(target_), base_name(target_),
                                S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
 }
@@ -386,6 +400,10 @@ int NewFileWrite::commit_as(const std::string& target, bool replace) {
     if (replace && ::lstat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             return last_error_ = EISDIR;
+        }
+        // A device, FIFO or socket is never turned into a plain file.
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+            return last_error_ = EINVAL;
         }
         // A file this user may not write is not replaced through its directory.
         if (S_ISREG(st.st_mode) &&

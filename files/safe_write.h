@@ -126,7 +126,8 @@ class NewFileWrite {
     // Writes every byte or fails. 0 done, else the errno.
     int write_at(std::uint64_t offset, const std::uint8_t* in, std::size_t count);
     // Gives the temporary its name: over an existing file only with
-    // `replace` (a link is replaced, not followed; a directory or a read-only
+    // `replace` (a link to a file is written at its target and stays a link;
+    // a directory (EISDIR), a device, FIFO or socket (EINVAL) or a read-only
     // file is refused, and a replaced file is flushed first), else only when
     // the name is free (EEXIST). 0 done, else the errno; on failure the
     // target is as it was and the temporary removed.

@@ -240,13 +240,34 @@ bool read_host(const char* path, std::vector<std::uint8_t>& bytes) {
 // copy of a member: not flushed. One line on failure.
 bool write_host(const char* path, const std::vector<std::uint8_t>& bytes, bool replace) {
     files::NewFileWrite out(path, files::Flush::kCopy);
-    const int error = out.ok() ? out.write_at(0, bytes.data(), bytes.size()) : out.last_error();
-    if (error != 0 || out.commit(replace) != 0) {
-        std::fprintf(
-            stderr, "%s\n",
-            files::write_failure_text(path, error != 0 ? error : out.last_error()).c_str());
+    int error = out.ok() ? out.write_at(0, bytes.data(), bytes.size()) : out.last_error();
+    if (error == 0 && out.commit(replace) != 0) {
+        error = out.last_error();
+    }
+    if (error == EINVAL) {
+        std::fprintf(stderr, "%s: not a regular file; nothing written\n", path);
         return false;
     }
+    if (error != 0) {
+        std::fprintf(stderr, "%s\n", files::write_failure_text(path, error).c_str());
+        return false;
+    }
+    return true;
+}
+
+// An extract's OUT naming the container it reads would replace it.
+bool is_same_file(const char* a, const char* b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool refuse_container_as_output(const char* container, const char* out) {
+    if (!is_same_file(container, out)) {
+        return false;
+    }
+    std::fprintf(stderr, "%s: is the container being read; nothing written\n", out);
     return true;
 }
 
@@ -358,6 +379,9 @@ int extract_archive_member(ImageIo& io, const Opened& o, const PanelEntry& row, 
 
 int extract(files::FileTable& table, const char* path, const Opened& o, long n, const char* out,
             Prompter& prompter) {
+    if (refuse_container_as_output(path, out)) {
+        return 1;
+    }
     OpenFile file(table, path, "RB");
     if (!file.ok()) {
         return 1;
@@ -949,6 +973,9 @@ int extract_from_disk(files::FileTable& table, const char* path, const ops::Conv
     long n = 0;
     if (const int refused = pick_file_row(path, side, number, "extracted", n); refused != 0) {
         return refused;
+    }
+    if (refuse_container_as_output(path, out)) {
+        return 1;
     }
     EntryLocation where;
     where.directory = side.directory;

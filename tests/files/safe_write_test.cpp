@@ -141,5 +141,30 @@ TEST(NewFileWrite, NeverClobbersAndLeavesNothingWhenDropped) {
     EXPECT_EQ(entries(dir.path()), 2);
 }
 
+// Replacing: a link to a file is written at its target and stays a link; a
+// FIFO or a device keeps its kind and nothing is written.
+TEST(NewFileWrite, ReplaceWritesThroughLinksAndRefusesSpecialFiles) {
+    TempDir dir;
+    write_text(dir / "target", "old");
+    ASSERT_EQ(::symlink("target", (dir / "link").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const std::string text = "new";
+    const auto put = [&text](const std::string& path) {
+        NewFileWrite out(path, Flush::kCopy);
+        const int error =
+            out.write_at(0, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        return error != 0 ? error : out.commit(true);
+    };
+    EXPECT_EQ(put(dir / "link"), 0);
+    EXPECT_EQ(read_file(dir / "target"), "new");
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(put(dir / "fifo"), EINVAL);
+    ASSERT_EQ(::lstat((dir / "fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(entries(dir.path()), 3);
+}
+
 }  // namespace
 }  // namespace vellum::files

@@ -1,5 +1,6 @@
 // vellum-cli run as a program: every command on T64, LNX and PC64 files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -300,6 +301,18 @@ TEST_F(VellumCli, DeleteAndExtractInEveryImageKind) {
         ASSERT_EQ(cli("./" + name + " extract 2 out/second.prg").status, 0);
         EXPECT_EQ(get("out/second.prg"), pattern(5000, 3));
         EXPECT_EQ(cli(name + " extract 3 out/none.prg").status, 2);
+        // OUT as a link is written at its target; a FIFO or the image itself
+        // is refused and left as it was.
+        fs::create_symlink("second.prg", dir_ / "out/link.prg");
+        ASSERT_EQ(cli(name + " extract 1 out/link.prg").status, 0);
+        EXPECT_EQ(get("out/second.prg"), pattern(700, 1));
+        EXPECT_TRUE(fs::is_symlink(dir_ / "out/link.prg"));
+        ASSERT_EQ(::mkfifo((dir_ / "out/fifo").c_str(), 0600), 0);
+        EXPECT_EQ(cli(name + " extract 1 out/fifo").status, 1);
+        EXPECT_TRUE(fs::is_fifo(dir_ / "out/fifo"));
+        const std::vector<std::uint8_t> image_bytes = get(image);
+        EXPECT_EQ(cli(name + " extract 1 ./" + name).status, 1);
+        EXPECT_EQ(get(image), image_bytes);
         if (name == "a.d64" && vellum::testing::have_tool("cc1541")) {
             EXPECT_EQ(std::system(("timeout 20 cc1541 -q -m -V '" + (dir_ / image).string() +
                                    "' > /dev/null 2>&1")
