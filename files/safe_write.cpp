@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <random>
 
@@ -33,8 +34,11 @@ std::string directory_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A long name is cut so that its temporary still fits a directory entry.
 std::string temporary_prefix(const std::string& base) {
-    return "." + base + kTemporaryMark;
+    const std::size_t room =
+        static_cast<std::size_t>(NAME_MAX) - 1 - std::strlen(kTemporaryMark) - kTemporaryLetters;
+    return "." + base.substr(0, room) + kTemporaryMark;
 }
 
 std::string random_temporary_name(const std::string& directory, const std::string& base) {

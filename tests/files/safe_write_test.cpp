@@ -58,6 +58,19 @@ TEST(SafeWrite, ReplacesKeepingModeAndLink) {
     EXPECT_EQ(entries(dir.path()), 2);
 }
 
+// A name of the longest length a directory takes is replaced like any other:
+// its temporary's name is cut to fit.
+TEST(SafeWrite, ReplacesFilesWithTheLongestNames) {
+    TempDir dir;
+    for (const std::size_t length : {240u, 241u, 255u}) {
+        const std::string path = dir / std::string(length, 'd');
+        write_text(path, "old");
+        EXPECT_EQ(replace_with(path, "new"), 0) << length;
+        EXPECT_EQ(read_file(path), "new") << length;
+    }
+    EXPECT_EQ(entries(dir.path()), 3);
+}
+
 // Without its owner write bit a file is write-protected, for root as well.
 TEST(SafeWrite, WriteProtectedFileIsRefused) {
     TempDir dir;
