@@ -188,7 +188,7 @@ void disassemble_to_file(Session& s) {
         }
         ui::DialogBuilder b(u, handle);
         b.text(1, 0, "Enter filename for disassembly output...");
-        b.field(1, 1, 68, name, 250, {.utf8 = true});
+        b.field(1, 1, 68, name, ui::kPathFieldLength, {.utf8 = true});
         b.text(1, 3,
                "\xF7"
                "BDestination file format:\xF7"

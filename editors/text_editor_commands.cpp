@@ -139,7 +139,7 @@ bool save_buffer(EditorRun& run, bool ask) {
         }
         ui::print_text(ui, handle, "Save to file...");
         ui::DialogBuilder b(ui, handle);
-        b.field(1, 1, 68, name, 255, {.utf8 = true});
+        b.field(1, 1, 68, name, ui::kPathFieldLength, {.utf8 = true});
         std::uint8_t chosen = format > kLineEndUnix ? std::uint8_t{kLineEndDos} : format;
         add_format_choices(b, 3, chosen);
         const bool ok = confirm(b);
@@ -200,7 +200,7 @@ void save_block(EditorRun& run) {
     }
     ui::print_text(ui, handle, "Save tagged block to...");
     ui::DialogBuilder b(ui, handle);
-    b.field(1, 1, 68, name, 255, {.utf8 = true});
+    b.field(1, 1, 68, name, ui::kPathFieldLength, {.utf8 = true});
     add_format_choices(b, 3, chosen);
     b.check(1, 4, "Append tagged block to specified file", append);
     const bool ok = confirm(b);

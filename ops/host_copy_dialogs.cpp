@@ -23,7 +23,7 @@ namespace pk = platform;
 
 constexpr int kDialogWidth = 74;
 constexpr int kDialogHeight = 11;
-constexpr int kPathLength = 254;
+constexpr int kPathLength = ui::kPathFieldLength;
 constexpr int kLogFieldWidth = 59;
 constexpr int kExistsWidth = 60;
 constexpr int kProgressWidth = 72;

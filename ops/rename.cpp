@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string>
 
 #include "files/safe_write.h"
@@ -35,7 +36,7 @@ constexpr int kDosRenameHelpTopic = 28;
 constexpr int kBoxWidth = 72;
 constexpr int kBoxHeight = 7;
 constexpr int kFieldWidth = 68;
-constexpr int kFieldLength = 254;
+constexpr int kFieldLength = NAME_MAX + 1;  // a host name of 255 bytes whole
 constexpr std::size_t kC64NameLength = 16;
 
 bool rename_allowed(std::uint8_t type) {

@@ -54,7 +54,7 @@ struct Control {
     uint16_t default_value = 0;  // the record's `default` (a keyword in C++)
     uint8_t start = 0;
     ControlVar var;
-    uint8_t inputlength = 0;
+    uint16_t inputlength = 0;  // a path field takes a whole host path
     uint8_t taborder = 0;
     uint8_t height = 1;
     uint8_t alignment = kAlignDefault;

@@ -205,7 +205,7 @@ int DialogBuilder::field(int x, int y, int width, std::string& value, int length
     extras.width = width;
     Control c = make(kInputField, x, y, extras);
     c.inputtype = extras.utf8 ? kInputUtf8 : kInputText;
-    c.inputlength = narrow(std::min(length, 255));
+    c.inputlength = static_cast<uint16_t>(std::clamp(length, 0, kPathFieldLength));
     c.var = &value;
     return add(c);
 }

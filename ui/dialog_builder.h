@@ -35,6 +35,10 @@
 
 namespace vellum::ui {
 
+// The length of a field that holds a host path: a path the file system
+// takes is never cut when it is offered or typed.
+inline constexpr int kPathFieldLength = 4096;
+
 struct Ui;
 
 // Text at a column and row of a window's text area.
@@ -131,7 +135,7 @@ class DialogBuilder {
     int hex(int x, int y, uint8_t& value, int width = 2, int low = 0, int high = 0xFF,
             int length = 0, ControlExtras extras = {});
     // A text field holding up to `length` - 1 characters (CP437 bytes, or
-    // UTF-8 characters with `utf8`).
+    // UTF-8 characters with `utf8`); at most kPathFieldLength.
     int field(int x, int y, int width, std::string& value, int length, ControlExtras extras = {});
 
     // An item of a selection list: chosen while the value is `index`.

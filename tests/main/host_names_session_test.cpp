@@ -65,11 +65,33 @@ TEST_F(HostNamesSession, RenameEditsAUtf8NameByCharacter) {
 }
 
 TEST_F(HostNamesSession, RenameOfANameTakenUnchangedLeavesIt) {
-    // Not UTF-8: the bytes stay as they are when the name is not edited.
-    const std::string odd = "odd\xff.txt";
-    write(odd, "O");
-    ASSERT_EQ(run("key Esc\nkey End\nkey Shift-F6\nkey Enter\n"), 0) << err_;
-    EXPECT_EQ(names(), std::vector<std::string>{odd});
+    // Not UTF-8, and the longest name a directory takes: the bytes stay as
+    // they are when the name is not edited.
+    for (const std::string& odd : {std::string("odd\xff.txt"), std::string(251, 'L') + ".prg"}) {
+        SCOPED_TRACE(odd.size());
+        fs::remove_all(work_);
+        fs::create_directories(work_);
+        write(odd, "O");
+        ASSERT_EQ(run("key Esc\nkey End\nkey Shift-F6\nkey Enter\n"), 0) << err_;
+        EXPECT_EQ(names(), std::vector<std::string>{odd});
+    }
+}
+
+// F5 into a directory whose path is longer than a classic field: the file
+// lands there, under its own name.
+TEST_F(HostNamesSession, CopyIntoADeepDirectoryKeepsTheWholePath) {
+    const std::string a(100, 'a'), b(100, 'b'), c(100, 'c');
+    fs::create_directories(at(a + "/" + b + "/" + c));
+    write("f.prg", "F");
+    ASSERT_EQ(run("key Esc\nkey Tab\ntype cd " + a + "\nkey Enter\ntype cd " + b +
+                  "\nkey Enter\ntype cd " + c +
+                  "\nkey Enter\nkey Tab\nkey End\nkey F5\n"
+                  "key Enter\n"),
+              0)
+        << err_;
+    EXPECT_EQ(file(a + "/" + b + "/" + c + "/f.prg"), "F");
+    // Nothing beside the directory it went into.
+    EXPECT_EQ(std::distance(fs::directory_iterator(at(a + "/" + b)), fs::directory_iterator{}), 1);
 }
 
 TEST_F(HostNamesSession, MakeDirectoryOnTheHostStoresTheTypedUtf8) {
