@@ -336,10 +336,11 @@ int SafeWrite::commit() {
 
 namespace {
 
-// A link to an existing file is written at its target and stays a link.
-std::string followed_link(const std::string& target) {
+// A link to an existing file, written at its target, stays a link.
+std::string followed_link(const std::string& target, Links links) {
     struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+    if (links != Links::kWriteAtTarget || ::lstat(target.c_str(), &st) != 0 ||
+        !S_ISLNK(st.st_mode)) {
         return target;
     }
     char resolved[PATH_MAX];
@@ -348,8 +349,8 @@ std::string followed_link(const std::string& target) {
 
 }  // namespace
 
-NewFileWrite::NewFileWrite(const std::string& target, Flush flush)
-    : target_(followed_link(target)), flush_(flush) {
+NewFileWrite::NewFileWrite(const std::string& target, Flush flush, Links links)
+    : target_(followed_link(target, links)), flush_(flush) {
     last_error_ = temp_.create(directory_of(target_), base_name(target_),
                                S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
 }

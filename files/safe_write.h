@@ -31,6 +31,12 @@ enum class Flush {
     kCopy,
 };
 
+// What a replacing write does with a target that is a link to a file.
+enum class Links {
+    kReplace,        // the link goes, the file takes its name (a copy into a tree)
+    kWriteAtTarget,  // the file it names is written, and the link stays (an output file)
+};
+
 // A temporary file beside a target: unnamed where possible.
 class Temporary {
   public:
@@ -115,7 +121,8 @@ class SafeWrite {
 // commit(), the temporary is removed.
 class NewFileWrite {
   public:
-    explicit NewFileWrite(const std::string& target, Flush flush = Flush::kNow);
+    explicit NewFileWrite(const std::string& target, Flush flush = Flush::kNow,
+                          Links links = Links::kReplace);
     ~NewFileWrite();
     NewFileWrite(const NewFileWrite&) = delete;
     NewFileWrite& operator=(const NewFileWrite&) = delete;
@@ -126,9 +133,9 @@ class NewFileWrite {
     // Writes every byte or fails. 0 done, else the errno.
     int write_at(std::uint64_t offset, const std::uint8_t* in, std::size_t count);
     // Gives the temporary its name: over an existing file only with
-    // `replace` (a link to a file is written at its target and stays a link;
-    // a directory (EISDIR), a device, FIFO or socket (EINVAL) or a read-only
-    // file is refused, and a replaced file is flushed first), else only when
+    // `replace` (a link as `links` says; a directory (EISDIR), a device,
+    // FIFO or socket (EINVAL) or a read-only file is refused, and a
+    // replaced file is flushed first), else only when
     // the name is free (EEXIST). 0 done, else the errno; on failure the
     // target is as it was and the temporary removed.
     int commit(bool replace);
