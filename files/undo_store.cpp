@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "files/safe_write.h"
 #include "files/whole_file.h"
@@ -161,9 +165,13 @@ int copy_to_new(const std::string& from, const std::string& to) {
 }
 
 // The old file kept under `to`: a hard link to its inode where possible
-// (checked to be the very file locked), else a copy.
+// (checked to be the very file locked), else a copy. A file with other
+// names is copied: a change made through one of them would change the
+// version kept.
 int link_or_copy(const std::string& from, const FileIdentity& expected, const std::string& to) {
-    if (link_name(from, to) == 0) {
+    struct stat st {};
+    const bool one_name = ::stat(from.c_str(), &st) == 0 && st.st_nlink == 1;
+    if (one_name && link_name(from, to) == 0) {
         FileIdentity linked;
         if (identify_file(to, linked) == 0 && linked.device == expected.device &&
             linked.inode == expected.inode) {
@@ -178,6 +186,44 @@ void remove_file(const std::string& folder, const std::string& name) {
     if (!name.empty() && name != kNoFile) {
         ::unlink((folder + "/" + name).c_str());
     }
+}
+
+// The bytes of the regular files in a store folder.
+std::uint64_t folder_bytes(const std::string& folder) {
+    std::uint64_t bytes = 0;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return 0;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode)) {
+            bytes += static_cast<std::uint64_t>(st.st_size);
+        }
+    }
+    ::closedir(dir);
+    return bytes;
+}
+
+// A store folder and every file in it.
+void remove_folder(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        ::unlink((folder + "/" + name).c_str());
+    }
+    ::rmdir(folder.c_str());
 }
 
 }  // namespace
@@ -242,26 +288,37 @@ bool UndoStore::first_notice(const std::string& container) {
 
 std::string UndoStore::folder_for(const std::string& container, bool create) {
     const std::string base = path_hash(container);
+    // The container's own folder wherever it lies among its probes (one
+    // before it may have gone); else the first free one, when asked for.
+    std::string free_folder;
     for (int probe = 0; probe < kFolderProbes; ++probe) {
         const std::string folder =
             directory_ + "/" + (probe == 0 ? base : base + "-" + std::to_string(probe));
         struct stat st {};
         if (::lstat(folder.c_str(), &st) != 0) {
-            if (!create) {
-                return {};
+            if (free_folder.empty()) {
+                free_folder = folder;
             }
-            ::mkdir(directory_.c_str(), kPrivateFolder);
-            return ::mkdir(folder.c_str(), kPrivateFolder) == 0 ? folder : std::string();
+            continue;
         }
         Index index;
-        if (S_ISDIR(st.st_mode) && read_index(folder, index) == 0 && index.path == container) {
+        const int read = S_ISDIR(st.st_mode) ? read_index(folder, index) : EINVAL;
+        if (read == 0 && index.path == container) {
             return folder;
         }
-        if (S_ISDIR(st.st_mode) && read_index(folder, index) == ENOENT && create) {
-            return folder;  // made for this container by a run that kept nothing yet
+        if (read == ENOENT && free_folder.empty()) {
+            free_folder = folder;  // made for this container by a run that kept nothing yet
         }
     }
-    return {};
+    if (!create || free_folder.empty()) {
+        return {};
+    }
+    ::mkdir(directory_.c_str(), kPrivateFolder);
+    struct stat st {};
+    if (::lstat(free_folder.c_str(), &st) == 0) {
+        return S_ISDIR(st.st_mode) ? free_folder : std::string();
+    }
+    return ::mkdir(free_folder.c_str(), kPrivateFolder) == 0 ? free_folder : std::string();
 }
 
 int UndoStore::read_index(const std::string& folder, Index& index) {
@@ -506,6 +563,9 @@ void UndoStore::enforce_total() {
         bool changed = false;
     };
     std::vector<Folder> folders;
+    // Folders whose index is no longer readable: their versions can never
+    // be put back, but they take room until they go.
+    std::vector<std::pair<std::string, std::uint64_t>> unreadable;
     DIR* dir = ::opendir(directory_.c_str());
     if (dir == nullptr) {
         return;
@@ -516,8 +576,11 @@ void UndoStore::enforce_total() {
             continue;
         }
         Folder f{directory_ + "/" + name, {}, false};
-        if (read_index(f.path, f.index) == 0) {
+        const int read = read_index(f.path, f.index);
+        if (read == 0) {
             folders.push_back(std::move(f));
+        } else if (read == EINVAL) {
+            unreadable.emplace_back(f.path, folder_bytes(f.path));
         }
     }
     ::closedir(dir);
@@ -526,6 +589,16 @@ void UndoStore::enforce_total() {
         for (const Record& r : f.index.records) {
             total += r.version_bytes + r.redo_bytes;
         }
+    }
+    for (const auto& [path, bytes] : unreadable) {
+        total += bytes;
+    }
+    for (const auto& [path, bytes] : unreadable) {
+        if (total <= limits_.total_bytes) {
+            break;
+        }
+        remove_folder(path);
+        total -= bytes;
     }
     while (total > limits_.total_bytes) {
         Folder* oldest = nullptr;
@@ -539,11 +612,19 @@ void UndoStore::enforce_total() {
         if (oldest == nullptr) {
             break;
         }
-        const Record& r = oldest->index.records.front();
-        total -= r.version_bytes + r.redo_bytes;
-        remove_file(oldest->path, r.version);
-        remove_file(oldest->path, r.redo);
-        oldest->index.records.erase(oldest->index.records.begin());
+        // Undone changes are the newest: when the oldest is undone, all are,
+        // and redo cannot skip the first of them. They go together.
+        const std::size_t count =
+            oldest->index.records.front().undone ? oldest->index.records.size() : std::size_t{1};
+        for (std::size_t i = 0; i < count; ++i) {
+            const Record& r = oldest->index.records[i];
+            total -= r.version_bytes + r.redo_bytes;
+            remove_file(oldest->path, r.version);
+            remove_file(oldest->path, r.redo);
+        }
+        oldest->index.records.erase(
+            oldest->index.records.begin(),
+            oldest->index.records.begin() + static_cast<std::ptrdiff_t>(count));
         oldest->changed = true;
     }
     for (const Folder& f : folders) {
@@ -699,10 +780,16 @@ UndoStore undo_store_in(const std::string& home) {
     }
     UndoLimits limits;
     if (const char* size = std::getenv(kUndoSizeVariable); size != nullptr && *size != '\0') {
-        char* end = nullptr;
-        const unsigned long long megabytes = std::strtoull(size, &end, 10);
-        if (end != nullptr && *end == '\0') {
-            limits.total_bytes = megabytes * kBytesPerMegabyte;
+        // Digits only; a figure past what fits means no limit to speak of.
+        const std::string_view text(size);
+        if (std::all_of(text.begin(), text.end(),
+                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
+            errno = 0;
+            const unsigned long long megabytes = std::strtoull(size, nullptr, 10);
+            const std::uint64_t most = UINT64_MAX / kBytesPerMegabyte;
+            limits.total_bytes = errno == ERANGE || megabytes > most
+                                     ? UINT64_MAX
+                                     : static_cast<std::uint64_t>(megabytes) * kBytesPerMegabyte;
         }
     }
     return UndoStore(home + "/" + kUndoFolder, limits);

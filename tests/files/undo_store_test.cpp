@@ -252,6 +252,83 @@ TEST_F(UndoStoreTest, LimitsDropTheOldestFirst) {
     EXPECT_FALSE(small.first_notice(container_));
 }
 
+// A container with a second name is kept by a copy: a change made in place
+// through the other name does not reach the version kept.
+TEST_F(UndoStoreTest, AContainerWithAnotherNameIsKeptByACopy) {
+    const std::string backup = dir_.path() + "/backup.d64";
+    ASSERT_EQ(::link(container_.c_str(), backup.c_str()), 0);
+    ASSERT_EQ(replace("version 1", "copied 1 file in"), KeepResult::kKept);
+    std::ofstream(backup, std::ios::binary | std::ios::in | std::ios::out) << "VERSION";
+    EXPECT_EQ(store_.undo(container_).code, UndoCode::kDone);
+    EXPECT_EQ(read_file(container_), "version 0");
+}
+
+// Undo under a tight size limit: the copies kept for redo push out older
+// changes, never one of a run of undone changes, so redo never skips one.
+TEST_F(UndoStoreTest, UndoUnderTheSizeLimitNeverSkipsARedo) {
+    UndoStore small(dir_.path() + "/home/undo", UndoLimits{50, 20});
+    for (int i = 1; i <= 5; ++i) {
+        ASSERT_EQ(
+            replace("disk v" + std::to_string(i) + "..", "change " + std::to_string(i), &small),
+            KeepResult::kKept);
+    }
+    int undone = 0;
+    while (small.undo(container_).code == UndoCode::kDone) {
+        ++undone;
+        EXPECT_EQ(read_file(container_), "disk v" + std::to_string(5 - undone) + "..");
+    }
+    ASSERT_GT(undone, 0);
+    // Each redo puts back the very next version, or there is none left.
+    for (int version = 6 - undone;; ++version) {
+        const std::string before = read_file(container_);
+        if (small.redo(container_).code != UndoCode::kDone) {
+            break;
+        }
+        EXPECT_EQ(read_file(container_), "disk v" + std::to_string(version) + "..") << before;
+    }
+}
+
+// A folder whose index is no longer readable still counts against the size,
+// and goes first.
+TEST_F(UndoStoreTest, AnUnreadableFolderGoesWhenTheStoreIsFull) {
+    UndoStore small(dir_.path() + "/home/undo", UndoLimits{40, 20});
+    ASSERT_EQ(replace("disk v1..", "change 1", &small), KeepResult::kKept);
+    std::string folder;
+    for (const auto& f : std::filesystem::directory_iterator(small.directory())) {
+        if (f.is_directory()) {
+            folder = f.path();
+        }
+    }
+    ASSERT_FALSE(folder.empty());
+    write_text(folder + "/index", "vellum-undo 99\n");
+    write_text(folder + "/left.ver", std::string(30, 'v'));
+    for (int i = 2; i <= 4; ++i) {
+        ASSERT_EQ(replace("disk v" + std::to_string(i) + "..", "change", &small),
+                  KeepResult::kKept);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder + "/left.ver"));
+    EXPECT_EQ(small.list(container_).size(), 3u);
+}
+
+TEST(UndoStoreLimits, SizeFromTheEnvironment) {
+    const struct {
+        const char* text;
+        std::uint64_t bytes;
+    } cases[] = {
+        {"1", 1ull << 20},
+        {"0", 0},
+        {"-1", UndoLimits{}.total_bytes},
+        {"12x", UndoLimits{}.total_bytes},
+        {"17592186044416", UINT64_MAX},  // 2^44 MB: past what fits
+        {"99999999999999999999999", UINT64_MAX},
+    };
+    for (const auto& c : cases) {
+        ::setenv(kUndoSizeVariable, c.text, 1);
+        EXPECT_EQ(undo_store_in("/nonexistent").limits().total_bytes, c.bytes) << c.text;
+    }
+    ::unsetenv(kUndoSizeVariable);
+}
+
 TEST_F(UndoStoreTest, AWriteProtectedContainerIsNotTouched) {
     ASSERT_EQ(replace("version 1", "first"), KeepResult::kKept);
     ASSERT_EQ(::chmod(container_.c_str(), 0444), 0);
