@@ -68,11 +68,16 @@ std::vector<std::uint8_t> header_text(int directory_blocks, std::string_view sig
     return out;
 }
 
+constexpr std::uint8_t kNameCrStandIn = '.';
+
 std::vector<std::uint8_t> entry_text(const LnxNewFile& file, LnxBlocks blocks) {
     std::vector<std::uint8_t> out;
     for (std::size_t i = 0; i < lnx::kNameSize; ++i) {
-        out.push_back(i < file.name.size() ? static_cast<std::uint8_t>(file.name[i])
-                                           : lnx::kNamePad);
+        const std::uint8_t byte =
+            i < file.name.size() ? static_cast<std::uint8_t>(file.name[i]) : lnx::kNamePad;
+        // A return ends the name field of the directory: it is stored as a
+        // dot, as other LNX writers do.
+        out.push_back(byte == lnx::kCr ? kNameCrStandIn : byte);
     }
     out.push_back(lnx::kCr);
     append_number(out, " %llu ", blocks.blocks);

@@ -273,6 +273,20 @@ TEST(LnxAppend, FilesAndRelSideSectorsReadBack) {
     EXPECT_EQ(io.bytes().size() % 254, 0u);
 }
 
+// A return in a C64 name would end the directory's name field: it is
+// stored as a dot, and the files after it still list.
+TEST(LnxAppend, AReturnInANameIsStoredAsADot) {
+    MemoryImage io(new_lnx_image(1));
+    const auto a = pattern_bytes(10, 1);
+    const LnxListing l =
+        add_files(io, {{{"A\rB", 'P', 0}, a}, {{"SECOND", 'P', 0}, a}, {{"THIRD", 'S', 0}, a}});
+    EXPECT_EQ(l.code, LnxCode::kDone);
+    ASSERT_EQ(l.entries.size(), 3u);
+    EXPECT_EQ(l.rows[1].name_view(), "A.B");
+    EXPECT_EQ(l.rows[3].name_view(), "THIRD");
+    EXPECT_EQ(member(io.bytes(), l.entries[2]), a);
+}
+
 TEST(LnxAppend, FullDirectoryAsksForRoomAndGrowingKeepsTheData) {
     MemoryImage io(new_lnx_image(1));
     // 94 + 34 header bytes leave room for four entries of 28 bytes.
