@@ -158,9 +158,11 @@ void change_image_label(MainProgram& program, panels::PanelEnv& env, panels::Pan
         (new_name == name && new_id == id)) {
         return;
     }
-    new_id = ops::identifier_from_editing(new_id);
-    new_name = formats::name_from_typed_text(new_name);
-    new_id = formats::name_from_typed_text(new_id);
+    // A part taken unchanged keeps its bytes: the typed form of a name
+    // need not lead back to the same bytes.
+    new_name = new_name == name ? fields.name : formats::name_from_typed_text(new_name);
+    new_id = new_id == id ? fields.id
+                          : formats::name_from_typed_text(ops::identifier_from_editing(new_id));
     if (ops::write_disk_label(target.io(), target.image(), {new_name, new_id}) != 0) {
         target.abandon_changes();
         env.prompter.message("", editors::write_failed_lines(path));

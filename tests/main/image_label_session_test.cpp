@@ -72,6 +72,24 @@ TEST_F(ImageLabelSession, ChangeLabelOfADiskImage) {
     expect_files_intact();
 }
 
+// Only the identifier changed: the name keeps its bytes, also those whose
+// typed form would come back as other bytes (a lower-case letter $61).
+TEST_F(ImageLabelSession, APartTakenUnchangedKeepsItsBytes) {
+    if (!have_tool("cc1541")) {
+        GTEST_SKIP() << "cc1541 is missing";
+    }
+    ASSERT_EQ(shell("cd '" + work_ +
+                    "' && timeout 20 cc1541 -q -n 'x#61#d8' -i ab game.d64 >/dev/null && echo ok"),
+              "ok\n");
+    ASSERT_EQ(run(into_disk() + "key Shift-F10\nkey Tab\nkey Ctrl-Y\ntype zz\nkey Enter\n", "/q"),
+              0)
+        << err_;
+    const std::string image = file("game.d64");
+    ASSERT_EQ(image.size(), 174848u);
+    EXPECT_EQ(image.substr(kD64Header + 0x90, 3), "X\x61\xD8");
+    EXPECT_EQ(image.substr(kD64Header + 0xA2, 2), "ZZ");
+}
+
 TEST_F(ImageLabelSession, EscLeavesTheLabelAlone) {
     if (!have_tool("cc1541")) {
         GTEST_SKIP() << "cc1541 is missing";
