@@ -181,6 +181,23 @@ std::string typed_text_from_name(std::string_view petscii) {
     return text;
 }
 
+void fold_accented_letters(std::string& cp437) {
+    // CP437 $80-$A5: the accented letters, in their order there.
+    static constexpr char kPlain[] =
+        "CueaaaaceeeiiiAAEaAooouuyOU"
+        "c\x5C"  // cent, and pound as the C64's pound sign
+        "ypfaiounN";
+    static_assert(sizeof kPlain - 1 == 0xA5 - 0x80 + 1);
+    constexpr std::uint8_t kFirst = 0x80;
+    constexpr std::uint8_t kLast = 0xA5;
+    for (char& c : cp437) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte >= kFirst && byte <= kLast) {
+            c = kPlain[byte - kFirst];
+        }
+    }
+}
+
 std::string name_from_typed_text(std::string_view typed) {
     std::string name(typed);
     swap_name_case(name, CaseDirection::kToPetscii, true, C64NameOptions{});

@@ -45,6 +45,11 @@ void swap_name_case(std::string& name, CaseDirection direction, bool force,
 std::string typed_text_from_name(std::string_view petscii);
 std::string name_from_typed_text(std::string_view typed);
 
+// A host name's CP437 bytes made fit for a C64 name: an accented letter
+// becomes its plain letter (e with acute: e) and the pound sign the C64's
+// own; raw, those bytes are control codes, graphics or the name padding.
+void fold_accented_letters(std::string& cp437);
+
 // reduce to DOS name, in place: the base name as CP437 bytes. A long name
 // (long dest. names and long file names on, always_8_characters off) keeps
 // its length and its "." characters; otherwise the name is cut to at most 8

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "formats/c64_names.h"
 #include "formats/disk_image.h"
 #include "formats/gcr.h"
 #include "formats/lnx.h"
@@ -194,9 +195,10 @@ std::array<std::uint8_t, kSectorSize> fill_pattern_sector() {
 }
 
 std::string disk_name_from_base(std::string_view base) {
+    std::string folded(base.substr(0, std::min<std::size_t>(base.size(), disk_label::kNameSize)));
+    fold_accented_letters(folded);
     std::string name;
-    for (const char ch :
-         base.substr(0, std::min<std::size_t>(base.size(), disk_label::kNameSize))) {
+    for (const char ch : folded) {
         char c = ch;
         if (c >= 'a' && c <= 'z') {
             c = static_cast<char>(c - 'a' + 'A');

@@ -66,6 +66,7 @@ bool carries_type_byte(std::uint8_t kind) {
 // host case is kept (then capitals become the shifted letters).
 std::string c64_name_from_host(const std::string& host_name, const ConvertSettings& settings) {
     std::string name = platform::utf8_to_cp437(without_extension(files::base_name(host_name)));
+    formats::fold_accented_letters(name);
     if (settings.keep_host_case) {
         formats::swap_name_case(name, formats::CaseDirection::kToPetscii, true, settings.names);
     } else {

@@ -11,6 +11,7 @@
 
 #include "files/names.h"
 #include "files/safe_write.h"
+#include "platform/cp437.h"
 
 namespace vellum::ops {
 
@@ -202,7 +203,7 @@ CreateResult create_image(const std::string& path, NewImageKind kind, const Crea
     }
     settings.disk_name = options.disk_name_given
                              ? options.disk_name.substr(0, formats::disk_label::kNameSize)
-                             : formats::disk_name_from_base(parts.base);
+                             : formats::disk_name_from_base(platform::utf8_to_cp437(parts.base));
     settings.forty_tracks = options.forty_tracks;
     settings.extended_dos = options.extended_dos;
     settings.error_bytes = options.error_bytes;

@@ -192,6 +192,7 @@ bool parse_type(std::string_view text, FileType& type) {
 // "NOTES" both name the file NOTES.
 std::string petscii_name(std::string_view typed) {
     std::string name = platform::utf8_to_cp437(typed);
+    fold_accented_letters(name);
     for (char& c : name) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');

@@ -266,5 +266,28 @@ TEST(HostName, LowerCaseWhileC64NamesShowInLowerCase) {
     EXPECT_EQ(host_case("PRG", kShort), "PRG");
 }
 
+// Host names going in: accented letters as their plain letters, never the
+// control codes, graphics or name padding their CP437 bytes are in PETSCII.
+TEST(C64NameFromHost, AccentedLettersBecomePlainLetters) {
+    const struct {
+        std::vector<int> cp437;
+        std::string folded;
+    } cases[] = {
+        {{'c', 'a', 'f', 0x82}, "cafe"},  // e acute
+        {{'c', 0xA0, 'f', 'e'}, "cafe"},  // a acute: the padding byte raw
+        {{0x80, 0x90, 0x8E, 0x99, 0x9A, 0xA5}, "CEAOUN"},
+        {{0x81, 0x94, 0x84, 0x98, 0xA4}, "uoayn"},
+        {{0x9C, '5'},
+         "\x5C"
+         "5"},                       // the pound sign, the C64's own
+        {{0xE1, 0xC4}, "\xE1\xC4"},  // outside the letters: as they were
+    };
+    for (const auto& c : cases) {
+        std::string name(c.cp437.begin(), c.cp437.end());
+        fold_accented_letters(name);
+        EXPECT_EQ(name, c.folded) << c.folded;
+    }
+}
+
 }  // namespace
 }  // namespace vellum::formats

@@ -324,6 +324,16 @@ TEST_F(VellumCli, DeleteAndExtractInEveryImageKind) {
     }
 }
 
+// Host names with accented letters go in as plain letters: no padding
+// byte or control code in the C64 name or the disk label.
+TEST_F(VellumCli, AccentedHostNamesGoInAsPlainLetters) {
+    put("c\u00e1fe.prg", pattern(10, 1));
+    ASSERT_EQ(cli("'caf\u00e9.d64' create d64 --id ab").status, 0);
+    ASSERT_EQ(cli("'caf\u00e9.d64' add 'c\u00e1fe.prg'").status, 0);
+    EXPECT_EQ(cli("'caf\u00e9.d64' list").out,
+              "label \"CAFE            ,AB 2A\"\nblocks free 663\n1 \"CAFE\" PRG 1\n");
+}
+
 TEST_F(VellumCli, CopyIntoEveryWritableKindAndBack) {
     put_three();
     ASSERT_EQ(cli("src.d64 add alpha.prg beta.prg gamma.prg").status, 0);
