@@ -114,7 +114,8 @@ bool reserve_unique_name(DestContext& context, const std::string& directory, std
     const std::size_t dot = name.rfind('.');
     const std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
     const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
-    const std::string unique = make_unique_host_name(directory, base, ext, context.env.random);
+    const std::string unique =
+        make_unique_host_name(directory, base, ext, context.env.random, context.settings.names);
     if (unique.empty()) {
         file_message(context.env.prompter, centred("Can't create the destination file..."), path);
         return false;
@@ -912,10 +913,12 @@ formats::DiskImage geometry_of(const std::string& name, const std::vector<std::u
 }  // namespace
 
 std::string make_unique_host_name(const std::string& directory, const std::string& base,
-                                  const std::string& extension, const RandomSource& random) {
+                                  const std::string& extension, const RandomSource& random,
+                                  const formats::C64NameOptions& names) {
     // 46656 names per base; a bounded number of tries.
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::string name = make_unique_name(base, random) + extension;
+        const std::string name =
+            formats::host_case(make_unique_name(base, random), names) + extension;
         const int fd = ::open(join_dir(directory, name).c_str(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {

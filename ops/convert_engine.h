@@ -130,8 +130,10 @@ ConvertOutcome convert_files(ConvertEnv& env, ConvertRequest& request);
 // A name for a new file in `directory`: `base` cut to 5 characters and 3
 // random letters or digits, plus `extension` (with its dot), reserved there
 // by an exclusive create (the empty file stays for the caller to replace).
-// Bounded tries; empty when none was free.
+// The letters follow the host names' case (`names`). Bounded tries; empty
+// when none was free.
 std::string make_unique_host_name(const std::string& directory, const std::string& base,
-                                  const std::string& extension, const RandomSource& random);
+                                  const std::string& extension, const RandomSource& random,
+                                  const formats::C64NameOptions& names = {});
 
 }  // namespace vellum::ops

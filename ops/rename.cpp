@@ -87,12 +87,12 @@ ContainerRename write_container_name(OpsContext& context, const PanelView& panel
     ui::Ui& ui = context.ui;
     std::string container = panel.container_file;
     if (panel.container_type == kContainerPc64) {
-        // The host file follows the new C64 name, its "P00" extension kept.
-        std::string base = new_name;
-        formats::reduce_to_dos_name(base, true, context.names);
+        // The host file follows the new C64 name, in the host names' case,
+        // its "P00" extension kept.
         const std::size_t dot = container.rfind('.');
         const std::string extension = dot == std::string::npos ? "" : container.substr(dot);
-        const std::string host_name = formats::host_name_from_dos_name(base) + extension;
+        const std::string host_name =
+            formats::reduce_to_host_name(new_name, true, context.names) + extension;
         if (host_name != container) {
             const int error = rename_noreplace_at(AT_FDCWD, join(panel.directory, container),
                                                   join(panel.directory, host_name));

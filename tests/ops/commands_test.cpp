@@ -221,12 +221,25 @@ TEST_F(Commands, Pc64RenameFollowsTheNameAndDeleteRemovesTheFile) {
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out.begin()->second, programs_["alpha.prg"]);
 
-    // F8 on the member removes the PC64 file itself.
+    // While C64 names show in lower case, the host name follows in lower case.
     v.container_file = outcome.container_file;
+    h_.console.key(pk::kKeyEnd);
+    for (int i = 0; i < 16; ++i)
+        h_.console.key(pk::kKeyBackspace);
+    h_.console.keys("newest");
+    h_.console.key(pk::kKeyEnter);
+    c.names.show_lowercase = true;
+    const ops::CommandOutcome lower = ops::rename_entry(c, v);
+    EXPECT_EQ(lower.container_file, "newest.p00");
+    EXPECT_TRUE(fs::exists(dir_ / "newest.p00"));
+
+    // F8 on the member removes the PC64 file itself.
+    v.container_file = lower.container_file;
+    const fs::path renamed_again = dir_ / lower.container_file;
     h_.console.key(pk::kKeyEnter);
     const ops::CommandOutcome deleted = ops::delete_files(c, v, pk::kKeyF8);
     EXPECT_TRUE(deleted.close_container);
-    EXPECT_FALSE(fs::exists(renamed));
+    EXPECT_FALSE(fs::exists(renamed_again));
 }
 
 TEST_F(Commands, DeleteBoxOptionsArePutBackOnEveryWayOut) {

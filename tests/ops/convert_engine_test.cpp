@@ -280,6 +280,21 @@ TEST_F(ConvertEngineTest, FilesPassedOverAreUntaggedLikeConvertedOnes) {
     EXPECT_EQ(out.untag.size(), 2u);
 }
 
+// While C64 names show in lower case, a unique name is lower case too.
+TEST_F(ConvertEngineTest, UniqueNamesFollowTheHostNamesCase) {
+    write_host_file(src("a.d64"), two_file_image(formats::kContainerD64));
+    write_host_file(dst("one"), {1});
+    settings_.unique_names = true;
+    settings_.names.show_lowercase = true;
+    prompter_.format = kFormatBin;
+    EXPECT_EQ(convert(src("a.d64"), dst_dir()).files_done, 2);
+    for (const auto& e : fs::directory_iterator(dst_dir())) {
+        const std::string n = e.path().filename().string();
+        EXPECT_EQ(n, formats::host_case(n, settings_.names));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dst_dir()), fs::directory_iterator{}), 3);
+}
+
 TEST_F(ConvertEngineTest, UniqueNamesKeepTheOldFile) {
     write_host_file(src("a.d64"), two_file_image(formats::kContainerD64));
     write_host_file(dst("ONE"), {1});
