@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
 #include <new>
 
 #include "editors/search_dialog.h"
@@ -918,6 +919,7 @@ LineTableEnd build_line_table(formats::ImageIo& io, const LineTableRequest& requ
             }
         }
     }
+    constexpr std::uint32_t kMaxLineBytes = std::numeric_limits<std::uint16_t>::max();
     const std::uint64_t length = io.size();
     const int step = request.unicode ? 2 : 1;
     const int width = std::max(request.width, 1);
@@ -962,6 +964,11 @@ LineTableEnd build_line_table(formats::ImageIo& io, const LineTableRequest& requ
         }
         const std::size_t usable = got - got % static_cast<std::size_t>(step);
         for (std::size_t i = 0; i < usable; i += static_cast<std::size_t>(step)) {
+            // A line's length must fit its table entry: bytes that take no
+            // cell can make one longer, and it is broken there.
+            if (line_bytes + 2 * static_cast<std::uint32_t>(step) > kMaxLineBytes && !end_line()) {
+                return LineTableEnd::kFull;
+            }
             const std::uint8_t c = buffer[i];
             const bool high_zero = step == 1 || buffer[i + 1] == 0;
             const bool line_feed =

@@ -87,6 +87,32 @@ TEST(LineTable, LineEndsWrapsTabsAndUnicode) {
     }
 }
 
+// Bytes that take no cell (the rest of a UTF-8 character, a C64 control
+// code) can make a line longer than its table entry holds: it is broken
+// there, and every byte after it is still counted and shown.
+TEST(LineTable, ALineOfCelllessBytesIsBrokenWhereItsEntryIsFull) {
+    for (const ViewCharset charset : {ViewCharset::kUtf8, ViewCharset::kPetsciiUpper}) {
+        Bytes bytes = bytes_of("HELLO\n");
+        bytes.insert(bytes.end(), 70000, charset == ViewCharset::kUtf8 ? 0x80 : 0x05);
+        const Bytes tail = bytes_of("WORLD\nLINE THREE\n");
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        formats::MemoryImage io(bytes, false);
+        LineTableRequest request;
+        request.charset = charset;
+        LineTable table;
+        ASSERT_EQ(build_line_table(io, request, table), LineTableEnd::kDone);
+        std::uint64_t sum = 0;
+        for (const std::uint16_t n : table.lengths) {
+            sum += n;
+        }
+        EXPECT_EQ(sum, bytes.size());
+        EXPECT_EQ(table.total, bytes.size());
+        ASSERT_GE(table.lengths.size(), 4u);
+        EXPECT_EQ(table.lengths.front(), 6);
+        EXPECT_EQ(table.lengths.back(), 11);  // "LINE THREE" and its line end
+    }
+}
+
 TEST(LineTable, LongInputsFillOrStopTheTable) {
     LineTableEnd end = LineTableEnd::kDone;
     // 1 MB without a line end: rows of 79.
