@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "editors/text_cells.h"
@@ -23,6 +25,7 @@
 #include "ui/commands.h"
 #include "ui/events.h"
 #include "ui/fkey_bar.h"
+#include "ui/help_file.h"
 #include "ui/help_scope.h"
 #include "ui/menu.h"
 #include "ui/message_boxes.h"
@@ -37,6 +40,25 @@ namespace vellum::editors {
 namespace pk = platform;
 
 namespace {
+
+// A help source in UTF-8 writes its markup as a division sign before the
+// letter; the help viewer wants the markup byte there.
+std::string help_line_from_utf8(std::string_view line) {
+    static constexpr std::string_view kDivisionSign = "\xC3\xB7";
+    std::string out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = line.find(kDivisionSign, start);
+        out += platform::utf8_to_cp437(line.substr(start, at - std::min(at, start)));
+        if (at == std::string_view::npos) {
+            return out;
+        }
+        start = at + kDivisionSign.size();
+        const bool markup =
+            start < line.size() && std::isalpha(static_cast<unsigned char>(line[start])) != 0;
+        out += markup ? std::string(1, ui::kHelpMarkup) : platform::utf8_to_cp437(kDivisionSign);
+    }
+}
 
 constexpr int kTextColour = ui::kEditorDataColour;
 constexpr int kBlockColour = ui::kEditorTagColour;
@@ -393,7 +415,7 @@ const std::array<ui::CommandEntry<Editor::Handler>, 36> Editor::kCommands = {
                      std::vector<std::string> shown = e.m_.lines;
                      if (e.m_.utf8) {
                          for (std::string& line : shown) {
-                             line = platform::utf8_to_cp437(line);
+                             line = help_line_from_utf8(line);
                          }
                      }
                      e.r_.hooks.help_preview(shown, e.r_.help_topic, e.r_.help_page);

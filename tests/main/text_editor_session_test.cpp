@@ -303,6 +303,12 @@ TEST_F(TextEditorSession, AltF11ConfiguresAndAltF12PreviewsAHelpSource) {
     ASSERT_EQ(run(open + "key Alt-F12\nsnap preview\n"), 0) << err_;
     EXPECT_TRUE(contains("preview", "Help Preview")) << snapshot("preview");
     EXPECT_TRUE(contains("preview", "Preview title (19/3)")) << snapshot("preview");
+    // A UTF-8 source writes its markup as a division sign: the preview
+    // shows the page it compiles to, not the sign; one before a digit stays.
+    write("T019_003.TOP",
+          "<title>\nPreview title\n<bodystart>\nplain \u00f7Bbold\u00f7B word, 6\u00f73\n");
+    ASSERT_EQ(run(open + "key Alt-F12\nsnap utf8\n"), 0) << err_;
+    EXPECT_TRUE(contains("utf8", "plain bold word, 6\u00f73")) << snapshot("utf8");
 }
 
 // Ctrl-N on the first entry inside each kind of container names the
