@@ -22,7 +22,8 @@ std::string mark(const char* text) {
     return std::string(1, '\xF7') + text;
 }
 
-bool typed_pattern(ui::Ui& ui, SearchKind kind, std::string& text, bool& case_sensitive) {
+bool typed_pattern(ui::Ui& ui, SearchKind kind, std::string& text, bool& case_sensitive,
+                   bool utf8) {
     const bool characters = kind == SearchKind::kCharacters;
     const std::string what = characters ? "ASCII" : "HEX";
     const int handle = ui::open_window_centred(ui, " Find " + what + " String ", kDialogWidth,
@@ -33,7 +34,8 @@ bool typed_pattern(ui::Ui& ui, SearchKind kind, std::string& text, bool& case_se
     ui::print_text(ui, handle, "Enter " + what + " search string...");
     std::string edited = text.substr(0, std::min(text.size(), kMaxTypedSearch));
     ui::DialogBuilder b(ui, handle);
-    b.field(1, 1, kFieldWidth, edited, static_cast<int>(kMaxTypedSearch));
+    b.field(1, 1, kFieldWidth, edited, static_cast<int>(kMaxTypedSearch),
+            {.utf8 = utf8 && characters});
     if (characters) {
         b.check(1, 3, "Case sensitive search", case_sensitive);
     }
@@ -58,7 +60,7 @@ SearchTexts viewer_search_texts() {
 }
 
 bool ask_search_pattern(ui::Ui& ui, SearchKind kind, SearchPatterns& patterns,
-                        const SearchTexts& texts, int help_page) {
+                        const SearchTexts& texts, int help_page, bool utf8) {
     const ui::HelpScope help(ui, {ui.help.topic, help_page});
     bool done = false;
     bool accepted = false;
@@ -66,7 +68,7 @@ bool ask_search_pattern(ui::Ui& ui, SearchKind kind, SearchPatterns& patterns,
         if (kind == SearchKind::kCharacters) {
             std::string text = patterns.characters;
             bool sensitive = patterns.case_sensitive;
-            if (!typed_pattern(ui, kind, text, sensitive) || text.empty()) {
+            if (!typed_pattern(ui, kind, text, sensitive, utf8) || text.empty()) {
                 done = true;
                 break;
             }
@@ -77,7 +79,7 @@ bool ask_search_pattern(ui::Ui& ui, SearchKind kind, SearchPatterns& patterns,
         }
         std::string text = patterns.hex_text;
         bool unused = false;
-        if (!typed_pattern(ui, kind, text, unused)) {
+        if (!typed_pattern(ui, kind, text, unused, false)) {
             break;
         }
         std::vector<std::uint8_t> bytes;

@@ -25,9 +25,10 @@ SearchTexts viewer_search_texts();
 
 // Asks for a new pattern of `kind` (kCharacters or kBytes), preset with the
 // last one; the checks' messages reopen the dialog. False on Esc or an empty
-// pattern. `help_page` is set while the dialog runs.
+// pattern. `help_page` is set while the dialog runs. With `utf8`, characters
+// are typed and kept as UTF-8 (any character), else as CP437 bytes.
 bool ask_search_pattern(ui::Ui& ui, SearchKind kind, SearchPatterns& patterns,
-                        const SearchTexts& texts, int help_page);
+                        const SearchTexts& texts, int help_page, bool utf8 = false);
 
 // Runs the search with "Searching..." on row 0 and Esc polled; shows the
 // cancel and the no-match messages ("÷CNo match found for search string.").

@@ -39,7 +39,7 @@ struct TextEditorRequest {
 
 // Kept from one run of the editor to the next.
 struct TextEditorMemory {
-    std::string search;
+    std::string search;  // as typed, UTF-8
     std::string replace;
     bool last_was_replace = false;
     int chart_page = 0;

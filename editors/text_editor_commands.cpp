@@ -9,6 +9,7 @@
 #include "editors/text_cells.h"
 #include "editors/text_editor_ui.h"
 #include "loader/option_index.h"
+#include "platform/cp437.h"
 #include "platform/key_codes.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -422,12 +423,14 @@ bool ask_strings(EditorRun& run, bool with_replace) {
     std::uint8_t& case_sensitive = ui.options[loader::Option::CaseSensitiveSearch];
     ui::print_text(ui, handle, "Search for...");
     ui::DialogBuilder b(ui, handle);
-    b.field(1, 1, 56, search, 120);
+    // Typed as UTF-8 whatever the buffer: a character CP437 lacks can be
+    // looked for in a UTF-8 file.
+    b.field(1, 1, 56, search, 120, {.utf8 = true});
     int row = 3;
     if (with_replace) {
         ui::set_text_cursor(ui, handle, 0, 3);
         ui::print_text(ui, handle, "and Replace with...");
-        b.field(1, 4, 56, replace, 120);
+        b.field(1, 4, 56, replace, 120, {.utf8 = true});
         row = 6;
     }
     b.check(1, row, "Case sensitive search", case_sensitive);
@@ -447,9 +450,9 @@ void searching_row(ui::Ui& ui, const char* text) {
     ui::put_string_at(ui, 0, 1, text, ui::colour(ui, ui::kEditorTitleColour));
 }
 
-// A typed search or replace string as the buffer holds text.
+// A typed search or replace string (UTF-8) as the buffer holds text.
 std::string buffer_text(const EditorRun& run, const std::string& typed) {
-    return run.model.utf8 ? as_utf8_text(typed) : typed;
+    return run.model.utf8 ? typed : platform::utf8_to_cp437(typed);
 }
 
 }  // namespace

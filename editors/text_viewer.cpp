@@ -595,15 +595,16 @@ void Viewer::search(SearchKind kind, bool ask) {
     const SearchTexts texts = viewer_search_texts();
     if (ask || search_position_ == 0 || !have) {
         if (!ask_search_pattern(ui_, kind, patterns, texts,
-                                kind == SearchKind::kCharacters ? kPageCharacters : kPageBytes)) {
+                                kind == SearchKind::kCharacters ? kPageCharacters : kPageBytes,
+                                true)) {
             return;
         }
     }
     draw();
-    // Typed characters are CP437; a UTF-8 text holds them as UTF-8.
+    // Characters are typed as UTF-8; other views hold them as CP437 bytes.
     SearchPatterns query = patterns;
-    if (kind == SearchKind::kCharacters && !unicode_ && charset_ == ViewCharset::kUtf8) {
-        query.characters = as_utf8_text(patterns.characters);
+    if (kind == SearchKind::kCharacters && (unicode_ || charset_ != ViewCharset::kUtf8)) {
+        query.characters = platform::utf8_to_cp437(patterns.characters);
     }
     const SearchResult result =
         run_search_on_screen(ui_, io_, kind, query, search_position_, texts);

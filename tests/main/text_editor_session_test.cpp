@@ -49,6 +49,21 @@ constexpr const char* kNote = "line one\r\nline two\r\n";
 // "..", note.txt: the editor opened on it, X typed.
 constexpr const char* kOpenAndType = "key Ctrl-Y\nkey Home\nkey Down\nkey F4\ntype X\n";
 
+// Search and replace take any character as typed: in a UTF-8 file a
+// character CP437 lacks is found and written as its UTF-8 bytes.
+TEST_F(TextEditorSession, SearchAndReplaceTakeCharactersCp437Lacks) {
+    const std::string open = "key Ctrl-Y\nkey Home\nkey Down\nkey F4\n";
+    write("a.txt", "a?b 5\u20ac x\n");
+    ASSERT_EQ(run(open + "key F5\ntype \u20ac\nkey Enter\ntype X\nkey F10\nkey Y\n"), 0) << err_;
+    EXPECT_EQ(vellum::testing::read_file(at("a.txt")), "a?b 5X\u20ac x\n");
+    write("a.txt", "5 EUR\n");
+    ASSERT_EQ(run(open + "key F6\ntype EUR\nkey Tab\ntype \u20ac\nkey Enter\nkey Y\nkey Enter\n"
+                         "key F10\nkey Y\n"),
+              0)
+        << err_;
+    EXPECT_EQ(vellum::testing::read_file(at("a.txt")), "5 \u20ac\n");
+}
+
 TEST_F(TextEditorSession, F10AsksToSaveChanges) {
     write("note.txt", kNote);
     // No: left without saving.
