@@ -95,6 +95,10 @@ class SafeWrite {
     // otherwise the target is unchanged and the temporary removed. The lock
     // moves to the new file.
     int commit();
+    // What the file will be once committed, all written: 0 or the errno.
+    int identify_new(FileIdentity& identity) const {
+        return identify_descriptor(temp_.fd(), identity);
+    }
     // A change to a container: commit() keeps the file it replaces in the
     // note's undo store and sets the note's result.
     void keep_previous(ChangeNote* note) { note_ = note; }

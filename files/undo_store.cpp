@@ -38,11 +38,24 @@ struct UndoStore::Record {
 
 // A container's folder: its path, what it was after the last change made
 // here, and its changes, oldest first.
+// An undo or redo written down before its rename: a run killed between the
+// two leaves the index able to tell which of them the container is.
+struct Pending {
+    bool active = false;
+    bool redo = false;
+    std::size_t record = 0;
+    FileIdentity after;  // the container once the rename is done
+    std::string kept;    // an undo: the version it replaces, for the redo
+    std::uint64_t kept_bytes = 0;
+    std::int64_t kept_stamp = 0;
+};
+
 struct UndoStore::Index {
     std::string path;
     bool has_current = false;
     FileIdentity current;
     std::vector<Record> records;
+    Pending pending;
 };
 
 namespace {
@@ -350,6 +363,22 @@ int UndoStore::read_index(const std::string& folder, Index& index) {
                 index.current = {static_cast<dev_t>(device), static_cast<ino_t>(inode), size,
                                  seconds, nanoseconds};
             }
+        } else if (kind == "pending") {
+            Pending& p = index.pending;
+            int redo = 0;
+            unsigned long long device = 0, inode = 0, size = 0;
+            long long seconds = 0;
+            long nanoseconds = 0;
+            if (fields >> redo >> p.record >> device >> inode >> size >> seconds >> nanoseconds >>
+                p.kept >> p.kept_bytes >> p.kept_stamp) {
+                p.active = true;
+                p.redo = redo != 0;
+                p.after = {static_cast<dev_t>(device), static_cast<ino_t>(inode), size, seconds,
+                           nanoseconds};
+                if (p.kept == kNoFile) {
+                    p.kept.clear();
+                }
+            }
         } else if (kind == "change") {
             Record r;
             int undone = 0;
@@ -376,6 +405,14 @@ int UndoStore::write_index(const std::string& folder, const Index& index) {
         text << "current " << static_cast<unsigned long long>(c.device) << ' '
              << static_cast<unsigned long long>(c.inode) << ' ' << c.size << ' '
              << c.modified_seconds << ' ' << c.modified_nanoseconds << '\n';
+    }
+    if (const Pending& p = index.pending; p.active) {
+        text << "pending " << (p.redo ? 1 : 0) << ' ' << p.record << ' '
+             << static_cast<unsigned long long>(p.after.device) << ' '
+             << static_cast<unsigned long long>(p.after.inode) << ' ' << p.after.size << ' '
+             << p.after.modified_seconds << ' ' << p.after.modified_nanoseconds << ' '
+             << (p.kept.empty() ? kNoFile : p.kept) << ' ' << p.kept_bytes << ' ' << p.kept_stamp
+             << '\n';
     }
     for (const Record& r : index.records) {
         text << "change " << r.time_ns << ' ' << (r.undone ? 1 : 0) << ' ' << r.version << ' '
@@ -422,6 +459,37 @@ void UndoStore::remove_orphans(const std::string& folder, const Index& index) {
     for (const std::string& name : orphans) {
         remove_file(folder, name);
     }
+}
+
+// Settles an undo or redo written down before its rename by what the
+// container is now: done when it is what the rename made, else not done
+// (its kept version goes). True when there was one.
+bool UndoStore::settle_pending(const std::string& folder, Index& index, const FileIdentity& now) {
+    Pending& p = index.pending;
+    if (!p.active) {
+        return false;
+    }
+    if (now == p.after && p.record < index.records.size()) {
+        Record& r = index.records[p.record];
+        if (p.redo) {
+            remove_file(folder, r.redo);
+            r.redo.clear();
+            r.redo_bytes = 0;
+            r.redo_stamp = 0;
+            r.undone = false;
+        } else {
+            r.undone = true;
+            r.redo = p.kept;
+            r.redo_bytes = p.kept_bytes;
+            r.redo_stamp = p.kept_stamp;
+        }
+        index.current = p.after;
+        index.has_current = true;
+    } else if (!p.redo) {
+        remove_file(folder, p.kept);
+    }
+    p = Pending{};
+    return true;
 }
 
 std::string UndoStore::new_version_name(const std::string& folder) {
@@ -515,6 +583,9 @@ void UndoStore::record(KeptVersion& kept, const FileIdentity& after) {
     if (read != 0 && read != ENOENT) {
         index = Index{};
     }
+    // An undo killed before it was written down: the container before this
+    // change tells whether it was done.
+    settle_pending(folder, index, kept.before_);
     index.path = kept.container_;
     // Older changes hold only while the container was what the last one
     // left; a change made while others were undone ends their redo.
@@ -577,6 +648,9 @@ void UndoStore::enforce_total() {
         }
         Folder f{directory_ + "/" + name, {}, false};
         const int read = read_index(f.path, f.index);
+        if (read == 0 && f.index.pending.active) {
+            continue;  // its records are named by place until it is settled
+        }
         if (read == 0) {
             folders.push_back(std::move(f));
         } else if (read == EINVAL) {
@@ -675,6 +749,9 @@ UndoResult UndoStore::put_back(const std::string& container, bool redo, bool dry
     if (folder.empty() || read_index(folder, index) != 0) {
         return {UndoCode::kNothing, 0, {}};
     }
+    if (settle_pending(folder, index, lock.identity())) {
+        write_index(folder, index);
+    }
     // Undone changes are the newest ones: undo takes the newest still in
     // force, redo the oldest undone.
     Record* record = nullptr;
@@ -732,26 +809,32 @@ UndoResult UndoStore::put_back(const std::string& container, bool redo, bool dry
             identify_file(folder + "/" + kept, kept_file);
         }
     }
+    // Written down before the rename, settled after it (or by the next run,
+    // should this one be killed in between).
+    Pending& pending = index.pending;
+    if (error == 0) {
+        pending.active = out.identify_new(pending.after) == 0;
+        pending.redo = redo;
+        pending.record = static_cast<std::size_t>(record - index.records.data());
+        pending.kept = kept;
+        pending.kept_bytes = kept_file.size;
+        pending.kept_stamp = stamp_of(kept_file);
+        if (pending.active) {
+            write_index(folder, index);
+        }
+    }
     if (error == 0 && out.commit() != 0) {
         error = out.last_error() != 0 ? out.last_error() : EIO;
     }
     if (error != 0) {
+        pending.active = false;
+        write_index(folder, index);
         remove_file(folder, kept);
         return {UndoCode::kFailed, error, result.entry};
     }
-    if (redo) {
-        remove_file(folder, record->redo);
-        record->redo.clear();
-        record->redo_bytes = 0;
-        record->redo_stamp = 0;
-        record->undone = false;
-    } else {
-        record->undone = true;
-        record->redo = kept;
-        record->redo_bytes = kept_file.size;
-        record->redo_stamp = stamp_of(kept_file);
-    }
-    index.current = lock.identity();
+    pending.active = true;
+    pending.after = lock.identity();
+    settle_pending(folder, index, lock.identity());
     write_index(folder, index);
     enforce_total();
     result.entry.undone = !redo;

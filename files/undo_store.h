@@ -151,6 +151,7 @@ class UndoStore {
     int read_index(const std::string& folder, Index& index);
     int write_index(const std::string& folder, const Index& index);
     void remove_orphans(const std::string& folder, const Index& index);
+    bool settle_pending(const std::string& folder, Index& index, const FileIdentity& now);
     void enforce_total();
     std::string new_version_name(const std::string& folder);
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "files/container_lock.h"
@@ -250,6 +251,47 @@ TEST_F(UndoStoreTest, LimitsDropTheOldestFirst) {
     EXPECT_EQ(small.undo(container_).code, UndoCode::kNothing);
     EXPECT_TRUE(small.first_notice(container_));
     EXPECT_FALSE(small.first_notice(container_));
+}
+
+// An undo killed after its rename and before its index was written: the
+// index it wrote down first tells the next run that the undo was done.
+TEST_F(UndoStoreTest, AnUndoCutOffAfterItsRenameIsSettledByTheNextRun) {
+    ASSERT_EQ(replace("version 1", "copied 1 file in"), KeepResult::kKept);
+    std::string folder;
+    for (const auto& f : std::filesystem::directory_iterator(store_.directory())) {
+        if (f.is_directory()) {
+            folder = f.path();
+        }
+    }
+    ASSERT_FALSE(folder.empty());
+    const std::string before_undo = read_file(folder + "/index");
+    ASSERT_EQ(store_.undo(container_).code, UndoCode::kDone);
+    ASSERT_EQ(read_file(container_), "version 0");
+    // What the finished undo wrote: the container now, and the version kept
+    // for the redo; the index put back as it was before the rename, with
+    // the undo written down.
+    const std::string after_undo = read_file(folder + "/index");
+    std::istringstream lines(after_undo);
+    std::string line, current, change;
+    while (std::getline(lines, line)) {
+        if (line.rfind("current ", 0) == 0) {
+            current = line.substr(8);
+        } else if (line.rfind("change ", 0) == 0) {
+            change = line;
+        }
+    }
+    std::istringstream fields(change);
+    std::string kind, time, undone, version, version_bytes, version_stamp, redo, redo_bytes,
+        redo_stamp;
+    fields >> kind >> time >> undone >> version >> version_bytes >> version_stamp >> redo >>
+        redo_bytes >> redo_stamp;
+    ASSERT_EQ(undone, "1");
+    write_text(folder + "/index", before_undo + "pending 0 0 " + current + " " + redo + " " +
+                                      redo_bytes + " " + redo_stamp + "\n");
+    EXPECT_EQ(store_.redo(container_).code, UndoCode::kDone);
+    EXPECT_EQ(read_file(container_), "version 1");
+    EXPECT_EQ(store_.undo(container_).code, UndoCode::kDone);
+    EXPECT_EQ(read_file(container_), "version 0");
 }
 
 // A container with a second name is kept by a copy: a change made in place

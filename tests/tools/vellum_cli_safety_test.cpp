@@ -565,6 +565,12 @@ TEST_F(CliUndo, AKillDuringUndoLeavesTheOldFileOrTheNew) {
         cli({"disk.d81", "undo"}, kill);
         const Bytes now = get("disk.d81");
         EXPECT_TRUE(now == before || now == after) << "killed after " << delay << " us";
+        // The history goes on from whichever it is: a done undo can be
+        // redone, one not done can be made.
+        const bool undone = now == before;
+        EXPECT_EQ(cli({"disk.d81", undone ? "redo" : "undo"}).status, 0)
+            << "killed after " << delay << " us";
+        EXPECT_EQ(get("disk.d81"), undone ? after : before) << "killed after " << delay << " us";
     }
 }
 
