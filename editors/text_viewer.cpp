@@ -71,6 +71,11 @@ bool continuation_byte(std::uint8_t b) {
     return (b & 0xC0) == 0x80;
 }
 
+// The continuation bytes a UTF-8 lead byte asks for (0 for any other byte).
+int continuations_after(std::uint8_t b) {
+    return b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+}
+
 int next_tab_column(int column, int tab_size) {
     const int tab = tab_size > 0 ? tab_size : 8;
     return ((column - 1) / tab + 1) * tab + 1;
@@ -436,6 +441,7 @@ void Viewer::draw_line(int row, std::uint64_t line) {
     const bool petscii = !unicode_ && is_petscii(charset_);
     const bool lower_case = charset_ == ViewCharset::kPetsciiLower;
     const bool utf8 = !unicode_ && charset_ == ViewCharset::kUtf8 && !raw_;
+    std::uint64_t character_end = 0;  // past the continuation bytes of the last character
     for (std::uint64_t i = 0; i < length; i += static_cast<std::uint64_t>(step)) {
         const std::uint64_t at = from + i;
         const int value = window_.at(at);
@@ -461,17 +467,23 @@ void Viewer::draw_line(int row, std::uint64_t line) {
             }
         }
         if (utf8 && ch >= 0x80) {
-            if (continuation_byte(ch)) {
+            if (continuation_byte(ch) && at < character_end) {
                 continue;  // part of the character before
             }
+            if (continuation_byte(ch)) {
+                put(kReplacementGlyph, at);  // a stray one takes its own cell
+                continue;
+            }
             std::string sequence(1, static_cast<char>(ch));
-            for (std::uint64_t k = 1; k < 4 && i + k < length; ++k) {
+            const auto wanted = static_cast<std::uint64_t>(continuations_after(ch));
+            for (std::uint64_t k = 1; k <= wanted && i + k < length; ++k) {
                 const int next = window_.at(at + k);
                 if (next < 0 || !continuation_byte(static_cast<std::uint8_t>(next))) {
                     break;
                 }
                 sequence.push_back(static_cast<char>(next));
             }
+            character_end = at + sequence.size();
             char32_t code = 0;
             const bool whole = pk::decode_utf8(sequence, code) == static_cast<int>(sequence.size());
             put(whole ? pk::unicode_to_cp437(code) : kReplacementGlyph, at);
@@ -932,6 +944,7 @@ LineTableEnd build_line_table(formats::ImageIo& io, const LineTableRequest& requ
                              : petscii       ? std::min(request.start, length)
                                              : 0;
     std::uint32_t line_bytes = 0;
+    int owed = 0;  // continuation bytes the last UTF-8 lead byte still asks for
     int column = 1;
     bool after_cr = false;  // a carriage return ends the line unless a line feed follows
     bool full = false;      // the line reached the width: only a line end may join it
@@ -975,9 +988,12 @@ LineTableEnd build_line_table(formats::ImageIo& io, const LineTableRequest& requ
             const bool line_feed =
                 (c == kLineFeed && high_zero) || (petscii && c == kShiftedReturn);
             const bool carriage_return = c == kCarriageReturn && high_zero;
-            // Bytes that take no cell: the rest of a UTF-8 character, a C64 control code.
-            const bool no_cell = (utf8 && continuation_byte(c)) ||
-                                 (petscii && petscii_glyph(c, lower_case) == kPetsciiHidden);
+            // Bytes that take no cell: the rest of a UTF-8 character (a stray
+            // continuation byte takes its own), a C64 control code.
+            const bool rest_of_character = utf8 && continuation_byte(c) && owed > 0;
+            owed = !utf8 ? 0 : rest_of_character ? owed - 1 : continuations_after(c);
+            const bool no_cell =
+                rest_of_character || (petscii && petscii_glyph(c, lower_case) == kPetsciiHidden);
             if (after_cr) {
                 if (line_feed) {
                     line_bytes += static_cast<std::uint32_t>(step);

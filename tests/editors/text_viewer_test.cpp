@@ -87,13 +87,13 @@ TEST(LineTable, LineEndsWrapsTabsAndUnicode) {
     }
 }
 
-// Bytes that take no cell (the rest of a UTF-8 character, a C64 control
-// code) can make a line longer than its table entry holds: it is broken
-// there, and every byte after it is still counted and shown.
+// Bytes that take no cell (C64 control codes) can make a line longer than
+// its table entry holds: it is broken there, and every byte after it is
+// still counted and shown.
 TEST(LineTable, ALineOfCelllessBytesIsBrokenWhereItsEntryIsFull) {
-    for (const ViewCharset charset : {ViewCharset::kUtf8, ViewCharset::kPetsciiUpper}) {
+    for (const ViewCharset charset : {ViewCharset::kPetsciiUpper, ViewCharset::kPetsciiLower}) {
         Bytes bytes = bytes_of("HELLO\n");
-        bytes.insert(bytes.end(), 70000, charset == ViewCharset::kUtf8 ? 0x80 : 0x05);
+        bytes.insert(bytes.end(), 70000, 0x05);
         const Bytes tail = bytes_of("WORLD\nLINE THREE\n");
         bytes.insert(bytes.end(), tail.begin(), tail.end());
         formats::MemoryImage io(bytes, false);
@@ -111,6 +111,20 @@ TEST(LineTable, ALineOfCelllessBytesIsBrokenWhereItsEntryIsFull) {
         EXPECT_EQ(table.lengths.front(), 6);
         EXPECT_EQ(table.lengths.back(), 11);  // "LINE THREE" and its line end
     }
+}
+
+// In UTF-8 text only the rest of a character takes no cell: continuation
+// bytes that follow no lead byte take a cell each, and wrap.
+TEST(LineTable, StrayContinuationBytesTakeCells) {
+    Bytes bytes(100, 0x80);
+    const Bytes tail = bytes_of("\xC3\xA9\n");  // e acute: one cell
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    formats::MemoryImage io(bytes, false);
+    LineTableRequest request;
+    request.charset = ViewCharset::kUtf8;
+    LineTable table;
+    ASSERT_EQ(build_line_table(io, request, table), LineTableEnd::kDone);
+    EXPECT_EQ(table.lengths, (std::vector<std::uint16_t>{79, 24}));
 }
 
 TEST(LineTable, LongInputsFillOrStopTheTable) {
