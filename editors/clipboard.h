@@ -20,12 +20,14 @@ struct Clipboard {
     std::vector<std::uint8_t> bytes;  // empty: no buffer
     std::uint8_t format = kClipboardText;
     std::uint32_t source_offset = 0;
+    bool utf8 = false;  // text taken from a UTF-8 buffer, else CP437 bytes
     bool empty() const { return bytes.empty(); }
     void reset() {
         bytes.clear();
         bytes.shrink_to_fit();
         format = kClipboardText;
         source_offset = 0;
+        utf8 = false;
     }
 };
 

@@ -293,10 +293,15 @@ void copy_to_clipboard(EditorRun& run, bool append, bool cut) {
                                   editor_text("Please resize it and try again."));
         return;
     }
-    if (!append) {
+    if (!append || clipboard.empty() || clipboard.format != kClipboardText) {
         clipboard.bytes.clear();
+        clipboard.utf8 = run.model.utf8;
     }
-    clipboard.bytes.insert(clipboard.bytes.end(), text.begin(), text.end());
+    // Text appended from a buffer of the other kind takes the clipboard's.
+    const std::string kept_as = clipboard.utf8 == run.model.utf8 ? text
+                                : clipboard.utf8                 ? cp437_text_as_utf8(text)
+                                                                 : platform::utf8_to_cp437(text);
+    clipboard.bytes.insert(clipboard.bytes.end(), kept_as.begin(), kept_as.end());
     clipboard.format = kClipboardText;
     clipboard.source_offset = 0;
     if (cut) {
@@ -393,9 +398,11 @@ void paste_clipboard(EditorRun& run) {
         return;
     }
     std::string text(clipboard.bytes.begin(), clipboard.bytes.end());
-    if (run.model.utf8) {
+    if (run.model.utf8 && !clipboard.utf8) {
         // Text from a byte-mode buffer comes in as its CP437 characters.
-        text = as_utf8_text(text);
+        text = cp437_text_as_utf8(text);
+    } else if (!run.model.utf8 && clipboard.utf8) {
+        text = platform::utf8_to_cp437(text);
     }
     const EditStatus status = run.model.insert_text(text);
     report_status(run, status);

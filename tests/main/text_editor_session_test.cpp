@@ -64,6 +64,27 @@ TEST_F(TextEditorSession, SearchAndReplaceTakeCharactersCp437Lacks) {
     EXPECT_EQ(vellum::testing::read_file(at("a.txt")), "5 \u20ac\n");
 }
 
+// The clipboard knows which kind of buffer its text came from: pasted into
+// the other kind, the characters stay the same characters.
+TEST_F(TextEditorSession, ClipboardTextKeepsItsCharactersAcrossKinds) {
+    const std::string open_a = "key Ctrl-Y\nkey Home\nkey Down\nkey F4\n";
+    const std::string into_b = "key Esc\nkey Down\nkey F4\nkey End\nkey Grey*\nkey F10\nkey Y\n";
+    // UTF-8 into a byte-mode (CP437) file: e acute becomes its CP437 byte.
+    write("a.txt", "caf\u00e9\n");
+    write("b.txt", "caf\xe9 latin1\n");
+    ASSERT_EQ(run(open_a + "key Right\nkey Right\nkey Right\nkey F7\nkey End\nkey F8\nkey Grey+\n" +
+                  into_b),
+              0)
+        << err_;
+    EXPECT_EQ(vellum::testing::read_file(at("b.txt")), "caf\xe9 latin1\x82\n");
+    // Byte-mode into UTF-8: the CP437 characters as UTF-8.
+    write("a.txt", "\xc3\xa9 x \xe9\n");
+    write("b.txt", "utf8 \u00fc\n");
+    ASSERT_EQ(run(open_a + "key F7\nkey Right\nkey Right\nkey F8\nkey Grey+\n" + into_b), 0)
+        << err_;
+    EXPECT_EQ(vellum::testing::read_file(at("b.txt")), "utf8 \u00fc\u251c\u2310\n");
+}
+
 TEST_F(TextEditorSession, F10AsksToSaveChanges) {
     write("note.txt", kNote);
     // No: left without saving.
