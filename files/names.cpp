@@ -1,5 +1,9 @@
 #include "files/names.h"
 
+#include <dirent.h>
+
+#include <cerrno>
+
 namespace vellum::files {
 
 std::string base_name(std::string_view path) {
@@ -15,6 +19,27 @@ std::string upper(std::string_view text) {
         }
     }
     return out;
+}
+
+int directory_names(const std::string& directory, std::vector<std::string>& names) {
+    names.clear();
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) {
+        return errno;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0) {
+        names.clear();
+    }
+    return error;
 }
 
 }  // namespace vellum::files

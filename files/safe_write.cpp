@@ -337,10 +337,9 @@ int SafeWrite::commit() {
 namespace {
 
 // A link to an existing file, written at its target, stays a link.
-std::string followed_link(const std::string& target, Links links) {
+std::string followed_link(const std::string& target, Target kind) {
     struct stat st {};
-    if (links != Links::kWriteAtTarget || ::lstat(target.c_str(), &st) != 0 ||
-        !S_ISLNK(st.st_mode)) {
+    if (kind != Target::kFile || ::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
         return target;
     }
     char resolved[PATH_MAX];
@@ -349,8 +348,8 @@ std::string followed_link(const std::string& target, Links links) {
 
 }  // namespace
 
-NewFileWrite::NewFileWrite(const std::string& target, Flush flush, Links links)
-    : target_(followed_link(target, links)), flush_(flush) {
+NewFileWrite::NewFileWrite(const std::string& target, Flush flush, Target target_kind)
+    : target_(followed_link(target, target_kind)), flush_(flush), target_kind_(target_kind) {
     last_error_ = temp_.create(directory_of(target_), base_name(target_),
                                S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
 }
@@ -406,8 +405,8 @@ int NewFileWrite::commit_as(const std::string& target, bool replace) {
         if (S_ISDIR(st.st_mode)) {
             return last_error_ = EISDIR;
         }
-        // A device, FIFO or socket is never turned into a plain file.
-        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        // An output file never turns a device, FIFO or socket into a plain file.
+        if (target_kind_ == Target::kFile && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
             return last_error_ = EINVAL;
         }
         // A file this user may not write is not replaced through its directory.

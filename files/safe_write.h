@@ -31,10 +31,14 @@ enum class Flush {
     kCopy,
 };
 
-// What a replacing write does with a target that is a link to a file.
-enum class Links {
-    kReplace,        // the link goes, the file takes its name (a copy into a tree)
-    kWriteAtTarget,  // the file it names is written, and the link stays (an output file)
+// What a replacing write takes the target's name to be.
+enum class Target {
+    // A name: whatever holds it (a link, a FIFO) gives way, a directory or
+    // a read-only file excepted (a copy into a tree, a list file).
+    kName,
+    // An output file: a link is written at the file it names and stays; a
+    // device, FIFO or socket is refused (EINVAL).
+    kFile,
 };
 
 // A temporary file beside a target: unnamed where possible.
@@ -126,7 +130,7 @@ class SafeWrite {
 class NewFileWrite {
   public:
     explicit NewFileWrite(const std::string& target, Flush flush = Flush::kNow,
-                          Links links = Links::kReplace);
+                          Target target_kind = Target::kName);
     ~NewFileWrite();
     NewFileWrite(const NewFileWrite&) = delete;
     NewFileWrite& operator=(const NewFileWrite&) = delete;
@@ -137,9 +141,9 @@ class NewFileWrite {
     // Writes every byte or fails. 0 done, else the errno.
     int write_at(std::uint64_t offset, const std::uint8_t* in, std::size_t count);
     // Gives the temporary its name: over an existing file only with
-    // `replace` (a link as `links` says; a directory (EISDIR), a device,
-    // FIFO or socket (EINVAL) or a read-only file is refused, and a
-    // replaced file is flushed first), else only when
+    // `replace` (as the target kind says; a directory (EISDIR) or a
+    // read-only file is refused, and a replaced file is flushed first),
+    // else only when
     // the name is free (EEXIST). 0 done, else the errno; on failure the
     // target is as it was and the temporary removed.
     int commit(bool replace);
@@ -155,6 +159,7 @@ class NewFileWrite {
     std::string target_;
     Temporary temp_;
     Flush flush_;
+    Target target_kind_;
     int last_error_ = 0;
 };
 

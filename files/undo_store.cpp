@@ -18,6 +18,7 @@
 #include <string_view>
 #include <utility>
 
+#include "files/names.h"
 #include "files/safe_write.h"
 #include "files/whole_file.h"
 
@@ -221,18 +222,8 @@ std::uint64_t folder_bytes(const std::string& folder) {
 
 // A store folder and every file in it.
 void remove_folder(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-        return;
-    }
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
-    ::closedir(dir);
+    directory_names(folder, names);
     for (const std::string& name : names) {
         ::unlink((folder + "/" + name).c_str());
     }

@@ -11,6 +11,7 @@
 #include <set>
 #include <utility>
 
+#include "files/names.h"
 #include "formats/container_type.h"
 #include "formats/disk_image.h"
 #include "formats/image_file.h"
@@ -108,19 +109,11 @@ FindOutcome find_files(files::FileTable& table, const FindRequest& request) {
         if (directory != request.start && is_pseudo_file_system(directory)) {
             continue;
         }
-        DIR* dir = ::opendir(directory.c_str());
-        if (dir == nullptr) {
+        std::vector<std::string> names;
+        if (files::directory_names(directory, names) != 0) {
             ++outcome.unreadable;
             continue;
         }
-        std::vector<std::string> names;
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-        ::closedir(dir);
         std::sort(names.begin(), names.end());
         std::vector<std::string> subdirectories;
         for (const std::string& name : names) {

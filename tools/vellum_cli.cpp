@@ -240,7 +240,7 @@ bool read_host(const char* path, std::vector<std::uint8_t>& bytes) {
 // and an existing file replaced only when `replace` (an extract's OUT). A
 // copy of a member: not flushed. One line on failure.
 bool write_host(const char* path, const std::vector<std::uint8_t>& bytes, bool replace) {
-    files::NewFileWrite out(path, files::Flush::kCopy, files::Links::kWriteAtTarget);
+    files::NewFileWrite out(path, files::Flush::kCopy, files::Target::kFile);
     int error = out.ok() ? out.write_at(0, bytes.data(), bytes.size()) : out.last_error();
     if (error == 0 && out.commit(replace) != 0) {
         error = out.last_error();

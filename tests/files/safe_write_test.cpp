@@ -154,17 +154,17 @@ TEST(NewFileWrite, NeverClobbersAndLeavesNothingWhenDropped) {
     EXPECT_EQ(entries(dir.path()), 2);
 }
 
-// Replacing: a link to a file is written at its target and stays a link
-// where the write asks for it, else the link goes; a FIFO or a device keeps
-// its kind and nothing is written.
+// Replacing an output file: a link to a file is written at its target and
+// stays a link; a FIFO or a device keeps its kind and nothing is written.
+// Replacing a name: whatever held it gives way.
 TEST(NewFileWrite, ReplaceWritesThroughLinksAndRefusesSpecialFiles) {
     TempDir dir;
     write_text(dir / "target", "old");
     ASSERT_EQ(::symlink("target", (dir / "link").c_str()), 0);
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     std::string text = "new";
-    const auto put = [&text](const std::string& path, Links links = Links::kWriteAtTarget) {
-        NewFileWrite out(path, Flush::kCopy, links);
+    const auto put = [&text](const std::string& path, Target kind = Target::kFile) {
+        NewFileWrite out(path, Flush::kCopy, kind);
         const int error =
             out.write_at(0, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         return error != 0 ? error : out.commit(true);
@@ -177,15 +177,19 @@ TEST(NewFileWrite, ReplaceWritesThroughLinksAndRefusesSpecialFiles) {
     EXPECT_EQ(put(dir / "fifo"), EINVAL);
     ASSERT_EQ(::lstat((dir / "fifo").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    EXPECT_EQ(put(dir / "fifo", Links::kReplace), EINVAL);
     EXPECT_EQ(entries(dir.path()), 3);
-    // A copy into a tree replaces the link and leaves the file it named.
+    // A name gives way: a copy into a tree replaces the link and leaves the
+    // file it named; a FIFO is replaced.
     text = "copied";
-    EXPECT_EQ(put(dir / "link", Links::kReplace), 0);
+    EXPECT_EQ(put(dir / "link", Target::kName), 0);
     ASSERT_EQ(::lstat((dir / "link").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(read_file(dir / "link"), "copied");
     EXPECT_EQ(read_file(dir / "target"), "new");
+    EXPECT_EQ(put(dir / "fifo", Target::kName), 0);
+    ASSERT_EQ(::lstat((dir / "fifo").c_str(), &st), 0);
+    ASSERT_TRUE(S_ISREG(st.st_mode));  // read only once it is no FIFO
+    EXPECT_EQ(read_file(dir / "fifo"), "copied");
 }
 
 }  // namespace
