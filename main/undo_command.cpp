@@ -103,6 +103,13 @@ void undo_command(MainProgram& program, bool redo) {
     }
     const std::string name = platform::utf8_to_cp437(files::base_name(path));
     const files::UndoResult next = redo ? store.next_redo(path) : store.next_undo(path);
+    // All undone: say where the way back is.
+    if (!redo && next.code == files::UndoCode::kNothing &&
+        store.next_redo(path).code == files::UndoCode::kDone) {
+        env.prompter.message("", {centred("Every kept change of " + name + " is undone."),
+                                  centred("Emulator / \"rEdo undone change\" puts one back.")});
+        return;
+    }
     if (next.code != files::UndoCode::kDone) {
         tell_refusal(env, name, next, redo);
         return;

@@ -199,8 +199,8 @@ TEST_F(DiskEditorsSession, D81BlocksFreeDropsByOneInTheOraclesListing) {
 namespace {
 
 // A saved BAM edit is kept: Alt-Backspace names it and puts the image back
-// to the byte; then nothing is left to undo, and the Emulator menu's redo
-// brings the edit back.
+// to the byte; then nothing is left to undo (the message points to redo),
+// and the Emulator menu's redo brings the edit back.
 TEST_F(DiskEditorsSession, ABamEditIsUndoneToTheByteAndRedone) {
     if (!make_cc1541_image()) {
         GTEST_SKIP() << "cc1541 is not installed";
@@ -220,7 +220,11 @@ TEST_F(DiskEditorsSession, ABamEditIsUndoneToTheByteAndRedone) {
         << err_;
     EXPECT_NE(snapshot("ask").find("Undo \"BAM edited\" of 10:30?"), std::string::npos)
         << snapshot("ask");
-    EXPECT_NE(snapshot("nothing").find("No change of img.d64 is kept to undo."), std::string::npos)
+    EXPECT_NE(snapshot("nothing").find("Every kept change of img.d64 is undone."),
+              std::string::npos)
+        << snapshot("nothing");
+    EXPECT_NE(snapshot("nothing").find("Emulator / \"rEdo undone change\" puts one back."),
+              std::string::npos)
         << snapshot("nothing");
     EXPECT_EQ(bytes(), before);
     ASSERT_EQ(run(std::string(kOpenImage) + "key F9\nkey Right\nkey Right\ntype e\nsnap redo\n"
