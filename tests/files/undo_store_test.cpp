@@ -49,6 +49,17 @@ class UndoStoreTest : public ::testing::Test {
         return note.result;
     }
 
+    // The store's folder of the one container changed so far.
+    static std::string container_folder(const UndoStore& store) {
+        std::string folder;
+        for (const auto& f : std::filesystem::directory_iterator(store.directory())) {
+            if (f.is_directory()) {
+                folder = f.path();
+            }
+        }
+        return folder;
+    }
+
     TempDir dir_;
     std::string container_ = dir_.path() + "/disk.d64";
     UndoStore store_;
@@ -257,12 +268,7 @@ TEST_F(UndoStoreTest, LimitsDropTheOldestFirst) {
 // index it wrote down first tells the next run that the undo was done.
 TEST_F(UndoStoreTest, AnUndoCutOffAfterItsRenameIsSettledByTheNextRun) {
     ASSERT_EQ(replace("version 1", "copied 1 file in"), KeepResult::kKept);
-    std::string folder;
-    for (const auto& f : std::filesystem::directory_iterator(store_.directory())) {
-        if (f.is_directory()) {
-            folder = f.path();
-        }
-    }
+    const std::string folder = container_folder(store_);
     ASSERT_FALSE(folder.empty());
     const std::string before_undo = read_file(folder + "/index");
     ASSERT_EQ(store_.undo(container_).code, UndoCode::kDone);
@@ -335,12 +341,7 @@ TEST_F(UndoStoreTest, UndoUnderTheSizeLimitNeverSkipsARedo) {
 TEST_F(UndoStoreTest, AnUnreadableFolderGoesWhenTheStoreIsFull) {
     UndoStore small(dir_.path() + "/home/undo", UndoLimits{40, 20});
     ASSERT_EQ(replace("disk v1..", "change 1", &small), KeepResult::kKept);
-    std::string folder;
-    for (const auto& f : std::filesystem::directory_iterator(small.directory())) {
-        if (f.is_directory()) {
-            folder = f.path();
-        }
-    }
+    const std::string folder = container_folder(small);
     ASSERT_FALSE(folder.empty());
     write_text(folder + "/index", "vellum-undo 99\n");
     write_text(folder + "/left.ver", std::string(30, 'v'));
