@@ -71,10 +71,11 @@ int sync_directory(const std::string& directory) {
     return error;
 }
 
-// Named temporaries of `base` left by a run that was killed: older than the
-// lock this process holds on the container, so no writer is using them.
+// Named temporaries of `base` left by a run that was killed: last written
+// before this process held the container's lock, so no writer is using
+// them. To the nanosecond: a run killed a moment ago leaves nothing either.
 void remove_stale_temporaries(const std::string& directory, const std::string& base,
-                              std::time_t locked_at) {
+                              const timespec& locked_at) {
     DIR* dir = ::opendir(directory.c_str());
     if (dir == nullptr) {
         return;
@@ -87,8 +88,14 @@ void remove_stale_temporaries(const std::string& directory, const std::string& b
             continue;
         }
         struct stat st {};
-        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && st.st_mtime < locked_at) {
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        const bool older =
+            st.st_mtim.tv_sec < locked_at.tv_sec ||
+            (st.st_mtim.tv_sec == locked_at.tv_sec && st.st_mtim.tv_nsec < locked_at.tv_nsec);
+        if (older) {
             ::unlinkat(::dirfd(dir), name.c_str(), 0);
         }
     }
@@ -233,7 +240,9 @@ SafeWrite::SafeWrite(const char* target, ContainerLock* lock)
     group_ = st.st_gid;
     const std::string directory = directory_of(target_);
     const std::string base = base_name(target_);
-    remove_stale_temporaries(directory, base, std::time(nullptr));
+    timespec locked_at{};
+    ::clock_gettime(CLOCK_REALTIME, &locked_at);
+    remove_stale_temporaries(directory, base, locked_at);
     last_error_ = temp_.create(directory, base, S_IRUSR | S_IWUSR);
 }
 

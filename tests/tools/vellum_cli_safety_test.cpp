@@ -357,11 +357,13 @@ TEST_F(CliSafety, Pc64CutOffLeavesNoFile) {
 }
 
 // Named temporaries a killed run left beside a container go when it is next
-// written; other files of that form are not ours to remove.
+// written, one left a moment ago too; other files of that form are not ours
+// to remove.
 TEST_F(CliSafety, StaleTemporariesGoOnTheNextWrite) {
     ASSERT_EQ(cli({"tape.t64", "create", "t64"}).status, 0);
     put("a.prg", pattern(100, 8));
     put(".tape.t64.vellum-abc123", pattern(5000, 9));
+    put(".tape.t64.vellum-xyz789", pattern(10, 9));  // this very second
     put(".tape.t64.vellum-too-long-to-be-ours", {1});
     put(".other.t64.vellum-abc123", {1});
     const struct timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
