@@ -574,8 +574,8 @@ void UndoStore::record(KeptVersion& kept, const FileIdentity& after) {
     if (read != 0 && read != ENOENT) {
         index = Index{};
     }
-    // An undo killed before it was written down: the container before this
-    // change tells whether it was done.
+    // An undo or redo cut off around its rename: the container as it was
+    // before this change tells whether it was done.
     settle_pending(folder, index, kept.before_);
     index.path = kept.container_;
     // Older changes hold only while the container was what the last one
