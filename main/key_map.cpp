@@ -3,6 +3,7 @@
 #include <array>
 
 #include "formats/container_type.h"
+#include "main/undo_command.h"
 #include "platform/key_codes.h"
 #include "ui/ui.h"
 
@@ -18,7 +19,6 @@ constexpr int kSwitchPanelTopic = 70;
 constexpr int kSwapPanelsTopic = 72;
 constexpr int kGoUpTopic = 74;
 constexpr int kSelectionTopic = 75;
-constexpr int kUndoTopic = 148;
 
 // clang-format off
 constexpr std::array kMainTable = {
@@ -153,9 +153,9 @@ constexpr std::array kFileTable = {
     KeyBinding{pk::kKeyAltF5, &K::tagged_size},
     KeyBinding{pk::kKeyAltF10, &K::decode_uu_hqx},
     KeyBinding{pk::kKeyAltF12, &K::check_dos_files},
-    KeyBinding{pk::kKeyAltBackspace, &K::undo_last_change, kActiveSide, 0, C::kActiveShown, kUndoTopic},
-    KeyBinding{ui::kCmdUndoLastChange, &K::undo_last_change, kActiveSide, 0, C::kActiveShown, kUndoTopic},
-    KeyBinding{ui::kCmdRedoUndoneChange, &K::redo_undone_change, kActiveSide, 0, C::kActiveShown, kUndoTopic},
+    KeyBinding{pk::kKeyAltBackspace, &K::undo_last_change, kActiveSide, 0, C::kActiveShown, kUndoHelpTopic},
+    KeyBinding{ui::kCmdUndoLastChange, &K::undo_last_change, kActiveSide, 0, C::kActiveShown, kUndoHelpTopic},
+    KeyBinding{ui::kCmdRedoUndoneChange, &K::redo_undone_change, kActiveSide, 0, C::kActiveShown, kUndoHelpTopic},
 };
 // clang-format on
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "loader/option_index.h"
+#include "main/undo_command.h"
 #include "platform/key_codes.h"
 #include "ui/command_codes.h"
 #include "ui/trace_log.h"
@@ -101,7 +102,7 @@ constexpr std::array<MainMenuEntry, 55> kFixedMenus = {{
     {.command = ui::kCmdHexEdit, .menu = ui::item(kFilesMenu, "he^X edit", "Alt-F4"), .help = {37, 0}},
     {.command = pk::kKeyCtrlA, .menu = ui::item(kFilesMenu, "file a^Ttributes", "Ctrl-A").after_separator(), .help = {2, 0}},
     {.command = pk::kKeyCtrlN, .menu = ui::item(kFilesMenu, "^File information", "Ctrl-N"), .help = {45, 0}},
-    {.command = ui::kCmdUndoLastChange, .menu = ui::item(kFilesMenu, "undo ^Last change", "Alt-BkSp"), .help = {148, 0}},
+    {.command = ui::kCmdUndoLastChange, .menu = ui::item(kFilesMenu, "undo ^Last change", "Alt-BkSp"), .help = {kUndoHelpTopic, 0}},
     {.command = pk::kKeyGreyPlus, .menu = ui::item(kFilesMenu, "select ^Group", "Grey +").after_separator(), .help = {75, 0}},
     {.command = pk::kKeyGreyMinus, .menu = ui::item(kFilesMenu, "u^Nselect group", "Grey -"), .help = {75, 0}},
     {.command = pk::kKeyGreyStar, .menu = ui::item(kFilesMenu, "^Invert selection", "Grey *"), .help = {75, 0}},
@@ -119,7 +120,7 @@ constexpr std::array<MainMenuEntry, 55> kFixedMenus = {{
     {.command = pk::kKeyShiftF2, .menu = ui::item(kEmulatorMenu, "disk di^R edit", "Shift-F2"), .help = {15, 0}},
     {.command = ui::kCmdGeosInformation, .menu = ui::item(kEmulatorMenu, "^View GEOS info", "Ctrl-V").after_separator(), .help = {88, 0}},
     // The Files menu holds undo; on 25 rows it has no room left for redo.
-    {.command = ui::kCmdRedoUndoneChange, .menu = ui::item(kEmulatorMenu, "r^Edo undone change"), .help = {148, 0}},
+    {.command = ui::kCmdRedoUndoneChange, .menu = ui::item(kEmulatorMenu, "r^Edo undone change"), .help = {kUndoHelpTopic, 0}},
     {.command = pk::kKeyCtrlF5, .menu = ui::item(kCommandsMenu, "^Compare files", "Ctrl-F5"), .help = {50, 0}},
     {.command = pk::kKeyCtrlF7, .menu = ui::item(kCommandsMenu, "co^Mbine files", "Ctrl-F7"), .help = {107, 0}},
     {.command = pk::kKeyCtrlF8, .menu = ui::item(kCommandsMenu, "sp^Lit files", "Ctrl-F8"), .help = {108, 0}},

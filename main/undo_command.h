@@ -8,6 +8,9 @@ namespace vellum::main {
 
 struct MainProgram;
 
+// The help page of undo and redo, for the key and the menu items alike.
+inline constexpr int kUndoHelpTopic = 148;
+
 void install_undo_operations(Registry& ops, MainProgram& program);
 
 }  // namespace vellum::main
