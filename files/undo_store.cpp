@@ -1,6 +1,5 @@
 #include "files/undo_store.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -205,18 +204,14 @@ void remove_file(const std::string& folder, const std::string& name) {
 // The bytes of the regular files in a store folder.
 std::uint64_t folder_bytes(const std::string& folder) {
     std::uint64_t bytes = 0;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-        return 0;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
+    std::vector<std::string> names;
+    directory_names(folder, names);
+    for (const std::string& name : names) {
         struct stat st {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode)) {
+        if (::lstat((folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             bytes += static_cast<std::uint64_t>(st.st_size);
         }
     }
-    ::closedir(dir);
     return bytes;
 }
 
@@ -428,27 +423,20 @@ int UndoStore::write_index(const std::string& folder, const Index& index) {
 // recording. Only called while the container's lock is held, so no other
 // run has a version of this container under way.
 void UndoStore::remove_orphans(const std::string& folder, const Index& index) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-        return;
-    }
-    std::vector<std::string> orphans;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() <= std::string_view(kVersionSuffix).size() ||
-            name.compare(name.size() - 4, 4, kVersionSuffix) != 0) {
+    std::vector<std::string> names;
+    directory_names(folder, names);
+    const std::string_view suffix = kVersionSuffix;
+    for (const std::string& name : names) {
+        if (name.size() <= suffix.size() ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
             continue;
         }
         const bool named =
             std::any_of(index.records.begin(), index.records.end(),
                         [&name](const Record& r) { return r.version == name || r.redo == name; });
         if (!named) {
-            orphans.push_back(name);
+            remove_file(folder, name);
         }
-    }
-    ::closedir(dir);
-    for (const std::string& name : orphans) {
-        remove_file(folder, name);
     }
 }
 
@@ -628,13 +616,12 @@ void UndoStore::enforce_total() {
     // Folders whose index is no longer readable: their versions can never
     // be put back, but they take room until they go.
     std::vector<std::pair<std::string, std::uint64_t>> unreadable;
-    DIR* dir = ::opendir(directory_.c_str());
-    if (dir == nullptr) {
+    std::vector<std::string> names;
+    if (directory_names(directory_, names) != 0) {
         return;
     }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == ".." || name == kLockName) {
+    for (const std::string& name : names) {
+        if (name == kLockName) {
             continue;
         }
         Folder f{directory_ + "/" + name, {}, false};
@@ -648,7 +635,6 @@ void UndoStore::enforce_total() {
             unreadable.emplace_back(f.path, folder_bytes(f.path));
         }
     }
-    ::closedir(dir);
     std::uint64_t total = 0;
     for (const Folder& f : folders) {
         for (const Record& r : f.index.records) {
