@@ -258,10 +258,10 @@ bool write_host(const char* path, const std::vector<std::uint8_t>& bytes, bool r
 
 // An extract's OUT naming the container it reads would replace it.
 bool is_same_file(const char* a, const char* b) {
-    struct stat sa {};
-    struct stat sb {};
-    return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    files::FileIdentity ia;
+    files::FileIdentity ib;
+    return files::identify_file(a, ia) == 0 && files::identify_file(b, ib) == 0 &&
+           ia.device == ib.device && ia.inode == ib.inode;
 }
 
 bool refuse_container_as_output(const char* container, const char* out) {
