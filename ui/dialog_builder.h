@@ -20,6 +20,7 @@
 // them as they were. The builder must live until the dialog has ended.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -37,7 +38,7 @@ namespace vellum::ui {
 
 // The length of a field that holds a host path: a path the file system
 // takes is never cut when it is offered or typed.
-inline constexpr int kPathFieldLength = 4096;
+inline constexpr int kPathFieldLength = PATH_MAX;
 
 struct Ui;
 
